@@ -1,0 +1,68 @@
+// One database value: NULL, a 64-bit integer, a double, UTF-8 text, a Boolean,
+// or a date, time or date-time (held as the serial value of datetime.h).
+//
+// The As... getters convert like the data-aware code expects: NULL gives
+// the neutral value (0, false, empty), while a non-NULL value that cannot be
+// converted raises ValueConvertError. The null-safe helpers VarAsBool,
+// VarAsIntDef and friends give a caller's default for NULL instead.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "platform/datetime.h"
+
+namespace kalvex {
+
+class ValueConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ValueKind { Null, Integer, Double, Text, Boolean, Date, Time, DateTime };
+
+class Value {
+ public:
+  Value() = default;
+  Value(std::int32_t v) : kind_(ValueKind::Integer), data_(static_cast<std::int64_t>(v)) {}
+  Value(std::int64_t v) : kind_(ValueKind::Integer), data_(v) {}
+  Value(std::uint32_t v) : kind_(ValueKind::Integer), data_(static_cast<std::int64_t>(v)) {}
+  Value(double v) : kind_(ValueKind::Double), data_(v) {}
+  Value(bool v) : kind_(ValueKind::Boolean), data_(v) {}
+  Value(std::string v) : kind_(ValueKind::Text), data_(std::move(v)) {}
+  Value(const char* v) : kind_(ValueKind::Text), data_(std::string(v)) {}
+
+  static Value Null() { return Value(); }
+  static Value Date(TDateTime v) { return Value(ValueKind::Date, v); }
+  static Value Time(TDateTime v) { return Value(ValueKind::Time, v); }
+  static Value DateTime(TDateTime v) { return Value(ValueKind::DateTime, v); }
+
+  ValueKind Kind() const { return kind_; }
+  bool IsNull() const { return kind_ == ValueKind::Null; }
+
+  bool AsBool() const;
+  std::int32_t AsInt32() const;
+  std::int64_t AsInt64() const;
+  double AsDouble() const;
+  std::string AsString() const;
+  TDateTime AsDateTime() const;
+
+  bool operator==(const Value& other) const { return kind_ == other.kind_ && data_ == other.data_; }
+
+ private:
+  Value(ValueKind kind, double v) : kind_(kind), data_(v) {}
+
+  ValueKind kind_ = ValueKind::Null;
+  std::variant<std::monostate, std::int64_t, double, std::string, bool> data_;
+};
+
+// Null-safe conversions of field values.
+bool VarAsBool(const Value& v);
+std::int32_t VarAsIntDef(const Value& v, std::int32_t def);
+std::int32_t VarAsInt(const Value& v);
+std::int64_t VarAsInt64Def(const Value& v, std::int64_t def);
+std::int64_t VarAsInt64(const Value& v);
+
+}  // namespace kalvex

@@ -1,0 +1,75 @@
+// Starts the real programs with a settings folder of the test's own.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+RunResult RunCommand(const std::string& command) {
+  RunResult r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class ProgramStartup : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::temp_directory_path() / ("kalvex_home_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  RunResult Start() {
+    return RunCommand("env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" + home_.string() + " " + GetParam());
+  }
+  void WriteIni(const std::string& text) { std::ofstream(home_ / "KALVEXBASE.INI") << text; }
+
+  std::filesystem::path home_;
+};
+
+TEST_P(ProgramStartup, ImplausibleSettingsEndWithTheMessage) {
+  for (const char* ini : {"", "[Database]\nLocal=1\nEmbedded=1\n"}) {
+    WriteIni(ini);
+    const RunResult r = Start();
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("Die Einstellungen in der INI-Datei KALVEXBASE.INI sind unplausibel!\r\n"
+                            "Bitte korrigieren und danach neu starten."),
+              std::string::npos)
+        << r.output;
+  }
+}
+
+TEST_P(ProgramStartup, PlausibleSettingsStartAndNameTheFolders) {
+  WriteIni("[Database]\nEmbedded=1\n");
+  const RunResult r = Start();
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find((home_ / "KALVEXBASE.INI").string()), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find((home_ / "LocalData").string()), std::string::npos) << r.output;
+}
+
+TEST_P(ProgramStartup, UnreadableIniIsAClearError) {
+  std::filesystem::create_directories(home_ / "KALVEXBASE.INI");
+  const RunResult r = Start();
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.output.find("kann nicht gelesen werden"), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStartup, ::testing::Values(RUNWATCH_EXE, SELFDESK_EXE, WALLBOARD_EXE));
+
+}  // namespace

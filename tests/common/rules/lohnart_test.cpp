@@ -61,7 +61,7 @@ TEST(LohnartTest, ClearAndAssignToKeepRecNoAndShareNothing) {
   source.Intern = true;
   source.Rundung.Step = {0, 15, 0};
   source.Maximum = {10, 0, 0};
-  source.EinMkm = "A";
+  source.EinMkm = std::string(1, 'A');  // not = "A": GCC 12 warns falsely (-Wrestrict) there
 
   tLohnart target;
   target.RecNo = 42;

@@ -268,10 +268,10 @@ TEST_P(SchemaDbTest, DeletingAParentDeletesItsChildren) {
   EXPECT_EQ(Row(Data(), "SELECT RecNo FROM tbl_mit WHERE Nachname = 'neu'").AsInt64("RecNo"), 3);
 }
 
-TableDef VersionedTable(bool withExtra) {
+TableDef VersionedTable(bool withExtra, int nameLength = 20) {
   TableBuilder t("tbl_test_versioned");
   t.Field("RecNo", AutoInc);
-  t.Field("Name", ShortString(20));
+  t.Field("Name", ShortString(nameLength));
   if (withExtra) t.Field("Extra", Int32).Default("5");
   t.Field("LockHelper", RecRev);
   t.Field("LastChangeTime", DateTime).NowAlways();
@@ -312,6 +312,20 @@ TEST_P(SchemaDbTest, AddingAFieldKeepsTheRows) {
   reports = 0;
   EXPECT_EQ(CreateOrUpdateTable(Data(), VersionedTable(true), count, abort), TableOutcome::Unchanged);
   EXPECT_EQ(reports, 0);
+
+  // A changed field rebuilds the table by copy on both engines.
+  EXPECT_EQ(CreateOrUpdateTable(Data(), VersionedTable(true, 30), count, abort), TableOutcome::Restructured);
+  EXPECT_EQ(Count(Data(), "tbl_test_versioned"), 3);
+  // (A text of its own: the layer caches statements by text, and PostgreSQL
+  // refuses a cached SELECT * whose columns changed.)
+  EXPECT_DOUBLE_EQ(Row(Data(), "SELECT LastChangeTime FROM tbl_test_versioned WHERE RecNo = 2").AsDateTime("LastChangeTime"),
+                   stamp);
+  Exec(Data(), "INSERT INTO tbl_test_versioned (Name) VALUES ('einundzwanzig Zeichen lang!')");
+  db::Query& longer = Row(Data(), "SELECT RecNo, LockHelper FROM tbl_test_versioned WHERE Name = 'einundzwanzig Zeichen lang!'");
+  EXPECT_EQ(longer.AsInt64("RecNo"), 12);
+  EXPECT_EQ(longer.AsInt64("LockHelper", -1), 0);
+  Exec(Data(), "UPDATE tbl_test_versioned SET Name = 'x' WHERE RecNo = 12");
+  EXPECT_EQ(Row(Data(), "SELECT LockHelper FROM tbl_test_versioned WHERE RecNo = 12").AsInt64("LockHelper"), 1);
 }
 
 TEST_P(SchemaDbTest, AnAbortLeavesThePartAsItWas) {

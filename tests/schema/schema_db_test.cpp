@@ -178,6 +178,50 @@ TEST_P(SchemaDbTest, StampsTakeTheServerClockAndTheRevisionGrows) {
   ExpectNow(Row(Sys(), "SELECT DTStamp FROM tbl_sys_app_log").AsDateTime("DTStamp"));
 }
 
+// Every form of default, on a table made with the same builder.
+TEST_P(SchemaDbTest, EveryDefaultFormBehavesOnInsertAndUpdate) {
+  TableBuilder t("tbl_test_defaults");
+  t.Field("RecNo", AutoInc);
+  t.Field("Kind", Int32).Default("0");
+  t.Field("Kept", Int32).DefaultAlsoOnUpdate("7");
+  t.Field("Filed", DateTime).NowAtInsert();
+  t.Field("Decided", DateTime).NowAtUpdate();
+  t.Field("Dev", Guid).NilGuid();
+  t.Field("LockHelper", RecRev);
+  t.Field("LastChangeTime", DateTime).NowAlways();
+  t.Index("idx_recno", Unique, {"RecNo"});
+  bool abort = false;
+  EnsureSupportObjects(Data());
+  CreateOrUpdateTable(Data(), t.Build(), {}, abort);
+  const std::string len = IsPg() ? "octet_length(Dev)" : "length(Dev)";
+
+  Exec(Data(), "INSERT INTO tbl_test_defaults (RecNo, Kind, Kept, Filed, Decided, Dev) VALUES (1, NULL, NULL, NULL, NULL, NULL)");
+  Exec(Data(), "INSERT INTO tbl_test_defaults (RecNo, Filed) VALUES (2, " +
+                   std::string(IsPg() ? "TIMESTAMP '2000-01-01 00:00:00'" : "36526") + ")");
+  db::Query& ins = Row(Data(), "SELECT t.*, " + len + " AS devlen FROM tbl_test_defaults t WHERE RecNo = 1");
+  EXPECT_EQ(ins.AsInt("Kind", -1), 0);
+  EXPECT_EQ(ins.AsInt("Kept"), 7);
+  ExpectNow(ins.AsDateTime("Filed"));
+  EXPECT_TRUE(ins.FieldByName("Decided").IsNull()) << "nothing at insert";
+  EXPECT_EQ(ins.AsInt("devlen"), 16);
+  EXPECT_EQ(ins.AsInt64("LockHelper", -1), 0);
+  EXPECT_EQ(FormatIsoDate(Row(Data(), "SELECT Filed FROM tbl_test_defaults WHERE RecNo = 2").AsDateTime("Filed")),
+            "2000-01-01") << "the writer's value stays";
+
+  Exec(Data(), "UPDATE tbl_test_defaults SET Kind = NULL, Kept = NULL WHERE RecNo = 1");
+  db::Query& upd = Row(Data(), "SELECT Kind, Kept, Decided, LockHelper FROM tbl_test_defaults WHERE RecNo = 1");
+  EXPECT_TRUE(upd.FieldByName("Kind").IsNull()) << "an insert default stays off updates";
+  EXPECT_EQ(upd.AsInt("Kept"), 7);
+  ExpectNow(upd.AsDateTime("Decided"));
+  EXPECT_EQ(upd.AsInt64("LockHelper"), 1);
+  const TDateTime decided = upd.AsDateTime("Decided");
+
+  Exec(Data(), "UPDATE tbl_test_defaults SET Kind = 3 WHERE RecNo = 1");
+  db::Query& again = Row(Data(), "SELECT Kind, Decided, LockHelper FROM tbl_test_defaults WHERE RecNo = 1");
+  EXPECT_DOUBLE_EQ(again.AsDateTime("Decided"), decided) << "stamped once, then left alone";
+  EXPECT_EQ(again.AsInt64("LockHelper"), 2);
+}
+
 TEST_P(SchemaDbTest, UniqueIndexKindsTreatNullsAsTheyShould) {
   CreateAll();
   // "Unique": two NULL keys are equal.

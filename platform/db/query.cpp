@@ -52,15 +52,39 @@ void Query::Run() {
     statementsValid_ = true;
   }
   if (statements_.empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
-  for (const PreparedText& text : statements_) {
-    values_.clear();
-    for (const std::string& name : text.paramNames) {
-      auto it = params_.find(name);
-      if (it == params_.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
-      values_.push_back(it->second);
+  // "#name" tables made by the script live only while it runs.
+  std::vector<std::string> localTables;
+  auto dropLocalTables = [&] {
+    ResultSet ignored;
+    for (const std::string& t : localTables) {
+      try {
+        conn.Execute("DROP TABLE IF EXISTS " + t, {}, ignored, 0, false);
+      } catch (const DbError&) {
+        // an aborted transaction or a lost connection takes them anyway
+      }
     }
-    conn.Execute(text.sql, values_, result_, timeoutMs_, guarded_);
+  };
+  try {
+    for (const PreparedText& text : statements_) {
+      values_.clear();
+      for (const std::string& name : text.paramNames) {
+        auto it = params_.find(name);
+        if (it == params_.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
+        values_.push_back(it->second);
+      }
+      if (!text.createdTempTable.empty()) {
+        // A leftover of an earlier run that failed to clean up would refuse the new one.
+        ResultSet ignored;
+        conn.Execute("DROP TABLE IF EXISTS " + text.createdTempTable, {}, ignored, 0, false);
+        localTables.push_back(text.createdTempTable);
+      }
+      conn.Execute(text.sql, values_, result_, timeoutMs_, guarded_);
+    }
+  } catch (...) {
+    dropLocalTables();
+    throw;
   }
+  dropLocalTables();
   row_ = 0;
   lowerNames_.clear();
   for (const std::string& name : result_.names) lowerNames_.push_back(AsciiLower(name));

@@ -109,6 +109,9 @@ class PgConnection final : public Connection {
                     kind == ErrorKind::UnknownDatabase ? "3D000" : kind == ErrorKind::NoRight ? "28P01" : "08001",
                     msg);
     }
+    // Server notices ("... does not exist, skipping") are no errors and do
+    // not belong on the program's standard error.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     if (params_.exclusive) {
       ResultSet rs;
       Execute("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()",
@@ -182,6 +185,8 @@ class PgConnection final : public Connection {
   }
 
   void DropTemporaryTables() override { Command("DISCARD TEMP"); }
+
+  int ServerVersion() override { return PQserverVersion(conn_); }
 
   bool Alive() override {
     if (PQstatus(conn_) != CONNECTION_OK) return false;
@@ -281,8 +286,15 @@ class PgConnection final : public Connection {
     }
     PGresult* raw = nullptr;
     if (Preparable(sql)) {
-      const std::string& name = PreparedName(sql, types);
-      raw = PQexecPrepared(conn_, name.c_str(), n, pointers.data(), nullptr, nullptr, 0);
+      raw = PQexecPrepared(conn_, PreparedName(sql, types).c_str(), n, pointers.data(), nullptr, nullptr, 0);
+      // A table behind "SELECT *" was made anew with other columns: the
+      // server refuses the old plan. Outside a transaction prepare again.
+      const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+      if (state != nullptr && std::strcmp(state, "0A000") == 0 && !InTransaction()) {
+        PQclear(raw);
+        ForgetPrepared(sql, types);
+        raw = PQexecPrepared(conn_, PreparedName(sql, types).c_str(), n, pointers.data(), nullptr, nullptr, 0);
+      }
     } else {
       raw = PQexecParams(conn_, sql.c_str(), n, types.data(), pointers.data(), nullptr, nullptr, 0);
     }
@@ -319,10 +331,22 @@ class PgConnection final : public Connection {
     }
   }
 
-  const std::string& PreparedName(const std::string& sql, const std::vector<Oid>& types) {
+  static std::string PreparedKey(const std::string& sql, const std::vector<Oid>& types) {
     std::string key = sql;
     key.push_back('\0');
-    for (Oid t : types) key += std::to_string(t) + ",";
+    for (Oid t : types) key.append(std::to_string(t)).push_back(',');
+    return key;
+  }
+
+  void ForgetPrepared(const std::string& sql, const std::vector<Oid>& types) {
+    auto it = prepared_.find(PreparedKey(sql, types));
+    if (it == prepared_.end()) return;
+    Command("DEALLOCATE " + it->second);
+    prepared_.erase(it);
+  }
+
+  const std::string& PreparedName(const std::string& sql, const std::vector<Oid>& types) {
+    std::string key = PreparedKey(sql, types);
     if (auto it = prepared_.find(key); it != prepared_.end()) return it->second;
     if (prepared_.size() >= kCacheLimit) {
       Command("DEALLOCATE ALL");

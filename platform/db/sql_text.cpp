@@ -140,8 +140,40 @@ PreparedText TranslateStatement(std::string_view s, Engine engine) {
   out.sql.reserve(s.size() + 8);
   std::size_t i = 0;
   const std::size_t n = s.size();
+  int depth = 0;                    // parentheses
+  std::string firstWord;            // of the statement
+  bool found = false;  // "INTO #name" seen and left out
+  std::string intoTable;
   while (i < n) {
     const char c = s[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (IsIdentStart(c) && (i == 0 || !IsIdentChar(s[i - 1]))) {
+      std::size_t e = i;
+      while (e < n && IsIdentChar(s[e])) ++e;
+      const std::string word = AsciiLower(s.substr(i, e - i));
+      if (firstWord.empty()) firstWord = word;
+      // SELECT ... INTO #name: a temporary table made from the query.
+      std::size_t h = e;
+      while (h < n && std::isspace(static_cast<unsigned char>(s[h]))) ++h;
+      if (word == "into" && depth == 0 && firstWord == "select" && !found && h < n &&
+          s[h] == '#') {
+        std::size_t b = h + 1;
+        if (b < n && s[b] == '#') ++b;
+        std::size_t t = b;
+        while (t < n && IsIdentChar(s[t])) ++t;
+        if (t > b) {
+          intoTable = MemTableSqlName(s.substr(h, t - h));
+          found = true;
+          if (s[h + 1] != '#') out.createdTempTable = intoTable;
+          i = t;
+          continue;
+        }
+      }
+      out.sql.append(s.substr(i, e - i));
+      i = e;
+      continue;
+    }
     if (const std::size_t skip = SkipOpaque(s, i)) {
       out.sql.append(s.substr(i, skip));
       i += skip;
@@ -178,6 +210,7 @@ PreparedText TranslateStatement(std::string_view s, Engine engine) {
     out.sql.push_back(c);
     ++i;
   }
+  if (found) out.sql.insert(0, "CREATE TEMP TABLE " + intoTable + " AS ");
   return out;
 }
 

@@ -26,11 +26,16 @@ std::string MemTableSqlName(std::string_view name);
 struct PreparedText {
   std::string sql;                       // parameters as ?N (SQLite) or $N (PostgreSQL)
   std::vector<std::string> paramNames;   // lower-cased, index N-1, each name once
+  std::string createdTempTable;          // SQL name made by "SELECT ... INTO #name", else empty
 };
 
 // Replaces ":name" parameters (outside literals and comments; "::" casts are
 // left alone) by positional ones, a repeated name (in any case) by the same
 // position, and "##name" / "#name" table names by their SQL names.
+// "SELECT ... INTO #name FROM ..." (or ##name) becomes
+// "CREATE TEMP TABLE kxt_name AS SELECT ... FROM ...", which both engines
+// understand; a "#name" table lives only until its query has run (Query
+// drops it), a "##name" table as long as the connection.
 PreparedText TranslateStatement(std::string_view statement, Engine engine);
 
 // ASCII lower case, used to compare parameter and field names.

@@ -136,6 +136,9 @@ class SqliteConnection final : public Connection {
 
     Deadline(timeoutMs);
     out = ResultSet{};
+    // The first step may prepare the statement anew (the schema changed), so
+    // the columns are read after it.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     std::vector<ValueKind> kinds;
     if (columns > 0) {
@@ -147,8 +150,7 @@ class SqliteConnection final : public Connection {
         kinds.push_back(DeclaredKind(sqlite3_column_decltype(stmt, c)));
       }
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
       std::vector<Value>& row = out.rows.emplace_back();
       row.reserve(columns);
       for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
@@ -185,6 +187,7 @@ class SqliteConnection final : public Connection {
   }
 
   bool Alive() override { return db_ != nullptr; }
+  int ServerVersion() override { return sqlite3_libversion_number(); }
 
  private:
   [[noreturn]] void Fail(int rc, bool timedOut = false) {

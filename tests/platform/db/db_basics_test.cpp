@@ -165,6 +165,20 @@ TEST_P(DbBasics, MissingDatabaseIsUnknown) {
   }
 }
 
+TEST_P(DbBasics, SelectIntoLocalTemporaryTablesLiveOnlyForTheirQuery) {
+  MakeTable();
+  Data().ExecSQL("INSERT INTO t (RecNo, I) VALUES (1, 10); INSERT INTO t (RecNo, I) VALUES (2, 20)");
+  Query q(Data());
+  q.Add("SELECT RecNo, I INTO #tempx1 FROM t WHERE I >= :min;");
+  q.Add("SELECT COUNT(*) AS n FROM #tempx1");
+  q.SetParam("min", 15);
+  for (int run = 0; run < 2; ++run) {  // a second run finds no leftover
+    q.Open();
+    EXPECT_EQ(q.AsInt("n"), 1);
+  }
+  EXPECT_FALSE(Data().TableExists("#tempx1"));
+}
+
 KALVEX_INSTANTIATE_DB_TEST(DbBasics);
 
 }  // namespace

@@ -306,6 +306,18 @@ TEST_P(DbFeatures, TableHandleAndMainDatabase) {
   SetProcessMainDatabase(nullptr);
 }
 
+TEST_P(DbFeatures, CachedStatementSurvivesATableMadeAnewWithOtherColumns) {
+  Query q(Data());
+  q.SetSQL("SELECT * FROM ##werte");
+  Data().ExecSQL("SELECT 1 AS a INTO ##werte");
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 1);
+  Data().ExecSQL("DROP TABLE ##werte; SELECT 1 AS a, 2 AS b INTO ##werte");
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 2);
+  EXPECT_EQ(q.AsInt("b"), 2);
+}
+
 KALVEX_INSTANTIATE_DB_TEST(DbFeatures);
 
 }  // namespace

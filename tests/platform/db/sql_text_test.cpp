@@ -32,3 +32,19 @@ TEST(SqlText, NamedParametersBecomePositionalOncePerName) {
 
 }  // namespace
 }  // namespace kalvex::db
+
+namespace kalvex::db {
+namespace {
+
+TEST(SqlText, SelectIntoBecomesATemporaryTable) {
+  const auto local = TranslateStatement("SELECT a, (SELECT 1 INTO x) INTO #Tmp1 FROM t WHERE b = :b", Engine::SQLite);
+  EXPECT_EQ(local.sql, "CREATE TEMP TABLE kxt_tmp1 AS SELECT a, (SELECT 1 INTO x)  FROM t WHERE b = ?1");
+  EXPECT_EQ(local.createdTempTable, "kxt_tmp1");
+  const auto shared = TranslateStatement("SELECT * INTO ##twerte FROM w", Engine::PostgreSQL);
+  EXPECT_EQ(shared.sql, "CREATE TEMP TABLE kxm_twerte AS SELECT *  FROM w");
+  EXPECT_TRUE(shared.createdTempTable.empty()) << "a ## table outlives the query";
+  EXPECT_EQ(TranslateStatement("INSERT INTO ##emit SELECT 1", Engine::SQLite).sql, "INSERT INTO kxm_emit SELECT 1");
+}
+
+}  // namespace
+}  // namespace kalvex::db

@@ -8,6 +8,7 @@ namespace kalvex::schema::tables {
 
 using namespace dsl;
 
+// One row per absence request.
 TableDef tbl_abw_ess() {
   TableBuilder t("tbl_abw_ess");
   t.Field("RECNO", AutoInc);
@@ -33,6 +34,8 @@ TableDef tbl_abw_ess() {
   return t.Build();
 }
 
+// One row per absence; the trigger UpdAbwTrans marks a transferred absence whose range or reason
+// changes.
 TableDef tbl_abwesenheit() {
   TableBuilder t("tbl_abwesenheit");
   t.Field("RECNO", AutoInc);
@@ -63,6 +66,8 @@ TableDef tbl_abwesenheit() {
   return t.Build();
 }
 
+// One row per recorded change of an absence: six fields that describe the change, then the fields of
+// tbl_abwesenheit from MitID to ToRetransfer with the same types and defaults.
 TableDef tbl_abw_change() {
   TableBuilder t("tbl_abw_change");
   t.Field("RECNO", AutoInc);
@@ -97,6 +102,7 @@ TableDef tbl_abw_change() {
   return t.Build();
 }
 
+// One row per exception-day request.
 TableDef tbl_ausn_ess() {
   TableBuilder t("tbl_ausn_ess");
   t.Field("RECNO", AutoInc);
@@ -174,6 +180,7 @@ TableDef tbl_ausn_ess() {
   return t.Build();
 }
 
+// One row per exception.
 TableDef tbl_ausnahme() {
   TableBuilder t("tbl_ausnahme");
   t.Field("RECNO", AutoInc);
@@ -248,6 +255,7 @@ TableDef tbl_ausnahme() {
   return t.Build();
 }
 
+// One row per duty-roster day of an employee.
 TableDef tbl_dienst() {
   TableBuilder t("tbl_dienst");
   t.Field("RecNo", AutoInc);
@@ -265,6 +273,8 @@ TableDef tbl_dienst() {
   return t.Build();
 }
 
+// One row per deployment day of an employee: the day's tolerances and three deployment slots, each
+// with a time range, an activity, a location and a comment.
 TableDef tbl_einsatz() {
   TableBuilder t("tbl_einsatz");
   t.Field("RecNo", AutoInc);

@@ -8,6 +8,7 @@ namespace kalvex::schema::tables {
 
 using namespace dsl;
 
+// One value line of a valuation profile.
 TableDef tbl_bewprof_entry() {
   TableBuilder t("tbl_bewprof_entry");
   t.Field("RecNo", AutoInc);
@@ -49,6 +50,7 @@ TableDef tbl_bewprof_entry() {
   return t.Build();
 }
 
+// One valuation profile.
 TableDef tbl_bewprofil() {
   TableBuilder t("tbl_bewprofil");
   t.Field("RecNo", AutoInc);
@@ -81,6 +83,7 @@ TableDef tbl_bewprofil() {
   return t.Build();
 }
 
+// One period close of an employee.
 TableDef tbl_mar() {
   TableBuilder t("tbl_mar");
   t.Field("RecNo", AutoInc);
@@ -112,6 +115,7 @@ TableDef tbl_mar() {
   return t.Build();
 }
 
+// One day counter of a period close.
 TableDef tbl_mar_dcnt() {
   TableBuilder t("tbl_mar_dcnt");
   t.Field("RecNo", AutoInc);
@@ -133,6 +137,7 @@ TableDef tbl_mar_dcnt() {
   return t.Build();
 }
 
+// One vacation account of a period close.
 TableDef tbl_mar_ukto() {
   TableBuilder t("tbl_mar_ukto");
   t.Field("RecNo", AutoInc);
@@ -159,6 +164,7 @@ TableDef tbl_mar_ukto() {
   return t.Build();
 }
 
+// One time account of a period close, with the account's limits and carry-over rules as they stood.
 TableDef tbl_mar_zkto() {
   TableBuilder t("tbl_mar_zkto");
   t.Field("RECNO", AutoInc);
@@ -228,6 +234,7 @@ TableDef tbl_mar_zkto() {
   return t.Build();
 }
 
+// One day counter of an employee.
 TableDef tbl_mit_dcnt() {
   TableBuilder t("tbl_mit_dcnt");
   t.Field("RecNo", AutoInc);
@@ -247,6 +254,7 @@ TableDef tbl_mit_dcnt() {
   return t.Build();
 }
 
+// One profile assignment of an employee.
 TableDef tbl_mit_profile() {
   TableBuilder t("tbl_mit_profile");
   t.Field("RecNo", AutoInc);
@@ -268,6 +276,7 @@ TableDef tbl_mit_profile() {
   return t.Build();
 }
 
+// One vacation account of an employee.
 TableDef tbl_mit_ukto() {
   TableBuilder t("tbl_mit_ukto");
   t.Field("RecNo", AutoInc);
@@ -298,6 +307,8 @@ TableDef tbl_mit_ukto() {
   return t.Build();
 }
 
+// One time account of an employee, with its limits per period, for the carry-over and overall, each
+// upper and lower, and the rules for pre-filtering and transfer.
 TableDef tbl_mit_zkto() {
   TableBuilder t("tbl_mit_zkto");
   t.Field("RECNO", AutoInc);

@@ -8,6 +8,7 @@ namespace kalvex::schema::tables {
 
 using namespace dsl;
 
+// One row per raw booking of a terminal, by badge number and time stamp.
 TableDef tbl_pze_rawdata() {
   TableBuilder t("tbl_pze_rawdata");
   t.Field("RecNo", AutoInc);
@@ -24,6 +25,7 @@ TableDef tbl_pze_rawdata() {
   return t.Build();
 }
 
+// One row per day-counter definition.
 TableDef tbl_stamm_dcntdescr() {
   TableBuilder t("tbl_stamm_dcntdescr");
   t.Field("RecNo", AutoInc);
@@ -36,6 +38,7 @@ TableDef tbl_stamm_dcntdescr() {
   return t.Build();
 }
 
+// One row per absence reason.
 TableDef tbl_stamm_fehlgr() {
   TableBuilder t("tbl_stamm_fehlgr");
   t.Field("RecNo", AutoInc);
@@ -71,6 +74,8 @@ TableDef tbl_stamm_fehlgr() {
   return t.Build();
 }
 
+// One row per vacation-account definition; its Nummer is the number the employees' vacation accounts
+// carry.
 TableDef tbl_stamm_ukto() {
   TableBuilder t("tbl_stamm_ukto");
   t.Field("RecNo", AutoInc);
@@ -98,6 +103,8 @@ TableDef tbl_stamm_ukto() {
   return t.Build();
 }
 
+// One row per time-account definition (59 fields); its Nummer is the number the employees' time
+// accounts carry.
 TableDef tbl_stamm_zkto() {
   TableBuilder t("tbl_stamm_zkto");
   t.Field("RECNO", AutoInc);
@@ -168,6 +175,7 @@ TableDef tbl_stamm_zkto() {
   return t.Build();
 }
 
+// One clock booking per row: an employee's come, go, or go with a leave reason, at a date and time.
 TableDef tbl_zeit_pze() {
   TableBuilder t("tbl_zeit_pze");
   t.Field("RecNo", AutoInc);
@@ -199,6 +207,7 @@ TableDef tbl_zeit_pze() {
   return t.Build();
 }
 
+// One row per change of a clock booking.
 TableDef tbl_zeit_pze_change() {
   TableBuilder t("tbl_zeit_pze_change");
   t.Field("RecNo", AutoInc);
@@ -235,6 +244,7 @@ TableDef tbl_zeit_pze_change() {
   return t.Build();
 }
 
+// One booking request of a self-service client per row.
 TableDef tbl_zeit_pze_ess() {
   TableBuilder t("tbl_zeit_pze_ess");
   t.Field("RecNo", AutoInc);
@@ -262,6 +272,7 @@ TableDef tbl_zeit_pze_ess() {
   return t.Build();
 }
 
+// One row per booking that carries a badge number but no employee.
 TableDef tbl_zeit_unknown() {
   TableBuilder t("tbl_zeit_unknown");
   t.Field("RecNo", AutoInc);

@@ -13,7 +13,7 @@ using namespace dsl;
 const SchemaPart& AccPart() {
   static const SchemaPart part{
     "Zutritt", DatabaseId::Data,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_rawdata_acc", nullptr},
       {"tbl_zeit_acc", nullptr},
     },

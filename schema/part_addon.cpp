@@ -13,7 +13,7 @@ using namespace dsl;
 const SchemaPart& AddonPart() {
   static const SchemaPart part{
     "Addon", DatabaseId::Addon,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_addsp_mit_stamm", nullptr},
       {"tbl_addsp_feiertage", nullptr},
       {"tbl_addsp_mit_abwesenheiten", nullptr},

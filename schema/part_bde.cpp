@@ -13,7 +13,7 @@ using namespace dsl;
 const SchemaPart& BdePart() {
   static const SchemaPart part{
     "BDE", DatabaseId::Data,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_bde_rawdata", nullptr},
       {"tbl_erp_repdata", nullptr},
       {"tbl_material", nullptr},

@@ -13,7 +13,7 @@ using namespace dsl;
 const SchemaPart& ErgPart() {
   static const SchemaPart part{
     "Ergebnisse", DatabaseId::Data,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_erg_mit", nullptr},
       {"tbl_erg_ress", nullptr},
       {"tbl_erg_proj", nullptr},

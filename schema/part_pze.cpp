@@ -10,6 +10,7 @@ namespace {
 
 using namespace dsl;
 
+// One row per client (124 fields).
 TableDef tbl_options() {
   TableBuilder t("tbl_options");
   t.Field("RecNo", AutoInc);
@@ -142,6 +143,7 @@ TableDef tbl_options() {
   return t.Build();
 }
 
+// One row per client (201 fields).
 TableDef tbl_settings() {
   TableBuilder t("tbl_settings");
   t.Field("RecNo", AutoInc);
@@ -356,7 +358,7 @@ TableDef tbl_settings() {
 const SchemaPart& PzePart() {
   static const SchemaPart part{
     "PZE", DatabaseId::Data,
-    {
+    {  // the part's tables in pass order
       {"tbl_abw_ess", tables::tbl_abw_ess},
       {"tbl_abwesenheit", tables::tbl_abwesenheit},
       {"tbl_abw_change", tables::tbl_abw_change},

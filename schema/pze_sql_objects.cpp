@@ -16,7 +16,10 @@
 // columns; its own UPDATE touches only ToRetransfer and so cannot fire it again.
 #include "schema/pze_sql_objects.h"
 
+#include <string>
+
 #include "platform/db/database.h"
+#include "platform/db/query.h"
 
 namespace kalvex::schema {
 
@@ -45,13 +48,37 @@ const char* const kSqliteCreate[] = {
     "END",
 };
 
-// The trigger functions go with their triggers, so a drop leaves nothing behind.
-const char* const kPgDrop[] = {
-    "DROP TRIGGER IF EXISTS UpdAbwTrans ON tbl_abwesenheit",
-    "DROP FUNCTION IF EXISTS kx_trg_UpdAbwTrans()",
-    "DROP TRIGGER IF EXISTS MakeZMDays ON tbl_zmsimple",
-    "DROP FUNCTION IF EXISTS kx_trg_MakeZMDays()",
+// A trigger and its function, dropped together so that nothing is left
+// behind. Only what exists is dropped: PostgreSQL answers every DROP ... IF
+// EXISTS of a missing object with a notice, which would clutter the first
+// create of a database.
+struct PgTrigger {
+  const char* name;      // as PostgreSQL keeps it, in lower case
+  const char* table;
+  const char* function;  // lower case as well
 };
+
+const PgTrigger kPgTriggers[] = {  // in the order they are dropped
+    {"updabwtrans", "tbl_abwesenheit", "kx_trg_updabwtrans"},
+    {"makezmdays", "tbl_zmsimple", "kx_trg_makezmdays"},
+};
+
+bool PgExists(db::Database& database, const std::string& sql, const char* name) {
+  db::Query q(database);
+  q.SetSQL(sql);
+  q.SetParam("Name", name);
+  q.Open();
+  return !q.Eof();
+}
+
+void DropPgTriggers(db::Database& database) {
+  for (const PgTrigger& t : kPgTriggers) {
+    if (PgExists(database, "SELECT tgname FROM pg_trigger WHERE tgname = :Name", t.name))
+      database.ExecRaw(std::string("DROP TRIGGER ") + t.name + " ON " + t.table);
+    if (PgExists(database, "SELECT proname FROM pg_proc WHERE proname = :Name", t.function))
+      database.ExecRaw(std::string("DROP FUNCTION ") + t.function + "()");
+  }
+}
 
 const char* const kPgCreate[] = {
     "CREATE FUNCTION kx_trg_MakeZMDays() RETURNS trigger LANGUAGE plpgsql AS $$\n"
@@ -89,7 +116,7 @@ void RunEach(db::Database& database, const char* const (&statements)[N]) {
 
 void DropPzeSqlObjects(db::Database& database) {
   if (database.GetEngine() == db::Engine::PostgreSQL)
-    RunEach(database, kPgDrop);
+    DropPgTriggers(database);
   else
     RunEach(database, kSqliteDrop);
 }

@@ -9,6 +9,7 @@ namespace kalvex::schema::tables {
 
 using namespace dsl;
 
+// One row per field of a field list that assigns a position, a wage type and a label.
 TableDef tbl_biint_field() {
   TableBuilder t("tbl_biint_field");
   t.Field("RecNo", AutoInc);
@@ -22,6 +23,7 @@ TableDef tbl_biint_field() {
   return t.Build();
 }
 
+// One row per terminal (and optionally reader and time zone) assigned to an employee.
 TableDef tbl_mit_device() {
   TableBuilder t("tbl_mit_device");
   t.Field("RecNo", AutoInc);
@@ -40,6 +42,8 @@ TableDef tbl_mit_device() {
   return t.Build();
 }
 
+// One row per signal time of a terminal: time of day, length, the relays (1 to 8) and the days
+// (weekdays, public holidays, the days before and after them, rest days) on which it applies.
 TableDef tbl_signals() {
   TableBuilder t("tbl_signals");
   t.Field("RecNo", AutoInc);
@@ -71,6 +75,7 @@ TableDef tbl_signals() {
   return t.Build();
 }
 
+// One row per terminal (data-collection device, import file or software terminal), 138 fields.
 TableDef tbl_stamm_device() {
   TableBuilder t("tbl_stamm_device");
   t.Field("RecNo", AutoInc);
@@ -221,6 +226,7 @@ TableDef tbl_stamm_device() {
   return t.Build();
 }
 
+// One row per terminal (and optionally reader and time zone) assigned to an employee group.
 TableDef tbl_stamm_mitgrp_device() {
   TableBuilder t("tbl_stamm_mitgrp_device");
   t.Field("RecNo", AutoInc);
@@ -239,6 +245,7 @@ TableDef tbl_stamm_mitgrp_device() {
   return t.Build();
 }
 
+// One row per reader attached to a terminal, with up to two relays.
 TableDef tbl_stamm_subdevice() {
   TableBuilder t("tbl_stamm_subdevice");
   t.Field("RecNo", AutoInc);
@@ -266,6 +273,8 @@ TableDef tbl_stamm_subdevice() {
   return t.Build();
 }
 
+// One row per time zone of the terminals: 6 bytes per weekday and the zone's number inside the
+// terminal (NrInDev).
 TableDef tbl_stamm_zeitzone() {
   TableBuilder t("tbl_stamm_zeitzone");
   t.Field("RecNo", AutoInc);
@@ -288,6 +297,7 @@ TableDef tbl_stamm_zeitzone() {
   return t.Build();
 }
 
+// One row per text-export definition (file type, delimiter, source).
 TableDef tbl_txtexp() {
   TableBuilder t("tbl_txtexp");
   t.Field("RecNo", AutoInc);
@@ -303,6 +313,7 @@ TableDef tbl_txtexp() {
   return t.Build();
 }
 
+// One row per field of a text-export definition.
 TableDef tbl_txtexp_field() {
   TableBuilder t("tbl_txtexp_field");
   t.Field("RecNo", AutoInc);
@@ -324,6 +335,7 @@ TableDef tbl_txtexp_field() {
   return t.Build();
 }
 
+// One row per text-import definition (file type, delimiter, target).
 TableDef tbl_txtimp() {
   TableBuilder t("tbl_txtimp");
   t.Field("RecNo", AutoInc);
@@ -339,6 +351,7 @@ TableDef tbl_txtimp() {
   return t.Build();
 }
 
+// One row per field of a text-import definition, with an optional text comparison and replacement.
 TableDef tbl_txtimp_field() {
   TableBuilder t("tbl_txtimp_field");
   t.Field("RecNo", AutoInc);
@@ -360,6 +373,7 @@ TableDef tbl_txtimp_field() {
   return t.Build();
 }
 
+// One row per stored report definition.
 TableDef tbl_user_reports() {
   TableBuilder t("tbl_user_reports");
   t.Field("RecNo", AutoInc);

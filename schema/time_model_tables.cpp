@@ -8,6 +8,7 @@ namespace kalvex::schema::tables {
 
 using namespace dsl;
 
+// One row per entry of a break profile.
 TableDef tbl_pausprof_entry() {
   TableBuilder t("tbl_pausprof_entry");
   t.Field("RecNo", AutoInc);
@@ -36,6 +37,7 @@ TableDef tbl_pausprof_entry() {
   return t.Build();
 }
 
+// One row per break profile.
 TableDef tbl_pausprofil() {
   TableBuilder t("tbl_pausprofil");
   t.Field("RecNo", AutoInc);
@@ -50,6 +52,7 @@ TableDef tbl_pausprofil() {
   return t.Build();
 }
 
+// One row per shift plan (50 fields).
 TableDef tbl_schichtplan() {
   TableBuilder t("tbl_schichtplan");
   t.Field("RecNo", AutoInc);
@@ -108,6 +111,7 @@ TableDef tbl_schichtplan() {
   return t.Build();
 }
 
+// One row per week of a shift plan.
 TableDef tbl_sp_woche() {
   TableBuilder t("tbl_sp_woche");
   t.Field("RecNo", AutoInc);
@@ -128,6 +132,7 @@ TableDef tbl_sp_woche() {
   return t.Build();
 }
 
+// One row per day rule.
 TableDef tbl_tagprofil() {
   TableBuilder t("tbl_tagprofil");
   t.Field("RecNo", AutoInc);
@@ -145,6 +150,7 @@ TableDef tbl_tagprofil() {
   return t.Build();
 }
 
+// One row per week rule (67 fields).
 TableDef tbl_wochprofil() {
   TableBuilder t("tbl_wochprofil");
   t.Field("RecNo", AutoInc);
@@ -219,6 +225,7 @@ TableDef tbl_wochprofil() {
   return t.Build();
 }
 
+// One row per entry of a time profile.
 TableDef tbl_zeitprof_entry() {
   TableBuilder t("tbl_zeitprof_entry");
   t.Field("RecNo", AutoInc);
@@ -248,6 +255,7 @@ TableDef tbl_zeitprof_entry() {
   return t.Build();
 }
 
+// One row per time profile.
 TableDef tbl_zeitprofil() {
   TableBuilder t("tbl_zeitprofil");
   t.Field("RecNo", AutoInc);
@@ -295,6 +303,7 @@ TableDef tbl_zeitprofil() {
   return t.Build();
 }
 
+// One row per simple time model; the trigger MakeZMDays gives each new model its seven day rows.
 TableDef tbl_zmsimple() {
   TableBuilder t("tbl_zmsimple");
   t.Field("RecNo", AutoInc);
@@ -316,6 +325,7 @@ TableDef tbl_zmsimple() {
   return t.Build();
 }
 
+// One row per day of a simple time model (59 fields).
 TableDef tbl_zmsimple_entry() {
   TableBuilder t("tbl_zmsimple_entry");
   t.Field("RecNo", AutoInc);

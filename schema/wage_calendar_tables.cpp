@@ -9,6 +9,7 @@ namespace kalvex::schema::tables {
 
 using namespace dsl;
 
+// One row per business calendar.
 TableDef tbl_bkal() {
   TableBuilder t("tbl_bkal");
   t.Field("RecNo", AutoInc);
@@ -21,6 +22,8 @@ TableDef tbl_bkal() {
   return t.Build();
 }
 
+// One row per entry of a business calendar (public holidays, company holidays, days with a different
+// target time and the like), spanning Von to Bis.
 TableDef tbl_bkal_entry() {
   TableBuilder t("tbl_bkal_entry");
   t.Field("RecNo", AutoInc);
@@ -46,6 +49,7 @@ TableDef tbl_bkal_entry() {
   return t.Build();
 }
 
+// One row per wage type that is replaced on a job.
 TableDef tbl_la_job() {
   TableBuilder t("tbl_la_job");
   t.Field("RecNo", AutoInc);
@@ -60,6 +64,7 @@ TableDef tbl_la_job() {
   return t.Build();
 }
 
+// One row per wage type (44 fields).
 TableDef tbl_lohnart() {
   TableBuilder t("tbl_lohnart");
   t.Field("RecNo", AutoInc);
@@ -114,6 +119,7 @@ TableDef tbl_lohnart() {
   return t.Build();
 }
 
+// One row per membership of a wage type in a wage-type group (tbl_stamm_lagrp).
 TableDef tbl_lohnart_grp() {
   TableBuilder t("tbl_lohnart_grp");
   t.Field("RecNo", AutoInc);
@@ -128,6 +134,8 @@ TableDef tbl_lohnart_grp() {
   return t.Build();
 }
 
+// One row per billing circle (payroll accounting group); an employee's billing circle is LohnID of
+// tbl_mit.
 TableDef tbl_stamm_abrkr() {
   TableBuilder t("tbl_stamm_abrkr");
   t.Field("RecNo", AutoInc);
@@ -139,6 +147,7 @@ TableDef tbl_stamm_abrkr() {
   return t.Build();
 }
 
+// One row per holiday level.
 TableDef tbl_stamm_fstufe() {
   TableBuilder t("tbl_stamm_fstufe");
   t.Field("RecNo", AutoInc);
@@ -152,6 +161,8 @@ TableDef tbl_stamm_fstufe() {
   return t.Build();
 }
 
+// One row per leave reason, the reason given when an employee goes for a while. idx_Nr is keyed on
+// RecNo, so Nummer itself is not unique.
 TableDef tbl_stamm_gehtgr() {
   TableBuilder t("tbl_stamm_gehtgr");
   t.Field("RecNo", AutoInc);
@@ -179,6 +190,7 @@ TableDef tbl_stamm_gehtgr() {
   return t.Build();
 }
 
+// One row per skill that a job requires.
 TableDef tbl_stamm_job_skill() {
   TableBuilder t("tbl_stamm_job_skill");
   t.Field("RecNo", AutoInc);
@@ -195,6 +207,8 @@ TableDef tbl_stamm_job_skill() {
   return t.Build();
 }
 
+// One row per job (activity) description, used by the deployment planning (EPTaetID of tbl_mit) and
+// by the wage-type replacement per job.
 TableDef tbl_stamm_jobdescr() {
   TableBuilder t("tbl_stamm_jobdescr");
   t.Field("RecNo", AutoInc);
@@ -213,6 +227,7 @@ TableDef tbl_stamm_jobdescr() {
   return t.Build();
 }
 
+// One row per cost centre; an employee's home cost centre is StammKStID of tbl_mit.
 TableDef tbl_stamm_kst() {
   TableBuilder t("tbl_stamm_kst");
   t.Field("RecNo", AutoInc);
@@ -224,6 +239,7 @@ TableDef tbl_stamm_kst() {
   return t.Build();
 }
 
+// One row per wage-type group.
 TableDef tbl_stamm_lagrp() {
   TableBuilder t("tbl_stamm_lagrp");
   t.Field("RecNo", AutoInc);
@@ -239,6 +255,7 @@ TableDef tbl_stamm_lagrp() {
   return t.Build();
 }
 
+// One row per location of the deployment planning.
 TableDef tbl_stamm_location() {
   TableBuilder t("tbl_stamm_location");
   t.Field("RecNo", AutoInc);
@@ -254,6 +271,8 @@ TableDef tbl_stamm_location() {
   return t.Build();
 }
 
+// One row per workplace, with its activity, location and resource and its staffing rule (minimum
+// persons, time window, weekdays).
 TableDef tbl_stamm_workplace() {
   TableBuilder t("tbl_stamm_workplace");
   t.Field("RecNo", AutoInc);
@@ -284,6 +303,7 @@ TableDef tbl_stamm_workplace() {
   return t.Build();
 }
 
+// One row per skill (qualification).
 TableDef tbl_stamm_skill() {
   TableBuilder t("tbl_stamm_skill");
   t.Field("RecNo", AutoInc);

@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "schema/ddl.h"
 #include "schema/drivers.h"
 #include "schema/parts.h"
 #include "tests/support/db_fixture.h"
@@ -35,6 +36,34 @@ TEST(PzeTables, PartsAreCompleteWithTheirWideTables) {
     ASSERT_TRUE(FindTableDef(c.table, t)) << c.table;
     EXPECT_EQ(t.fields.size(), c.fields) << c.table;
   }
+}
+
+// The account definitions delete by their Nummer but modify by their row
+// number; the cascade triggers of both engines say so.
+TEST(PzeTables, AccountDefinitionsDeleteByNumberAndModifyByRowNumber) {
+  struct Case { const char* master; const char* child; const char* key; };
+  for (const Case& c :
+       {Case{"tbl_stamm_zkto", "tbl_mit_zkto", "RECNO"}, Case{"tbl_stamm_ukto", "tbl_mit_ukto", "RecNo"}}) {
+    SCOPED_TRACE(c.master);
+    TableDef master, child;
+    ASSERT_TRUE(FindTableDef(c.master, master));
+    ASSERT_TRUE(FindTableDef(c.child, child));
+    ASSERT_EQ(master.references.size(), 1u);
+    const ReferenceDef& r = master.references[0];
+    EXPECT_EQ(r.parentField, c.key);
+    EXPECT_EQ(r.deleteParentField, "Nummer");
+    EXPECT_TRUE(r.cascadeModify);
+    for (SqlDialect d : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
+      std::string all;
+      for (const auto& statement : CreateReferenceStatements(master, 1, child, d)) all += statement + "\n";
+      EXPECT_NE(all.find("OLD.Nummer;"), std::string::npos) << all;
+      EXPECT_NE(all.find(std::string("SET Nummer = NEW.") + c.key), std::string::npos) << all;
+      EXPECT_NE(all.find(std::string("AFTER UPDATE OF ") + c.key + " "), std::string::npos) << all;
+    }
+  }
+  TableDef zkto;
+  ASSERT_TRUE(FindTableDef("tbl_stamm_zkto", zkto));
+  EXPECT_NE(CanonicalText(zkto).find("delete(no null skip) by Nummer modify"), std::string::npos);
 }
 
 class PzeTablesDbTest : public testing::DbTest {

@@ -12,8 +12,8 @@ using namespace dsl;
 TEST(SchemaParts, ListsHaveThePartsCountsInPassOrder) {
   struct Expect { const char* title; DatabaseId db; int count; int built; };
   const Expect expected[] = {
-      {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 8},
-      {"PZE", DatabaseId::Data, 38, 2},       {"BDE", DatabaseId::Data, 19, 0},
+      {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 35},
+      {"PZE", DatabaseId::Data, 38, 38},      {"BDE", DatabaseId::Data, 19, 0},
       {"Zutritt", DatabaseId::Data, 2, 0},    {"Ergebnisse", DatabaseId::Data, 8, 0},
       {"Addon", DatabaseId::Addon, 5, 0},
   };
@@ -82,8 +82,9 @@ TEST(SchemaParts, ReferencesResolveToChildIndices) {
         }
       }
   }
-  // tbl_sys_user: 6; tbl_mit: bzeiten, grp, skill, fingerprint; tbl_stamm_mitgrp: grp.
-  EXPECT_EQ(resolved, 11);
+  // tbl_sys_user: 6; tbl_mit: 20 (its 4 into "BDE" wait for that part);
+  // tbl_stamm_mitgrp: 2; the master, terminal, profile and account tables: 27.
+  EXPECT_EQ(resolved, 55);
 }
 
 TEST(SchemaParts, DefaultsAreReadAsTheTablesWriteThem) {

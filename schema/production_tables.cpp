@@ -110,7 +110,7 @@ TableDef tbl_proj_level() {
   t.Field("MehrMasch", Boolean).Default("False");
   t.Field("AutoContinue", Boolean).Default("False");
   t.Field("RecalcedFlag", Boolean);
-  t.Field("RecalcTime", DateTime).Default("01.01.1990");
+  t.Field("RecalcTime", DateTime).Default("01.01.1990 00:00:00");
   t.Field("h_Soll_Mit", Double).Default("0");
   t.Field("h_Ist_Mit", Double).Default("0");
   t.Field("h_Soll_Mit_Ruest", Double).Default("0");

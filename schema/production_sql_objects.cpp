@@ -87,7 +87,12 @@ BEGIN
     WHERE v_ParRGT BETWEEN Set_LFT AND Set_RGT AND RecNo <> p_ID;
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT + 2, Set_RGT = Set_RGT + 2
     WHERE Set_LFT > v_ParRGT AND RecNo <> p_ID;
-  UPDATE tbl_proj_level SET Set_LFT = v_ParRGT, Set_RGT = v_ParRGT + 1 WHERE RecNo = p_ID;
+  -- A node written as just recalculated stays so: its numbering is part of
+  -- the same insert and must not make it look changed since.
+  UPDATE tbl_proj_level
+    SET Set_LFT = v_ParRGT, Set_RGT = v_ParRGT + 1,
+        RecalcedFlag = COALESCE(RecalcTime = LastChangeTime, FALSE)
+    WHERE RecNo = p_ID;
 END
 $kx$)sql");
 

@@ -126,7 +126,7 @@ Value SampleValue(FieldType type, int seed) {
 
 // Inserts a row with the given values and every other required field
 // filled; answers the row's AutoInc key.
-std::int64_t InsertRow(ProductionDbTest& t, db::Database& database, const TableDef& table,
+std::int64_t InsertRow(db::Database& database, const TableDef& table,
                        std::map<std::string, Value> values, int seed) {
   for (const auto& f : table.fields) {
     if (!f.required || f.def.kind != schema::DefaultKind::None) continue;
@@ -169,8 +169,8 @@ TEST_P(SchemaObjectsTest, EveryReferenceDeletesItsChildren) {
         SCOPED_TRACE(parent.name + " -> " + child->name + "." + ref.childIndex);
         ++walked;
         const std::string childKey = child->FindIndex(ref.childIndex)->keys.front().field;
-        const std::int64_t key = InsertRow(*this, database, parent, {}, walked);
-        InsertRow(*this, database, *child, {{childKey, Value(key)}}, walked);
+        const std::int64_t key = InsertRow(database, parent, {}, walked);
+        InsertRow(database, *child, {{childKey, Value(key)}}, walked);
         const std::string count = "SELECT COUNT(*) FROM " + child->name + " WHERE " + childKey + " = :p0";
         db::Query q(database);
         q.SetSQL(count);

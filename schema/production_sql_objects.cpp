@@ -84,7 +84,7 @@ DECLARE
 BEGIN
   SELECT Set_RGT INTO v_ParRGT FROM tbl_proj_level WHERE RecNo = p_ParentID;
   UPDATE tbl_proj_level SET Set_RGT = Set_RGT + 2
-    WHERE v_ParRGT BETWEEN Set_LFT AND Set_RGT AND RecNo <> p_ID;
+    WHERE Set_RGT >= v_ParRGT AND Set_LFT <= v_ParRGT AND RecNo <> p_ID;
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT + 2, Set_RGT = Set_RGT + 2
     WHERE Set_LFT > v_ParRGT AND RecNo <> p_ID;
   -- A node written as just recalculated stays so: its numbering is part of
@@ -299,7 +299,8 @@ END)sql");
 WHEN (NEW.OwnerID > 0) AND (NEW.EbeneID > 0)
 BEGIN
   UPDATE tbl_proj_level SET Set_RGT = Set_RGT + 2
-   WHERE (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID) BETWEEN Set_LFT AND Set_RGT
+   WHERE Set_RGT >= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
+     AND Set_LFT <= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
      AND RecNo <> NEW.RecNo;
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT + 2, Set_RGT = Set_RGT + 2
    WHERE Set_LFT > (SELECT p.Set_RGT - 2 FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)

@@ -294,13 +294,14 @@ BEGIN
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT - (OLD.Set_RGT - OLD.Set_LFT + 1) WHERE Set_LFT > OLD.Set_RGT;
 END)sql");
   // Each statement reads the parent's right bound afresh: after the first
-  // one it has grown by two.
+  // one it has grown by two. The unary + keeps the planner on the index of
+  // the right bound: the left-bound test alone matches every node to the left.
   s.push_back(R"sql(CREATE TRIGGER trg_ProjInserted AFTER INSERT ON tbl_proj_level
 WHEN (NEW.OwnerID > 0) AND (NEW.EbeneID > 0)
 BEGIN
   UPDATE tbl_proj_level SET Set_RGT = Set_RGT + 2
    WHERE Set_RGT >= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
-     AND Set_LFT <= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
+     AND +Set_LFT <= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
      AND RecNo <> NEW.RecNo;
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT + 2, Set_RGT = Set_RGT + 2
    WHERE Set_LFT > (SELECT p.Set_RGT - 2 FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)

@@ -96,11 +96,20 @@ void WriteStoredDefinition(db::Database& db, const std::string& key, const std::
 
 void DropReferenceTriggers(db::Database& db) {
   if (DialectOf(db) == SqlDialect::PostgreSQL) {
-    // Dropping a trigger function drops its triggers with it.
+    db::Query q(db);
+    q.SetSQL(
+        "SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
+        " WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace"
+        " AND t.tgname LIKE '%\\_kx\\_ref%' ESCAPE '\\' ORDER BY t.tgname");
+    q.Open();
+    std::vector<std::string> drops;
+    for (; !q.Eof(); q.Next())
+      drops.push_back("DROP TRIGGER IF EXISTS " + q.Field(0).AsString() + " ON " + q.Field(1).AsString());
     for (const auto& fn : QueryColumn(db,
                                       "SELECT proname FROM pg_proc WHERE pronamespace = current_schema()::regnamespace"
                                       " AND proname LIKE '%\\_kx\\_ref%' ESCAPE '\\' ORDER BY proname"))
-      db.ExecRaw("DROP FUNCTION IF EXISTS " + fn + "() CASCADE");
+      drops.push_back("DROP FUNCTION IF EXISTS " + fn + "()");
+    for (const auto& s : drops) db.ExecRaw(s);
     return;
   }
   for (const auto& tr : QueryColumn(db,

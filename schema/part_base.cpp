@@ -9,6 +9,7 @@ namespace {
 
 using namespace dsl;
 
+// One row per department.
 TableDef tbl_abt() {
   TableBuilder t("tbl_abt");
   t.Field("RECNO", AutoInc);
@@ -23,6 +24,7 @@ TableDef tbl_abt() {
   return t.Build();
 }
 
+// One row per client.
 TableDef tbl_mandant() {
   TableBuilder t("tbl_mandant");
   t.Field("RecNo", AutoInc);
@@ -33,6 +35,7 @@ TableDef tbl_mandant() {
   return t.Build();
 }
 
+// One row per employee (148 fields).
 TableDef tbl_mit() {
   TableBuilder t("tbl_mit");
   t.Field("RecNo", AutoInc);
@@ -216,6 +219,7 @@ TableDef tbl_mit() {
   return t.Build();
 }
 
+// One row per employment period of an employee.
 TableDef tbl_mit_bzeiten() {
   TableBuilder t("tbl_mit_bzeiten");
   t.Field("RecNo", AutoInc);
@@ -231,6 +235,7 @@ TableDef tbl_mit_bzeiten() {
   return t.Build();
 }
 
+// One row per membership of an employee in an employee group (tbl_stamm_mitgrp).
 TableDef tbl_mit_grp() {
   TableBuilder t("tbl_mit_grp");
   t.Field("RecNo", AutoInc);
@@ -247,6 +252,7 @@ TableDef tbl_mit_grp() {
   return t.Build();
 }
 
+// One row per skill of an employee (tbl_stamm_skill, ).
 TableDef tbl_mit_skill() {
   TableBuilder t("tbl_mit_skill");
   t.Field("RecNo", AutoInc);
@@ -265,6 +271,7 @@ TableDef tbl_mit_skill() {
   return t.Build();
 }
 
+// One row per stored fingerprint template of an employee.
 TableDef tbl_mit_fingerprint() {
   TableBuilder t("tbl_mit_fingerprint");
   t.Field("RecNo", AutoInc);
@@ -283,6 +290,7 @@ TableDef tbl_mit_fingerprint() {
   return t.Build();
 }
 
+// One row per employee group.
 TableDef tbl_stamm_mitgrp() {
   TableBuilder t("tbl_stamm_mitgrp");
   t.Field("RecNo", AutoInc);
@@ -308,7 +316,7 @@ TableDef tbl_stamm_mitgrp() {
 const SchemaPart& BasePart() {
   static const SchemaPart part{
     "Base", DatabaseId::Data,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_abt", tbl_abt},
       {"tbl_biint_field", nullptr},
       {"tbl_bkal", nullptr},

@@ -8,6 +8,7 @@ namespace {
 
 using namespace dsl;
 
+// One row per client (124 fields).
 TableDef tbl_options() {
   TableBuilder t("tbl_options");
   t.Field("RecNo", AutoInc);
@@ -140,6 +141,7 @@ TableDef tbl_options() {
   return t.Build();
 }
 
+// One row per client (201 fields).
 TableDef tbl_settings() {
   TableBuilder t("tbl_settings");
   t.Field("RecNo", AutoInc);
@@ -354,7 +356,7 @@ TableDef tbl_settings() {
 const SchemaPart& PzePart() {
   static const SchemaPart part{
     "PZE", DatabaseId::Data,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_abw_ess", nullptr},
       {"tbl_abwesenheit", nullptr},
       {"tbl_abw_change", nullptr},

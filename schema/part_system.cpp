@@ -9,6 +9,7 @@ namespace {
 
 using namespace dsl;
 
+// One row per entry of an application log kept in the system database.
 TableDef tbl_sys_app_log() {
   TableBuilder t("tbl_sys_app_log");
   t.Field("RecNo", AutoInc);
@@ -24,6 +25,7 @@ TableDef tbl_sys_app_log() {
   return t.Build();
 }
 
+// One row per kind of device that the installation knows (the device catalogue).
 TableDef tbl_sys_devices() {
   TableBuilder t("tbl_sys_devices");
   t.Field("RecNo", AutoInc);
@@ -40,6 +42,7 @@ TableDef tbl_sys_devices() {
   return t.Build();
 }
 
+// One row per device maker.
 TableDef tbl_sys_devmanuf() {
   TableBuilder t("tbl_sys_devmanuf");
   t.Field("RecNo", AutoInc);
@@ -49,6 +52,8 @@ TableDef tbl_sys_devmanuf() {
   return t.Build();
 }
 
+// The system flags with which an administrator blocks log-ins and forces log-outs while the programs
+// run.
 TableDef tbl_sys_flags() {
   TableBuilder t("tbl_sys_flags");
   t.Field("RecNo", AutoInc);
@@ -69,6 +74,7 @@ TableDef tbl_sys_flags() {
   return t.Build();
 }
 
+// One row per stored report definition.
 TableDef tbl_sys_reports() {
   TableBuilder t("tbl_sys_reports");
   t.Field("RecNo", AutoInc);
@@ -88,6 +94,7 @@ TableDef tbl_sys_reports() {
   return t.Build();
 }
 
+// The basic settings of one client per row (MandID).
 TableDef tbl_sys_settings() {
   TableBuilder t("tbl_sys_settings");
   t.Field("RecNo", AutoInc);
@@ -115,6 +122,7 @@ TableDef tbl_sys_settings() {
   return t.Build();
 }
 
+// One row per user of the suite.
 TableDef tbl_sys_user() {
   TableBuilder t("tbl_sys_user");
   t.Field("RecNo", AutoInc);
@@ -202,6 +210,7 @@ TableDef tbl_sys_user() {
   return t.Build();
 }
 
+// One row per department whose employees a user may see (when the user does not have AlleAbt).
 TableDef tbl_sys_user_abt() {
   TableBuilder t("tbl_sys_user_abt");
   t.Field("RecNo", AutoInc);
@@ -219,6 +228,7 @@ TableDef tbl_sys_user_abt() {
   return t.Build();
 }
 
+// Rights of a user per program and function.
 TableDef tbl_sys_user_acl() {
   TableBuilder t("tbl_sys_user_acl");
   t.Field("RecNo", AutoInc);
@@ -238,6 +248,7 @@ TableDef tbl_sys_user_acl() {
   return t.Build();
 }
 
+// The clients assigned to a user.
 TableDef tbl_sys_user_mand() {
   TableBuilder t("tbl_sys_user_mand");
   t.Field("RecNo", AutoInc);
@@ -255,6 +266,8 @@ TableDef tbl_sys_user_mand() {
   return t.Build();
 }
 
+// One row per employee group whose employees a user may see (when the user does not have
+// AlleMitGrp).
 TableDef tbl_sys_user_mgrp() {
   TableBuilder t("tbl_sys_user_mgrp");
   t.Field("RecNo", AutoInc);
@@ -272,6 +285,7 @@ TableDef tbl_sys_user_mgrp() {
   return t.Build();
 }
 
+// One row per user and program with the user's rights in that program.
 TableDef tbl_sys_user_rechte() {
   TableBuilder t("tbl_sys_user_rechte");
   t.Field("RecNo", AutoInc);
@@ -289,6 +303,8 @@ TableDef tbl_sys_user_rechte() {
   return t.Build();
 }
 
+// One row per resource group whose resources a user may see (when the user does not have
+// AlleRessGrp).
 TableDef tbl_sys_user_rgrp() {
   TableBuilder t("tbl_sys_user_rgrp");
   t.Field("RecNo", AutoInc);
@@ -311,7 +327,7 @@ TableDef tbl_sys_user_rgrp() {
 const SchemaPart& SystemPart() {
   static const SchemaPart part{
     "System", DatabaseId::System,
-    {
+    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
       {"tbl_sys_app_log", tbl_sys_app_log},
       {"tbl_sys_devices", tbl_sys_devices},
       {"tbl_sys_devmanuf", tbl_sys_devmanuf},

@@ -150,7 +150,14 @@ bool TableIsCurrent(db::Database& db, const TableDef& def) {
 }
 
 void EnsureSupportObjects(db::Database& db) {
-  for (const auto& s : SupportObjectStatements(DialectOf(db))) db.ExecRaw(s);
+  // Only what is missing, so that a second run stays silent.
+  const SqlDialect d = DialectOf(db);
+  const bool present = CatalogTableExists(db, kMetaTable) &&
+                       (d == SqlDialect::PostgreSQL ? !QueryColumn(db, "SELECT proname FROM pg_proc WHERE proname = 'kx_fold'"
+                                                                       " AND pronamespace = current_schema()::regnamespace").empty()
+                                                    : CatalogTableExists(db, "kx_trigger_guard"));
+  if (present) return;
+  for (const auto& s : SupportObjectStatements(d)) db.ExecRaw(s);
 }
 
 TableOutcome RestructureTable(db::Database& db, const TableDef& def, const ProgressFn& progress, bool& abort) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and starts the main job on the
-# embedded database in ./var (KALVEX_HOME).
+# Installs what is missing, builds in Release, creates the embedded databases
+# in ./var (KALVEX_HOME) when they are missing and starts the programs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -13,6 +13,18 @@ export KALVEX_HOME="${KALVEX_HOME:-$root/var}"
 mkdir -p "$KALVEX_HOME"
 if [ ! -f "$KALVEX_HOME/KALVEXBASE.INI" ]; then
   printf '[Database]\nEmbedded=1\n' > "$KALVEX_HOME/KALVEXBASE.INI"
+fi
+
+# The programs never create tables: the schema tool makes the embedded
+# databases when one of them is missing (the INI file's alias prefix included).
+if grep -qiE '^[[:space:]]*Embedded[[:space:]]*=[[:space:]]*-?[1-9]' "$KALVEX_HOME/KALVEXBASE.INI"; then
+  for db in kalvex_sys kalvex_data kalvex_addon; do
+    if ! compgen -G "$KALVEX_HOME/LocalData/*$db.sqlite3" >/dev/null && \
+       ! compgen -G "$KALVEX_HOME/LocalData/*/*$db.sqlite3" >/dev/null; then
+      "$build/bin/kalvex-db" create
+      break
+    fi
+  done
 fi
 
 for program in runwatch selfdesk wallboard; do

@@ -180,6 +180,50 @@ TEST_P(SchemaDbTest, StampsTakeTheServerClockAndTheRevisionGrows) {
   ExpectNow(Row(Sys(), "SELECT DTStamp FROM tbl_sys_app_log").AsDateTime("DTStamp"));
 }
 
+// Every form of default, on a table made with the same builder.
+TEST_P(SchemaDbTest, EveryDefaultFormBehavesOnInsertAndUpdate) {
+  TableBuilder t("tbl_test_defaults");
+  t.Field("RecNo", AutoInc);
+  t.Field("Kind", Int32).Default("0");
+  t.Field("Kept", Int32).DefaultAlsoOnUpdate("7");
+  t.Field("Filed", DateTime).NowAtInsert();
+  t.Field("Decided", DateTime).NowAtUpdate();
+  t.Field("Dev", Guid).NilGuid();
+  t.Field("LockHelper", RecRev);
+  t.Field("LastChangeTime", DateTime).NowAlways();
+  t.Index("idx_recno", Unique, {"RecNo"});
+  bool abort = false;
+  EnsureSupportObjects(Data());
+  CreateOrUpdateTable(Data(), t.Build(), {}, abort);
+  const std::string len = IsPg() ? "octet_length(Dev)" : "length(Dev)";
+
+  Exec(Data(), "INSERT INTO tbl_test_defaults (RecNo, Kind, Kept, Filed, Decided, Dev) VALUES (1, NULL, NULL, NULL, NULL, NULL)");
+  Exec(Data(), "INSERT INTO tbl_test_defaults (RecNo, Filed) VALUES (2, " +
+                   std::string(IsPg() ? "TIMESTAMP '2000-01-01 00:00:00'" : "36526") + ")");
+  db::Query& ins = Row(Data(), "SELECT t.*, " + len + " AS devlen FROM tbl_test_defaults t WHERE RecNo = 1");
+  EXPECT_EQ(ins.AsInt("Kind", -1), 0);
+  EXPECT_EQ(ins.AsInt("Kept"), 7);
+  ExpectNow(ins.AsDateTime("Filed"));
+  EXPECT_TRUE(ins.FieldByName("Decided").IsNull()) << "nothing at insert";
+  EXPECT_EQ(ins.AsInt("devlen"), 16);
+  EXPECT_EQ(ins.AsInt64("LockHelper", -1), 0);
+  EXPECT_EQ(FormatIsoDate(Row(Data(), "SELECT Filed FROM tbl_test_defaults WHERE RecNo = 2").AsDateTime("Filed")),
+            "2000-01-01") << "the writer's value stays";
+
+  Exec(Data(), "UPDATE tbl_test_defaults SET Kind = NULL, Kept = NULL WHERE RecNo = 1");
+  db::Query& upd = Row(Data(), "SELECT Kind, Kept, Decided, LockHelper FROM tbl_test_defaults WHERE RecNo = 1");
+  EXPECT_TRUE(upd.FieldByName("Kind").IsNull()) << "an insert default stays off updates";
+  EXPECT_EQ(upd.AsInt("Kept"), 7);
+  ExpectNow(upd.AsDateTime("Decided"));
+  EXPECT_EQ(upd.AsInt64("LockHelper"), 1);
+  const TDateTime decided = upd.AsDateTime("Decided");
+
+  Exec(Data(), "UPDATE tbl_test_defaults SET Kind = 3 WHERE RecNo = 1");
+  db::Query& again = Row(Data(), "SELECT Kind, Decided, LockHelper FROM tbl_test_defaults WHERE RecNo = 1");
+  EXPECT_DOUBLE_EQ(again.AsDateTime("Decided"), decided) << "stamped once, then left alone";
+  EXPECT_EQ(again.AsInt64("LockHelper"), 2);
+}
+
 TEST_P(SchemaDbTest, UniqueIndexKindsTreatNullsAsTheyShould) {
   CreateAll();
   // "Unique": two NULL keys are equal.
@@ -270,10 +314,10 @@ TEST_P(SchemaDbTest, DeletingAParentDeletesItsChildren) {
   EXPECT_EQ(Row(Data(), "SELECT RecNo FROM tbl_mit WHERE Nachname = 'neu'").AsInt64("RecNo"), 3);
 }
 
-TableDef VersionedTable(bool withExtra) {
+TableDef VersionedTable(bool withExtra, int nameLength = 20) {
   TableBuilder t("tbl_test_versioned");
   t.Field("RecNo", AutoInc);
-  t.Field("Name", ShortString(20));
+  t.Field("Name", ShortString(nameLength));
   if (withExtra) t.Field("Extra", Int32).Default("5");
   t.Field("LockHelper", RecRev);
   t.Field("LastChangeTime", DateTime).NowAlways();
@@ -314,6 +358,20 @@ TEST_P(SchemaDbTest, AddingAFieldKeepsTheRows) {
   reports = 0;
   EXPECT_EQ(CreateOrUpdateTable(Data(), VersionedTable(true), count, abort), TableOutcome::Unchanged);
   EXPECT_EQ(reports, 0);
+
+  // A changed field rebuilds the table by copy on both engines.
+  EXPECT_EQ(CreateOrUpdateTable(Data(), VersionedTable(true, 30), count, abort), TableOutcome::Restructured);
+  EXPECT_EQ(Count(Data(), "tbl_test_versioned"), 3);
+  // (A text of its own: the layer caches statements by text, and PostgreSQL
+  // refuses a cached SELECT * whose columns changed.)
+  EXPECT_DOUBLE_EQ(Row(Data(), "SELECT LastChangeTime FROM tbl_test_versioned WHERE RecNo = 2").AsDateTime("LastChangeTime"),
+                   stamp);
+  Exec(Data(), "INSERT INTO tbl_test_versioned (Name) VALUES ('einundzwanzig Zeichen lang!')");
+  db::Query& longer = Row(Data(), "SELECT RecNo, LockHelper FROM tbl_test_versioned WHERE Name = 'einundzwanzig Zeichen lang!'");
+  EXPECT_EQ(longer.AsInt64("RecNo"), 12);
+  EXPECT_EQ(longer.AsInt64("LockHelper", -1), 0);
+  Exec(Data(), "UPDATE tbl_test_versioned SET Name = 'x' WHERE RecNo = 12");
+  EXPECT_EQ(Row(Data(), "SELECT LockHelper FROM tbl_test_versioned WHERE RecNo = 12").AsInt64("LockHelper"), 1);
 }
 
 TEST_P(SchemaDbTest, AnAbortLeavesThePartAsItWas) {

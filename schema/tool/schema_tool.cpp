@@ -1,0 +1,144 @@
+#include "schema/tool/schema_tool.h"
+
+#include <filesystem>
+
+#include "common/base_ini.h"
+#include "common/startvalues.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/session.h"
+#include "platform/ini_file.h"
+#include "schema/drivers.h"
+
+namespace kalvex::schema {
+
+namespace {
+
+inline constexpr const char* kRegularLoginName = "kalvex_regular";
+
+std::string AliasPrefix() {
+  return BaseIni.UseAliasPrefix && !BaseIni.AliasPrefix.empty() ? BaseIni.AliasPrefix : std::string();
+}
+
+const char* Usage() {
+  return "Aufruf: kalvex-db create | pack\n"
+         "  create  legt fehlende Datenbanken und Tabellen an und baut geänderte Tabellen um\n"
+         "  pack    packt die Tabellen der drei Datenbanken\n";
+}
+
+// A missing PostgreSQL database is created through the maintenance database
+// "postgres" of the same server, when the role may create databases.
+void CreatePgDatabase(const db::ConnectionParams& params, std::ostream& out) {
+  db::ConnectionParams admin = params;
+  admin.database = "postgres";
+  db::Session session(admin);
+  db::Database& db = session.OpenDatabase("postgres");
+  db.ExecRaw("CREATE DATABASE " + params.database);
+  out << "Datenbank " << params.database << " angelegt\n";
+}
+
+db::Database& OpenForTool(db::Session& session, DatabaseId id, std::ostream& out) {
+  const db::ConnectionParams params = ToolParams(id);
+  if (params.engine == db::Engine::SQLite) {
+    std::filesystem::create_directories(params.folder);
+    return session.OpenDatabase(params.database);
+  }
+  try {
+    return session.OpenDatabase(params.database);
+  } catch (const db::DbError& e) {
+    if (e.Kind() != db::ErrorKind::UnknownDatabase) throw;
+  }
+  CreatePgDatabase(params, out);
+  return session.OpenDatabase(params.database);
+}
+
+ProgressFn ProgressLines(const char* part, std::ostream& out, const char* doneWord) {
+  return [part, &out, doneWord](const std::string& table, const TaskStatus& status, bool&) {
+    if (!status.finished) return;
+    out << part << ": " << table << " " << doneWord;
+    if (status.recordsRead > 0) out << " (" << status.recordsRead << " Datensätze)";
+    out << "\n" << std::flush;
+  };
+}
+
+int Run(const std::string& command, std::ostream& out) {
+  struct Open {
+    std::unique_ptr<db::Session> session;
+    db::Database* db = nullptr;
+  };
+  Open open[3];
+  for (const SchemaPart* part : AllParts()) {
+    Open& o = open[static_cast<int>(part->database)];
+    if (!o.db) {
+      o.session = std::make_unique<db::Session>(ToolParams(part->database));
+      o.db = &OpenForTool(*o.session, part->database, out);
+    }
+    if (command == "create") {
+      const PassResult r = CreateOrUpdateTables(*part, *o.db, ProgressLines(part->title, out, "angelegt/umgebaut"));
+      out << part->title << ": " << GetBuiltTableCount(*part) << " von " << GetTableCount(*part)
+          << " Tabellen definiert, " << r.created << " angelegt, " << r.restructured << " umgebaut, " << r.unchanged
+          << " unverändert\n";
+    } else {
+      PackTables(*part, *o.db, ProgressLines(part->title, out, "gepackt"));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ToolAlias(DatabaseId id) { return AliasPrefix() + DatabaseBaseName(id); }
+
+db::ConnectionParams ToolParams(DatabaseId id) {
+  db::ConnectionParams p;
+  p.database = ToolAlias(id);
+  p.user = kRegularLoginName;
+  p.timeoutMs = 600000;
+  if (BaseIni.Embedded) {
+    p.engine = db::Engine::SQLite;
+    p.folder = AliasPrefix().empty() ? StartValues.LocalDataDir : JoinPath(StartValues.LocalDataDir, AliasPrefix());
+    p.createIfMissing = true;
+    return p;
+  }
+  p.engine = db::Engine::PostgreSQL;
+  if (BaseIni.Local) {
+    p.socketDir = db::kDefaultSocketDir;
+    return p;
+  }
+  p.host = BaseIni.ConnectStr;
+  p.port = BaseIni.ServerPort;
+  if (id == DatabaseId::System) {
+    // The system database is reached through the secured port only.
+    p.port = BaseIni.SecurePort;
+    p.sslMode = "require";
+  }
+  return p;
+}
+
+int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || (args[0] != "create" && args[0] != "pack")) {
+    err << Usage();
+    return 2;
+  }
+  InitProcessStartValues();
+  try {
+    ReadBaseIni();
+  } catch (const std::exception& e) {
+    err << "Die INI-Datei " << BaseIniPath() << " kann nicht gelesen werden: " << e.what() << "\n";
+    return 2;
+  }
+  if (!IsBaseIniPlausible()) {
+    err << ImplausibleIniMessage() << "\n";
+    return 2;
+  }
+  try {
+    return Run(args[0], out);
+  } catch (const db::DbError& e) {
+    err << "Datenbankfehler " << e.Code() << ": " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    err << "Fehler: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace kalvex::schema

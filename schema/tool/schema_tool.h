@@ -1,0 +1,34 @@
+// The schema tool kalvex-db: creates, upgrades and packs the three databases
+// of an installation in the mode and with the alias prefix of the shared INI
+// file "KALVEXBASE.INI".
+//
+//   kalvex-db create   create missing databases and tables, restructure the
+//                      changed ones (a second run changes nothing)
+//   kalvex-db pack     pack the tables of the three databases
+//
+// Embedded mode: SQLite files below LocalData (plus "/<prefix>" with an alias
+// prefix). Local and remote mode: the PostgreSQL databases, created when
+// missing and the connecting role may.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection_params.h"
+#include "schema/parts.h"
+
+namespace kalvex::schema {
+
+// The alias of a database with the INI file's prefix.
+std::string ToolAlias(DatabaseId id);
+// How to reach a database in the INI file's mode (BaseIni and StartValues
+// must be loaded).
+db::ConnectionParams ToolParams(DatabaseId id);
+
+// Runs the tool with its arguments (without the program name): loads the start
+// values and the INI file, writes a line per table to out and errors to err.
+// Answers the exit code: 0 done, 1 a database error, 2 wrong call or INI file.
+int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kalvex::schema

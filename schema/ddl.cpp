@@ -26,12 +26,20 @@ std::string Real(double v) {
 
 bool IsPg(SqlDialect d) { return d == SqlDialect::PostgreSQL; }
 
+// The words PostgreSQL refuses as a column name unless quoted; only "Do" occurs.
+bool IsPgReservedColumnName(const std::string& name) {
+  static const char* const kReserved[] = {"do"};
+  for (const char* w : kReserved)
+    if (EqualsIgnoreCase(name, w)) return true;
+  return false;
+}
+
 bool Nullable(const FieldDef& f) {
   return !f.required && f.type != FieldType::AutoInc && f.type != FieldType::RecRev;
 }
 
 std::string Checks(const FieldDef& f, SqlDialect d) {
-  const std::string& c = f.name;
+  const std::string c = ColumnSqlName(f.name, d);
   switch (f.type) {
     case FieldType::Boolean:
       return IsPg(d) ? "" : " CHECK (" + c + " IN (0, 1))";
@@ -182,8 +190,16 @@ std::string ColumnType(const FieldDef& f, SqlDialect d) {
   return "";
 }
 
+std::string ColumnSqlName(const std::string& name, SqlDialect d) {
+  if (!IsPg(d) || !IsPgReservedColumnName(name)) return name;
+  std::string lower = name;
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return "\"" + lower + "\"";
+}
+
 std::string ColumnDefinition(const TableDef& t, const FieldDef& f, SqlDialect d) {
-  std::string s = f.name + " " + ColumnType(f, d);
+  std::string s = ColumnSqlName(f.name, d) + " " + ColumnType(f, d);
   if (f.type == FieldType::AutoInc) {
     if (IsPg(d)) {
       std::string pk = t.name + "_pkey";
@@ -339,14 +355,15 @@ std::vector<std::string> CreateReferenceStatements(const TableDef& parent, int n
   if (!x) throw SchemaError("reference of " + parent.name + ": table " + child.name + " has no index " + r.childIndex);
   const std::string childKey = child.FindField(x->keys[0].field)->name;
   const std::string& pk = r.parentField;
+  const std::string& dk = r.deleteParentField.empty() ? pk : r.deleteParentField;
   const std::string base = CheckName(parent.name + "_kx_ref" + std::to_string(n));
   const bool pg = IsPg(d);
   const std::string is = pg ? " IS NOT DISTINCT FROM " : " IS ";
   std::vector<std::string> out;
 
   std::string del = "DELETE FROM " + child.name + " WHERE " + childKey +
-                    (r.deleteSkipsNullKey ? " = OLD." + pk : is + "OLD." + pk) + ";";
-  std::string delWhen = r.deleteSkipsNullKey ? "OLD." + pk + " IS NOT NULL" : "";
+                    (r.deleteSkipsNullKey ? " = OLD." + dk : is + "OLD." + dk) + ";";
+  std::string delWhen = r.deleteSkipsNullKey ? "OLD." + dk + " IS NOT NULL" : "";
   if (pg) {
     out.push_back("CREATE OR REPLACE FUNCTION " + base + "_del() RETURNS trigger LANGUAGE plpgsql AS $kx$\nBEGIN\n  " +
                   del + "\n  RETURN NULL;\nEND\n$kx$");

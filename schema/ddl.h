@@ -42,6 +42,11 @@ std::vector<std::string> SupportObjectStatements(SqlDialect d);
 inline constexpr const char* kMetaTable = "kx_schema_tables";
 inline constexpr const char* kReferencesKey = "#references";
 
+// A column name as the DDL writes it: as it is, except that on PostgreSQL a
+// reserved word (a terminal's signal column "Do") is quoted in lower case,
+// which is the name an unquoted spelling of any other column folds to.
+std::string ColumnSqlName(const std::string& name, SqlDialect d);
+
 // The SQL name of an index of a table: "<table>_<index>".
 std::string IndexSqlName(const TableDef& t, const IndexDef& x);
 // PostgreSQL: the sequence of the AutoInc field, "<table>_kx_seq".

@@ -1,5 +1,7 @@
 // The part "PZE" (time attendance) of the data database.
+#include "schema/area_tables.h"
 #include "schema/parts.h"
+#include "schema/pze_sql_objects.h"
 #include "schema/table_builder.h"
 
 namespace kalvex::schema {
@@ -356,47 +358,47 @@ TableDef tbl_settings() {
 const SchemaPart& PzePart() {
   static const SchemaPart part{
     "PZE", DatabaseId::Data,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
-      {"tbl_abw_ess", nullptr},
-      {"tbl_abwesenheit", nullptr},
-      {"tbl_abw_change", nullptr},
-      {"tbl_ausn_ess", nullptr},
-      {"tbl_ausnahme", nullptr},
-      {"tbl_bewprof_entry", nullptr},
-      {"tbl_bewprofil", nullptr},
-      {"tbl_dienst", nullptr},
-      {"tbl_einsatz", nullptr},
-      {"tbl_mar", nullptr},
-      {"tbl_mar_dcnt", nullptr},
-      {"tbl_mar_ukto", nullptr},
-      {"tbl_mar_zkto", nullptr},
-      {"tbl_mit_dcnt", nullptr},
-      {"tbl_mit_profile", nullptr},
-      {"tbl_mit_ukto", nullptr},
-      {"tbl_mit_zkto", nullptr},
+    {  // the part's tables in pass order
+      {"tbl_abw_ess", tables::tbl_abw_ess},
+      {"tbl_abwesenheit", tables::tbl_abwesenheit},
+      {"tbl_abw_change", tables::tbl_abw_change},
+      {"tbl_ausn_ess", tables::tbl_ausn_ess},
+      {"tbl_ausnahme", tables::tbl_ausnahme},
+      {"tbl_bewprof_entry", tables::tbl_bewprof_entry},
+      {"tbl_bewprofil", tables::tbl_bewprofil},
+      {"tbl_dienst", tables::tbl_dienst},
+      {"tbl_einsatz", tables::tbl_einsatz},
+      {"tbl_mar", tables::tbl_mar},
+      {"tbl_mar_dcnt", tables::tbl_mar_dcnt},
+      {"tbl_mar_ukto", tables::tbl_mar_ukto},
+      {"tbl_mar_zkto", tables::tbl_mar_zkto},
+      {"tbl_mit_dcnt", tables::tbl_mit_dcnt},
+      {"tbl_mit_profile", tables::tbl_mit_profile},
+      {"tbl_mit_ukto", tables::tbl_mit_ukto},
+      {"tbl_mit_zkto", tables::tbl_mit_zkto},
       {"tbl_options", tbl_options},
-      {"tbl_pausprof_entry", nullptr},
-      {"tbl_pausprofil", nullptr},
-      {"tbl_pze_rawdata", nullptr},
-      {"tbl_schichtplan", nullptr},
+      {"tbl_pausprof_entry", tables::tbl_pausprof_entry},
+      {"tbl_pausprofil", tables::tbl_pausprofil},
+      {"tbl_pze_rawdata", tables::tbl_pze_rawdata},
+      {"tbl_schichtplan", tables::tbl_schichtplan},
       {"tbl_settings", tbl_settings},
-      {"tbl_sp_woche", nullptr},
-      {"tbl_stamm_dcntdescr", nullptr},
-      {"tbl_stamm_fehlgr", nullptr},
-      {"tbl_stamm_ukto", nullptr},
-      {"tbl_stamm_zkto", nullptr},
-      {"tbl_tagprofil", nullptr},
-      {"tbl_wochprofil", nullptr},
-      {"tbl_zeit_pze", nullptr},
-      {"tbl_zeit_pze_change", nullptr},
-      {"tbl_zeit_pze_ess", nullptr},
-      {"tbl_zeit_unknown", nullptr},
-      {"tbl_zeitprof_entry", nullptr},
-      {"tbl_zeitprofil", nullptr},
-      {"tbl_zmsimple", nullptr},
-      {"tbl_zmsimple_entry", nullptr},
+      {"tbl_sp_woche", tables::tbl_sp_woche},
+      {"tbl_stamm_dcntdescr", tables::tbl_stamm_dcntdescr},
+      {"tbl_stamm_fehlgr", tables::tbl_stamm_fehlgr},
+      {"tbl_stamm_ukto", tables::tbl_stamm_ukto},
+      {"tbl_stamm_zkto", tables::tbl_stamm_zkto},
+      {"tbl_tagprofil", tables::tbl_tagprofil},
+      {"tbl_wochprofil", tables::tbl_wochprofil},
+      {"tbl_zeit_pze", tables::tbl_zeit_pze},
+      {"tbl_zeit_pze_change", tables::tbl_zeit_pze_change},
+      {"tbl_zeit_pze_ess", tables::tbl_zeit_pze_ess},
+      {"tbl_zeit_unknown", tables::tbl_zeit_unknown},
+      {"tbl_zeitprof_entry", tables::tbl_zeitprof_entry},
+      {"tbl_zeitprofil", tables::tbl_zeitprofil},
+      {"tbl_zmsimple", tables::tbl_zmsimple},
+      {"tbl_zmsimple_entry", tables::tbl_zmsimple_entry},
     },
-    nullptr, nullptr};
+    DropPzeSqlObjects, CreatePzeSqlObjects};
   return part;
 }
 

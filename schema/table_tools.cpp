@@ -123,7 +123,7 @@ std::int64_t RebuildByCopy(db::Database& db, const TableDef& def, SqlDialect d) 
   for (const auto& c : CatalogColumns(db, old)) oldColumns.insert(Lower(c));
   std::string common;
   for (const auto& f : def.fields)
-    if (oldColumns.count(Lower(f.name))) common += (common.empty() ? "" : ", ") + f.name;
+    if (oldColumns.count(Lower(f.name))) common += (common.empty() ? "" : ", ") + ColumnSqlName(f.name, d);
   std::int64_t rows = 0;
   if (!common.empty()) rows = db.ExecSQL("INSERT INTO " + def.name + " (" + common + ") SELECT " + common + " FROM " + old);
   if (const FieldDef* key = def.AutoIncField()) {

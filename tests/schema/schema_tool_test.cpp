@@ -102,7 +102,7 @@ TEST_F(SchemaToolTest, CreatesTheDatabasesOnAFreshPostgresCluster) {
 
   ASSERT_EQ(first, 0) << err_.str();
   EXPECT_NE(firstOut.find("Datenbank " + prefix + "kalvex_data angelegt"), std::string::npos) << firstOut;
-  EXPECT_NE(firstOut.find("Base: 8 von 35 Tabellen definiert, 8 angelegt"), std::string::npos) << firstOut;
+  EXPECT_NE(firstOut.find("Base: 35 von 35 Tabellen definiert, 35 angelegt"), std::string::npos) << firstOut;
   ASSERT_EQ(second, 0);
   EXPECT_EQ(pack, 0);
 }

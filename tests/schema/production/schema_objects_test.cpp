@@ -147,7 +147,11 @@ std::int64_t InsertRow(db::Database& database, const TableDef& table,
   q.SetSQL(sql);
   for (std::size_t i = 0; i < args.size(); ++i) q.SetParam("p" + std::to_string(i), args[i]);
   q.ExecSQL();
-  return database.LastInsertId();
+  // Not LastInsertId: on PostgreSQL it answers the key of a row that a
+  // trigger inserted elsewhere (a simple time model's day rows).
+  q.SetSQL("SELECT MAX(" + table.AutoIncField()->name + ") FROM " + table.name);
+  q.Open();
+  return q.Field(0).AsInt64();
 }
 
 TEST_P(SchemaObjectsTest, EveryReferenceDeletesItsChildren) {
@@ -169,16 +173,22 @@ TEST_P(SchemaObjectsTest, EveryReferenceDeletesItsChildren) {
         SCOPED_TRACE(parent.name + " -> " + child->name + "." + ref.childIndex);
         ++walked;
         const std::string childKey = child->FindIndex(ref.childIndex)->keys.front().field;
-        const std::int64_t key = InsertRow(database, parent, {}, walked);
-        InsertRow(database, *child, {{childKey, Value(key)}}, walked);
-        const std::string count = "SELECT COUNT(*) FROM " + child->name + " WHERE " + childKey + " = :p0";
+        const std::string rowKey = parent.AutoIncField()->name;
+        const std::int64_t row = InsertRow(database, parent, {}, walked);
         db::Query q(database);
-        q.SetSQL(count);
-        q.SetParam("p0", Value(key));
+        // The delete compares the child key with this field of the parent.
+        const std::string& parentField = ref.deleteParentField.empty() ? ref.parentField : ref.deleteParentField;
+        q.SetSQL("SELECT " + parentField + " FROM " + parent.name + " WHERE " + rowKey + " = :p0");
+        q.SetParam("p0", Value(row));
         q.Open();
-        ASSERT_EQ(q.Field(0).AsInt64(), 1);
-        Exec(database, "DELETE FROM " + parent.name + " WHERE " + parent.AutoIncField()->name + " = :p0",
-             {Value(key)});
+        ASSERT_FALSE(q.Eof()) << "row " << row << " of " << parent.name;
+        const Value key = q.Field(0);
+        InsertRow(database, *child, {{childKey, key}}, walked);
+        q.SetSQL("SELECT COUNT(*) FROM " + child->name + " WHERE " + childKey + " = :p0");
+        q.SetParam("p0", key);
+        q.Open();
+        ASSERT_GE(q.Field(0).AsInt64(), 1);
+        Exec(database, "DELETE FROM " + parent.name + " WHERE " + rowKey + " = :p0", {Value(row)});
         q.Open();
         EXPECT_EQ(q.Field(0).AsInt64(), 0);
       }

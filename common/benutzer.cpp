@@ -7,7 +7,9 @@
 #include "common/basefunc.h"
 #include "common/database_defaults.h"
 #include "common/global_state.h"
+#include "common/rights_tables.h"
 #include "platform/datetime.h"
+#include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -309,6 +311,26 @@ bool EnsureAdminUser() {
     for (; !q.Eof(); q.Next()) users.push_back(q.AsInt("RecNo"));
   }
   for (std::int32_t userRecNo : users) PromoteToAdmin(userRecNo);
+  return true;
+}
+
+}  // namespace kalvex
+
+namespace kalvex {
+
+bool CopyUsersToMemTable() {
+  db::MemTable& users = UserMemTable();
+  users.Open();
+  users.Empty();
+  db::Query q(SysDatabaseOr(nullptr));
+  q.Add("SELECT RecNo,UserID,UserTag,UserName FROM tbl_sys_user ORDER BY RecNo");
+  q.Open();
+  if (q.IsEmpty()) return false;
+  for (; !q.Eof(); q.Next()) {
+    // A row the table refuses is left out; the others are still copied.
+    users.Append({Value(q.AsInt("RecNo")), Value(q.AsInt("UserID")), Value(q.AsString("UserTag")),
+                  Value(q.AsString("UserName"))});
+  }
   return true;
 }
 

@@ -9,7 +9,11 @@ namespace db {
 class Database;
 }
 
+// The database given, else the default; throws db::DbError when neither is set.
 db::Database& MainDatabaseOr(db::Database* db);
 db::Database& SysDatabaseOr(db::Database* db);
+
+// The process-wide system database; the connection sets it.
+void SetDefaultSysDatabase(db::Database* db);
 
 }  // namespace kalvex

@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "common/basefunc.h"
-#include "common/obdate.h"
-#include "common/obtime.h"
 #include "platform/db/query.h"
 #include "platform/value.h"
 
@@ -49,8 +47,15 @@ class ColumnReader {
   void Double(const char* col, double& field) { field = q_.AsDouble(col); }
   void DateTime(const char* col, TDateTime& field) { field = q_.AsDateTime(col); }
   void Time(const char* col, TDateTime& field) { field = q_.AsDateTime(col); }
-  void ObDate(const char* col, tObDate& field) { field.SetDateTime(q_.AsDateTime(col)); }
-  void ObTime(const char* col, tObTime& field) { field.SetDateTime(q_.AsDateTime(col)); }
+  // tObDate and tObTime fields, through their date-time conversion.
+  template <class DateOrTime>
+  void ObDate(const char* col, DateOrTime& field) {
+    field.SetDateTime(q_.AsDateTime(col));
+  }
+  template <class DateOrTime>
+  void ObTime(const char* col, DateOrTime& field) {
+    field.SetDateTime(q_.AsDateTime(col));
+  }
   // The column holds a wage type's RecNo; the field its Nummer (empty when
   // the RecNo names none). Looked up on the main database.
   void WageType(const char* col, std::string& field);
@@ -80,8 +85,15 @@ class InsertBuilder {
   void Double(const char* col, double field) { Add(col, Value(field)); }
   void DateTime(const char* col, TDateTime field) { Add(col, Value::DateTime(field)); }
   void Time(const char* col, TDateTime field) { Add(col, Value::Time(field)); }
-  void ObDate(const char* col, const tObDate& field) { Add(col, Value::Date(field.GetDateTime())); }
-  void ObTime(const char* col, const tObTime& field) { Add(col, Value::Time(field.GetDateTime())); }
+  // A null or invalid date is written as 31.12.2099 (its date-time value).
+  template <class Date>
+  void ObDate(const char* col, const Date& field) {
+    Add(col, Value::Date(field.GetDateTime()));
+  }
+  template <class Time>
+  void ObTime(const char* col, const Time& field) {
+    Add(col, Value::Time(field.GetDateTime()));
+  }
   // The wage type's or week rule's RecNo, 0 when the Nummer names none.
   void WageType(const char* col, const std::string& field);
   void WeekRule(const char* col, std::int32_t field);

@@ -4,38 +4,13 @@
 
 #include "common/database_defaults.h"
 #include "common/mandant.h"
+#include "common/basic_settings_columns.h"
 #include "common/settings_columns.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
 
 tBasicSettings BasicSettings;
-
-namespace {
-
-// The columns after MandID, in the insert's order.
-template <class S, class W>
-void VisitColumns(S& s, W& w) {
-  w.Int("EncryptMode", s.EncryptMode);
-  w.Bool("RecordChanges", s.RecordChanges);
-  w.Bool("RecChgComments", s.RecChgComments);
-  w.Bool("RecChgAllowEmptyCmt", s.RecChgAllowEmptyCmt);
-  w.Bool("NumEmpNo", s.NumEmpNo);
-  w.Bool("EmpTwoStep", s.EmpTwoStep);
-  w.Bool("UnkDataDontMove", s.UnkDataDontMove);
-  w.Bool("SuppressGridMT", s.SuppressGridMT);
-  // The record holds these texts unbounded; only the columns limit them.
-  w.Text("CloneDBTgtServer", s.CloneDBTgtServer, 80, std::string::npos);
-  w.Unsigned("CloneDBPort", s.CloneDBPort);
-  w.Text("CloneDBUsername", s.CloneDBUsername, 30, std::string::npos);
-  w.Text("CloneDBPassword", s.CloneDBPassword, 30, std::string::npos);
-  w.Bool("CloneDBEncrypt", s.CloneDBEncrypt);
-  w.Bool("CloneDBOverwrite", s.CloneDBOverwrite);
-  w.Bool("CloneDBDataOnly", s.CloneDBDataOnly);
-  w.Bool("ConvV3V4", s.ConvV3V4);
-}
-
-}  // namespace
 
 void tBasicSettings::Clear() {
   *this = tBasicSettings{};
@@ -65,7 +40,7 @@ bool ReadBasicSettings(tBasicSettings& settings, std::int32_t recNo) {
   if (q.IsEmpty()) return false;
   ColumnReader reader(q);
   reader.Int("MandID", settings.MandID);
-  VisitColumns(settings, reader);
+  VisitBasicSettingsColumns(settings, reader);
   if (settings.EncryptMode < 0 || settings.EncryptMode > 1) settings.EncryptMode = 0;
   settings.LastChangeTime = q.AsDateTime("LastChangeTime");
   return true;
@@ -85,7 +60,7 @@ bool InsertBasicSettings(const tBasicSettings& settings, std::int32_t mandID) {
   try {
     InsertBuilder insert;
     insert.Int("MandID", mandID);
-    VisitColumns(settings, insert);
+    VisitBasicSettingsColumns(settings, insert);
     db::Query q(SysDatabaseOr(nullptr));
     insert.BuildInsert(q, "tbl_sys_settings");
     q.ExecSQL();

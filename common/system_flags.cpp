@@ -3,30 +3,13 @@
 #include <exception>
 
 #include "common/database_defaults.h"
+#include "common/system_flags_columns.h"
 #include "common/settings_columns.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
 
 tSystemFlags SystemFlags;
-
-namespace {
-
-template <class S, class W>
-void VisitColumns(S& s, W& w) {
-  w.Bool("BlockMainAppLogin", s.BlockMainAppLogin);
-  w.Bool("BlockAppClientLogin", s.BlockAppClientLogin);
-  w.Bool("BlockESSLogin", s.BlockESSLogin);
-  w.Bool("BlockESSJournal", s.BlockESSJournal);
-  w.Bool("BlockESSRoster", s.BlockESSRoster);
-  w.Bool("BlockWebLogin", s.BlockWebLogin);
-  w.Bool("ForceMainAppLogout", s.ForceMainAppLogout);
-  w.Bool("ForceAppClientLogout", s.ForceAppClientLogout);
-  w.Bool("ForceESSLogout", s.ForceESSLogout);
-  w.Bool("ForceESSReload", s.ForceESSReload);
-}
-
-}  // namespace
 
 std::int32_t GetSystemFlagsRecNo() {
   db::Query q(SysDatabaseOr(nullptr));
@@ -44,7 +27,7 @@ bool ReadSystemFlags(tSystemFlags& flags, std::int32_t recNo) {
   q.Open();
   if (q.IsEmpty()) return false;
   ColumnReader reader(q);
-  VisitColumns(flags, reader);
+  VisitSystemFlagsColumns(flags, reader);
   flags.LastChangeTime = q.AsDateTime("LastChangeTime");
   return true;
 }
@@ -52,7 +35,7 @@ bool ReadSystemFlags(tSystemFlags& flags, std::int32_t recNo) {
 bool InsertSystemFlags(const tSystemFlags& flags) {
   try {
     InsertBuilder insert;
-    VisitColumns(flags, insert);
+    VisitSystemFlagsColumns(flags, insert);
     db::Query q(SysDatabaseOr(nullptr));
     insert.BuildInsert(q, "tbl_sys_flags");
     q.ExecSQL();

@@ -68,6 +68,7 @@ class Query {
   bool Bof() const { return row_ == 0; }
   bool IsEmpty() const { return result_.rows.empty(); }
   void First() { row_ = 0; }
+  void Last() { row_ = result_.rows.empty() ? 0 : result_.rows.size() - 1; }
   void Next() { if (row_ < result_.rows.size()) ++row_; }
   std::size_t RecordCount() const { return result_.rows.size(); }
   std::size_t RecNo() const { return row_; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -51,10 +52,10 @@ db::ConnectionParams AdminParams(const PgTestCluster& c) {
   return p;
 }
 
-void RunAdmin(const PgTestCluster& c, const std::string& sql) {
+void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements) {
   auto conn = db::OpenPgConnection(AdminParams(c));
   db::ResultSet rs;
-  conn->Execute(sql, {}, rs, 0, false);
+  for (const std::string& sql : statements) conn->Execute(sql, {}, rs, 0, false);
 }
 
 }  // namespace
@@ -114,9 +115,11 @@ void DbTest::SetUp() {
       GTEST_SKIP() << "no PostgreSQL test cluster (run through ctest, which starts one)";
     }
     try {
+      std::vector<std::string> statements;
       for (const char* base : kBaseAliases) {
-        RunAdmin(*cluster_, "CREATE DATABASE " + Alias(base) + " OWNER " + cluster_->user);
+        statements.push_back("CREATE DATABASE " + Alias(base) + " OWNER " + cluster_->user + " STRATEGY FILE_COPY");
       }
+      RunAdmin(*cluster_, statements);
     } catch (const db::DbError& e) {
       cluster_.reset();
       if (!Env("CI").empty()) FAIL() << "PostgreSQL test cluster not usable: " << e.what();
@@ -142,12 +145,14 @@ void DbTest::TearDown() {
     std::filesystem::remove_all(folder_, ec);
   }
   if (cluster_) {
+    std::vector<std::string> statements;
     for (const char* base : kBaseAliases) {
-      try {
-        RunAdmin(*cluster_, "DROP DATABASE IF EXISTS " + Alias(base) + " WITH (FORCE)");
-      } catch (const db::DbError& e) {
-        ADD_FAILURE() << "dropping " << Alias(base) << ": " << e.what();
-      }
+      statements.push_back("DROP DATABASE IF EXISTS " + Alias(base) + " WITH (FORCE)");
+    }
+    try {
+      RunAdmin(*cluster_, statements);
+    } catch (const db::DbError& e) {
+      ADD_FAILURE() << "dropping the test databases: " << e.what();
     }
   }
 }
@@ -157,7 +162,7 @@ std::unique_ptr<db::Session> DbTest::NewSession() const {
 }
 
 void DbTest::AdminExec(const std::string& sql) const {
-  if (cluster_) RunAdmin(*cluster_, sql);
+  if (cluster_) RunAdmin(*cluster_, {sql});
 }
 
 }  // namespace kalvex::testing

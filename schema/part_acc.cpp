@@ -1,6 +1,7 @@
 // The part "Zutritt" (access control) of the data database.
 #include "schema/parts.h"
 #include "schema/table_builder.h"
+#include "schema/access_tables.h"
 
 namespace kalvex::schema {
 
@@ -14,8 +15,8 @@ const SchemaPart& AccPart() {
   static const SchemaPart part{
     "Zutritt", DatabaseId::Data,
     {
-      {"tbl_rawdata_acc", nullptr},
-      {"tbl_zeit_acc", nullptr},
+      {"tbl_rawdata_acc", access::tbl_rawdata_acc},
+      {"tbl_zeit_acc", access::tbl_zeit_acc},
     },
     nullptr, nullptr};
   return part;

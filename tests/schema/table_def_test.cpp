@@ -12,8 +12,8 @@ using namespace dsl;
 TEST(SchemaParts, ListsHaveThePartsCountsInPassOrder) {
   struct Expect { const char* title; DatabaseId db; int count; int built; };
   const Expect expected[] = {
-      {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 8},
-      {"PZE", DatabaseId::Data, 38, 2},       {"BDE", DatabaseId::Data, 19, 19},
+      {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 35},
+      {"PZE", DatabaseId::Data, 38, 38},      {"BDE", DatabaseId::Data, 19, 19},
       {"Zutritt", DatabaseId::Data, 2, 2},    {"Ergebnisse", DatabaseId::Data, 8, 8},
       {"Addon", DatabaseId::Addon, 5, 5},
   };
@@ -84,7 +84,7 @@ TEST(SchemaParts, ReferencesResolveToChildIndices) {
   }
   // tbl_sys_user: 6; tbl_mit: bzeiten, grp, skill, fingerprint; tbl_stamm_mitgrp: grp;
   // the production, result and add-on parents: 20; tbl_mit into production: 4.
-  EXPECT_EQ(resolved, 35);
+  EXPECT_EQ(resolved, 79);
 }
 
 TEST(SchemaParts, DefaultsAreReadAsTheTablesWriteThem) {

@@ -1,0 +1,57 @@
+// One native connection to one database: the part of the layer that differs
+// per engine. Database, Query and MemTable talk only to this interface; the
+// two implementations live in sqlite_connection.cpp and pg_connection.cpp.
+//
+// Statements given to Execute are single statements whose parameters are
+// already positional in the engine's own notation (see sql_text.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection_params.h"
+#include "platform/value.h"
+
+namespace kalvex::db {
+
+struct ResultSet {
+  std::vector<std::string> names;
+  std::vector<std::vector<Value>> rows;
+  std::int64_t rowsAffected = 0;
+  bool hasRows = false;  // the statement produced a result table (maybe empty)
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  virtual Engine GetEngine() const = 0;
+  virtual const ConnectionParams& Params() const = 0;
+
+  // Runs one statement. timeoutMs 0 means no statement time-out. With
+  // guarded set and a transaction open, a failure leaves the transaction
+  // usable (PostgreSQL: the statement runs inside a savepoint).
+  virtual void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out,
+                       int timeoutMs, bool guarded) = 0;
+
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+
+  virtual std::int64_t LastInsertId() = 0;
+  virtual bool TableExists(const std::string& name) = 0;
+  // Drops every temporary table of this connection.
+  virtual void DropTemporaryTables() = 0;
+  // Whether the connection still answers (a cheap round trip on PostgreSQL).
+  virtual bool Alive() = 0;
+};
+
+// Opens a connection; throws DbError.
+std::unique_ptr<Connection> OpenSqliteConnection(const ConnectionParams& params);
+std::unique_ptr<Connection> OpenPgConnection(const ConnectionParams& params);
+std::unique_ptr<Connection> OpenConnection(const ConnectionParams& params);
+
+}  // namespace kalvex::db

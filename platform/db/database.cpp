@@ -1,0 +1,68 @@
+#include "platform/db/database.h"
+
+#include "platform/db/db_error.h"
+#include "platform/db/session.h"
+#include "platform/db/sql_text.h"
+
+namespace kalvex::db {
+
+Database::Database(Session& session, std::string aliasName) : session_(&session), alias_(std::move(aliasName)) {
+  session_->Register(this);
+}
+
+Database::~Database() {
+  if (session_ != nullptr) session_->Unregister(this);
+}
+
+void Database::SetAliasName(std::string alias) {
+  if (Connected()) throw DbError(ErrorKind::Other, "Der Aliasname einer offenen Datenbank kann nicht geändert werden");
+  alias_ = std::move(alias);
+}
+
+void Database::Open() {
+  if (Connected()) return;
+  ConnectionParams params = session_->ParamsFor(alias_);
+  params.exclusive = exclusive_;
+  connection_ = OpenConnection(params);
+}
+
+void Database::Close() { connection_.reset(); }
+
+Engine Database::GetEngine() const { return session_->GetEngine(); }
+
+Connection& Database::Conn() const {
+  if (!connection_) throw DbError(ErrorKind::Other, "Die Datenbank " + alias_ + " ist nicht geöffnet");
+  return *connection_;
+}
+
+void Database::StartTransaction() {
+  if (Conn().InTransaction()) throw DbError(ErrorKind::Other, "Es ist bereits eine Transaktion aktiv");
+  Conn().Begin();
+}
+
+void Database::Commit() { Conn().Commit(); }
+void Database::Rollback() { Conn().Rollback(); }
+bool Database::InTransaction() const { return connection_ && connection_->InTransaction(); }
+
+std::int64_t Database::ExecSQL(const std::string& script) {
+  ResultSet rs;
+  for (const std::string& statement : SplitScript(script)) {
+    const PreparedText text = TranslateStatement(statement, GetEngine());
+    if (!text.paramNames.empty()) {
+      throw DbError(ErrorKind::Other, "Parameter :" + text.paramNames.front() + " ohne Wert; Query verwenden");
+    }
+    Conn().Execute(text.sql, {}, rs, 0, false);
+  }
+  return rs.rowsAffected;
+}
+
+void Database::ExecRaw(const std::string& statement) {
+  ResultSet rs;
+  Conn().Execute(statement, {}, rs, 0, false);
+}
+
+std::int64_t Database::LastInsertId() { return Conn().LastInsertId(); }
+bool Database::TableExists(const std::string& tableName) { return Conn().TableExists(MemTableSqlName(tableName)); }
+void Database::DropTemporaryTables() { Conn().DropTemporaryTables(); }
+
+}  // namespace kalvex::db

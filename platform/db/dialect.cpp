@@ -1,0 +1,76 @@
+#include "platform/db/dialect.h"
+
+#include "platform/utf8.h"
+
+namespace kalvex::db {
+
+namespace {
+
+// A-Z and the umlauts; ß and everything else stay (the German short-text rule).
+char32_t LowerGerman(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+  if (c == U'\u00C4' || c == U'\u00D6' || c == U'\u00DC') return c + 0x20;
+  return c;
+}
+
+}  // namespace
+
+std::string FoldGerman(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {  // fast path for ASCII
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + len > text.size()) len = text.size() - i;
+    const std::u32string cps = utf8::Decode(text.substr(i, len));
+    if (cps.size() == 1 && cps[0] != U'\uFFFD') {
+      utf8::Append(out, LowerGerman(cps[0]));
+    } else {
+      out.append(text.substr(i, len));  // keep bytes that are no valid character
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Dialect::Now() const {
+  return engine_ == Engine::SQLite ? "kx_now()" : "LOCALTIMESTAMP(3)";
+}
+
+std::string Dialect::Today() const {
+  return engine_ == Engine::SQLite ? "kx_today()" : "CURRENT_DATE";
+}
+
+std::string Dialect::CombineDateTime(std::string_view dateExpr, std::string_view timeExpr) const {
+  return "(" + std::string(dateExpr) + " + " + std::string(timeExpr) + ")";
+}
+
+std::string Dialect::FirstRowOnly() const { return " LIMIT 1"; }
+
+std::string Dialect::Fold(std::string_view expr) const { return "kx_fold(" + std::string(expr) + ")"; }
+
+std::string Dialect::SortKey(std::string_view expr, bool descending) const {
+  return std::string(expr) + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
+}
+
+std::string Dialect::CreateTempTableAs(std::string_view name, std::string_view select) const {
+  return "CREATE TEMP TABLE " + std::string(name) + " AS " + std::string(select);
+}
+
+std::string Dialect::ResetIdentity(std::string_view table, std::string_view column) const {
+  if (engine_ == Engine::SQLite) return {};
+  const std::string t(table);
+  const std::string c(column);
+  std::string lowerColumn;
+  for (char ch : c) lowerColumn.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch);
+  return "SELECT setval(pg_get_serial_sequence('" + t + "', '" + lowerColumn + "'), COALESCE(MAX(" + c +
+         "), 0) + 1, false) FROM " + t;
+}
+
+}  // namespace kalvex::db

@@ -1,0 +1,106 @@
+#include "platform/db/mem_table.h"
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/sql_text.h"
+
+namespace kalvex::db {
+
+MemTable::MemTable(Database& db, MemTableDef def) : db_(&db), def_(std::move(def)), rows_(db) {}
+
+std::string MemTable::SqlName() const { return MemTableSqlName(def_.name); }
+
+void MemTable::SetDatabase(Database& db) {
+  if (active_) throw DbError(ErrorKind::Other, "Die Speichertabelle " + def_.name + " ist geöffnet");
+  db_ = &db;
+  rows_.SetDatabase(db);
+}
+
+void MemTable::Open() {
+  if (active_ && db_->TableExists(SqlName())) return;
+  const std::string name = SqlName();
+  std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + name + " (";
+  for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+    const MemField& f = def_.fields[i];
+    if (i > 0) sql += ", ";
+    sql += f.name;
+    sql += f.type == MemField::Type::Integer ? " INTEGER" : " VARCHAR(" + std::to_string(f.size) + ")";
+  }
+  sql += ")";
+  db_->ExecRaw(sql);
+  for (const MemIndex& index : def_.indices) {
+    if (index.fields.empty()) continue;  // the sequential index is the insertion order
+    std::string cols;
+    for (const std::string& f : index.fields) cols += (cols.empty() ? "" : ", ") + f;
+    db_->ExecRaw(std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + "_" +
+                 AsciiLower(index.name) + " ON " + name + " (" + cols + ")");
+  }
+  active_ = true;
+}
+
+void MemTable::Close() {
+  rows_.Close();
+  if (!active_) return;
+  active_ = false;
+  if (db_->Connected()) db_->ExecRaw("DROP TABLE IF EXISTS " + SqlName());
+}
+
+void MemTable::Empty() {
+  Open();
+  rows_.Close();
+  // TRUNCATE on PostgreSQL starts the heap anew, so the physical order is the
+  // insertion order again (see OrderBy).
+  db_->ExecRaw((db_->GetEngine() == Engine::PostgreSQL ? "TRUNCATE " : "DELETE FROM ") + SqlName());
+}
+
+bool MemTable::Append(const std::vector<Value>& values) {
+  Open();
+  if (values.size() != def_.fields.size()) {
+    throw DbError(ErrorKind::Other, "Falsche Anzahl Werte für " + def_.name);
+  }
+  Query q(*db_);
+  std::string cols, marks;
+  for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+    cols += (i ? "," : "") + def_.fields[i].name;
+    marks += (i ? ",:p" : ":p") + std::to_string(i);
+    q.SetParam("p" + std::to_string(i), values[i]);
+  }
+  // ON CONFLICT DO NOTHING: a refused duplicate is no error on either engine
+  // and so never spoils an enclosing transaction.
+  q.SetSQL("INSERT INTO " + SqlName() + " (" + cols + ") VALUES (" + marks + ") ON CONFLICT DO NOTHING");
+  return q.ExecSQL() == 1;
+}
+
+std::int64_t MemTable::RecordCount() {
+  Open();
+  Query q(*db_);
+  q.SetSQL("SELECT COUNT(*) AS n FROM " + SqlName());
+  q.Open();
+  return q.AsInt64("n");
+}
+
+void MemTable::SetIndex(const std::string& indexName) { def_.currentIndex = indexName; }
+
+std::string MemTable::OrderBy() const {
+  const Dialect dialect = db_->GetDialect();
+  for (const MemIndex& index : def_.indices) {
+    if (AsciiLower(index.name) != AsciiLower(def_.currentIndex) || index.fields.empty()) continue;
+    std::string order;
+    for (const std::string& f : index.fields) {
+      order += (order.empty() ? "" : ", ") + dialect.SortKey(f, index.descending);
+    }
+    return " ORDER BY " + order;
+  }
+  // Insertion order: the row id on SQLite, the physical order of a table
+  // that only ever grew on PostgreSQL (the rows of a memory table are only
+  // appended and emptied).
+  return db_->GetEngine() == Engine::SQLite ? " ORDER BY rowid" : " ORDER BY ctid";
+}
+
+void MemTable::First() {
+  Open();
+  rows_.SetSQL("SELECT * FROM " + SqlName() + OrderBy());
+  rows_.Open();
+}
+
+}  // namespace kalvex::db

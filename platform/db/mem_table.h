@@ -1,0 +1,82 @@
+// Connection-local memory tables ("##mitsel", "##mitright", ...).
+//
+// A memory table exists only in the connection of the database it is opened
+// on; another session never sees it. It is a TEMP table named by
+// MemTableSqlName ("##mitsel" -> "kxm_mitsel"), so statements can join it by
+// its "##" name through Query. Unique indices refuse a duplicate: Append
+// answers false and the row is not added (inside a transaction too).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/db/query.h"
+#include "platform/value.h"
+
+namespace kalvex::db {
+
+class Database;
+
+struct MemField {
+  enum class Type { Integer, String };
+  std::string name;
+  Type type = Type::Integer;
+  int size = 0;  // characters of a String field
+};
+
+struct MemIndex {
+  std::string name;
+  std::vector<std::string> fields;  // empty: the sequential index (insertion order)
+  bool unique = false;
+  bool descending = false;
+};
+
+struct MemTableDef {
+  std::string name;  // "##mitsel"
+  std::vector<MemField> fields;
+  std::vector<MemIndex> indices;
+  std::string currentIndex;  // the iteration order; empty: insertion order
+};
+
+class MemTable {
+ public:
+  MemTable(Database& db, MemTableDef def);
+  MemTable(const MemTable&) = delete;
+  MemTable& operator=(const MemTable&) = delete;
+
+  const MemTableDef& Definition() const { return def_; }
+  const std::string& TableName() const { return def_.name; }
+  std::string SqlName() const;
+  Database& GetDatabase() const { return *db_; }
+  void SetDatabase(Database& db);  // only while closed
+
+  // Creates the table on the connection (keeps existing rows when it exists).
+  void Open();
+  // Drops the table and its rows.
+  void Close();
+  bool Active() const { return active_; }
+  void SetActive(bool active) { active ? Open() : Close(); }
+
+  void Empty();
+  // Values in field order. False when a unique index refuses the row.
+  bool Append(const std::vector<Value>& values);
+  std::int64_t RecordCount();
+  void SetIndex(const std::string& indexName);  // changes the iteration order
+
+  // Iteration in the current index order; rows read at First().
+  void First();
+  bool Eof() const { return rows_.Eof(); }
+  void Next() { rows_.Next(); }
+  const Value& FieldByName(std::string_view name) const { return rows_.FieldByName(name); }
+
+ private:
+  std::string OrderBy() const;
+
+  Database* db_;
+  MemTableDef def_;
+  bool active_ = false;
+  Query rows_;
+};
+
+}  // namespace kalvex::db

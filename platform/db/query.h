@@ -1,0 +1,113 @@
+// A query: SQL added line by line, named parameters, and the result rows.
+//
+//   Query q(db);
+//   q.Add("SELECT RecNo, Nachname FROM tbl_mit");
+//   q.Add(" WHERE Abteilung = :Abt AND :abt > 0");   // same parameter twice
+//   q.ParamByName("ABT") = 7;                          // names ignore case
+//   q.Open();
+//   for (; !q.Eof(); q.Next()) Use(q.FieldByName("nachname").AsString());
+//
+// The text may hold several statements separated by ";" (a script): they run
+// in order, each with the parameters it names, and the last one's rows are
+// the result. "##name" memory tables and "#name" temporary tables are mapped
+// to their SQL names (sql_text.h). The rows are read completely on Open, so
+// the connection is free for other statements while the result is walked.
+//
+// Prepared statements are cached per connection by their text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/value.h"
+
+namespace kalvex::db {
+
+class Database;
+
+class Query {
+ public:
+  Query() = default;
+  explicit Query(Database& db) : db_(&db) {}
+
+  void SetDatabase(Database& db);
+  Database* GetDatabase() const { return db_; }
+
+  // SQL text
+  Query& Add(std::string_view line);  // appends the line and a line break
+  void SetSQL(std::string_view text);
+  void ClearSQL();
+  const std::string& SQL() const { return sql_; }
+
+  // Parameters keep their values across Close and reruns; ClearSQL drops them.
+  Value& ParamByName(std::string_view name);
+  Query& SetParam(std::string_view name, Value value);
+  void ClearParams();
+
+  // Statement time-out in ms (0: none); stays set for later runs.
+  void SetTimeout(int ms) { timeoutMs_ = ms; }
+  int Timeout() const { return timeoutMs_; }
+  // With a transaction open on PostgreSQL, run each statement inside a
+  // savepoint so that a failure (an expected key violation) leaves the
+  // transaction usable. Costs a round trip; off by default.
+  void SetGuarded(bool guarded) { guarded_ = guarded; }
+
+  // Runs the statements; the last one's rows become the result.
+  void Open();
+  // Runs the statements; answers the rows affected by the last one.
+  std::int64_t ExecSQL();
+  void Close();
+  bool Active() const { return active_; }
+
+  // Result navigation
+  bool Eof() const { return !active_ || row_ >= result_.rows.size(); }
+  bool Bof() const { return row_ == 0; }
+  bool IsEmpty() const { return result_.rows.empty(); }
+  void First() { row_ = 0; }
+  void Last() { row_ = result_.rows.empty() ? 0 : result_.rows.size() - 1; }
+  void Next() { if (row_ < result_.rows.size()) ++row_; }
+  std::size_t RecordCount() const { return result_.rows.size(); }
+  std::size_t RecNo() const { return row_; }
+  std::int64_t RowsAffected() const { return result_.rowsAffected; }
+
+  // Fields of the current row; names ignore case. FieldByName throws
+  // DbError when the field does not exist; FindField answers nullptr.
+  int FieldCount() const { return static_cast<int>(result_.names.size()); }
+  const std::string& FieldName(int index) const { return result_.names.at(index); }
+  const Value& Field(int index) const;
+  const Value& FieldByName(std::string_view name) const;
+  const Value* FindField(std::string_view name) const;
+
+  // Null-safe getters of the current row's fields.
+  bool AsBool(std::string_view name) const { return VarAsBool(FieldByName(name)); }
+  std::int32_t AsInt(std::string_view name, std::int32_t def = 0) const {
+    return VarAsIntDef(FieldByName(name), def);
+  }
+  std::int64_t AsInt64(std::string_view name, std::int64_t def = 0) const {
+    return VarAsInt64Def(FieldByName(name), def);
+  }
+  double AsDouble(std::string_view name, double def = 0) const;
+  std::string AsString(std::string_view name) const { return FieldByName(name).AsString(); }
+  TDateTime AsDateTime(std::string_view name, TDateTime def = 0) const;
+
+ private:
+  void Run();
+  int FieldIndex(std::string_view name) const;
+
+  Database* db_ = nullptr;
+  std::string sql_;
+  std::map<std::string, Value> params_;  // lower-cased names
+  int timeoutMs_ = 0;
+  bool guarded_ = false;
+
+  bool active_ = false;
+  ResultSet result_;
+  std::size_t row_ = 0;
+  std::map<std::string, int> fieldIndex_;  // lower-cased names
+};
+
+}  // namespace kalvex::db

@@ -1,0 +1,115 @@
+// Sessions and the session pool.
+//
+// A Session is one log-in: the server (engine, folder or host/port/socket),
+// the user and the time-out. The databases opened on it each hold one native
+// connection, so a session is used by one thread at a time. The memory
+// tables and temporary tables live in those connections.
+//
+// The SessionPool hands sessions to worker threads (the self-service server's
+// request workers). A session given back drops its temporary tables and
+// rolls back an open transaction, so the next worker starts clean; its
+// connections stay open for reuse.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection_params.h"
+#include "platform/db/database.h"
+
+namespace kalvex::db {
+
+class Session {
+ public:
+  // params.database is ignored: each database names its own alias.
+  explicit Session(ConnectionParams params = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const ConnectionParams& Params() const { return params_; }
+  void SetParams(ConnectionParams params);  // takes effect on the next Open
+  Engine GetEngine() const { return params_.engine; }
+  const std::string& UserName() const { return params_.user; }
+  void SetUserName(std::string user) { params_.user = std::move(user); }
+  int Timeout() const { return params_.timeoutMs; }
+  void SetTimeout(int ms) { params_.timeoutMs = ms; }
+
+  // The connection parameters for one alias.
+  ConnectionParams ParamsFor(const std::string& alias) const;
+
+  // A database of this session owned by the session, opened on first use.
+  Database& OpenDatabase(const std::string& alias);
+
+  // Closes every database of the session (also those created outside).
+  void CloseDatabases();
+  // Rolls back open transactions and drops the temporary tables of every
+  // open database of the session.
+  void Reset();
+
+ private:
+  friend class Database;
+  void Register(Database* db);
+  void Unregister(Database* db);
+
+  ConnectionParams params_;
+  std::map<std::string, std::unique_ptr<Database>> owned_;
+  std::vector<Database*> databases_;  // every database on this session
+};
+
+class SessionPool;
+
+// A session lent by the pool; gives it back when destroyed.
+class PooledSession {
+ public:
+  PooledSession() = default;
+  PooledSession(PooledSession&& other) noexcept;
+  PooledSession& operator=(PooledSession&& other) noexcept;
+  ~PooledSession();
+
+  Session& operator*() const { return *session_; }
+  Session* operator->() const { return session_.get(); }
+  Session* get() const { return session_.get(); }
+  explicit operator bool() const { return session_ != nullptr; }
+  void Release();
+
+ private:
+  friend class SessionPool;
+  PooledSession(SessionPool* pool, std::unique_ptr<Session> session);
+  SessionPool* pool_ = nullptr;
+  std::unique_ptr<Session> session_;
+};
+
+class SessionPool {
+ public:
+  // At most maxSessions sessions exist at once; Acquire waits for a free one.
+  explicit SessionPool(ConnectionParams params = {}, std::size_t maxSessions = 32);
+  ~SessionPool();
+
+  void SetParams(ConnectionParams params);  // for sessions made afterwards
+  ConnectionParams Params() const;
+  void SetActive(bool active);  // inactive: Acquire throws, idle sessions are closed
+  bool Active() const;
+
+  PooledSession Acquire();
+  std::size_t IdleCount() const;
+
+ private:
+  friend class PooledSession;
+  void GiveBack(std::unique_ptr<Session> session);
+
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  ConnectionParams params_;
+  std::size_t maxSessions_;
+  std::size_t lent_ = 0;
+  bool active_ = true;
+  std::vector<std::unique_ptr<Session>> idle_;
+};
+
+}  // namespace kalvex::db

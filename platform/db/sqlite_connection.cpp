@@ -1,0 +1,308 @@
+// The embedded engine: one SQLite file per database.
+//
+// Each connection runs in WAL mode with a busy time-out from the session
+// time-out, foreign keys off (references are cascade triggers) and recursive
+// triggers on. The layer's SQL functions kx_fold, kx_now and kx_today are
+// registered on every connection.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <unordered_map>
+
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
+#include "platform/db/sqlite_hooks.h"
+
+namespace kalvex::db {
+
+namespace {
+
+ErrorKind KindOfSqlite(int extended) {
+  switch (extended) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return ErrorKind::KeyViolation;
+    default: break;
+  }
+  switch (extended & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      return ErrorKind::UnknownDatabase;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return ErrorKind::NoRight;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
+// How a column's declared type is read back (see dialect.h).
+ValueKind DeclaredKind(const char* decl) {
+  if (decl == nullptr) return ValueKind::Null;
+  std::string t;
+  for (const char* p = decl; *p && *p != '(' && *p != ' '; ++p) {
+    t.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p));
+  }
+  if (t == "DATE") return ValueKind::Date;
+  if (t == "TIME") return ValueKind::Time;
+  if (t == "TIMESTAMP" || t == "DATETIME") return ValueKind::DateTime;
+  if (t == "BOOLEAN" || t == "BOOL") return ValueKind::Boolean;
+  return ValueKind::Null;  // no special reading
+}
+
+void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int bytes = sqlite3_value_bytes(argv[0]);
+  const std::string folded = FoldGerman(std::string_view(text, static_cast<std::size_t>(bytes)));
+  sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+void NowFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, kalvex::Now()); }
+void TodayFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, kalvex::Today()); }
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(const ConnectionParams& params) : params_(params) {}
+
+  ~SqliteConnection() override {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+  }
+
+  void Open() {
+    const std::string path = SqliteFilePath(params_);
+    struct stat st{};
+    if (!params_.createIfMissing && ::stat(path.c_str(), &st) != 0) {
+      throw DbError(ErrorKind::UnknownDatabase, "Datenbank nicht gefunden: " + path, SQLITE_CANTOPEN);
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (params_.createIfMissing) flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      const int ext = db_ ? sqlite3_extended_errcode(db_) : rc;
+      throw DbError(KindOfSqlite(ext) == ErrorKind::Other ? ErrorKind::UnknownDatabase : KindOfSqlite(ext),
+                    "Datenbank " + path + " kann nicht geöffnet werden: " + msg, ext, {}, msg);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_create_function_v2(db_, "kx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "kx_now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "kx_today", 0, SQLITE_UTF8, nullptr, TodayFunction, nullptr, nullptr,
+                               nullptr);
+    RunSqliteConnectionHooks(db_);
+    if (params_.exclusive) {
+      Simple("PRAGMA locking_mode=EXCLUSIVE");
+      sqlite3_busy_timeout(db_, 0);
+      try {
+        // The lock is taken by the first write; take it now to know at once.
+        Simple("BEGIN EXCLUSIVE");
+        Simple("COMMIT");
+      } catch (const DbError& e) {
+        throw DbError(ErrorKind::ExclusiveImpossible,
+                      "Exklusiver Zugriff auf die Datenbank " + params_.database + " ist nicht möglich",
+                      e.NativeCode(), {}, e.EngineMessage());
+      }
+    }
+    sqlite3_busy_timeout(db_, params_.timeoutMs > 0 ? params_.timeoutMs : 0);
+    Simple("PRAGMA journal_mode=WAL");
+    Simple("PRAGMA foreign_keys=OFF");
+    Simple("PRAGMA recursive_triggers=ON");
+  }
+
+  Engine GetEngine() const override { return Engine::SQLite; }
+  const ConnectionParams& Params() const override { return params_; }
+
+  void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
+               bool /*guarded*/) override {
+    // A failing SQLite statement undoes only itself; the transaction stays.
+    sqlite3_stmt* stmt = Prepare(sql);
+    struct Resetter {
+      sqlite3_stmt* s;
+      ~Resetter() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } resetter{stmt};
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i) Bind(stmt, i + 1, params[i]);
+
+    Deadline(timeoutMs);
+    out = ResultSet{};
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<ValueKind> kinds;
+    if (columns > 0) {
+      out.hasRows = true;
+      out.names.reserve(columns);
+      kinds.reserve(columns);
+      for (int c = 0; c < columns; ++c) {
+        out.names.emplace_back(sqlite3_column_name(stmt, c));
+        kinds.push_back(DeclaredKind(sqlite3_column_decltype(stmt, c)));
+      }
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      std::vector<Value>& row = out.rows.emplace_back();
+      row.reserve(columns);
+      for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
+    }
+    const bool timedOut = interruptedByDeadline_;
+    Deadline(0);
+    if (rc != SQLITE_DONE) Fail(rc, timedOut);
+    out.rowsAffected = columns > 0 ? static_cast<std::int64_t>(out.rows.size()) : sqlite3_changes64(db_);
+  }
+
+  void Begin() override { Simple("BEGIN IMMEDIATE"); }
+  void Commit() override { Simple("COMMIT"); }
+  void Rollback() override {
+    if (InTransaction()) Simple("ROLLBACK");
+  }
+  bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
+  std::int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+
+  bool TableExists(const std::string& name) override {
+    ResultSet rs;
+    Execute("SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE "
+            "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+            {Value(name)}, rs, 0, false);
+    return !rs.rows.empty();
+  }
+
+  void DropTemporaryTables() override {
+    ResultSet rs;
+    Execute("SELECT name FROM sqlite_temp_schema WHERE type = 'table'", {}, rs, 0, false);
+    for (const auto& row : rs.rows) {
+      Simple("DROP TABLE IF EXISTS temp.\"" + row[0].AsString() + "\"");
+    }
+  }
+
+  bool Alive() override { return db_ != nullptr; }
+
+ private:
+  [[noreturn]] void Fail(int rc, bool timedOut = false) {
+    const int ext = sqlite3_extended_errcode(db_);
+    const std::string msg = sqlite3_errmsg(db_);
+    if ((rc & 0xFF) == SQLITE_INTERRUPT && timedOut) {
+      throw DbError(ErrorKind::Other, "Zeitüberschreitung der Abfrage", ext, {}, msg);
+    }
+    throw DbError(KindOfSqlite(ext), msg, ext, {}, msg);
+  }
+
+  void Simple(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      const std::string msg = err ? err : "";
+      sqlite3_free(err);
+      const int ext = sqlite3_extended_errcode(db_);
+      throw DbError(KindOfSqlite(ext), msg, ext, {}, msg);
+    }
+  }
+
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK) Fail(rc);
+    if (stmt == nullptr) {
+      throw DbError(ErrorKind::Other, "Leere Anweisung");
+    }
+    if (cache_.size() >= kCacheLimit) {
+      for (auto& [text, s] : cache_) sqlite3_finalize(s);
+      cache_.clear();
+    }
+    cache_.emplace(sql, stmt);
+    return stmt;
+  }
+
+  void Bind(sqlite3_stmt* stmt, int index, const Value& v) {
+    switch (v.Kind()) {
+      case ValueKind::Null: sqlite3_bind_null(stmt, index); break;
+      case ValueKind::Integer: sqlite3_bind_int64(stmt, index, v.AsInt64()); break;
+      case ValueKind::Boolean: sqlite3_bind_int(stmt, index, v.AsBool() ? 1 : 0); break;
+      case ValueKind::Text: {
+        const std::string s = v.AsString();
+        sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default: sqlite3_bind_double(stmt, index, v.AsDouble()); break;
+    }
+  }
+
+  static Value Column(sqlite3_stmt* stmt, int c, ValueKind declared) {
+    const int type = sqlite3_column_type(stmt, c);
+    if (type == SQLITE_NULL) return Value();
+    switch (declared) {
+      case ValueKind::Date:
+      case ValueKind::Time:
+      case ValueKind::DateTime:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+          const double d = sqlite3_column_double(stmt, c);
+          return declared == ValueKind::Date ? Value::Date(d)
+                 : declared == ValueKind::Time ? Value::Time(d)
+                                               : Value::DateTime(d);
+        }
+        break;
+      case ValueKind::Boolean:
+        if (type == SQLITE_INTEGER) return Value(sqlite3_column_int64(stmt, c) != 0);
+        break;
+      default: break;
+    }
+    switch (type) {
+      case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
+      case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, c));
+      default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        return Value(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+      }
+    }
+  }
+
+  // A statement time-out: the progress handler interrupts past the deadline.
+  void Deadline(int timeoutMs) {
+    interruptedByDeadline_ = false;
+    if (timeoutMs <= 0) {
+      if (deadlineSet_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+      deadlineSet_ = false;
+      return;
+    }
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    deadlineSet_ = true;
+    sqlite3_progress_handler(db_, 10000, &SqliteConnection::Progress, this);
+  }
+
+  static int Progress(void* self) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (std::chrono::steady_clock::now() < c->deadline_) return 0;
+    c->interruptedByDeadline_ = true;
+    return 1;
+  }
+
+  static constexpr std::size_t kCacheLimit = 256;
+  ConnectionParams params_;
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::chrono::steady_clock::time_point deadline_{};
+  bool deadlineSet_ = false;
+  bool interruptedByDeadline_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqliteConnection(const ConnectionParams& params) {
+  auto c = std::make_unique<SqliteConnection>(params);
+  c->Open();
+  return c;
+}
+
+}  // namespace kalvex::db

@@ -1,0 +1,312 @@
+// Memory tables, errors from real failures, the pool, time-outs and the
+// dialect rules, on both engines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/main_database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "tests/support/db_fixture.h"
+
+namespace kalvex::db {
+namespace {
+
+MemTableDef MitSelDef() {
+  return {"##mitsel",
+          {{"RecNo", MemField::Type::Integer, 0}, {"iSortOrder", MemField::Type::Integer, 0}},
+          {{"Sequential Access Index", {}, true, true},
+           {"idx_RecNo", {"RecNo"}, true, false},
+           {"idx_SortOrder", {"iSortOrder"}, true, false}},
+          "idx_SortOrder"};
+}
+
+class DbFeatures : public kalvex::testing::DbTest {};
+
+TEST_P(DbFeatures, MemTableRefusesDuplicatesAndIteratesInIndexOrder) {
+  MemTable sel(Data(), MitSelDef());
+  sel.Open();
+  EXPECT_TRUE(sel.Append({Value(7), Value(2)}));
+  EXPECT_TRUE(sel.Append({Value(5), Value(1)}));
+  EXPECT_FALSE(sel.Append({Value(7), Value(3)})) << "RecNo 7 twice";
+  EXPECT_FALSE(sel.Append({Value(9), Value(1)})) << "sort order 1 twice";
+  EXPECT_EQ(sel.RecordCount(), 2);
+  std::vector<int> order;
+  for (sel.First(); !sel.Eof(); sel.Next()) order.push_back(VarAsInt(sel.FieldByName("recno")));
+  EXPECT_EQ(order, (std::vector<int>{5, 7}));
+  sel.SetIndex("");
+  order.clear();
+  for (sel.First(); !sel.Eof(); sel.Next()) order.push_back(VarAsInt(sel.FieldByName("RecNo")));
+  EXPECT_EQ(order, (std::vector<int>{7, 5})) << "insertion order";
+
+  // Statements reach it by its "##" name.
+  Data().ExecSQL("CREATE TABLE tbl_mit (RecNo INTEGER PRIMARY KEY, Nachname VARCHAR(30))");
+  Data().ExecSQL("INSERT INTO tbl_mit VALUES (5, 'Fünf'); INSERT INTO tbl_mit VALUES (6, 'Sechs')");
+  Query q(Data());
+  q.SetSQL("SELECT m.Nachname FROM ##mitsel ms JOIN tbl_mit m ON (m.RecNo = ms.RecNo)");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1u);
+  EXPECT_EQ(q.AsString("Nachname"), "Fünf");
+
+  sel.Empty();
+  EXPECT_EQ(sel.RecordCount(), 0);
+  sel.Close();
+  EXPECT_FALSE(Data().TableExists("##mitsel"));
+}
+
+TEST_P(DbFeatures, RefusedDuplicateKeepsTheTransaction) {
+  Data().ExecSQL("CREATE TABLE t (RecNo INTEGER PRIMARY KEY)");
+  MemTable sel(Data(), MitSelDef());
+  sel.Open();
+  Data().StartTransaction();
+  EXPECT_TRUE(sel.Append({Value(1), Value(1)}));
+  EXPECT_FALSE(sel.Append({Value(1), Value(1)}));
+  Data().ExecSQL("INSERT INTO t VALUES (1)");
+  Query dup(Data());
+  dup.SetSQL("INSERT INTO t VALUES (1)");
+  dup.SetGuarded(true);
+  EXPECT_THROW(dup.ExecSQL(), DbError);
+  Data().ExecSQL("INSERT INTO t VALUES (2)");
+  Data().Commit();
+  Query q(Data());
+  q.SetSQL("SELECT COUNT(*) AS n FROM t");
+  q.Open();
+  EXPECT_EQ(q.AsInt("n"), 2);
+  EXPECT_EQ(sel.RecordCount(), 1);
+}
+
+TEST_P(DbFeatures, CommitAfterAnUnguardedFailureReportsTheLoss) {
+  Data().ExecSQL("CREATE TABLE t (RecNo INTEGER PRIMARY KEY)");
+  Data().StartTransaction();
+  Data().ExecSQL("INSERT INTO t VALUES (1)");
+  EXPECT_THROW(Data().ExecSQL("INSERT INTO t VALUES (1)"), DbError);
+  if (IsPg()) {
+    // The server has dropped the whole transaction: committing must not look like success.
+    EXPECT_THROW(Data().Commit(), DbError);
+    EXPECT_FALSE(Data().InTransaction());
+  } else {
+    Data().Commit();  // SQLite undoes only the failed statement
+  }
+}
+
+TEST_P(DbFeatures, MemTableIsInvisibleToAnotherSession) {
+  MemTable sel(Data(), MitSelDef());
+  sel.Open();
+  sel.Append({Value(1), Value(1)});
+  auto other = NewSession();
+  Database& otherData = other->OpenDatabase(Alias("kalvex_data"));
+  EXPECT_FALSE(otherData.TableExists("##mitsel"));
+  MemTable otherSel(otherData, MitSelDef());
+  otherSel.Open();
+  EXPECT_EQ(otherSel.RecordCount(), 0);
+  EXPECT_TRUE(otherSel.Append({Value(1), Value(1)}));
+  EXPECT_EQ(sel.RecordCount(), 1);
+}
+
+TEST_P(DbFeatures, KilledConnectionIsConnectionLost) {
+  if (!IsPg()) GTEST_SKIP() << "an embedded database has no server connection to lose";
+  Query pid(Data());
+  pid.SetSQL("SELECT pg_backend_pid() AS pid");
+  pid.Open();
+  AdminExec("SELECT pg_terminate_backend(" + pid.AsString("pid") + ")");
+  Query q(Data());
+  q.SetSQL("SELECT 1 AS one");
+  try {
+    q.Open();
+    FAIL() << "the killed connection answered";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::ConnectionLost) << e.what() << " " << e.SqlState();
+  }
+}
+
+TEST_P(DbFeatures, LoginFailuresHaveTheirKinds) {
+  if (!IsPg()) GTEST_SKIP() << "SQLite has no log-in";
+  ConnectionParams p = SessionParams();
+  p.database = Alias("kalvex_data");
+  p.user = "kalvex_nobody";
+  try {
+    Session s(p);
+    s.OpenDatabase(Alias("kalvex_data"));
+    FAIL() << "unknown user got in";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::NoRight) << e.what();
+  }
+  const std::string wrong = ::testing::TempDir() + "kalvex_wrong_pgpass";
+  {
+    std::ofstream out(wrong);
+    out << "*:*:*:kalvex_regular:not-the-password\n";
+  }
+  std::filesystem::permissions(wrong, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  p = SessionParams();
+  p.passFile = wrong;
+  try {
+    Session s(p);
+    s.OpenDatabase(Alias("kalvex_data"));
+    FAIL() << "wrong password got in";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::NoRight) << e.what();
+  }
+  p = SessionParams();
+  p.passFile = "/nonexistent/pgpass";  // no password at all
+  try {
+    Session s(p);
+    s.OpenDatabase(Alias("kalvex_data"));
+    FAIL() << "got in without a password";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::NoRight) << e.what();
+  }
+  p = SessionParams();
+  p.port = 1;  // nobody listens there
+  try {
+    Session s(p);
+    s.OpenDatabase(Alias("kalvex_data"));
+    FAIL() << "connected to nothing";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::ServerNotFound) << e.what();
+  }
+}
+
+TEST_P(DbFeatures, ExclusiveOpenIsRefusedWhileAnotherSessionIsConnected) {
+  auto other = NewSession();
+  Database db(*other, Alias("kalvex_addon"));
+  db.SetExclusive(true);
+  try {
+    db.Open();
+    if (!IsPg()) {
+      // SQLite: the exclusive lock is held; the main session cannot write now.
+      Query q(Addon());
+      q.SetSQL("CREATE TABLE x (a INTEGER)");
+      EXPECT_THROW(q.ExecSQL(), DbError);
+      return;
+    }
+    FAIL() << "exclusive open succeeded beside the main session";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::ExclusiveImpossible) << e.what();
+  }
+}
+
+TEST_P(DbFeatures, PoolServesEightThreadsWithoutSharingASession) {
+  Data().ExecSQL("CREATE TABLE hits (Worker INTEGER, Nr INTEGER)");
+  SessionPool pool(SessionParams(), 4);
+  std::mutex mutex;
+  std::set<Session*> inUse;
+  std::atomic<bool> shared{false};
+  std::atomic<int> errors{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 8; ++w) {
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < 10; ++i) {
+        try {
+          PooledSession s = pool.Acquire();
+          {
+            std::lock_guard lock(mutex);
+            if (!inUse.insert(s.get()).second) shared = true;
+          }
+          Database& db = s->OpenDatabase(Alias("kalvex_data"));
+          ThreadMainDatabaseScope scope(db);
+          MemTable tmp(*MainDatabase(), MitSelDef());
+          tmp.Open();
+          if (tmp.RecordCount() != 0) ++errors;  // a leftover of the previous borrower
+          tmp.Append({Value(w), Value(i)});
+          Query q(db);
+          q.SetSQL("INSERT INTO hits VALUES (:w, :i)");
+          q.SetParam("w", w).SetParam("i", i).ExecSQL();
+          std::lock_guard lock(mutex);
+          inUse.erase(s.get());
+        } catch (const std::exception& e) {
+          ++errors;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(shared);
+  EXPECT_EQ(errors, 0);
+  EXPECT_LE(pool.IdleCount(), 4u);
+  Query q(Data());
+  q.SetSQL("SELECT COUNT(*) AS n FROM hits");
+  q.Open();
+  EXPECT_EQ(q.AsInt("n"), 80);
+}
+
+TEST_P(DbFeatures, StatementTimeOutStopsALongStatement) {
+  Query q(Data());
+  q.SetSQL(IsPg() ? "SELECT pg_sleep(5)"
+                  : "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT MAX(x) FROM c");
+  q.SetTimeout(200);
+  EXPECT_THROW(q.Open(), DbError);
+  q.SetTimeout(0);
+  q.SetSQL("SELECT 1 AS one");
+  q.Open();
+  EXPECT_EQ(q.AsInt("one"), 1);
+}
+
+TEST_P(DbFeatures, DialectRules) {
+  const Dialect d = Data().GetDialect();
+  Data().ExecSQL("CREATE TABLE n (RecNo INTEGER, V INTEGER, Name VARCHAR(20))");
+  Data().ExecSQL("INSERT INTO n VALUES (1, 2, 'ÄRGER'); INSERT INTO n VALUES (2, NULL, 'ärger'); "
+                 "INSERT INTO n VALUES (3, 1, 'Straße')");
+  if (IsPg()) {
+    // On PostgreSQL the schema provides kx_fold; here a stand-in of the same folding.
+    Data().ExecRaw("CREATE FUNCTION kx_fold(text) RETURNS text AS $$ SELECT translate(lower($1), 'ÄÖÜ', 'äöü') $$ "
+                   "LANGUAGE sql IMMUTABLE");
+  }
+  Query q(Data());
+  q.SetSQL("SELECT RecNo FROM n ORDER BY " + d.SortKey("V"));
+  q.Open();
+  EXPECT_EQ(q.AsInt("RecNo"), 2) << "NULL first in ascending order";
+  q.SetSQL("SELECT RecNo FROM n ORDER BY " + d.SortKey("V", true));
+  q.Open();
+  EXPECT_EQ(q.AsInt("RecNo"), 1);
+  q.Last();
+  EXPECT_EQ(q.AsInt("RecNo"), 2) << "NULL last in descending order";
+  q.SetSQL("SELECT COUNT(*) AS c FROM n WHERE " + d.Fold("Name") + " = " + d.Fold(":n"));
+  q.SetParam("n", "Ärger");
+  q.Open();
+  EXPECT_EQ(q.AsInt("c"), 2);
+  EXPECT_EQ(FoldGerman("ÄÖÜ Straße ABC é"), "äöü straße abc é");
+  q.SetSQL("SELECT " + d.Now() + " AS n, " + d.Today() + " AS t" + d.FirstRowOnly());
+  q.Open();
+  EXPECT_NEAR(q.AsDateTime("n"), Now(), 5 * kOneSecond);
+  EXPECT_EQ(DateOf(q.AsDateTime("t")), Today());
+}
+
+TEST_P(DbFeatures, AutoKeysAndIdentityAfterExplicitKeys) {
+  Data().ExecSQL(IsPg() ? "CREATE TABLE k (RecNo INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, S TEXT)"
+                        : "CREATE TABLE k (RecNo INTEGER PRIMARY KEY AUTOINCREMENT, S TEXT)");
+  Data().ExecSQL("INSERT INTO k (RecNo, S) VALUES (10, 'explicit')");
+  const std::string reset = Data().GetDialect().ResetIdentity("k", "RecNo");
+  if (!reset.empty()) Data().ExecSQL(reset);
+  Data().ExecSQL("INSERT INTO k (S) VALUES ('auto')");
+  EXPECT_EQ(Data().LastInsertId(), 11);
+}
+
+TEST_P(DbFeatures, TableHandleAndMainDatabase) {
+  Table t(Data(), "tbl_x");
+  EXPECT_THROW(t.SetActive(true), DbError);
+  Data().ExecSQL("CREATE TABLE tbl_x (a INTEGER)");
+  t.SetActive(true);
+  EXPECT_TRUE(t.Active());
+
+  SetProcessMainDatabase(&Data());
+  EXPECT_EQ(MainDatabase(), &Data());
+  std::thread([&] {
+    ThreadMainDatabaseScope scope(Sys());
+    EXPECT_EQ(MainDatabase(), &Sys());
+  }).join();
+  EXPECT_EQ(MainDatabase(), &Data());
+  SetProcessMainDatabase(nullptr);
+}
+
+KALVEX_INSTANTIATE_DB_TEST(DbFeatures);
+
+}  // namespace
+}  // namespace kalvex::db

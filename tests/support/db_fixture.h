@@ -1,0 +1,95 @@
+// The two-engine fixture for database tests.
+//
+// Derive a test class from DbTest and instantiate it for both engines:
+//
+//   class MyTest : public kalvex::testing::DbTest {};
+//   TEST_P(MyTest, Something) {
+//     kalvex::db::Query q(Data());          // "kalvex_data", fresh and empty
+//     ...
+//   }
+//   KALVEX_INSTANTIATE_DB_TEST(MyTest);
+//
+// Each test gets, on each engine, three fresh empty databases for the
+// aliases "kalvex_sys", "kalvex_data" and "kalvex_addon", opened on Main()
+// (a session as the programs would use it) and reachable as Sys(), Data(),
+// Addon(). NewSession() gives another session on the same databases (a
+// second connection, as another program or worker would have).
+//
+//   SQLite: a temp folder holding the three files, removed afterwards.
+//   PostgreSQL: three databases named "<unique prefix>kalvex_sys" ... in the
+//   throw-away test cluster, owned by the role kalvex_regular, dropped
+//   afterwards. The aliases carry the same prefix (Alias("kalvex_data")).
+//
+// Where the cluster is: the environment (KALVEX_PG_HOST, KALVEX_PG_PORT,
+// KALVEX_PG_SOCKET_DIR, KALVEX_PG_PASSFILE) or the file that the CTest
+// fixture "pg_cluster" writes into the build folder (scripts/pg_test_cluster.sh).
+// Without a cluster the PostgreSQL cases are skipped with a message, except
+// when CI is set: then they fail.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+
+namespace kalvex::testing {
+
+struct PgTestCluster {
+  std::string host;       // TCP address, "127.0.0.1"
+  int port = 0;
+  std::string socketDir;  // Unix socket folder of the same cluster
+  std::string passFile;   // passwords of postgres, kalvex_regular, kalvex_internal
+  std::string user = "kalvex_regular";
+  std::string adminUser = "postgres";
+};
+
+// The test cluster, or nullopt when none is configured.
+std::optional<PgTestCluster> FindPgTestCluster();
+
+class DbTest : public ::testing::TestWithParam<db::Engine> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  db::Engine GetEngine() const { return GetParam(); }
+  bool IsPg() const { return GetParam() == db::Engine::PostgreSQL; }
+
+  // The alias of a base name with this test's prefix ("kalvex_data" -> "t123_4_kalvex_data").
+  std::string Alias(const std::string& base) const { return prefix_ + base; }
+
+  // Session parameters reaching this test's databases.
+  db::ConnectionParams SessionParams() const;
+  const std::optional<PgTestCluster>& Cluster() const { return cluster_; }
+
+  db::Session& Main() { return *main_; }
+  db::Database& Sys() { return *sys_; }
+  db::Database& Data() { return *data_; }
+  db::Database& Addon() { return *addon_; }
+
+  std::unique_ptr<db::Session> NewSession() const;
+
+  // Runs one statement as the cluster's superuser on the "postgres" database
+  // (PostgreSQL only), e.g. to end another connection.
+  void AdminExec(const std::string& sql) const;
+
+ private:
+  std::string folder_;  // SQLite
+  std::string prefix_;
+  std::optional<PgTestCluster> cluster_;
+  std::unique_ptr<db::Session> main_;
+  std::unique_ptr<db::Database> sys_, data_, addon_;
+};
+
+// "SQLite" / "PostgreSQL" as the test-name suffix.
+std::string EngineTestName(const ::testing::TestParamInfo<db::Engine>& info);
+
+}  // namespace kalvex::testing
+
+#define KALVEX_INSTANTIATE_DB_TEST(suite)                                                                \
+  INSTANTIATE_TEST_SUITE_P(Engines, suite,                                                               \
+                           ::testing::Values(::kalvex::db::Engine::SQLite, ::kalvex::db::Engine::PostgreSQL), \
+                           ::kalvex::testing::EngineTestName)

@@ -339,14 +339,15 @@ std::vector<std::string> CreateReferenceStatements(const TableDef& parent, int n
   if (!x) throw SchemaError("reference of " + parent.name + ": table " + child.name + " has no index " + r.childIndex);
   const std::string childKey = child.FindField(x->keys[0].field)->name;
   const std::string& pk = r.parentField;
+  const std::string& dk = r.deleteParentField.empty() ? pk : r.deleteParentField;
   const std::string base = CheckName(parent.name + "_kx_ref" + std::to_string(n));
   const bool pg = IsPg(d);
   const std::string is = pg ? " IS NOT DISTINCT FROM " : " IS ";
   std::vector<std::string> out;
 
   std::string del = "DELETE FROM " + child.name + " WHERE " + childKey +
-                    (r.deleteSkipsNullKey ? " = OLD." + pk : is + "OLD." + pk) + ";";
-  std::string delWhen = r.deleteSkipsNullKey ? "OLD." + pk + " IS NOT NULL" : "";
+                    (r.deleteSkipsNullKey ? " = OLD." + dk : is + "OLD." + dk) + ";";
+  std::string delWhen = r.deleteSkipsNullKey ? "OLD." + dk + " IS NOT NULL" : "";
   if (pg) {
     out.push_back("CREATE OR REPLACE FUNCTION " + base + "_del() RETURNS trigger LANGUAGE plpgsql AS $kx$\nBEGIN\n  " +
                   del + "\n  RETURN NULL;\nEND\n$kx$");

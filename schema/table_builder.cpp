@@ -66,6 +66,11 @@ ReferenceLine& ReferenceLine::ModifyWithoutNullKeySkip() {
   return *this;
 }
 
+ReferenceLine& ReferenceLine::DeleteByParentField(const std::string& field) {
+  R().deleteParentField = field;
+  return *this;
+}
+
 TableBuilder::TableBuilder(std::string tableName) { t_.name = std::move(tableName); }
 
 FieldLine TableBuilder::Field(const std::string& name, TypeSpec type) {
@@ -81,7 +86,7 @@ void TableBuilder::DefaultIndex(const std::string& name) { t_.defaultIndex = nam
 
 ReferenceLine TableBuilder::Reference(const std::string& childTable, const std::string& childIndex,
                                       const std::string& parentField) {
-  t_.references.push_back(ReferenceDef{childTable, childIndex, parentField, false, true, true});
+  t_.references.push_back(ReferenceDef{childTable, childIndex, parentField, false, true, true, {}});
   return ReferenceLine(*this, t_.references.size() - 1);
 }
 
@@ -138,6 +143,8 @@ TableDef TableBuilder::Build() {
     } else if (!t_.FindField(r.parentField)) {
       Fail(t_, "reference to " + r.childTable + ": no field " + r.parentField);
     }
+    if (!r.deleteParentField.empty() && !t_.FindField(r.deleteParentField))
+      Fail(t_, "reference to " + r.childTable + ": no field " + r.deleteParentField);
   }
   return std::move(t_);
 }

@@ -57,6 +57,8 @@ class ReferenceLine {
   // For the actions the table lists mark "(without null-key skip)".
   ReferenceLine& DeleteWithoutNullKeySkip();
   ReferenceLine& ModifyWithoutNullKeySkip();
+  // The delete compares the child key with this parent field instead.
+  ReferenceLine& DeleteByParentField(const std::string& field);
 
  private:
   ReferenceDef& R();

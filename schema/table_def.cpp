@@ -114,6 +114,7 @@ std::string CanonicalText(const TableDef& t) {
   for (const auto& r : t.references) {
     out += "reference " + r.parentField + " -> " + r.childTable + "." + r.childIndex + " delete" +
            (r.deleteSkipsNullKey ? "" : "(no null skip)") +
+           (r.deleteParentField.empty() ? "" : " by " + r.deleteParentField) +
            (r.cascadeModify ? std::string(" modify") + (r.modifySkipsNullKey ? "" : "(no null skip)") : "") + "\n";
   }
   return out;

@@ -110,6 +110,10 @@ struct ReferenceDef {
   bool cascadeModify = false;
   bool deleteSkipsNullKey = true;
   bool modifySkipsNullKey = true;
+  // The parent field the delete compares the child key with, where it is
+  // another than parentField (empty: parentField). The cascade modify keeps
+  // to parentField.
+  std::string deleteParentField;
 };
 
 struct TableDef {

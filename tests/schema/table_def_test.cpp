@@ -12,8 +12,8 @@ using namespace dsl;
 TEST(SchemaParts, ListsHaveThePartsCountsInPassOrder) {
   struct Expect { const char* title; DatabaseId db; int count; int built; };
   const Expect expected[] = {
-      {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 8},
-      {"PZE", DatabaseId::Data, 38, 2},       {"BDE", DatabaseId::Data, 19, 19},
+      {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 35},
+      {"PZE", DatabaseId::Data, 38, 38},      {"BDE", DatabaseId::Data, 19, 19},
       {"Zutritt", DatabaseId::Data, 2, 2},    {"Ergebnisse", DatabaseId::Data, 8, 8},
       {"Addon", DatabaseId::Addon, 5, 5},
   };
@@ -82,9 +82,15 @@ TEST(SchemaParts, ReferencesResolveToChildIndices) {
         }
       }
   }
+<<<<<<< HEAD
   // tbl_sys_user: 6; tbl_mit: bzeiten, grp, skill, fingerprint; tbl_stamm_mitgrp: grp;
   // the production, result and add-on parents: 20; tbl_mit into production: 4.
   EXPECT_EQ(resolved, 35);
+=======
+  // tbl_sys_user: 6; tbl_mit: 20 (its 4 into "BDE" wait for that part);
+  // tbl_stamm_mitgrp: 2; the master, terminal, profile and account tables: 27.
+  EXPECT_EQ(resolved, 55);
+>>>>>>> schema-pze
 }
 
 TEST(SchemaParts, DefaultsAreReadAsTheTablesWriteThem) {

@@ -82,15 +82,10 @@ TEST(SchemaParts, ReferencesResolveToChildIndices) {
         }
       }
   }
-<<<<<<< HEAD
-  // tbl_sys_user: 6; tbl_mit: bzeiten, grp, skill, fingerprint; tbl_stamm_mitgrp: grp;
-  // the production, result and add-on parents: 20; tbl_mit into production: 4.
-  EXPECT_EQ(resolved, 35);
-=======
-  // tbl_sys_user: 6; tbl_mit: 20 (its 4 into "BDE" wait for that part);
-  // tbl_stamm_mitgrp: 2; the master, terminal, profile and account tables: 27.
-  EXPECT_EQ(resolved, 55);
->>>>>>> schema-pze
+  // tbl_sys_user: 6; tbl_mit: 20 and 4 into production; tbl_stamm_mitgrp: 2;
+  // the master, terminal, profile and account tables: 27; the production,
+  // result and add-on parents: 20.
+  EXPECT_EQ(resolved, 79);
 }
 
 TEST(SchemaParts, DefaultsAreReadAsTheTablesWriteThem) {

@@ -29,8 +29,8 @@ namespace {
 // One column of the user row: its name, the parameter that writes it and the
 // value to write.
 struct UserColumn {
-  const char* column;
-  const char* param;
+  const char* column = nullptr;
+  const char* param = nullptr;
   Value value;
 };
 
@@ -39,12 +39,19 @@ struct UserColumn {
 std::vector<UserColumn> WrittenColumns(const tBenutzer& u, bool forInsert) {
   const TDateTime now = Now();
   std::vector<UserColumn> c;
-  auto add = [&c](const char* column, Value value) { c.push_back({column, column, std::move(value)}); };
+  c.reserve(72);
+  auto add = [&c](const char* column, const Value& value) {
+    c.emplace_back();
+    c.back().column = column;
+    c.back().param = column;
+    c.back().value = value;
+  };
   // The columns are narrower than the record's texts; the database refuses
   // a longer value, so cut to the column.
   add("UserName", Value(CutShortStr(u.UserName, 20)));
   add("FullName", Value(CutShortStr(u.FullName, 50)));
-  c.push_back({"UserID", "UserNr", Value(u.UserID)});
+  add("UserID", Value(u.UserID));
+  c.back().param = "UserNr";
   add("UserTag", Value(CutShortStr(u.Usertag, 3)));
   add("Passwort", Value(CutShortStr(u.Passwort, 20)));
   if (forInsert) add("CreationTime", Value::DateTime(now));

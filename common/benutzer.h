@@ -24,6 +24,7 @@ struct tBenutzerAusweis {
 
   void Clear() { *this = tBenutzerAusweis{}; }
   void AssignTo(tBenutzerAusweis& dest) const { dest = *this; }
+  friend bool operator==(const tBenutzerAusweis&, const tBenutzerAusweis&) = default;
 };
 
 struct tBenutzer {
@@ -100,6 +101,7 @@ struct tBenutzer {
   void GrantAll();
   bool HasAlleProd() const { return IsAdmin || AlleProd; }
   bool HasAlleDaten() const { return IsAdmin || AlleDaten; }
+  friend bool operator==(const tBenutzer&, const tBenutzer&) = default;
 };
 
 // The logged-in user; "<unknown user>" until a log-in reads one.

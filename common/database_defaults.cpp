@@ -1,6 +1,6 @@
 #include "common/database_defaults.h"
 
-#include "platform/db/db_error.h"
+#include "common/datamodules.h"
 #include "platform/db/main_database.h"
 
 namespace kalvex {
@@ -14,13 +14,13 @@ void SetDefaultSysDatabase(db::Database* db) { defaultSysDatabase = db; }
 db::Database& MainDatabaseOr(db::Database* db) {
   if (db != nullptr) return *db;
   if (db::Database* main = db::MainDatabase()) return *main;
-  throw db::DbError(db::ErrorKind::Other, "Keine Datenbank verbunden");
+  return Get_dm_Common().mainDatabase;
 }
 
 db::Database& SysDatabaseOr(db::Database* db) {
   if (db != nullptr) return *db;
   if (defaultSysDatabase != nullptr) return *defaultSysDatabase;
-  throw db::DbError(db::ErrorKind::Other, "Keine Systemdatenbank verbunden");
+  return Get_dm_Sys().sysDatabase;
 }
 
 }  // namespace kalvex

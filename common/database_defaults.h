@@ -9,11 +9,14 @@ namespace db {
 class Database;
 }
 
-// The database given, else the default; throws db::DbError when neither is set.
+// The database given, else the default: the thread's main database (the data
+// modules' mainDatabase unless the thread set its own), and the data modules'
+// sysDatabase unless another one was set below.
 db::Database& MainDatabaseOr(db::Database* db);
 db::Database& SysDatabaseOr(db::Database* db);
 
-// The process-wide system database; the connection sets it.
+// Replaces the default system database (nullptr: the data modules' again),
+// for a process that keeps its system database elsewhere, and for tests.
 void SetDefaultSysDatabase(db::Database* db);
 
 }  // namespace kalvex

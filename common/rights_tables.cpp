@@ -1,64 +1,41 @@
 #include "common/rights_tables.h"
 
 #include <memory>
-#include <string>
 
 #include "common/database_defaults.h"
+#include "common/datamodules.h"
 #include "platform/db/mem_table.h"
 
 namespace kalvex {
 
 namespace {
 
-using db::MemField;
-using db::MemIndex;
-using db::MemTableDef;
-
-MemTableDef RightDef(const char* name, const char* keyField, const char* keyIndex) {
-  MemTableDef def;
-  def.name = name;
-  def.fields = {{"UserID", MemField::Type::Integer, 0}, {keyField, MemField::Type::Integer, 0}};
-  def.indices = {{"idx_UserID", {"UserID"}, false, false}, {keyIndex, {keyField}, false, false}};
-  def.currentIndex = keyIndex;
-  return def;
-}
-
-MemTableDef UserDef() {
-  MemTableDef def;
-  def.name = "##tbl_user";
-  def.fields = {{"RecNo", MemField::Type::Integer, 0},
-                {"UserID", MemField::Type::Integer, 0},
-                {"UserTag", MemField::Type::String, 3},
-                {"UserName", MemField::Type::String, 20}};
-  return def;
-}
-
-// One table object per definition, bound to the main database it was made
-// for; a different main database (another connection) gets a new object.
-db::MemTable& TableOn(std::unique_ptr<db::MemTable>& table, const MemTableDef& def) {
+// The data modules' table when the thread works on the process's main
+// database; otherwise (a worker on its own session, a test) a table of the
+// same definition on the thread's database, made again when that changes.
+db::MemTable& TableOn(db::MemTable& moduleTable, std::unique_ptr<db::MemTable>& own,
+                      db::MemTableDef (*def)()) {
   db::Database& main = MainDatabaseOr(nullptr);
-  if (!table || &table->GetDatabase() != &main) table = std::make_unique<db::MemTable>(main, def);
-  return *table;
+  if (&main == &moduleTable.GetDatabase()) return moduleTable;
+  if (!own || &own->GetDatabase() != &main) own = std::make_unique<db::MemTable>(main, def());
+  return *own;
 }
 
 }  // namespace
 
 db::MemTable& MitRightTable() {
-  static const MemTableDef def = RightDef("##mitright", "MitID", "idx_MitID");
-  thread_local std::unique_ptr<db::MemTable> table;
-  return TableOn(table, def);
+  thread_local std::unique_ptr<db::MemTable> own;
+  return TableOn(Get_dm_Select().tblMitRight_temp, own, memdefs::MitRight);
 }
 
 db::MemTable& RessRightTable() {
-  static const MemTableDef def = RightDef("##ressright", "RessID", "idx_RessID");
-  thread_local std::unique_ptr<db::MemTable> table;
-  return TableOn(table, def);
+  thread_local std::unique_ptr<db::MemTable> own;
+  return TableOn(Get_dm_Select().tblRessRight_temp, own, memdefs::RessRight);
 }
 
 db::MemTable& UserMemTable() {
-  static const MemTableDef def = UserDef();
-  thread_local std::unique_ptr<db::MemTable> table;
-  return TableOn(table, def);
+  thread_local std::unique_ptr<db::MemTable> own;
+  return TableOn(Get_dm_Common().tblMemUser, own, memdefs::MemUser);
 }
 
 }  // namespace kalvex

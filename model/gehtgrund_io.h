@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "common/reasons.h"
+
 namespace kalvex {
 
 namespace db {
 class Database;
 }
-class tGehtgrund;
+
 
 // RecNo of the first leave reason with that Nummer (0 is a Nummer like any
 // other); 0 when there is none.

@@ -47,6 +47,8 @@ class Connection {
   virtual void DropTemporaryTables() = 0;
   // Whether the connection still answers (a cheap round trip on PostgreSQL).
   virtual bool Alive() = 0;
+  // PostgreSQL: server_version_num (150004); SQLite: the library's version number (3040001).
+  virtual int ServerVersion() = 0;
 };
 
 // Opens a connection; throws DbError.

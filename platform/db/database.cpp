@@ -21,6 +21,7 @@ void Database::SetAliasName(std::string alias) {
 
 void Database::Open() {
   if (Connected()) return;
+  if (session_ == nullptr) throw DbError(ErrorKind::Other, "Die Datenbank " + alias_ + " hat keine Session");
   ConnectionParams params = session_->ParamsFor(alias_);
   params.exclusive = exclusive_;
   connection_ = OpenConnection(params);
@@ -28,7 +29,10 @@ void Database::Open() {
 
 void Database::Close() { connection_.reset(); }
 
-Engine Database::GetEngine() const { return session_->GetEngine(); }
+Engine Database::GetEngine() const {
+  if (connection_) return connection_->GetEngine();
+  return session_ != nullptr ? session_->GetEngine() : Engine::SQLite;
+}
 
 Connection& Database::Conn() const {
   if (!connection_) throw DbError(ErrorKind::Other, "Die Datenbank " + alias_ + " ist nicht geöffnet");

@@ -54,6 +54,8 @@ class Database {
 
   // The last auto-generated key handed out on this connection.
   std::int64_t LastInsertId();
+  // PostgreSQL: server_version_num (150004 for 15.4); SQLite: the library version (3040001).
+  int ServerVersion() { return Conn().ServerVersion(); }
   bool TableExists(const std::string& tableName);
   void DropTemporaryTables();
 
@@ -61,6 +63,7 @@ class Database {
   Connection& Conn() const;
 
  private:
+  friend class Session;  // detaches its databases when it goes first
   Session* session_;
   std::string alias_;
   bool exclusive_ = false;

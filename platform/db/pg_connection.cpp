@@ -183,6 +183,8 @@ class PgConnection final : public Connection {
 
   void DropTemporaryTables() override { Command("DISCARD TEMP"); }
 
+  int ServerVersion() override { return PQserverVersion(conn_); }
+
   bool Alive() override {
     if (PQstatus(conn_) != CONNECTION_OK) return false;
     PgResult r(PQexec(conn_, "SELECT 1"));

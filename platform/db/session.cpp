@@ -13,6 +13,7 @@ Session::~Session() {
   // Databases created outside outlive us only by mistake; cut them loose.
   for (Database* db : databases_) {
     db->Close();
+    db->session_ = nullptr;
   }
 }
 

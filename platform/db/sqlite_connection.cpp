@@ -187,6 +187,7 @@ class SqliteConnection final : public Connection {
   }
 
   bool Alive() override { return db_ != nullptr; }
+  int ServerVersion() override { return sqlite3_libversion_number(); }
 
  private:
   [[noreturn]] void Fail(int rc, bool timedOut = false) {

@@ -82,9 +82,8 @@ TEST(SchemaParts, ReferencesResolveToChildIndices) {
         }
       }
   }
-  // tbl_sys_user: 6; tbl_mit: 20 and 4 into production; tbl_stamm_mitgrp: 2;
-  // the master, terminal, profile and account tables: 27; the production,
-  // result and add-on parents: 20.
+  // tbl_sys_user: 6; tbl_mit: 24; tbl_stamm_mitgrp: 2; the master, terminal,
+  // profile and account tables: 27; the production, result and add-on parents: 20.
   EXPECT_EQ(resolved, 79);
 }
 

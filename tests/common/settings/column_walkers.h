@@ -19,7 +19,8 @@ class Filler {
   Filler(bool odd, std::vector<std::string> wageTypes = {}, std::vector<std::int32_t> weekRules = {})
       : odd_(odd), wageTypes_(std::move(wageTypes)), weekRules_(std::move(weekRules)) {}
 
-  void Int(const char*, std::int32_t& f) { f = Next() * 7; }
+  // Small enough for the narrowest integer column (a byte).
+  void Int(const char*, std::int32_t& f) { f = Next() % 250 + 1; }
   void Int64(const char*, std::int64_t& f) { f = std::int64_t{Next()} * 1'000'000'007LL; }
   template <class T>
   void Unsigned(const char*, T& f) {

@@ -75,8 +75,10 @@ class SchemaDbTest : public testing::DbTest {
 };
 
 TEST_P(SchemaDbTest, CreatesTheTablesWithTheirColumnsAndIndices) {
+  int built = 0;
+  for (const SchemaPart* p : AllParts()) built += GetBuiltTableCount(*p);
   const PassResult first = CreateAll();
-  EXPECT_EQ(first.created, 23);
+  EXPECT_EQ(first.created, built);
   for (const SchemaPart* p : AllParts())
     for (const TableInfo& info : p->tables) {
       db::Database& db = DbOf(p->database);
@@ -106,7 +108,7 @@ TEST_P(SchemaDbTest, CreatesTheTablesWithTheirColumnsAndIndices) {
   int reports = 0;
   const PassResult second = CreateAll([&](const std::string&, const TaskStatus&, bool&) { ++reports; });
   EXPECT_EQ(second.created + second.restructured, 0);
-  EXPECT_EQ(second.unchanged, 23);
+  EXPECT_EQ(second.unchanged, built);
   EXPECT_EQ(reports, 0);
   for (DatabaseId id : {DatabaseId::System, DatabaseId::Data}) EXPECT_FALSE(UpdateReferences(id, DbOf(id), false));
 }

@@ -48,19 +48,29 @@ std::string Dialect::Today() const {
 }
 
 std::string Dialect::CombineDateTime(std::string_view dateExpr, std::string_view timeExpr) const {
-  return "(" + std::string(dateExpr) + " + " + std::string(timeExpr) + ")";
+  std::string out = "(";
+  out.append(dateExpr).append(" + ").append(timeExpr).append(")");
+  return out;
 }
 
 std::string Dialect::FirstRowOnly() const { return " LIMIT 1"; }
 
-std::string Dialect::Fold(std::string_view expr) const { return "kx_fold(" + std::string(expr) + ")"; }
+std::string Dialect::Fold(std::string_view expr) const {
+  std::string out = "kx_fold(";
+  out.append(expr).append(")");
+  return out;
+}
 
 std::string Dialect::SortKey(std::string_view expr, bool descending) const {
-  return std::string(expr) + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
+  std::string out(expr);
+  out.append(descending ? " DESC NULLS LAST" : " NULLS FIRST");
+  return out;
 }
 
 std::string Dialect::CreateTempTableAs(std::string_view name, std::string_view select) const {
-  return "CREATE TEMP TABLE " + std::string(name) + " AS " + std::string(select);
+  std::string out = "CREATE TEMP TABLE ";
+  out.append(name).append(" AS ").append(select);
+  return out;
 }
 
 std::string Dialect::ResetIdentity(std::string_view table, std::string_view column) const {

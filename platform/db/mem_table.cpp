@@ -6,7 +6,7 @@
 
 namespace kalvex::db {
 
-MemTable::MemTable(Database& db, MemTableDef def) : db_(&db), def_(std::move(def)), rows_(db) {}
+MemTable::MemTable(Database& db, MemTableDef def) : db_(&db), def_(std::move(def)), rows_(db), insert_(db) {}
 
 std::string MemTable::SqlName() const { return MemTableSqlName(def_.name); }
 
@@ -14,10 +14,11 @@ void MemTable::SetDatabase(Database& db) {
   if (active_) throw DbError(ErrorKind::Other, "Die Speichertabelle " + def_.name + " ist geöffnet");
   db_ = &db;
   rows_.SetDatabase(db);
+  insert_.SetDatabase(db);
 }
 
 void MemTable::Open() {
-  if (active_ && db_->TableExists(SqlName())) return;
+  if (active_) return;
   const std::string name = SqlName();
   std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + name + " (";
   for (std::size_t i = 0; i < def_.fields.size(); ++i) {
@@ -58,17 +59,23 @@ bool MemTable::Append(const std::vector<Value>& values) {
   if (values.size() != def_.fields.size()) {
     throw DbError(ErrorKind::Other, "Falsche Anzahl Werte für " + def_.name);
   }
-  Query q(*db_);
-  std::string cols, marks;
-  for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-    cols += (i ? "," : "") + def_.fields[i].name;
-    marks += (i ? ",:p" : ":p") + std::to_string(i);
-    q.SetParam("p" + std::to_string(i), values[i]);
+  if (insert_.SQL().empty()) {
+    std::string sql = "INSERT INTO ";
+    sql.append(SqlName()).append(" (");
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) sql.append(i ? "," : "").append(def_.fields[i].name);
+    sql.append(") VALUES (");
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) sql.append(i ? ",:p" : ":p").append(std::to_string(i));
+    // ON CONFLICT DO NOTHING: a refused duplicate is no error on either
+    // engine and so never spoils an enclosing transaction.
+    sql.append(") ON CONFLICT DO NOTHING");
+    insert_.SetSQL(sql);
   }
-  // ON CONFLICT DO NOTHING: a refused duplicate is no error on either engine
-  // and so never spoils an enclosing transaction.
-  q.SetSQL("INSERT INTO " + SqlName() + " (" + cols + ") VALUES (" + marks + ") ON CONFLICT DO NOTHING");
-  return q.ExecSQL() == 1;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::string name = "p";
+    name.append(std::to_string(i));
+    insert_.SetParam(name, values[i]);
+  }
+  return insert_.ExecSQL() == 1;
 }
 
 std::int64_t MemTable::RecordCount() {

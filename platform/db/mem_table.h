@@ -51,7 +51,8 @@ class MemTable {
   Database& GetDatabase() const { return *db_; }
   void SetDatabase(Database& db);  // only while closed
 
-  // Creates the table on the connection (keeps existing rows when it exists).
+  // Creates the table on the connection (keeps existing rows when it
+  // exists). Close it when the connection is closed or reset.
   void Open();
   // Drops the table and its rows.
   void Close();
@@ -77,6 +78,7 @@ class MemTable {
   MemTableDef def_;
   bool active_ = false;
   Query rows_;
+  Query insert_;
 };
 
 }  // namespace kalvex::db

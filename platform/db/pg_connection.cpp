@@ -109,6 +109,9 @@ class PgConnection final : public Connection {
                     kind == ErrorKind::UnknownDatabase ? "3D000" : kind == ErrorKind::NoRight ? "28P01" : "08001",
                     msg);
     }
+    // Server notices ("... does not exist, skipping") are no errors and do
+    // not belong on the program's standard error.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     if (params_.exclusive) {
       ResultSet rs;
       Execute("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()",

@@ -12,15 +12,20 @@ void Query::SetDatabase(Database& db) {
 }
 
 Query& Query::Add(std::string_view line) {
+  statementsValid_ = false;
   sql_.append(line);
   sql_.push_back('\n');
   return *this;
 }
 
-void Query::SetSQL(std::string_view text) { sql_.assign(text); }
+void Query::SetSQL(std::string_view text) {
+  statementsValid_ = false;
+  sql_.assign(text);
+}
 
 void Query::ClearSQL() {
   Close();
+  statementsValid_ = false;
   sql_.clear();
   params_.clear();
 }
@@ -38,25 +43,27 @@ void Query::Run() {
   if (db_ == nullptr) throw DbError(ErrorKind::Other, "Abfrage ohne Datenbank");
   Connection& conn = db_->Conn();
   Close();
-  const std::vector<std::string> statements = SplitScript(sql_);
-  if (statements.empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
-  std::vector<Value> values;
-  for (const std::string& statement : statements) {
-    const PreparedText text = TranslateStatement(statement, conn.GetEngine());
-    values.clear();
-    values.reserve(text.paramNames.size());
+  if (!statementsValid_ || statementsEngine_ != conn.GetEngine()) {
+    statements_.clear();
+    for (const std::string& statement : SplitScript(sql_)) {
+      statements_.push_back(TranslateStatement(statement, conn.GetEngine()));
+    }
+    statementsEngine_ = conn.GetEngine();
+    statementsValid_ = true;
+  }
+  if (statements_.empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  for (const PreparedText& text : statements_) {
+    values_.clear();
     for (const std::string& name : text.paramNames) {
       auto it = params_.find(name);
       if (it == params_.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
-      values.push_back(it->second);
+      values_.push_back(it->second);
     }
-    conn.Execute(text.sql, values, result_, timeoutMs_, guarded_);
+    conn.Execute(text.sql, values_, result_, timeoutMs_, guarded_);
   }
   row_ = 0;
-  fieldIndex_.clear();
-  for (int i = 0; i < static_cast<int>(result_.names.size()); ++i) {
-    fieldIndex_.emplace(AsciiLower(result_.names[i]), i);  // the first of equal names wins
-  }
+  lowerNames_.clear();
+  for (const std::string& name : result_.names) lowerNames_.push_back(AsciiLower(name));
 }
 
 void Query::Open() {
@@ -73,12 +80,22 @@ void Query::Close() {
   active_ = false;
   result_ = ResultSet{};
   row_ = 0;
-  fieldIndex_.clear();
 }
 
 int Query::FieldIndex(std::string_view name) const {
-  auto it = fieldIndex_.find(AsciiLower(name));
-  return it == fieldIndex_.end() ? -1 : it->second;
+  // Few columns: a linear search beats building a map for every result.
+  for (std::size_t i = 0; i < lowerNames_.size(); ++i) {
+    const std::string& candidate = lowerNames_[i];
+    if (candidate.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) {
+      char c = name[k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == candidate[k];
+    }
+    if (same) return static_cast<int>(i);  // the first of equal names wins
+  }
+  return -1;
 }
 
 const Value* Query::FindField(std::string_view name) const {

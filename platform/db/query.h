@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/sql_text.h"
 #include "platform/value.h"
 
 namespace kalvex::db {
@@ -100,6 +101,12 @@ class Query {
 
   Database* db_ = nullptr;
   std::string sql_;
+  // The statements of sql_ translated for the engine; rebuilt when the text
+  // or the engine changes, so a rerun costs no text work.
+  std::vector<PreparedText> statements_;
+  bool statementsValid_ = false;
+  Engine statementsEngine_ = Engine::SQLite;
+  std::vector<Value> values_;
   std::map<std::string, Value> params_;  // lower-cased names
   int timeoutMs_ = 0;
   bool guarded_ = false;
@@ -107,7 +114,7 @@ class Query {
   bool active_ = false;
   ResultSet result_;
   std::size_t row_ = 0;
-  std::map<std::string, int> fieldIndex_;  // lower-cased names
+  std::vector<std::string> lowerNames_;  // field names, lower-cased
 };
 
 }  // namespace kalvex::db

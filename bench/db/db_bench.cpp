@@ -1,0 +1,251 @@
+// 100 000 rows inserted in one transaction and read back one by one by key,
+// through the layer and through the raw engine API, on each engine.
+//
+// PostgreSQL needs a running cluster: start the test cluster for the build
+// folder first (scripts/pg_test_cluster.sh start build/release) or set
+// KALVEX_PG_PORT, KALVEX_PG_HOST and KALVEX_PG_PASSFILE; else the
+// PostgreSQL cases report an error and the SQLite ones still run.
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+
+namespace {
+
+using namespace kalvex;
+
+constexpr int kRows = 100'000;
+const char* kCreate =
+    "CREATE TABLE bench (RecNo INTEGER PRIMARY KEY, Name VARCHAR(40), Wert DOUBLE PRECISION, Datum TIMESTAMP(3))";
+
+std::string NameOf(int i) { return "Mitarbeiter " + std::to_string(i); }
+TDateTime DateOf(int i) { return 45000.0 + i * kOneSecond; }
+
+// Where the databases are.
+
+std::string SqliteFolder() {
+  static const std::string folder = [] {
+    auto p = std::filesystem::temp_directory_path() / ("kalvex_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    return p.string();
+  }();
+  return folder;
+}
+
+struct PgPlace {
+  bool ok = false;
+  std::string host, port, passFile;
+};
+
+PgPlace FindPg() {
+  std::map<std::string, std::string> vars;
+  std::ifstream in(KALVEX_PG_TEST_ENV_FILE);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  for (const char* k : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_PASSFILE"}) {
+    if (const char* v = std::getenv(k)) vars[k] = v;
+  }
+  PgPlace p;
+  p.port = vars["KALVEX_PG_PORT"];
+  p.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
+  p.passFile = vars["KALVEX_PG_PASSFILE"];
+  p.ok = !p.port.empty();
+  return p;
+}
+
+db::ConnectionParams Params(db::Engine engine, const std::string& database) {
+  db::ConnectionParams p;
+  p.engine = engine;
+  p.database = database;
+  p.createIfMissing = true;
+  if (engine == db::Engine::SQLite) {
+    p.folder = SqliteFolder();
+  } else {
+    const PgPlace pg = FindPg();
+    p.host = pg.host;
+    p.port = std::atoi(pg.port.c_str());
+    p.passFile = pg.passFile;
+    p.user = "kalvex_regular";
+    p.sslMode = "disable";
+  }
+  return p;
+}
+
+// A fresh database "kxbench" with the empty table, made through the layer.
+bool FreshDatabase(db::Engine engine, benchmark::State& state) {
+  if (engine == db::Engine::SQLite) {
+    std::filesystem::remove(SqliteFolder() + "/kxbench.sqlite3");
+    std::filesystem::remove(SqliteFolder() + "/kxbench.sqlite3-wal");
+    std::filesystem::remove(SqliteFolder() + "/kxbench.sqlite3-shm");
+  } else {
+    if (!FindPg().ok) {
+      state.SkipWithError("no PostgreSQL cluster: run scripts/pg_test_cluster.sh start <build>");
+      return false;
+    }
+    db::ConnectionParams admin = Params(engine, "postgres");
+    admin.user = "postgres";
+    db::Session s(admin);
+    db::Database& d = s.OpenDatabase("postgres");
+    d.ExecSQL("DROP DATABASE IF EXISTS kxbench WITH (FORCE)");
+    d.ExecSQL("CREATE DATABASE kxbench OWNER kalvex_regular");
+  }
+  db::Session s(Params(engine, "kxbench"));
+  s.OpenDatabase("kxbench").ExecSQL(kCreate);
+  return true;
+}
+
+// Through the layer.
+
+void LayerInsert(db::Database& d) {
+  db::Query q(d);
+  q.SetSQL("INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES (:RecNo, :Name, :Wert, :Datum)");
+  d.StartTransaction();
+  for (int i = 1; i <= kRows; ++i) {
+    q.SetParam("RecNo", i).SetParam("Name", NameOf(i)).SetParam("Wert", i * 0.5);
+    q.SetParam("Datum", Value::DateTime(DateOf(i)));
+    q.ExecSQL();
+  }
+  d.Commit();
+}
+
+double LayerRead(db::Database& d) {
+  db::Query q(d);
+  q.SetSQL("SELECT Name, Wert, Datum FROM bench WHERE RecNo = :RecNo");
+  double sum = 0;
+  for (int i = 1; i <= kRows; ++i) {
+    q.SetParam("RecNo", i);
+    q.Open();
+    sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
+  }
+  return sum;
+}
+
+void BM_Layer(benchmark::State& state, db::Engine engine) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!FreshDatabase(engine, state)) return;
+    db::Session s(Params(engine, "kxbench"));
+    db::Database& d = s.OpenDatabase("kxbench");
+    state.ResumeTiming();
+    LayerInsert(d);
+    benchmark::DoNotOptimize(LayerRead(d));
+  }
+}
+
+// Raw sqlite3.
+
+void BM_RawSqlite(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshDatabase(db::Engine::SQLite, state);
+    sqlite3* h = nullptr;
+    sqlite3_open_v2((SqliteFolder() + "/kxbench.sqlite3").c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 1; i <= kRows; ++i) {
+      const std::string name = NameOf(i);
+      sqlite3_bind_int64(ins, 1, i);
+      sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(ins, 3, i * 0.5);
+      sqlite3_bind_double(ins, 4, DateOf(i));
+      if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
+      sqlite3_reset(ins);
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(ins);
+
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_prepare_v2(h, "SELECT Name, Wert, Datum FROM bench WHERE RecNo = ?1", -1, &sel, nullptr);
+    double sum = 0;
+    for (int i = 1; i <= kRows; ++i) {
+      sqlite3_bind_int64(sel, 1, i);
+      while (sqlite3_step(sel) == SQLITE_ROW) {
+        const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(sel, 0)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(sel, 0)));
+        sum += sqlite3_column_double(sel, 1) + sqlite3_column_double(sel, 2) + static_cast<double>(name.size());
+      }
+      sqlite3_reset(sel);
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(sel);
+    state.PauseTiming();
+    sqlite3_close(h);
+    state.ResumeTiming();
+  }
+}
+
+// Raw libpq.
+
+void BM_RawPg(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!FreshDatabase(db::Engine::PostgreSQL, state)) return;
+    const PgPlace pg = FindPg();
+    const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+    const char* values[] = {pg.host.c_str(), pg.port.c_str(), "kxbench", "kalvex_regular",
+                            pg.passFile.c_str(), "disable", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 0);
+    state.ResumeTiming();
+
+    PQclear(PQprepare(c, "ins", "INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES ($1, $2, $3, $4)", 0, nullptr));
+    PQclear(PQexec(c, "BEGIN"));
+    for (int i = 1; i <= kRows; ++i) {
+      const std::string recNo = std::to_string(i);
+      const std::string name = NameOf(i);
+      char wert[40];
+      std::snprintf(wert, sizeof wert, "%.17g", i * 0.5);
+      const std::string datum = FormatIsoDateTime(DateOf(i));
+      const char* p[] = {recNo.c_str(), name.c_str(), wert, datum.c_str()};
+      PGresult* r = PQexecPrepared(c, "ins", 4, p, nullptr, nullptr, 0);
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError("insert failed");
+      PQclear(r);
+    }
+    PQclear(PQexec(c, "COMMIT"));
+
+    PQclear(PQprepare(c, "sel", "SELECT Name, Wert, Datum FROM bench WHERE RecNo = $1", 0, nullptr));
+    double sum = 0;
+    for (int i = 1; i <= kRows; ++i) {
+      const std::string recNo = std::to_string(i);
+      const char* p[] = {recNo.c_str()};
+      PGresult* r = PQexecPrepared(c, "sel", 1, p, nullptr, nullptr, 0);
+      for (int row = 0; row < PQntuples(r); ++row) {
+        const std::string name(PQgetvalue(r, row, 0), static_cast<std::size_t>(PQgetlength(r, row, 0)));
+        sum += std::strtod(PQgetvalue(r, row, 1), nullptr) + ParseIsoDateTime(PQgetvalue(r, row, 2)).value_or(0) +
+               static_cast<double>(name.size());
+      }
+      PQclear(r);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.PauseTiming();
+    PQfinish(c);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK_CAPTURE(BM_Layer, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Layer, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawPg)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

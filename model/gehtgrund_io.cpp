@@ -3,31 +3,50 @@
 #include "common/basefunc.h"
 #include "common/global_state.h"
 #include "common/reasons.h"
+#include "model/gehtgrund_cache.h"
+#include "model/reader_helpers.h"
 #include "model/model_database.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
 
 std::int32_t GetGehtgrundRecNoByNummer(std::uint8_t nummer, db::Database* db) {
+  if (const tGG_Cache* cache = GehtgrundCacheInUse()) {
+    const tGehtgrund* g = cache->Find(nummer);
+    return g == nullptr ? 0 : g->RecNo;
+  }
   db::Query q(ModelDatabase(db));
   q.Add("SELECT RecNo,Nummer FROM tbl_stamm_gehtgr");
   q.Add(" WHERE Nummer = :Nummer");
+  q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = std::int32_t{nummer};
   q.Open();
   return q.IsEmpty() ? 0 : q.AsInt("RecNo");
 }
 
 std::string GetGehtgrundBezeichnung(std::uint8_t nummer, db::Database* db) {
+  if (const tGG_Cache* cache = GehtgrundCacheInUse()) {
+    const tGehtgrund* g = cache->Find(nummer);
+    return g == nullptr ? std::string() : g->Bezeichnung;
+  }
   db::Query q(ModelDatabase(db));
   q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_gehtgr");
   q.Add(" WHERE Nummer = :Nummer");
+  q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = std::int32_t{nummer};
   q.Open();
   return q.IsEmpty() ? std::string() : CutShortStr(q.AsString("Bezeichnung"));
 }
 
 bool ReadGehtgrund(tGehtgrund& g, std::int32_t recNo, db::Database* db) {
-  if (recNo == 0 || !DBConnected) return false;
+  if (recNo == 0) return false;
+  if (const tGG_Cache* cache = GehtgrundCacheInUse()) {
+    const tGehtgrund* item = cache->FindRecNo(recNo);
+    if (item == nullptr) return false;
+    g.Assign(*item);  // RecNo included
+    return true;
+  }
+  if (!DBConnected) return false;
   db::Query q(ModelDatabase(db));
   q.Add("SELECT * FROM tbl_stamm_gehtgr");
   q.Add(" WHERE RecNo = :RecNo");

@@ -20,7 +20,8 @@ class Database;
 std::int32_t GetGehtgrundRecNoByNummer(std::uint8_t nummer, db::Database* db = nullptr);
 // Bezeichnung of the first leave reason with that Nummer; empty when none.
 std::string GetGehtgrundBezeichnung(std::uint8_t nummer, db::Database* db = nullptr);
-// Reads the row into the record (its RecNo field is left alone). False for
+// Reads the row into the record (its RecNo field is left alone; from the
+// leave-reason cache, when valid, every field and RecNo). False for
 // RecNo 0, without a connection (no query) or without a row; the record is
 // then unchanged.
 bool ReadGehtgrund(tGehtgrund& gehtgrund, std::int32_t recNo, db::Database* db = nullptr);

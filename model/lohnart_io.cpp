@@ -1,6 +1,8 @@
 #include "model/lohnart_io.h"
 
 #include "common/basefunc.h"
+#include "model/lohnart_cache.h"
+#include "model/reader_helpers.h"
 #include "model/model_database.h"
 #include "platform/db/query.h"
 
@@ -8,9 +10,14 @@ namespace kalvex {
 
 std::int32_t GetLohnartRecNoByNummer(const std::string& nummer, db::Database* db) {
   if (nummer.empty()) return 0;
+  if (const tLA_Cache* cache = LohnartCacheInUse()) {
+    const tLohnart* l = cache->Find(CutShortStr(nummer, kLohnartNummerLen));
+    return l == nullptr ? 0 : l->RecNo;
+  }
   db::Query q(ModelDatabase(db));
   q.Add("SELECT RecNo,Nummer FROM tbl_lohnart");
   q.Add(" WHERE Nummer = :Nummer");
+  q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = CutShortStr(nummer, kLohnartNummerLen);
   q.Open();
   return q.IsEmpty() ? 0 : q.AsInt("RecNo");
@@ -19,6 +26,10 @@ std::int32_t GetLohnartRecNoByNummer(const std::string& nummer, db::Database* db
 void GetLohnartNummerByRecNo(std::int32_t recNo, db::Database* db, std::string& nummer) {
   nummer.clear();
   if (recNo == 0) return;
+  if (const tLA_Cache* cache = LohnartCacheInUse()) {
+    if (const tLohnart* l = cache->FindRecNo(recNo)) nummer = l->Nummer;
+    return;
+  }
   db::Query q(ModelDatabase(db));
   q.Add("SELECT RecNo,Nummer FROM tbl_lohnart");
   q.Add(" WHERE RecNo = :RecNo");

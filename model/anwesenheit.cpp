@@ -6,9 +6,10 @@
 #include "common/basic_settings.h"
 #include "common/reasons.h"
 #include "model/abwesenheit_io.h"
-#include "model/booking_fields.h"
-#include "model/booking_lookups.h"
+#include "model/mitarbeiter.h"
+#include "model/mitarbeiter_table.h"
 #include "model/model_database.h"
+#include "model/reader_helpers.h"
 #include "model/zeitbuchung.h"
 #include "model/zeitbuchung_io.h"
 #include "platform/db/database.h"
@@ -16,15 +17,13 @@
 
 namespace kalvex {
 
-using namespace booking_fields;
-
 std::int32_t GetBeschZeitraeume(std::int32_t mitID, const tObDateRange& range, TObDateRange_List* list,
                                 db::Database* db, bool skipProvisional) {
   if (mitID == 0 || list == nullptr) return 0;
   std::int32_t days = 0;
   try {
     db::Database& database = ModelDatabase(db);
-    if (BasicSettings.EmpTwoStep && skipProvisional && booking_lookups::MitarbeiterProvisory(mitID, &database)) {
+    if (BasicSettings.EmpTwoStep && skipProvisional && IsMitarbeiterProvisory(mitID, &database)) {
       return 0;
     }
     db::Query q(database);
@@ -33,15 +32,14 @@ std::int32_t GetBeschZeitraeume(std::int32_t mitID, const tObDateRange& range, T
     q.ParamByName("MitID") = mitID;
     q.Open();
     for (; !q.Eof(); q.Next()) {
+      tMitBeschZeitraum zeitraum;
+      ReadDate(q, "Eintritt", zeitraum.Eintritt);
+      ReadDate(q, "Austritt", zeitraum.Austritt);
+      if (!zeitraum.Eintritt.IsValid()) continue;
+      if (!zeitraum.Austritt.IsNull() && !zeitraum.Austritt.IsValid()) continue;
       tObDateRange period;
-      period.From = FieldDate(q.FieldByName("Eintritt"));
-      period.To = FieldDate(q.FieldByName("Austritt"));
-      if (!period.From.IsValid()) continue;
-      if (period.To.IsNull()) {
-        period.To = kOffenesAustrittsdatum;
-      } else if (!period.To.IsValid()) {
-        continue;
-      }
+      period.From = zeitraum.Eintritt;
+      period.To = zeitraum.Austritt.IsNull() ? kOffenesAustrittsdatum : zeitraum.Austritt;
       auto entry = std::make_unique<TObDateRange_ListEntry>();
       const std::int32_t overlap = period.GetIntersection(range, *entry);
       if (overlap <= 0) continue;

@@ -1,6 +1,9 @@
-// Small conversions from field values into the record types, shared by the
-// booking, absence and presence readers: a NULL date is the null date (an
-// open end), a time column gives its time of day, a NULL number is 0.
+// Conversions of single field values into the record types, by the same
+// rules as the readers' helpers (reader_helpers.h): a NULL date is the null
+// date (an open end), a time column gives its time of day, a NULL number is
+// 0. They work on a value rather than a column name, so that the field
+// binding of the production bookings reads by position through the very
+// same conversions as the reader by name.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "common/basefunc.h"
 #include "common/global_state.h"
 #include "model/booking_fields.h"
-#include "model/booking_lookups.h"
+#include "model/mitarbeiter_table.h"
 #include "model/model_database.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -85,7 +85,7 @@ bool ReadZeitbuchungPZEFromDataSet(const db::Query& q, tZeitbuchung_PZE& b) {
     b.Gen_Zuschlag = FieldBool(q.FieldByName("Gen_Zuschlag"));
     const std::int32_t kontoRecNo = FieldInt(q.FieldByName("Sonder_Kto"));
     b.Sonder_Kto = static_cast<std::uint8_t>(
-        q.GetDatabase() != nullptr ? booking_lookups::MitZeitkontoNummerByRecNo(kontoRecNo, q.GetDatabase()) : 0);
+        q.GetDatabase() != nullptr ? GetMitZeitkontoNummerByRecNo(kontoRecNo, q.GetDatabase()) : 0);
     b.Status = FieldByte(q.FieldByName("Status"));
     return true;
   } catch (const std::exception&) {

@@ -14,7 +14,7 @@ using namespace dsl;
 const SchemaPart& AccPart() {
   static const SchemaPart part{
     "Zutritt", DatabaseId::Data,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
+    {  // the part's tables in pass order
       {"tbl_rawdata_acc", access::tbl_rawdata_acc},
       {"tbl_zeit_acc", access::tbl_zeit_acc},
     },

@@ -14,7 +14,7 @@ using namespace dsl;
 const SchemaPart& AddonPart() {
   static const SchemaPart part{
     "Addon", DatabaseId::Addon,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
+    {  // the part's tables in pass order
       {"tbl_addsp_mit_stamm", addon::tbl_addsp_mit_stamm},
       {"tbl_addsp_feiertage", addon::tbl_addsp_feiertage},
       {"tbl_addsp_mit_abwesenheiten", addon::tbl_addsp_mit_abwesenheiten},

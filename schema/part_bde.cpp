@@ -15,7 +15,7 @@ using namespace dsl;
 const SchemaPart& BdePart() {
   static const SchemaPart part{
     "BDE", DatabaseId::Data,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
+    {  // the part's tables in pass order
       {"tbl_bde_rawdata", production::tbl_bde_rawdata},
       {"tbl_erp_repdata", production::tbl_erp_repdata},
       {"tbl_material", production::tbl_material},

@@ -15,7 +15,7 @@ using namespace dsl;
 const SchemaPart& ErgPart() {
   static const SchemaPart part{
     "Ergebnisse", DatabaseId::Data,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
+    {  // the part's tables in pass order
       {"tbl_erg_mit", results::tbl_erg_mit},
       {"tbl_erg_ress", results::tbl_erg_ress},
       {"tbl_erg_proj", results::tbl_erg_proj},

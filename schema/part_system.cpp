@@ -327,7 +327,7 @@ TableDef tbl_sys_user_rgrp() {
 const SchemaPart& SystemPart() {
   static const SchemaPart part{
     "System", DatabaseId::System,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
+    {  // the part's tables in pass order
       {"tbl_sys_app_log", tbl_sys_app_log},
       {"tbl_sys_devices", tbl_sys_devices},
       {"tbl_sys_devmanuf", tbl_sys_devmanuf},

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <unordered_map>
 
 #include "platform/datetime.h"
@@ -141,6 +143,7 @@ class PgConnection final : public Connection {
       throw;
     }
     if (savepoint) Command("RELEASE SAVEPOINT kx_guard");
+    NoteInsertTarget(sql);
   }
 
   void Begin() override { Command("BEGIN"); }
@@ -165,8 +168,24 @@ class PgConnection final : public Connection {
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
   }
 
+  // The key of the row the last INSERT of this connection wrote. lastval()
+  // alone would answer the key of a row that a trigger of that INSERT wrote
+  // into another table, so the identity sequence of the inserted table is
+  // asked first; lastval() serves statements whose target is not known.
   std::int64_t LastInsertId() override {
     ResultSet rs;
+    if (!lastInsertTable_.empty()) {
+      try {
+        Execute("SELECT currval(pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, a.attname)) "
+                "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                "WHERE c.relname = $1 AND pg_catalog.pg_table_is_visible(c.oid) AND a.attidentity <> ''",
+                {Value(lastInsertTable_)}, rs, 0, true);
+        if (!rs.rows.empty()) return rs.rows.at(0).at(0).AsInt64();
+      } catch (const DbError& e) {
+        if (e.SqlState() != "55000") throw;  // 55000: the sequence was not used here yet
+      }
+      rs = ResultSet();
+    }
     try {
       Execute("SELECT lastval()", {}, rs, 0, true);
     } catch (const DbError& e) {
@@ -174,6 +193,23 @@ class PgConnection final : public Connection {
       throw;
     }
     return rs.rows.at(0).at(0).AsInt64();
+  }
+
+  // Remembers the table of an "INSERT INTO name ..." statement.
+  void NoteInsertTarget(const std::string& sql) {
+    std::size_t i = sql.find_first_not_of(" \t\r\n");
+    auto word = [&](const char* w) {
+      const std::size_t n = std::strlen(w);
+      if (i == std::string::npos || sql.size() < i + n || strncasecmp(sql.c_str() + i, w, n) != 0) return false;
+      i = sql.find_first_not_of(" \t\r\n", i + n);
+      return true;
+    };
+    if (!word("INSERT") || !word("INTO") || i == std::string::npos) return;
+    std::string name;
+    for (; i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_'); ++i) {
+      name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i]))));
+    }
+    if (!name.empty()) lastInsertTable_ = name;
   }
 
   bool TableExists(const std::string& name) override {
@@ -360,6 +396,7 @@ class PgConnection final : public Connection {
 
   static constexpr std::size_t kCacheLimit = 256;
   ConnectionParams params_;
+  std::string lastInsertTable_;  // lower-cased target of the last INSERT
   PGconn* conn_ = nullptr;
   int statementTimeout_ = 0;
   std::unordered_map<std::string, std::string> prepared_;

@@ -147,11 +147,7 @@ std::int64_t InsertRow(db::Database& database, const TableDef& table,
   q.SetSQL(sql);
   for (std::size_t i = 0; i < args.size(); ++i) q.SetParam("p" + std::to_string(i), args[i]);
   q.ExecSQL();
-  // Not LastInsertId: on PostgreSQL it answers the key of a row that a
-  // trigger inserted elsewhere (a simple time model's day rows).
-  q.SetSQL("SELECT MAX(" + table.AutoIncField()->name + ") FROM " + table.name);
-  q.Open();
-  return q.Field(0).AsInt64();
+  return database.LastInsertId();
 }
 
 TEST_P(SchemaObjectsTest, EveryReferenceDeletesItsChildren) {

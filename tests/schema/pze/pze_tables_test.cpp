@@ -112,7 +112,13 @@ class PzeTablesDbTest : public testing::DbTest {
 
   std::int64_t InsertTimeModel(int nummer) {
     Exec("INSERT INTO tbl_zmsimple (Nummer, Bezeichnung) VALUES (:N, 'Modell')", {{"N", nummer}});
-    return Open("SELECT RecNo FROM tbl_zmsimple WHERE Nummer = " + std::to_string(nummer)).AsInt64("RecNo");
+    // The insert trigger writes seven day rows; the last key handed out must
+    // still be the time model's own.
+    const std::int64_t key = Data().LastInsertId();
+    const std::int64_t recNo =
+        Open("SELECT RecNo FROM tbl_zmsimple WHERE Nummer = " + std::to_string(nummer)).AsInt64("RecNo");
+    EXPECT_EQ(key, recNo);
+    return recNo;
   }
 
   std::int64_t InsertAbsence(bool transferred, bool toRetransfer = false) {

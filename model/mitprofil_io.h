@@ -21,7 +21,8 @@ class Query;
 bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& toDate, db::Query& query);
 
 // Clears and fills the record from the row; false for RecNo 0 or no row.
-// Database errors reach the caller.
+// An empty Bis reads as the null date (an open end). Database errors reach
+// the caller.
 bool ReadMitProfil(tMitProfil& profil, std::int32_t recNo);
 
 }  // namespace kalvex

@@ -7,7 +7,7 @@
 // without making records.
 //
 // The deployment plans of twelve months (ReadEinsatzPlan per month), beside
-// the yardstick of one query over the year.
+// the yardstick of the same twelve queries' rows read without records.
 //
 // The calendar kind of every day of a year (GetKalEntryByDate) on a
 // calendar of 1 000 entries, on the table and on the copy, beside the
@@ -51,13 +51,19 @@ constexpr std::int32_t kKalID = 1;
 constexpr int kKalEntries = 1000;
 constexpr int kYear = 2024;
 
+// The SQLite database's folder, removed again when the run ends.
 std::string SqliteFolder() {
-  static const std::string folder = [] {
-    auto p = std::filesystem::temp_directory_path() / ("kalvex_roster_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p.string();
-  }();
-  return folder;
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kalvex_roster_bench_" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path.string();
 }
 
 std::map<std::string, std::string> PgVars() {
@@ -279,23 +285,27 @@ void BM_ReadEinsatzPlan_12Months(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadEinsatzPlan_12Months)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_Yardstick_EinsatzYear(benchmark::State& state) {
+// The same twelve months of rows, one plain query each, without records.
+void BM_Yardstick_EinsatzMonths(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
   if (d == nullptr) return;
   db::Query q(*d);
-  q.SetSQL("SELECT * FROM tbl_einsatz WHERE MitID = :MitID AND Datum BETWEEN :a AND :b ORDER BY Datum");
+  q.SetSQL("SELECT * FROM tbl_einsatz WHERE MitID = :MitID AND Datum BETWEEN :a AND :b");
   q.SetParam("MitID", kEinsatzMit);
-  q.SetParam("a", Value::Date(kFrom.GetDateTime())).SetParam("b", Value::Date(kTo.GetDateTime()));
   for (auto _ : state) {
-    q.Open();
     int days = 0;
-    for (; !q.Eof(); q.Next()) days += q.AsBool("Active1") ? 1 : 0;
-    q.Close();
+    for (int month = 1; month <= 12; ++month) {
+      q.SetParam("a", Value::Date(EncodeDate(kYear, month, 1)));
+      q.SetParam("b", Value::Date(EncodeDate(kYear, month, DaysOfMonth(month, kYear))));
+      q.Open();
+      for (; !q.Eof(); q.Next()) days += q.AsBool("Active1") ? 1 : 0;
+      q.Close();
+    }
     benchmark::DoNotOptimize(days);
   }
   state.SetItemsProcessed(state.iterations() * 366);
 }
-BENCHMARK(BM_Yardstick_EinsatzYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick_EinsatzMonths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- Calendar kind of every day of a year ----
 

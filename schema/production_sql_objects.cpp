@@ -60,10 +60,16 @@ $kx$)sql");
   s.push_back(R"sql(CREATE FUNCTION GetProjOwnerID(aRecNo bigint) RETURNS bigint LANGUAGE sql STABLE STRICT AS $kx$
   SELECT OwnerID FROM tbl_proj_level WHERE RecNo = aRecNo
 $kx$)sql");
+  // The two procedures run inside a writer's transaction, where the planner
+  // has no statistics of the rows it just wrote and would scan the whole
+  // tree for every statement: they keep to the bound indices instead (the
+  // + 0 keeps the ancestor test on the right bound's index, since the left
+  // bound alone matches every node to the left).
+  //
   // Deletes the descendants of a removed subtree with the bounds it had and
   // closes the gap. The descendants are marked first, so that their own
   // deletion does not renumber again.
-  s.push_back(R"sql(CREATE PROCEDURE UpdDeleteNode(p_LFT bigint, p_RGT bigint) LANGUAGE plpgsql AS $kx$
+  s.push_back(R"sql(CREATE PROCEDURE UpdDeleteNode(p_LFT bigint, p_RGT bigint) LANGUAGE plpgsql SET enable_seqscan = off AS $kx$
 DECLARE
   v_Width bigint := p_RGT - p_LFT + 1;
 BEGIN
@@ -78,16 +84,21 @@ $kx$)sql");
   // Opens a gap of two at the parent's right bound and numbers the new node
   // as the parent's last child. A missing parent leaves the node's bounds
   // NULL and every other row alone.
-  s.push_back(R"sql(CREATE PROCEDURE UpdInsertedNode(p_ParentID bigint, p_ID bigint) LANGUAGE plpgsql AS $kx$
+  s.push_back(R"sql(CREATE PROCEDURE UpdInsertedNode(p_ParentID bigint, p_ID bigint) LANGUAGE plpgsql SET enable_seqscan = off AS $kx$
 DECLARE
   v_ParRGT bigint;
 BEGIN
   SELECT Set_RGT INTO v_ParRGT FROM tbl_proj_level WHERE RecNo = p_ParentID;
   UPDATE tbl_proj_level SET Set_RGT = Set_RGT + 2
-    WHERE v_ParRGT BETWEEN Set_LFT AND Set_RGT AND RecNo <> p_ID;
+    WHERE Set_RGT >= v_ParRGT AND Set_LFT + 0 <= v_ParRGT AND RecNo <> p_ID;
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT + 2, Set_RGT = Set_RGT + 2
     WHERE Set_LFT > v_ParRGT AND RecNo <> p_ID;
-  UPDATE tbl_proj_level SET Set_LFT = v_ParRGT, Set_RGT = v_ParRGT + 1 WHERE RecNo = p_ID;
+  -- A node written as just recalculated stays so: its numbering is part of
+  -- the same insert and must not make it look changed since.
+  UPDATE tbl_proj_level
+    SET Set_LFT = v_ParRGT, Set_RGT = v_ParRGT + 1,
+        RecalcedFlag = COALESCE(RecalcTime = LastChangeTime, FALSE)
+    WHERE RecNo = p_ID;
 END
 $kx$)sql");
 
@@ -289,12 +300,14 @@ BEGIN
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT - (OLD.Set_RGT - OLD.Set_LFT + 1) WHERE Set_LFT > OLD.Set_RGT;
 END)sql");
   // Each statement reads the parent's right bound afresh: after the first
-  // one it has grown by two.
+  // one it has grown by two. The unary + keeps the planner on the index of
+  // the right bound: the left-bound test alone matches every node to the left.
   s.push_back(R"sql(CREATE TRIGGER trg_ProjInserted AFTER INSERT ON tbl_proj_level
 WHEN (NEW.OwnerID > 0) AND (NEW.EbeneID > 0)
 BEGIN
   UPDATE tbl_proj_level SET Set_RGT = Set_RGT + 2
-   WHERE (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID) BETWEEN Set_LFT AND Set_RGT
+   WHERE Set_RGT >= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
+     AND +Set_LFT <= (SELECT p.Set_RGT FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)
      AND RecNo <> NEW.RecNo;
   UPDATE tbl_proj_level SET Set_LFT = Set_LFT + 2, Set_RGT = Set_RGT + 2
    WHERE Set_LFT > (SELECT p.Set_RGT - 2 FROM tbl_proj_level p WHERE p.RecNo = NEW.OwnerID)

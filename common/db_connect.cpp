@@ -351,7 +351,9 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     // The closing message, once per failed connect; the engine's own words
     // follow on a line of their own where there are some.
     const std::string text = GetDBErrorText(failure.code);
-    const std::string detail = failure.detail.empty() ? std::string() : "\r" + failure.detail;
+    // Code 1 gathers every other engine error: the engine's message says which.
+    const std::string detail =
+        failure.code == kDBErrorEngine && !failure.detail.empty() ? "\r" + failure.detail : std::string();
     ShowMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
     return false;
   } catch (const std::exception& e) {

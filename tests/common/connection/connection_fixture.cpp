@@ -77,14 +77,12 @@ schema::DatabaseId IdOf(const std::string& base) {
 }
 
 // Template databases with all tables, made once per test program, copied
-// for each test and removed when the program ends.
-class Templates {
+// for each test and removed when the tests are done (while the libraries are
+// still alive, which they are not in a static destructor).
+class Templates : public ::testing::Environment {
  public:
-  static Templates& Get() {
-    static Templates t;
-    return t;
-  }
-  ~Templates() { Remove(); }
+  static Templates& Get() { return *instance; }
+  void TearDown() override { Remove(); }
 
   const std::string& SqliteFolder() {
     if (sqliteFolder_.empty()) {
@@ -131,14 +129,20 @@ class Templates {
         Admin(*cluster_, "postgres", drop);
       } catch (const db::DbError&) {
       }
+      cluster_.reset();
     }
+    sqliteFolder_.clear();
   }
 
  private:
   std::string sqliteFolder_;
   std::string pgPrefix_;
   std::optional<PgTestCluster> cluster_;
+  static Templates* instance;
 };
+
+// Registered before the tests start; GoogleTest owns it.
+Templates* Templates::instance = static_cast<Templates*>(::testing::AddGlobalTestEnvironment(new Templates));
 
 }  // namespace
 

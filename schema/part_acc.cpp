@@ -1,6 +1,7 @@
 // The part "Zutritt" (access control) of the data database.
 #include "schema/parts.h"
 #include "schema/table_builder.h"
+#include "schema/access_tables.h"
 
 namespace kalvex::schema {
 
@@ -13,9 +14,9 @@ using namespace dsl;
 const SchemaPart& AccPart() {
   static const SchemaPart part{
     "Zutritt", DatabaseId::Data,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
-      {"tbl_rawdata_acc", nullptr},
-      {"tbl_zeit_acc", nullptr},
+    {
+      {"tbl_rawdata_acc", access::tbl_rawdata_acc},
+      {"tbl_zeit_acc", access::tbl_zeit_acc},
     },
     nullptr, nullptr};
   return part;

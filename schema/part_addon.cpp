@@ -1,6 +1,7 @@
 // The part "Addon": the tables of the add-on database.
 #include "schema/parts.h"
 #include "schema/table_builder.h"
+#include "schema/addon_tables.h"
 
 namespace kalvex::schema {
 
@@ -13,12 +14,12 @@ using namespace dsl;
 const SchemaPart& AddonPart() {
   static const SchemaPart part{
     "Addon", DatabaseId::Addon,
-    {  // the part's tables in pass order; nullptr: builder not written yet, skipped
-      {"tbl_addsp_mit_stamm", nullptr},
-      {"tbl_addsp_feiertage", nullptr},
-      {"tbl_addsp_mit_abwesenheiten", nullptr},
-      {"tbl_addsp_mit_quali", nullptr},
-      {"tbl_addsp_mit_quali_stamm", nullptr},
+    {
+      {"tbl_addsp_mit_stamm", addon::tbl_addsp_mit_stamm},
+      {"tbl_addsp_feiertage", addon::tbl_addsp_feiertage},
+      {"tbl_addsp_mit_abwesenheiten", addon::tbl_addsp_mit_abwesenheiten},
+      {"tbl_addsp_mit_quali", addon::tbl_addsp_mit_quali},
+      {"tbl_addsp_mit_quali_stamm", addon::tbl_addsp_mit_quali_stamm},
     },
     nullptr, nullptr};
   return part;

@@ -15,6 +15,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
+#include "platform/db/sqlite_hooks.h"
 
 namespace kalvex::db {
 
@@ -98,6 +99,7 @@ class SqliteConnection final : public Connection {
     sqlite3_create_function_v2(db_, "kx_now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "kx_today", 0, SQLITE_UTF8, nullptr, TodayFunction, nullptr, nullptr,
                                nullptr);
+    RunSqliteConnectionHooks(db_);
     if (params_.exclusive) {
       Simple("PRAGMA locking_mode=EXCLUSIVE");
       sqlite3_busy_timeout(db_, 0);

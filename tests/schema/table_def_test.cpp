@@ -13,9 +13,9 @@ TEST(SchemaParts, ListsHaveThePartsCountsInPassOrder) {
   struct Expect { const char* title; DatabaseId db; int count; int built; };
   const Expect expected[] = {
       {"System", DatabaseId::System, 13, 13}, {"Base", DatabaseId::Data, 35, 35},
-      {"PZE", DatabaseId::Data, 38, 38},      {"BDE", DatabaseId::Data, 19, 0},
-      {"Zutritt", DatabaseId::Data, 2, 0},    {"Ergebnisse", DatabaseId::Data, 8, 0},
-      {"Addon", DatabaseId::Addon, 5, 0},
+      {"PZE", DatabaseId::Data, 38, 38},      {"BDE", DatabaseId::Data, 19, 19},
+      {"Zutritt", DatabaseId::Data, 2, 2},    {"Ergebnisse", DatabaseId::Data, 8, 8},
+      {"Addon", DatabaseId::Addon, 5, 5},
   };
   const auto& parts = AllParts();
   ASSERT_EQ(parts.size(), 7u);
@@ -82,9 +82,9 @@ TEST(SchemaParts, ReferencesResolveToChildIndices) {
         }
       }
   }
-  // tbl_sys_user: 6; tbl_mit: 20 (its 4 into "BDE" wait for that part);
-  // tbl_stamm_mitgrp: 2; the master, terminal, profile and account tables: 27.
-  EXPECT_EQ(resolved, 55);
+  // tbl_sys_user: 6; tbl_mit: 24; tbl_stamm_mitgrp: 2; the master, terminal,
+  // profile and account tables: 27; the production, result and add-on parents: 20.
+  EXPECT_EQ(resolved, 79);
 }
 
 TEST(SchemaParts, DefaultsAreReadAsTheTablesWriteThem) {

@@ -1,0 +1,22 @@
+// The databases that table access uses when its caller passes none: the main
+// (data) database of the calling thread for the business tables, the system
+// database for users, rights, system flags and basic settings.
+#pragma once
+
+namespace kalvex {
+
+namespace db {
+class Database;
+}
+
+// The database given, else the default: the thread's main database (the data
+// modules' mainDatabase unless the thread set its own), and the data modules'
+// sysDatabase unless another one was set below.
+db::Database& MainDatabaseOr(db::Database* db);
+db::Database& SysDatabaseOr(db::Database* db);
+
+// Replaces the default system database (nullptr: the data modules' again),
+// for a process that keeps its system database elsewhere, and for tests.
+void SetDefaultSysDatabase(db::Database* db);
+
+}  // namespace kalvex

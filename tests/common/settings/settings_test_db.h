@@ -1,0 +1,29 @@
+// Test fixture of the settings, rights and look-up tests: the two-engine
+// databases of DbTest, made the default main and system databases of the
+// table access, with the tables a test names created on them.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "tests/support/db_fixture.h"
+
+namespace kalvex::testing {
+
+// Creates the named tables on the database: from the schema's description
+// where it has one, else from a reduced stand-in holding the columns the
+// look-ups read.
+void CreateTestTables(db::Database& db, std::initializer_list<const char*> tables);
+
+// Runs one statement with positional values bound as :p1, :p2, ...
+void Exec(db::Database& db, const std::string& sql, std::initializer_list<Value> values = {});
+// The first column of the first row of a query, as an integer.
+std::int64_t QueryInt(db::Database& db, const std::string& sql);
+
+class SettingsDbTest : public DbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace kalvex::testing

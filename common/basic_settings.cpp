@@ -10,7 +10,11 @@
 
 namespace kalvex {
 
-tBasicSettings BasicSettings;
+tBasicSettings BasicSettings = [] {
+  tBasicSettings s;
+  s.Clear();
+  return s;
+}();
 
 void tBasicSettings::Clear() {
   *this = tBasicSettings{};

@@ -1,5 +1,6 @@
 #include "common/datamodules.h"
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -72,7 +73,12 @@ db::ConnectionParams ParamsForMode(const BaseIniSettings& ini, const std::string
   p.engine = db::Engine::PostgreSQL;
   p.port = ini.ServerPort;
   if (ini.Local) {
-    p.socketDir = !ini.ConnectStr.empty() && ini.ConnectStr.front() == '/' ? ini.ConnectStr : db::kDefaultSocketDir;
+    // The socket folder: a folder named as ConnectStr, else libpq's own
+    // PGHOST when it is set, else the server's standard folder.
+    const char* pgHost = std::getenv("PGHOST");
+    p.socketDir = !ini.ConnectStr.empty() && ini.ConnectStr.front() == '/' ? ini.ConnectStr
+                  : pgHost != nullptr && *pgHost != '\0'                  ? std::string(pgHost)
+                                                                           : std::string(db::kDefaultSocketDir);
     p.sslMode = "disable";  // a Unix socket needs no TLS
     return p;
   }

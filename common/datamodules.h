@@ -57,8 +57,9 @@ inline constexpr const char* kAddonAlias = "kalvex_addon";
 
 // Session parameters for the mode of the INI settings:
 //   embedded: SQLite in dataFolder (LocalData plus the alias suffix);
-//   local: PostgreSQL on the Unix socket (/var/run/postgresql, or ConnectStr
-//          when it names a folder, that is starts with "/");
+//   local: PostgreSQL on the Unix socket (ConnectStr when it names a folder,
+//          that is starts with "/", else PGHOST when set, else
+//          /var/run/postgresql);
 //   remote: PostgreSQL over TCP to ConnectStr, ServerPort; the system
 //          database (systemDatabase true) over TLS to SecurePort.
 db::ConnectionParams ParamsForMode(const BaseIniSettings& ini, const std::string& dataFolder, bool systemDatabase,

@@ -43,13 +43,13 @@ bool HasRightRow(db::Database& rightsDb, const char* table, const char* keyColum
   }
 }
 
-bool IsInRightTable(const char* select, const char* keyColumn, std::int32_t userRecNo,
-                    std::int32_t key) {
+bool IsInRightTable(const char* select, const char* keyLine, const char* keyColumn,
+                    std::int32_t userRecNo, std::int32_t key) {
   try {
     db::Query q(MainDatabaseOr(nullptr));
     q.Add(select);
     q.Add(" WHERE UserID = :UserID");
-    q.Add(std::string(" AND   ") + keyColumn + " = :" + keyColumn);
+    q.Add(keyLine);
     q.ParamByName("UserID") = userRecNo;
     q.ParamByName(keyColumn) = key;
     q.Open();
@@ -145,11 +145,13 @@ bool HasRessRight(const tBenutzer& user, std::int32_t ressID, db::Database* data
 }
 
 bool IsInMitRight(std::int32_t userRecNo, std::int32_t mitID) {
-  return IsInRightTable("SELECT UserID,MitID FROM ##mitright", "MitID", userRecNo, mitID);
+  return IsInRightTable("SELECT UserID,MitID FROM ##mitright", " AND MitID = :MitID", "MitID",
+                        userRecNo, mitID);
 }
 
 bool IsInRessRight(std::int32_t userRecNo, std::int32_t ressID) {
-  return IsInRightTable("SELECT RessID FROM ##ressright", "RessID", userRecNo, ressID);
+  return IsInRightTable("SELECT RessID FROM ##ressright", " AND   RessID = :RessID", "RessID",
+                        userRecNo, ressID);
 }
 
 void LoadMitRights() {

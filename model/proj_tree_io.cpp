@@ -37,8 +37,15 @@ bool RebuildProjRoot() {
     return false;
   }
 
+  // Called inside a transaction of its caller (the start-up preparation's
+  // seeding lock), the rebuild is a savepoint of that transaction.
+  const bool nested = db.InTransaction();
   try {
-    db.StartTransaction();
+    if (nested) {
+      db.ExecSQL("SAVEPOINT kx_projroot");
+    } else {
+      db.StartTransaction();
+    }
     {
       db::Query q(db);
       q.Add("UPDATE tbl_proj_level SET OwnerID = 0 WHERE OwnerID = :rootRecNo;");
@@ -60,11 +67,20 @@ bool RebuildProjRoot() {
       q.ParamByName("newRGT") = (maxRgt > 1 && maxRgt % 2 == 1) ? maxRgt + 1 : 2;
       q.ExecSQL();
     }
-    db.Commit();
+    if (nested) {
+      db.ExecSQL("RELEASE SAVEPOINT kx_projroot");
+    } else {
+      db.Commit();
+    }
     return true;
   } catch (const std::exception&) {
     try {
-      if (db.InTransaction()) db.Rollback();
+      if (nested) {
+        db.ExecSQL("ROLLBACK TO SAVEPOINT kx_projroot");
+        db.ExecSQL("RELEASE SAVEPOINT kx_projroot");
+      } else if (db.InTransaction()) {
+        db.Rollback();
+      }
     } catch (const std::exception&) {
     }
     return false;

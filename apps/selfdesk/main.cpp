@@ -1,7 +1,9 @@
-// Selfdesk: start-up up to the connection.
+// Selfdesk: start-up up to its server: the connect and the start-up preparation.
 #include <cstdio>
 
+#include "common/db_connect.h"
 #include "common/program_start.h"
+#include "common/startup_connect.h"
 
 int main() {
   using namespace kalvex;
@@ -11,5 +13,9 @@ int main() {
     return StartupExitCode(start.Outcome);
   }
   std::printf("%s", DescribeStartup().c_str());
+  std::printf("%s", DescribeDatabases().c_str());
+  if (!ConnectAndPrepare([] { return ConnectAllDatabases(Profile.CacheWanted, false, false); })) return 1;
+  std::printf("Datenbank verbunden und vorbereitet; der HTTP-Server fehlt noch.\n");
+  DisconnectDatabases();
   return 0;
 }

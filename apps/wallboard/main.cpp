@@ -1,7 +1,10 @@
-// Wallboard: start-up up to the connection.
+// Wallboard: start-up up to its board window: the connect and the start-up
+// preparation (without the production-data steps).
 #include <cstdio>
 
+#include "common/db_connect.h"
 #include "common/program_start.h"
+#include "common/startup_connect.h"
 
 int main() {
   using namespace kalvex;
@@ -11,5 +14,9 @@ int main() {
     return StartupExitCode(start.Outcome);
   }
   std::printf("%s", DescribeStartup().c_str());
+  std::printf("%s", DescribeDatabases().c_str());
+  if (!ConnectAndPrepare([] { return ConnectAllDatabases(false, false, false); })) return 1;
+  std::printf("Datenbank verbunden und vorbereitet; das Anzeigefenster fehlt noch.\n");
+  DisconnectDatabases();
   return 0;
 }

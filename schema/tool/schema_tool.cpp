@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "common/base_ini.h"
+#include "common/datamodules.h"
+#include "common/program_profile.h"
+#include "common/schema_pass.h"
 #include "common/startvalues.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -14,10 +17,15 @@ namespace kalvex::schema {
 
 namespace {
 
-inline constexpr const char* kRegularLoginName = "kalvex_regular";
-
 std::string AliasPrefix() {
   return BaseIni.UseAliasPrefix && !BaseIni.AliasPrefix.empty() ? BaseIni.AliasPrefix : std::string();
+}
+
+// The parts in the order of the connect's schema pass.
+std::vector<const SchemaPart*> PassOrder() {
+  std::vector<const SchemaPart*> parts = SystemSchemaParts();
+  for (const SchemaPart* part : MainSchemaParts()) parts.push_back(part);
+  return parts;
 }
 
 const char* Usage() {
@@ -67,14 +75,16 @@ int Run(const std::string& command, std::ostream& out) {
     db::Database* db = nullptr;
   };
   Open open[3];
-  for (const SchemaPart* part : AllParts()) {
+  for (const SchemaPart* part : PassOrder()) {
     Open& o = open[static_cast<int>(part->database)];
     if (!o.db) {
       o.session = std::make_unique<db::Session>(ToolParams(part->database));
       o.db = &OpenForTool(*o.session, part->database, out);
     }
     if (command == "create") {
-      const PassResult r = CreateOrUpdateTables(*part, *o.db, ProgressLines(part->title, out, "angelegt/umgebaut"));
+      SchemaPassObserver observer;
+      observer.progress = ProgressLines(part->title, out, "angelegt/umgebaut");
+      const PassResult r = RunSchemaPassOnPart(*part, *o.db, false, observer);
       out << part->title << ": " << GetBuiltTableCount(*part) << " von " << GetTableCount(*part)
           << " Tabellen definiert, " << r.created << " angelegt, " << r.restructured << " umgebaut, " << r.unchanged
           << " unverändert\n";
@@ -90,28 +100,14 @@ int Run(const std::string& command, std::ostream& out) {
 std::string ToolAlias(DatabaseId id) { return AliasPrefix() + DatabaseBaseName(id); }
 
 db::ConnectionParams ToolParams(DatabaseId id) {
-  db::ConnectionParams p;
+  // The programs' own mapping of the INI file's mode, so the tool makes the
+  // databases exactly where the programs look for them.
+  const std::string prefix = AliasPrefix();
+  const std::string folder = prefix.empty() ? StartValues.LocalDataDir : JoinPath(StartValues.LocalDataDir, prefix);
+  db::ConnectionParams p = ParamsForMode(BaseIni, folder, id == DatabaseId::System, RegularLoginName);
   p.database = ToolAlias(id);
-  p.user = kRegularLoginName;
   p.timeoutMs = 600000;
-  if (BaseIni.Embedded) {
-    p.engine = db::Engine::SQLite;
-    p.folder = AliasPrefix().empty() ? StartValues.LocalDataDir : JoinPath(StartValues.LocalDataDir, AliasPrefix());
-    p.createIfMissing = true;
-    return p;
-  }
-  p.engine = db::Engine::PostgreSQL;
-  if (BaseIni.Local) {
-    p.socketDir = db::kDefaultSocketDir;
-    return p;
-  }
-  p.host = BaseIni.ConnectStr;
-  p.port = BaseIni.ServerPort;
-  if (id == DatabaseId::System) {
-    // The system database is reached through the secured port only.
-    p.port = BaseIni.SecurePort;
-    p.sslMode = "require";
-  }
+  p.createIfMissing = p.engine == db::Engine::SQLite;
   return p;
 }
 

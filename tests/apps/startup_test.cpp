@@ -55,12 +55,26 @@ TEST_P(ProgramStartup, ImplausibleSettingsEndWithTheMessage) {
   }
 }
 
-TEST_P(ProgramStartup, PlausibleSettingsStartAndNameTheFolders) {
+TEST_P(ProgramStartup, ConnectsPreparesAndNamesTheFolders) {
   WriteIni("[Database]\nEmbedded=1\n");
+  ASSERT_EQ(RunCommand("env KALVEX_HOME=" + home_.string() + " " + KALVEX_DB_EXE + " create").exitCode, 0);
   const RunResult r = Start();
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find((home_ / "KALVEXBASE.INI").string()), std::string::npos) << r.output;
   EXPECT_NE(r.output.find((home_ / "LocalData").string()), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find((home_ / "LocalData" / "kalvex_data.sqlite3").string()), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("verbunden und vorbereitet"), std::string::npos) << r.output;
+}
+
+TEST_P(ProgramStartup, MissingDatabasesEndWithTheConnectError) {
+  WriteIni("[Database]\nEmbedded=1\n");
+  const RunResult r = Start();
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("Der Verbindungsaufbau ist mit folgender Meldung fehlgeschlagen:"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("DB-Alias zeigt auf unbekannte Datenbank"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Verbindung zur Datenbank konnte nicht hergestellt werden!"), std::string::npos)
+      << r.output;
 }
 
 TEST_P(ProgramStartup, UnreadableIniIsAClearError) {

@@ -10,9 +10,9 @@
 
 namespace kalvex::testing {
 
-// Creates the named tables on the database: from the schema's description
-// where it has one, else from a reduced stand-in holding the columns the
-// look-ups read.
+// Creates the named tables on the database from the schema's descriptions,
+// with their indices and row triggers (defaults, stamps), but without the
+// cascade references and SQL objects of their part.
 void CreateTestTables(db::Database& db, std::initializer_list<const char*> tables);
 
 // Runs one statement with positional values bound as :p1, :p2, ...

@@ -1,0 +1,121 @@
+// All three programs started at the same moment, twice each, on one fresh
+// installation: every default row exists once afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "tests/support/db_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalvex::db::ConnectionParams;
+
+class ConcurrentStart : public ::testing::TestWithParam<kalvex::db::Engine> {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kalvex_conc_" + std::to_string(::getpid()) + "_" +
+                                         (GetParam() == kalvex::db::Engine::SQLite ? "sqlite" : "pg"));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    env_ = "env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" + home_.string();
+    if (GetParam() == kalvex::db::Engine::SQLite) {
+      std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";
+      return;
+    }
+    cluster_ = kalvex::testing::FindPgTestCluster();
+    if (!cluster_) GTEST_SKIP() << "no PostgreSQL test cluster";
+    prefix_ = "conc" + std::to_string(::getpid()) + "_";
+    env_ += " PGPASSFILE=" + cluster_->passFile;
+    std::ofstream(home_ / "KALVEXBASE.INI")
+        << "[Database]\nConnectStr=" << cluster_->host << "\nServerPort=" << cluster_->port
+        << "\nSecurePort=" << cluster_->port << "\nUseAliasPrefix=1\nAliasPrefix=" << prefix_ << "\n";
+  }
+
+  void TearDown() override {
+    if (cluster_ && !prefix_.empty()) {
+      ConnectionParams admin = PgParams();
+      admin.user = cluster_->adminUser;
+      kalvex::db::Session s(admin);
+      kalvex::db::Database& pg = s.OpenDatabase("postgres");
+      for (const char* base : {"kalvex_sys", "kalvex_data", "kalvex_addon"})
+        pg.ExecRaw("DROP DATABASE IF EXISTS " + prefix_ + base + " WITH (FORCE)");
+    }
+    fs::remove_all(home_);
+  }
+
+  ConnectionParams PgParams() const {
+    ConnectionParams p;
+    p.engine = kalvex::db::Engine::PostgreSQL;
+    p.host = cluster_->host;
+    p.port = cluster_->port;
+    p.user = cluster_->user;
+    p.passFile = cluster_->passFile;
+    p.sslMode = "disable";
+    return p;
+  }
+
+  std::int64_t Count(kalvex::db::Session& session, const std::string& base, const std::string& table) {
+    kalvex::db::Query q(session.OpenDatabase(prefix_ + base));
+    q.SetSQL("SELECT COUNT(*) AS n FROM " + table);
+    q.Open();
+    return q.AsInt64("n");
+  }
+
+  fs::path home_;
+  std::string env_;
+  std::string prefix_;
+  std::optional<kalvex::testing::PgTestCluster> cluster_;
+};
+
+TEST_P(ConcurrentStart, EveryDefaultRowOnce) {
+  ASSERT_EQ(std::system((env_ + " " + KALVEX_DB_EXE + " create >/dev/null 2>&1").c_str()), 0);
+  std::vector<FILE*> running;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* exe : {RUNWATCH_EXE, SELFDESK_EXE, WALLBOARD_EXE}) {
+      running.push_back(::popen((env_ + " " + exe + " 2>&1").c_str(), "r"));
+    }
+  }
+  for (FILE* p : running) {
+    std::string output;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  }
+
+  ConnectionParams p;
+  if (GetParam() == kalvex::db::Engine::SQLite) {
+    p.folder = (home_ / "LocalData").string();
+  } else {
+    p = PgParams();
+  }
+  kalvex::db::Session session(p);
+  const std::map<std::string, std::int64_t> expected = {
+      {"tbl_sys_flags", 1}, {"tbl_sys_settings", 1}, {"tbl_sys_devmanuf", 5}, {"tbl_sys_devices", 17},
+      {"tbl_mandant", 1},   {"tbl_settings", 1},     {"tbl_options", 1},      {"tbl_settings_bde", 1},
+      {"tbl_proj_level", 1},
+  };
+  for (const auto& [table, rows] : expected) {
+    const std::string base = table.rfind("tbl_sys_", 0) == 0 ? "kalvex_sys" : "kalvex_data";
+    EXPECT_EQ(Count(session, base, table), rows) << table;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConcurrentStart,
+                         ::testing::Values(kalvex::db::Engine::SQLite, kalvex::db::Engine::PostgreSQL),
+                         kalvex::testing::EngineTestName);
+
+}  // namespace

@@ -280,7 +280,8 @@ std::size_t SelectProvisoryProjects(bool empty) {
   q.Add("SELECT t.ProjID, p.Status FROM (SELECT DISTINCT ProjID FROM tbl_erg_bde");
   q.Add("  WHERE COALESCE(Provisory, FALSE)) t");
   q.Add(" JOIN tbl_proj_level p ON (p.RecNo = t.ProjID)");
-  q.Add(" WHERE p.Status <> " + std::to_string(kProjStatusClosed));
+  q.Add(" WHERE p.Status <> :closed");
+  q.ParamByName("closed") = kProjStatusClosed;
   q.Add(" ORDER BY t.ProjID");
   return AppendProjects(q, "ProjID", empty);
 }
@@ -289,7 +290,8 @@ std::size_t SelectChangedProjects(bool empty) {
   db::Query q(ModelDatabase(nullptr));
   q.Add("SELECT RecNo FROM tbl_proj_level");
   q.Add(" WHERE LastChangeTime > RecalcTime");
-  q.Add(" AND Status <> " + std::to_string(kProjStatusClosed));
+  q.Add(" AND Status <> :closed");
+  q.ParamByName("closed") = kProjStatusClosed;
   q.Add(" ORDER BY RecNo");
   return AppendProjects(q, "RecNo", empty);
 }
@@ -309,7 +311,8 @@ std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDa
   q.Add(" UNION ALL");
   q.Add(" SELECT ProjID FROM tbl_zeit_ress WHERE " + inRange + ") Sel1) t");
   q.Add(" JOIN tbl_proj_level p ON (p.RecNo = t.RecNo)");
-  q.Add(" WHERE p.Status <> " + std::to_string(kProjStatusClosed));
+  q.Add(" WHERE p.Status <> :closed");
+  q.ParamByName("closed") = kProjStatusClosed;
   q.Add(" ORDER BY t.RecNo");
   const DayBounds b = Bounds(from, to);
   q.ParamByName("fromDay") = Value::Date(from.GetDateTime());

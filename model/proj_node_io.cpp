@@ -165,7 +165,9 @@ void BindPeriod(db::Query& q, const char* kind, const tBDEZeitraum& period) {
 std::string ProposeForeignKey(std::int32_t recNo) {
   const std::int64_t number = recNo != 0 ? recNo : GetProjAutoIncValue() + 1;
   std::string key = std::to_string(number);
-  if (key.empty() || GetProjRecNoByForeignKey(key) != 0) key = GetMaxProjForeignKey();
+  if (key.empty()) return GetMaxProjForeignKey();
+  const std::int32_t holder = GetProjRecNoByForeignKey(key);
+  if (holder != 0 && holder != recNo) key = GetMaxProjForeignKey();
   return key;
 }
 

@@ -171,15 +171,18 @@ TEST_P(ProjTreeTest, ForeignKeyProposalFromRecNo) {
   struct Case {
     const char* name;
     const char* otherKey;
+    Value ownKey;  // the node's key in the table; its record's key is empty
     const char* proposed;
   };
-  for (const Case& c : {Case{"free", "12", "120"}, Case{"taken by another node", "120", "121"}}) {
+  for (const Case& c : {Case{"free", "12", Value(), "120"}, Case{"taken by another node", "120", Value(), "121"},
+                        Case{"held by the node itself", "12", Value("120"), "120"}}) {
     SCOPED_TRACE(c.name);
     Exec("UPDATE tbl_proj_level SET ForeignKey = NULL WHERE RecNo = 120");
     Exec("UPDATE tbl_proj_level SET ForeignKey = :p0 WHERE RecNo = :p1", {c.otherKey, other});
+    Exec("UPDATE tbl_proj_level SET ForeignKey = :p0 WHERE RecNo = 120", {c.ownKey});
     tProject_BDE node;
     ASSERT_TRUE(ReadProject(node, 120));
-    ASSERT_EQ(node.ForeignKey, "");
+    node.ForeignKey.clear();
     std::unique_ptr<db::Query> upd;
     ASSERT_TRUE(PrepareProjUpdate(upd));
     ASSERT_TRUE(ExecProjUpdate(upd.get(), node, 120));

@@ -15,6 +15,7 @@
 #include "common/seeding_lock.h"
 #include "common/settings_bde.h"
 #include "common/system_flags.h"
+#include "model/ebene.h"
 #include "model/gehtgrund_io.h"
 #include "model/proj_tree_io.h"
 #include "platform/db/database.h"
@@ -87,6 +88,9 @@ void EnsureMandantSettings() {
     GlobalOptions.Mandant = mandant;
     return InsertGlobalOptions(GlobalOptions, mandant);
   });
+  // Only a database without levels gets the two default levels (before its
+  // root): resetting existing levels would delete their orders.
+  Step(MainDb(), "kx_prep_levels", [] { return GetEbenenCount() != 0 || InitDefaultEbenen(); });
 }
 
 void EnsureAdmin() {

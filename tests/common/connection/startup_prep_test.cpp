@@ -29,7 +29,8 @@ class StartupPrepTest : public ConnectionTest {
     for (const char* t : {"tbl_sys_flags", "tbl_sys_settings", "tbl_sys_devmanuf", "tbl_sys_devices", "tbl_sys_user"}) {
       out[t] = Count("kalvex_sys", t);
     }
-    for (const char* t : {"tbl_mandant", "tbl_settings", "tbl_options", "tbl_settings_bde", "tbl_proj_level"}) {
+    for (const char* t : {"tbl_mandant", "tbl_settings", "tbl_options", "tbl_settings_bde", "tbl_proj_level",
+                          "tbl_stamm_ebene"}) {
       out[t] = Count("kalvex_data", t);
     }
     return out;
@@ -46,7 +47,7 @@ class StartupPrepTest : public ConnectionTest {
 const std::map<std::string, std::int64_t> kFullSet = {
     {"tbl_sys_flags", 1},  {"tbl_sys_settings", 1}, {"tbl_sys_devmanuf", 5},  {"tbl_sys_devices", 17},
     {"tbl_sys_user", 0},   {"tbl_mandant", 1},      {"tbl_settings", 1},      {"tbl_options", 1},
-    {"tbl_settings_bde", 1}, {"tbl_proj_level", 1},
+    {"tbl_settings_bde", 1}, {"tbl_proj_level", 1}, {"tbl_stamm_ebene", 2},
 };
 
 TEST_P(StartupPrepTest, EmptyDatabaseGetsEachDefaultRowOnce) {
@@ -71,6 +72,9 @@ TEST_P(StartupPrepTest, EmptyDatabaseGetsEachDefaultRowOnce) {
   EXPECT_EQ(root.AsString("Bezeichnung"), "<Alle Projekte>");
   EXPECT_EQ(root.AsInt("Set_LFT"), 1);
   EXPECT_EQ(root.AsInt("Set_RGT"), 2);
+  db::Query levels = Select("kalvex_data", "SELECT Nummer, Bezeichnung FROM tbl_stamm_ebene ORDER BY Nummer");
+  EXPECT_EQ(levels.AsInt("Nummer"), 1);
+  EXPECT_EQ(levels.AsString("Bezeichnung"), "Projekt");
 
   // The device makers with their numbers, the devices in seed order.
   db::Query makers = Select("kalvex_sys", "SELECT RecNo, Bezeichnung FROM tbl_sys_devmanuf ORDER BY RecNo");
@@ -114,6 +118,12 @@ TEST_P(StartupPrepTest, ExistingRowsAreLeftAsTheyAre) {
   EXPECT_EQ(Counts(), kFullSet);
   EXPECT_EQ(CurrentMandant.Bezeichnung, "Firma");
   EXPECT_TRUE(SystemFlags.BlockESSLogin);
+
+  // A client with three levels keeps them.
+  Exec("kalvex_data", "INSERT INTO tbl_stamm_ebene (Nummer, Bezeichnung) VALUES (3, 'Schritt')");
+  DisconnectDatabases();
+  ConnectAndPrepare();
+  EXPECT_EQ(Count("kalvex_data", "tbl_stamm_ebene"), 3);
 }
 
 TEST_P(StartupPrepTest, DisplayBoardSkipsProductionDataAndClosesTheSystemDatabase) {

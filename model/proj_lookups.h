@@ -1,0 +1,66 @@
+// Readers of the order tree (tbl_proj_level): single columns of a node, the
+// subtree and the selected children of a node, the selected nodes of a level,
+// the outermost ancestor below the root, and the key proposals. Nothing here
+// renumbers the nested set: the database's triggers do.
+//
+// A database left empty means the thread's main database. The single
+// look-ups let a database error reach the caller (GetProjLftRgt answers
+// false instead). The Open operations hand an open query to the caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kalvex {
+
+namespace db {
+class Database;
+class Query;
+}  // namespace db
+
+// Largest OPos among the children of ownerID; 0 for ownerID 0 or no child.
+std::int32_t GetMaxProjOPos(std::int32_t ownerID, db::Database* db = nullptr);
+// The child with the largest OPos; 0 when none.
+std::int32_t GetLastChildProjRecNo(std::int32_t ownerID);
+// The node's bounds; true with both 0 when there is no such node, false only
+// on a database error.
+bool GetProjLftRgt(std::int32_t recNo, std::int32_t& lft, std::int32_t& rgt, db::Database* db = nullptr);
+std::int32_t GetProjOwnerIDByRecNo(std::int32_t recNo, db::Database* db = nullptr);
+// The node's Nummer (up to 255 characters); empty when not found.
+std::string GetProjNummerByRecNo(std::int32_t recNo, db::Database* db = nullptr);
+bool GetProjAutoContinue(std::int32_t recNo, db::Database* db = nullptr);
+std::int32_t GetProjRecNoByForeignKey(const std::string& foreignKey, db::Database* db = nullptr);
+// The node's name with its ancestors' names ("A // B // C", up to 255
+// characters) into text; false, text untouched, for a missing node.
+bool GetProjExpandedBez(std::int32_t recNo, std::string& text, db::Database* db = nullptr);
+// The largest numeric ForeignKey plus 1 as decimal text; a key that is not
+// a whole decimal number, and NULL, count as 0. Empty without nodes.
+std::string GetMaxProjForeignKey();
+// The last RecNo the table handed out; 0 when none yet.
+std::int64_t GetProjAutoIncValue();
+
+// The node's subtree (the node itself with includeSelf), optionally only the
+// open nodes, ordered by the left bound or by level (lowest level first) and
+// position. Columns: RecNo, Nummer, Bezeichnung, Status, OwnerID, OPos,
+// EbeneNr. Answers the row count; with rows the open query is in query.
+// No node: 0 and query untouched. No rows: 0 and query reset. A database
+// error resets query and passes on.
+std::size_t OpenProjSubtree(std::unique_ptr<db::Query>& query, std::int32_t recNo, bool withStatus,
+                            bool includeSelf, bool orderByLevel, db::Database* db = nullptr);
+// The children of ownerID that are in the project selection, by OPos and
+// Nummer. Row count; query reset without rows.
+std::size_t OpenSelChildProjects(std::unique_ptr<db::Query>& query, std::int32_t ownerID,
+                                 db::Database* db = nullptr);
+// The selected nodes of the level with that Nummer, by Nummer. True with
+// rows; otherwise query is reset.
+bool OpenSelProjectsOfLevel(std::unique_ptr<db::Query>& query, std::int32_t levelNummer, bool withStatus);
+
+// The outermost ancestor below the root, found through the bounds; with
+// includeSelf a top-level node answers itself. 0 for RecNo 0 or none.
+std::int32_t GetTopProjRecNoBySet(std::int32_t recNo, bool includeSelf, db::Database* db = nullptr);
+// The same found by walking the parents (at most ten steps); 0 when the walk
+// reaches parent 0 or does not reach the root.
+std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database* db = nullptr);
+
+}  // namespace kalvex

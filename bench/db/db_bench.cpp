@@ -1,21 +1,18 @@
 // 100 000 rows inserted in one transaction and read back one by one by key,
 // through the layer and through the raw engine API, on each engine.
 //
-// PostgreSQL needs a running cluster: start the test cluster for the build
-// folder first (scripts/pg_test_cluster.sh start build/release) or set
-// KALVEX_PG_PORT, KALVEX_PG_HOST and KALVEX_PG_PASSFILE; else the
-// PostgreSQL cases report an error and the SQLite ones still run.
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 
+#include "bench/support/bench_db.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -32,78 +29,10 @@ const char* kCreate =
 std::string NameOf(int i) { return "Mitarbeiter " + std::to_string(i); }
 TDateTime DateOf(int i) { return 45000.0 + i * kOneSecond; }
 
-// Where the databases are.
-
-std::string SqliteFolder() {
-  static const std::string folder = [] {
-    auto p = std::filesystem::temp_directory_path() / ("kalvex_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p.string();
-  }();
-  return folder;
-}
-
-struct PgPlace {
-  bool ok = false;
-  std::string host, port, passFile;
-};
-
-PgPlace FindPg() {
-  std::map<std::string, std::string> vars;
-  std::ifstream in(KALVEX_PG_TEST_ENV_FILE);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  for (const char* k : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_PASSFILE"}) {
-    if (const char* v = std::getenv(k)) vars[k] = v;
-  }
-  PgPlace p;
-  p.port = vars["KALVEX_PG_PORT"];
-  p.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
-  p.passFile = vars["KALVEX_PG_PASSFILE"];
-  p.ok = !p.port.empty();
-  return p;
-}
-
-db::ConnectionParams Params(db::Engine engine, const std::string& database) {
-  db::ConnectionParams p;
-  p.engine = engine;
-  p.database = database;
-  p.createIfMissing = true;
-  if (engine == db::Engine::SQLite) {
-    p.folder = SqliteFolder();
-  } else {
-    const PgPlace pg = FindPg();
-    p.host = pg.host;
-    p.port = std::atoi(pg.port.c_str());
-    p.passFile = pg.passFile;
-    p.user = "kalvex_regular";
-    p.sslMode = "disable";
-  }
-  return p;
-}
-
 // A fresh database "kxbench" with the empty table, made through the layer.
 bool FreshDatabase(db::Engine engine, benchmark::State& state) {
-  if (engine == db::Engine::SQLite) {
-    std::filesystem::remove(SqliteFolder() + "/kxbench.sqlite3");
-    std::filesystem::remove(SqliteFolder() + "/kxbench.sqlite3-wal");
-    std::filesystem::remove(SqliteFolder() + "/kxbench.sqlite3-shm");
-  } else {
-    if (!FindPg().ok) {
-      state.SkipWithError("no PostgreSQL cluster: run scripts/pg_test_cluster.sh start <build>");
-      return false;
-    }
-    db::ConnectionParams admin = Params(engine, "postgres");
-    admin.user = "postgres";
-    db::Session s(admin);
-    db::Database& d = s.OpenDatabase("postgres");
-    d.ExecSQL("DROP DATABASE IF EXISTS kxbench WITH (FORCE)");
-    d.ExecSQL("CREATE DATABASE kxbench OWNER kalvex_regular");
-  }
-  db::Session s(Params(engine, "kxbench"));
+  if (!bench::FreshDatabase(engine, "kxbench", state)) return false;
+  db::Session s(bench::BenchParams(engine));
   s.OpenDatabase("kxbench").ExecSQL(kCreate);
   return true;
 }
@@ -138,7 +67,7 @@ void BM_Layer(benchmark::State& state, db::Engine engine) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!FreshDatabase(engine, state)) return;
-    db::Session s(Params(engine, "kxbench"));
+    db::Session s(bench::BenchParams(engine));
     db::Database& d = s.OpenDatabase("kxbench");
     state.ResumeTiming();
     LayerInsert(d);
@@ -153,8 +82,8 @@ void BM_RawSqlite(benchmark::State& state) {
     state.PauseTiming();
     FreshDatabase(db::Engine::SQLite, state);
     sqlite3* h = nullptr;
-    sqlite3_open_v2((SqliteFolder() + "/kxbench.sqlite3").c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
+    sqlite3_open_v2((bench::SqliteFolder() + "/kxbench.sqlite3").c_str(), &h,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     state.ResumeTiming();
 
@@ -199,10 +128,11 @@ void BM_RawPg(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!FreshDatabase(db::Engine::PostgreSQL, state)) return;
-    const PgPlace pg = FindPg();
+    const auto pg = testing::FindPgTestCluster();
+    const std::string port = std::to_string(pg->port);
     const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
-    const char* values[] = {pg.host.c_str(), pg.port.c_str(), "kxbench", "kalvex_regular",
-                            pg.passFile.c_str(), "disable", nullptr};
+    const char* values[] = {pg->host.c_str(), port.c_str(), "kxbench", bench::kBenchUser,
+                            pg->passFile.c_str(), "disable", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 0);
     state.ResumeTiming();
 

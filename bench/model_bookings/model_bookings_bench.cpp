@@ -8,20 +8,15 @@
 // 100 000 production bookings read from one open query through the field
 // binding and by column name; each is the other's yardstick.
 //
-// PostgreSQL needs a running cluster: start the test cluster for the build
-// folder first (scripts/pg_test_cluster.sh start build/release) or set
-// KALVEX_PG_PORT, KALVEX_PG_HOST and KALVEX_PG_PASSFILE; else the
-// PostgreSQL cases report an error and the SQLite ones still run.
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_db.h"
 #include "common/obdate.h"
 #include "model/anwesenheit.h"
 #include "model/zeitbuchung.h"
@@ -31,8 +26,6 @@
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
-#include "schema/ddl.h"
-#include "schema/parts.h"
 
 namespace {
 
@@ -41,60 +34,6 @@ using namespace kalvex;
 constexpr int kEmployees = 10'000;
 constexpr int kBdeBookings = 100'000;
 constexpr std::int32_t kBdeEmployee = 1;
-
-std::string SqliteFolder() {
-  static const std::string folder = [] {
-    auto p = std::filesystem::temp_directory_path() / ("kalvex_bookings_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p.string();
-  }();
-  return folder;
-}
-
-std::map<std::string, std::string> PgVars() {
-  std::map<std::string, std::string> vars;
-  std::ifstream in(KALVEX_PG_TEST_ENV_FILE);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  for (const char* k : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_PASSFILE"})
-    if (const char* v = std::getenv(k)) vars[k] = v;
-  return vars;
-}
-
-db::ConnectionParams Params(db::Engine engine, const std::string& database) {
-  db::ConnectionParams p;
-  p.engine = engine;
-  p.database = database;
-  p.createIfMissing = true;
-  if (engine == db::Engine::SQLite) {
-    p.folder = SqliteFolder();
-  } else {
-    auto vars = PgVars();
-    p.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
-    p.port = std::atoi(vars["KALVEX_PG_PORT"].c_str());
-    p.passFile = vars["KALVEX_PG_PASSFILE"];
-    p.user = "kalvex_regular";
-    p.sslMode = "disable";
-  }
-  return p;
-}
-
-void CreateTables(db::Database& d) {
-  const schema::SqlDialect dialect =
-      d.GetEngine() == db::Engine::PostgreSQL ? schema::SqlDialect::PostgreSQL : schema::SqlDialect::SQLite;
-  for (const std::string& s : schema::SupportObjectStatements(dialect)) d.ExecRaw(s);
-  for (const char* name : {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze", "tbl_zeit_bde",
-                           "tbl_stamm_fehlgr", "tbl_abwesenheit"}) {
-    schema::TableDef def;
-    schema::FindTableDef(name, def);
-    d.ExecRaw(schema::CreateTableStatement(def, dialect));
-    for (const std::string& s : schema::CreateIndexStatements(def, dialect)) d.ExecRaw(s);
-    for (const std::string& s : schema::CreateRowTriggerStatements(def, dialect)) d.ExecRaw(s);
-  }
-}
 
 // Employees 1..10 000, employed since 2020; every tenth on vacation around
 // today, six of ten with bookings today (come, and every other one gone);
@@ -153,25 +92,12 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   static std::map<db::Engine, BenchDatabase> prepared;
   auto it = prepared.find(engine);
   if (it == prepared.end()) {
-    if (engine == db::Engine::SQLite) {
-      for (const char* ext : {"", "-wal", "-shm"})
-        std::filesystem::remove(SqliteFolder() + "/kxbookings.sqlite3" + ext);
-    } else {
-      if (PgVars()["KALVEX_PG_PORT"].empty()) {
-        state.SkipWithError("no PostgreSQL cluster: run scripts/pg_test_cluster.sh start <build>");
-        return nullptr;
-      }
-      db::ConnectionParams admin = Params(engine, "postgres");
-      admin.user = "postgres";
-      db::Session s(admin);
-      db::Database& d = s.OpenDatabase("postgres");
-      d.ExecSQL("DROP DATABASE IF EXISTS kxbookings WITH (FORCE)");
-      d.ExecSQL("CREATE DATABASE kxbookings OWNER kalvex_regular");
-    }
+    if (!bench::FreshDatabase(engine, "kxbookings", state)) return nullptr;
     BenchDatabase b;
-    b.session = std::make_unique<db::Session>(Params(engine, "kxbookings"));
+    b.session = std::make_unique<db::Session>(bench::BenchParams(engine));
     b.database = &b.session->OpenDatabase("kxbookings");
-    CreateTables(*b.database);
+    testing::CreateSchemaTables(*b.database, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
+                                              "tbl_zeit_bde", "tbl_stamm_fehlgr", "tbl_abwesenheit"});
     Fill(*b.database);
     it = prepared.emplace(engine, std::move(b)).first;
   }

@@ -1,7 +1,7 @@
-// Speed of the master-data readers on SQLite and, when KALVEX_PG_PORT and
-// KALVEX_PG_PASSFILE name a PostgreSQL cluster (scripts/pg_test_cluster.sh
-// start writes them), on PostgreSQL. Each reader runs beside its yardstick:
-// the same rows fetched by plain queries without any conversion.
+// Speed of the master-data readers on SQLite and, when the test cluster is
+// there (see bench/support/bench_db.h), on PostgreSQL. Each reader runs
+// beside its yardstick: the same rows fetched by plain queries without any
+// conversion.
 //
 //   ReadEmployees: 10 000 employees with their ten accounts, the way the
 //     evaluation reads them (employee, then account RecNo by number and the
@@ -10,14 +10,12 @@
 //     without the wage-type cache, against the same number of raw queries.
 //   ReadDayRule: one day rule with 10 sections, 3 breaks and 20 value slots.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/support/bench_db.h"
 #include "common/global_state.h"
 #include "model/lohnart_cache.h"
 #include "model/lohnart_io.h"
@@ -41,11 +39,6 @@ struct Engine {
   std::unique_ptr<db::Database> data;
   std::int32_t dayRule = 0;
 };
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? std::string() : v;
-}
 
 void Fill(db::Database& d, Engine& e) {
   testing::CreateMasterTables(d);
@@ -76,25 +69,9 @@ void Fill(db::Database& d, Engine& e) {
 
 Engine* MakeEngine(db::Engine which) {
   auto* e = new Engine;
-  db::ConnectionParams params;
-  params.engine = which;
   const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_data";
-  if (which == db::Engine::SQLite) {
-    params.folder = (std::filesystem::temp_directory_path() / ("kalvex_bench_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(params.folder);
-    params.createIfMissing = true;
-  } else {
-    params.host = Env("KALVEX_PG_HOST").empty() ? "127.0.0.1" : Env("KALVEX_PG_HOST");
-    params.port = std::atoi(Env("KALVEX_PG_PORT").c_str());
-    params.passFile = Env("KALVEX_PG_PASSFILE");
-    params.sslMode = "disable";
-    params.user = "postgres";
-    db::Session admin(params);
-    db::Database postgres(admin, "postgres");
-    postgres.Open();
-    postgres.ExecRaw("CREATE DATABASE " + name);
-  }
-  e->session = std::make_unique<db::Session>(params);
+  bench::RecreateDatabase(which, name);
+  e->session = std::make_unique<db::Session>(bench::BenchParams(which));
   e->data = std::make_unique<db::Database>(*e->session, name);
   e->data->Open();
   Fill(*e->data, *e);
@@ -221,7 +198,7 @@ void Register(db::Engine which) {
 
 int main(int argc, char** argv) {
   kalvex::Register(kalvex::db::Engine::SQLite);
-  if (!kalvex::Env("KALVEX_PG_PORT").empty()) kalvex::Register(kalvex::db::Engine::PostgreSQL);
+  if (kalvex::testing::FindPgTestCluster()) kalvex::Register(kalvex::db::Engine::PostgreSQL);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -13,21 +13,16 @@
 // calendar of 1 000 entries, on the table and on the copy, beside the
 // yardstick of one query per day that answers only the kind.
 //
-// PostgreSQL needs a running cluster: start the test cluster for the build
-// folder first (scripts/pg_test_cluster.sh start build/release) or set
-// KALVEX_PG_PORT, KALVEX_PG_HOST and KALVEX_PG_PASSFILE; else the
-// PostgreSQL cases report an error and the SQLite ones still run.
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_db.h"
 #include "common/obdate.h"
 #include "model/ausnahme_io.h"
 #include "model/einsatz_io.h"
@@ -37,8 +32,6 @@
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
-#include "schema/ddl.h"
-#include "schema/parts.h"
 
 namespace {
 
@@ -50,65 +43,6 @@ constexpr std::int32_t kEinsatzMit = 2;
 constexpr std::int32_t kKalID = 1;
 constexpr int kKalEntries = 1000;
 constexpr int kYear = 2024;
-
-// The SQLite database's folder, removed again when the run ends.
-std::string SqliteFolder() {
-  struct Folder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("kalvex_roster_bench_" + std::to_string(::getpid()));
-    Folder() { std::filesystem::create_directories(path); }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static const Folder folder;
-  return folder.path.string();
-}
-
-std::map<std::string, std::string> PgVars() {
-  std::map<std::string, std::string> vars;
-  std::ifstream in(KALVEX_PG_TEST_ENV_FILE);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  for (const char* k : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_PASSFILE"})
-    if (const char* v = std::getenv(k)) vars[k] = v;
-  return vars;
-}
-
-db::ConnectionParams Params(db::Engine engine, const std::string& database) {
-  db::ConnectionParams p;
-  p.engine = engine;
-  p.database = database;
-  p.createIfMissing = true;
-  if (engine == db::Engine::SQLite) {
-    p.folder = SqliteFolder();
-  } else {
-    auto vars = PgVars();
-    p.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
-    p.port = std::atoi(vars["KALVEX_PG_PORT"].c_str());
-    p.passFile = vars["KALVEX_PG_PASSFILE"];
-    p.user = "kalvex_regular";
-    p.sslMode = "disable";
-  }
-  return p;
-}
-
-void CreateTables(db::Database& d) {
-  const schema::SqlDialect dialect =
-      d.GetEngine() == db::Engine::PostgreSQL ? schema::SqlDialect::PostgreSQL : schema::SqlDialect::SQLite;
-  for (const std::string& s : schema::SupportObjectStatements(dialect)) d.ExecRaw(s);
-  for (const char* name : {"tbl_ausnahme", "tbl_einsatz", "tbl_bkal_entry"}) {
-    schema::TableDef def;
-    schema::FindTableDef(name, def);
-    d.ExecRaw(schema::CreateTableStatement(def, dialect));
-    for (const std::string& s : schema::CreateIndexStatements(def, dialect)) d.ExecRaw(s);
-    for (const std::string& s : schema::CreateRowTriggerStatements(def, dialect)) d.ExecRaw(s);
-  }
-}
 
 // 500 exceptions of employee 1 in 2024 (every kind, one to five days each,
 // every tenth without end) and 200 of other employees; deployments of
@@ -172,24 +106,11 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   static std::map<db::Engine, BenchDatabase> prepared;
   auto it = prepared.find(engine);
   if (it == prepared.end()) {
-    if (engine == db::Engine::SQLite) {
-      for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(SqliteFolder() + "/kxroster.sqlite3" + ext);
-    } else {
-      if (PgVars()["KALVEX_PG_PORT"].empty()) {
-        state.SkipWithError("no PostgreSQL cluster: run scripts/pg_test_cluster.sh start <build>");
-        return nullptr;
-      }
-      db::ConnectionParams admin = Params(engine, "postgres");
-      admin.user = "postgres";
-      db::Session s(admin);
-      db::Database& d = s.OpenDatabase("postgres");
-      d.ExecSQL("DROP DATABASE IF EXISTS kxroster WITH (FORCE)");
-      d.ExecSQL("CREATE DATABASE kxroster OWNER kalvex_regular");
-    }
+    if (!bench::FreshDatabase(engine, "kxroster", state)) return nullptr;
     BenchDatabase b;
-    b.session = std::make_unique<db::Session>(Params(engine, "kxroster"));
+    b.session = std::make_unique<db::Session>(bench::BenchParams(engine));
     b.database = &b.session->OpenDatabase("kxroster");
-    CreateTables(*b.database);
+    testing::CreateSchemaTables(*b.database, {"tbl_ausnahme", "tbl_einsatz", "tbl_bkal_entry"});
     Fill(*b.database);
     it = prepared.emplace(engine, std::move(b)).first;
   }

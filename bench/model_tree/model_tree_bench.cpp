@@ -11,21 +11,16 @@
 //   ExpandProjSelection of all nodes- SelectProjSubtree of each top order,
 //                                     without the look-ups.
 //
-// PostgreSQL needs a running cluster: start the test cluster for the build
-// folder first (scripts/pg_test_cluster.sh start build/release) or set
-// KALVEX_PG_HOST, KALVEX_PG_PORT and KALVEX_PG_PASSFILE; else the PostgreSQL
-// cases report an error and the SQLite ones still run.
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_db.h"
 #include "common/global_state.h"
 #include "model/proj_lookups.h"
 #include "model/proj_node_io.h"
@@ -47,43 +42,6 @@ using namespace kalvex;
 constexpr int kChildren[] = {2, 5, 10, 10, 9};
 constexpr int kEmployees = 10'000;
 constexpr int kBookings = 100'000;
-
-std::map<std::string, std::string> PgPlace() {
-  std::map<std::string, std::string> vars;
-  std::ifstream in(KALVEX_PG_TEST_ENV_FILE);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  for (const char* k : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_PASSFILE"}) {
-    if (const char* v = std::getenv(k)) vars[k] = v;
-  }
-  return vars;
-}
-
-db::ConnectionParams Params(db::Engine engine, const std::string& user) {
-  db::ConnectionParams p;
-  p.engine = engine;
-  p.createIfMissing = true;
-  if (engine == db::Engine::SQLite) {
-    static const std::string folder = [] {
-      auto f = std::filesystem::temp_directory_path() / ("kalvex_tree_bench_" + std::to_string(::getpid()));
-      std::filesystem::remove_all(f);
-      std::filesystem::create_directories(f);
-      return f.string();
-    }();
-    p.folder = folder;
-  } else {
-    auto pg = PgPlace();
-    p.host = pg["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : pg["KALVEX_PG_HOST"];
-    p.port = std::atoi(pg["KALVEX_PG_PORT"].c_str());
-    p.passFile = pg["KALVEX_PG_PASSFILE"];
-    p.user = user;
-    p.sslMode = "disable";
-  }
-  return p;
-}
 
 // One engine's data database with the tree and the bookings, built once.
 struct World {
@@ -126,18 +84,9 @@ class TreeBuilder {
 World* GetWorld(db::Engine engine, benchmark::State& state) {
   static std::map<db::Engine, std::unique_ptr<World>> worlds;
   if (auto it = worlds.find(engine); it != worlds.end()) return it->second.get();
-  if (engine == db::Engine::PostgreSQL) {
-    if (PgPlace()["KALVEX_PG_PORT"].empty()) {
-      state.SkipWithError("no PostgreSQL cluster: run scripts/pg_test_cluster.sh start <build>");
-      return nullptr;
-    }
-    db::Session admin(Params(engine, "postgres"));
-    db::Database& pg = admin.OpenDatabase("postgres");
-    pg.ExecSQL("DROP DATABASE IF EXISTS kxtbench_data WITH (FORCE)");
-    pg.ExecSQL("CREATE DATABASE kxtbench_data OWNER kalvex_regular");
-  }
+  if (!bench::FreshDatabase(engine, "kxtbench_data", state)) return nullptr;
   auto w = std::make_unique<World>();
-  w->session = std::make_unique<db::Session>(Params(engine, "kalvex_regular"));
+  w->session = std::make_unique<db::Session>(bench::BenchParams(engine));
   w->data = &w->session->OpenDatabase("kxtbench_data");
   for (const schema::SchemaPart* part : schema::AllParts()) {
     if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, *w->data);

@@ -3,21 +3,15 @@
 // 100 000 bookings on them (each stamping its order), against the same
 // inserts with the part's SQL objects dropped, on each engine.
 //
-// PostgreSQL needs a running cluster: start the test cluster for the build
-// folder first (scripts/pg_test_cluster.sh start build/release) or set
-// KALVEX_PG_PORT, KALVEX_PG_HOST and KALVEX_PG_PASSFILE; else the
-// PostgreSQL cases report an error and the SQLite ones still run.
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_db.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -35,63 +29,10 @@ constexpr int kBookings = 100'000;
 // Children per node on levels 1 to 4 below the root; level 5 takes the rest.
 constexpr int kFanOut[] = {10, 4, 5, 7};
 
-std::string SqliteFolder() {
-  static const std::string folder = [] {
-    auto p = std::filesystem::temp_directory_path() / ("kalvex_tree_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p.string();
-  }();
-  return folder;
-}
-
-std::map<std::string, std::string> PgVars() {
-  std::map<std::string, std::string> vars;
-  std::ifstream in(KALVEX_PG_TEST_ENV_FILE);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  for (const char* k : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_PASSFILE"})
-    if (const char* v = std::getenv(k)) vars[k] = v;
-  return vars;
-}
-
-db::ConnectionParams Params(db::Engine engine, const std::string& database) {
-  db::ConnectionParams p;
-  p.engine = engine;
-  p.database = database;
-  p.createIfMissing = true;
-  if (engine == db::Engine::SQLite) {
-    p.folder = SqliteFolder();
-  } else {
-    auto vars = PgVars();
-    p.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
-    p.port = std::atoi(vars["KALVEX_PG_PORT"].c_str());
-    p.passFile = vars["KALVEX_PG_PASSFILE"];
-    p.user = "kalvex_regular";
-    p.sslMode = "disable";
-  }
-  return p;
-}
-
 // A fresh data database with the production part, with or without its SQL objects.
 bool FreshDatabase(db::Engine engine, bool withTriggers, benchmark::State& state) {
-  if (engine == db::Engine::SQLite) {
-    for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(SqliteFolder() + "/kxtree.sqlite3" + ext);
-  } else {
-    if (PgVars()["KALVEX_PG_PORT"].empty()) {
-      state.SkipWithError("no PostgreSQL cluster: run scripts/pg_test_cluster.sh start <build>");
-      return false;
-    }
-    db::ConnectionParams admin = Params(engine, "postgres");
-    admin.user = "postgres";
-    db::Session s(admin);
-    db::Database& d = s.OpenDatabase("postgres");
-    d.ExecSQL("DROP DATABASE IF EXISTS kxtree WITH (FORCE)");
-    d.ExecSQL("CREATE DATABASE kxtree OWNER kalvex_regular");
-  }
-  db::Session s(Params(engine, "kxtree"));
+  if (!bench::FreshDatabase(engine, "kxtree", state)) return false;
+  db::Session s(bench::BenchParams(engine));
   db::Database& d = s.OpenDatabase("kxtree");
   schema::CreateOrUpdateTables(schema::BdePart(), d);
   if (!withTriggers) {
@@ -162,7 +103,7 @@ void BM_Tree(benchmark::State& state, db::Engine engine, bool withTriggers) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!FreshDatabase(engine, withTriggers, state)) return;
-    db::Session s(Params(engine, "kxtree"));
+    db::Session s(bench::BenchParams(engine));
     db::Database& d = s.OpenDatabase("kxtree");
     state.ResumeTiming();
     const auto leaves = InsertTree(d);
@@ -175,7 +116,7 @@ void BM_Bookings(benchmark::State& state, db::Engine engine, bool withTriggers) 
   for (auto _ : state) {
     state.PauseTiming();
     if (!FreshDatabase(engine, withTriggers, state)) return;
-    db::Session s(Params(engine, "kxtree"));
+    db::Session s(bench::BenchParams(engine));
     db::Database& d = s.OpenDatabase("kxtree");
     const auto leaves = InsertTree(d);
     state.ResumeTiming();

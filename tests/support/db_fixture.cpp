@@ -5,8 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -23,31 +21,14 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-std::map<std::string, std::string> ReadEnvFile(const std::string& path) {
-  std::map<std::string, std::string> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return out;
-}
-
 std::string UniquePrefix() {
   static std::atomic<int> counter{0};
   return "t" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_";
 }
 
 db::ConnectionParams AdminParams(const PgTestCluster& c) {
-  db::ConnectionParams p;
-  p.engine = db::Engine::PostgreSQL;
+  db::ConnectionParams p = PgClusterParams(c, c.adminUser);
   p.database = "postgres";
-  p.host = c.host;
-  p.port = c.port;
-  p.user = c.adminUser;
-  p.passFile = c.passFile;
-  p.sslMode = "disable";
   p.timeoutMs = 10000;
   return p;
 }
@@ -60,40 +41,19 @@ void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements
 
 }  // namespace
 
-std::optional<PgTestCluster> FindPgTestCluster() {
-  std::map<std::string, std::string> vars;
-#ifdef KALVEX_PG_TEST_ENV_FILE
-  vars = ReadEnvFile(KALVEX_PG_TEST_ENV_FILE);
-#endif
-  for (const char* key : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_SOCKET_DIR", "KALVEX_PG_PASSFILE"}) {
-    if (!Env(key).empty()) vars[key] = Env(key);
-  }
-  if (vars["KALVEX_PG_PORT"].empty()) return std::nullopt;
-  PgTestCluster c;
-  c.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
-  c.port = std::atoi(vars["KALVEX_PG_PORT"].c_str());
-  c.socketDir = vars["KALVEX_PG_SOCKET_DIR"];
-  c.passFile = vars["KALVEX_PG_PASSFILE"];
-  return c;
-}
-
 std::string EngineTestName(const ::testing::TestParamInfo<db::Engine>& info) {
   return db::EngineName(info.param);
 }
 
 db::ConnectionParams DbTest::SessionParams() const {
   db::ConnectionParams p;
-  p.engine = GetParam();
-  p.timeoutMs = 10000;
-  if (p.engine == db::Engine::SQLite) {
+  if (GetParam() == db::Engine::SQLite) {
+    p.engine = db::Engine::SQLite;
     p.folder = folder_;
   } else {
-    p.host = cluster_->host;
-    p.port = cluster_->port;
-    p.user = cluster_->user;
-    p.passFile = cluster_->passFile;
-    p.sslMode = "disable";
+    p = PgClusterParams(*cluster_, cluster_->user);
   }
+  p.timeoutMs = 10000;
   return p;
 }
 

@@ -20,9 +20,8 @@
 //   throw-away test cluster, owned by the role kalvex_regular, dropped
 //   afterwards. The aliases carry the same prefix (Alias("kalvex_data")).
 //
-// Where the cluster is: the environment (KALVEX_PG_HOST, KALVEX_PG_PORT,
-// KALVEX_PG_SOCKET_DIR, KALVEX_PG_PASSFILE) or the file that the CTest
-// fixture "pg_cluster" writes into the build folder (scripts/pg_test_cluster.sh).
+// Where the cluster is: see pg_test_cluster.h (the CTest fixture
+// "pg_cluster" writes its place into the build folder).
 // Without a cluster the PostgreSQL cases are skipped with a message, except
 // when CI is set: then they fail.
 #pragma once
@@ -35,20 +34,9 @@
 
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "tests/support/pg_test_cluster.h"
 
 namespace kalvex::testing {
-
-struct PgTestCluster {
-  std::string host;       // TCP address, "127.0.0.1"
-  int port = 0;
-  std::string socketDir;  // Unix socket folder of the same cluster
-  std::string passFile;   // passwords of postgres, kalvex_regular, kalvex_internal
-  std::string user = "kalvex_regular";
-  std::string adminUser = "postgres";
-};
-
-// The test cluster, or nullopt when none is configured.
-std::optional<PgTestCluster> FindPgTestCluster();
 
 class DbTest : public ::testing::TestWithParam<db::Engine> {
  protected:

@@ -17,7 +17,7 @@ class GlobalSettingsTest : public SettingsDbTest {
   void SetUp() override {
     SettingsDbTest::SetUp();
     if (IsSkipped()) return;
-    CreateTestTables(Data(), {"tbl_mandant", "tbl_settings", "tbl_lohnart", "tbl_wochprofil",
+    CreateSchemaTables(Data(), {"tbl_mandant", "tbl_settings", "tbl_lohnart", "tbl_wochprofil",
                               "tbl_stamm_gehtgr"});
     ASSERT_TRUE(InsertMandant(tMandant{1, "Standard"}));
     mandant = GetMandantRecNoByNummer(1);

@@ -17,7 +17,7 @@ class SettingsBDETest : public SettingsDbTest {
   void SetUp() override {
     SettingsDbTest::SetUp();
     if (IsSkipped()) return;
-    CreateTestTables(Data(), {"tbl_mandant", "tbl_settings_bde", "tbl_stamm_ebene"});
+    CreateSchemaTables(Data(), {"tbl_mandant", "tbl_settings_bde", "tbl_stamm_ebene"});
     ASSERT_TRUE(InsertMandant(tMandant{1, "Standard"}));
     mandant = GetMandantRecNoByNummer(1);
   }

@@ -23,7 +23,7 @@ namespace {
 class SettingsRecordsTest : public SettingsDbTest {};
 
 TEST_P(SettingsRecordsTest, ClientsAreFoundByNummerAndNeedAConnection) {
-  CreateTestTables(Data(), {"tbl_mandant"});
+  CreateSchemaTables(Data(), {"tbl_mandant"});
   tMandant m{1, "Standard"};
   ASSERT_TRUE(InsertMandant(m));
   m = {7, "Filiale Süd"};
@@ -55,8 +55,8 @@ TEST_P(SettingsRecordsTest, ClientsAreFoundByNummerAndNeedAConnection) {
 }
 
 TEST_P(SettingsRecordsTest, BasicSettingsRoundTrip) {
-  CreateTestTables(Sys(), {"tbl_sys_settings"});
-  CreateTestTables(Data(), {"tbl_mandant"});
+  CreateSchemaTables(Sys(), {"tbl_sys_settings"});
+  CreateSchemaTables(Data(), {"tbl_mandant"});
   ASSERT_TRUE(InsertMandant(tMandant{1, "Standard"}));
   const std::int32_t mandant = GetMandantRecNoByNummer(1);
 
@@ -93,7 +93,7 @@ TEST_P(SettingsRecordsTest, BasicSettingsRoundTrip) {
 }
 
 TEST_P(SettingsRecordsTest, EncryptModeOutOfRangeReadsAsZero) {
-  CreateTestTables(Sys(), {"tbl_sys_settings"});
+  CreateSchemaTables(Sys(), {"tbl_sys_settings"});
   const struct {
     std::int32_t stored;
     std::int32_t read;
@@ -109,8 +109,8 @@ TEST_P(SettingsRecordsTest, EncryptModeOutOfRangeReadsAsZero) {
 }
 
 TEST_P(SettingsRecordsTest, BasicSettingsMissesLeaveTheRecordAlone) {
-  CreateTestTables(Sys(), {"tbl_sys_settings"});
-  CreateTestTables(Data(), {"tbl_mandant"});
+  CreateSchemaTables(Sys(), {"tbl_sys_settings"});
+  CreateSchemaTables(Data(), {"tbl_mandant"});
   ASSERT_TRUE(InsertMandant(tMandant{2, "Ohne Einstellungen"}));
   tBasicSettings s;
   s.MandID = 42;
@@ -122,7 +122,7 @@ TEST_P(SettingsRecordsTest, BasicSettingsMissesLeaveTheRecordAlone) {
 }
 
 TEST_P(SettingsRecordsTest, SystemFlagsRoundTrip) {
-  CreateTestTables(Sys(), {"tbl_sys_flags"});
+  CreateSchemaTables(Sys(), {"tbl_sys_flags"});
   for (bool odd : {true, false}) {
     tSystemFlags written;
     Filler filler(odd);
@@ -137,7 +137,7 @@ TEST_P(SettingsRecordsTest, SystemFlagsRoundTrip) {
 }
 
 TEST_P(SettingsRecordsTest, SystemFlagsChangeDetection) {
-  CreateTestTables(Sys(), {"tbl_sys_flags"});
+  CreateSchemaTables(Sys(), {"tbl_sys_flags"});
 
   // Empty table: nothing to read, the cleared flags stay.
   EXPECT_EQ(GetSystemFlagsRecNo(), 0);
@@ -187,7 +187,7 @@ TEST_P(SettingsRecordsTest, SystemFlagsChangeDetection) {
 }
 
 TEST_P(SettingsRecordsTest, OptionsDefaultsAndRoundTrip) {
-  CreateTestTables(Data(), {"tbl_mandant", "tbl_options"});
+  CreateSchemaTables(Data(), {"tbl_mandant", "tbl_options"});
   ASSERT_TRUE(InsertMandant(tMandant{1, "Standard"}));
   const std::int32_t mandant = GetMandantRecNoByNummer(1);
 
@@ -228,7 +228,7 @@ TEST_P(SettingsRecordsTest, OptionsDefaultsAndRoundTrip) {
 }
 
 TEST_P(SettingsRecordsTest, OptionHoursBecomeMinutes) {
-  CreateTestTables(Data(), {"tbl_options"});
+  CreateSchemaTables(Data(), {"tbl_options"});
   Exec(Data(), "INSERT INTO tbl_options (Mandant, Opt_23, Opt_24) VALUES (5, 7.5, :p1)", {Value(0.5 / 60)});
   tGlobalOptions o;
   ASSERT_TRUE(ReadGlobalOptions(o, GetGlobalOptionsRecNo(5)));

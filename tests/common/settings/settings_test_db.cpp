@@ -1,7 +1,5 @@
 #include "tests/common/settings/settings_test_db.h"
 
-#include <stdexcept>
-
 #include "common/benutzer.h"
 #include "common/database_defaults.h"
 #include "common/global_state.h"
@@ -9,25 +7,8 @@
 #include "common/system_flags.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
-#include "schema/ddl.h"
-#include "schema/parts.h"
 
 namespace kalvex::testing {
-
-void CreateTestTables(db::Database& db, std::initializer_list<const char*> tables) {
-  const bool pg = db.GetEngine() == db::Engine::PostgreSQL;
-  const schema::SqlDialect d = pg ? schema::SqlDialect::PostgreSQL : schema::SqlDialect::SQLite;
-  for (const std::string& s : schema::SupportObjectStatements(d)) db.ExecRaw(s);
-  for (const char* name : tables) {
-    schema::TableDef def;
-    if (!schema::FindTableDef(name, def)) {
-      throw std::runtime_error(std::string("no table description for ") + name);
-    }
-    db.ExecRaw(schema::CreateTableStatement(def, d));
-    for (const std::string& s : schema::CreateIndexStatements(def, d)) db.ExecRaw(s);
-    for (const std::string& s : schema::CreateRowTriggerStatements(def, d)) db.ExecRaw(s);
-  }
-}
 
 void Exec(db::Database& db, const std::string& sql, std::initializer_list<Value> values) {
   db::Query q(db);

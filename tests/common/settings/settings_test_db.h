@@ -1,19 +1,15 @@
 // Test fixture of the settings, rights and look-up tests: the two-engine
 // databases of DbTest, made the default main and system databases of the
-// table access, with the tables a test names created on them.
+// table access; a test creates the tables it needs (CreateSchemaTables).
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
 #include "tests/support/db_fixture.h"
+#include "tests/support/schema_tables.h"
 
 namespace kalvex::testing {
-
-// Creates the named tables on the database from the schema's descriptions,
-// with their indices and row triggers (defaults, stamps), but without the
-// cascade references and SQL objects of their part.
-void CreateTestTables(db::Database& db, std::initializer_list<const char*> tables);
 
 // Runs one statement with positional values bound as :p1, :p2, ...
 void Exec(db::Database& db, const std::string& sql, std::initializer_list<Value> values = {});

@@ -19,7 +19,7 @@ class UsersTest : public SettingsDbTest {
   void SetUp() override {
     SettingsDbTest::SetUp();
     if (IsSkipped()) return;
-    CreateTestTables(Sys(), {"tbl_sys_user", "tbl_sys_user_abt", "tbl_sys_user_mgrp",
+    CreateSchemaTables(Sys(), {"tbl_sys_user", "tbl_sys_user_abt", "tbl_sys_user_mgrp",
                              "tbl_sys_user_rgrp", "tbl_sys_user_rechte"});
   }
 
@@ -178,7 +178,7 @@ class RightsTest : public UsersTest {
   void SetUp() override {
     UsersTest::SetUp();
     if (IsSkipped()) return;
-    CreateTestTables(Data(), {"tbl_mit", "tbl_mit_grp", "tbl_ausnahme", "tbl_stamm_ress", "tbl_ress_grp"});
+    CreateSchemaTables(Data(), {"tbl_mit", "tbl_mit_grp", "tbl_ausnahme", "tbl_stamm_ress", "tbl_ress_grp"});
     userRecNo = AddUser("anna", 1);
     user = Read(userRecNo);
   }

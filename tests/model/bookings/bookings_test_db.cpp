@@ -1,8 +1,5 @@
 #include "tests/model/bookings/bookings_test_db.h"
 
-#include <stdexcept>
-#include <vector>
-
 #include "common/basic_settings.h"
 #include "common/global_state.h"
 #include "model/abwesenheit_io.h"
@@ -13,20 +10,9 @@
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
-#include "schema/ddl.h"
-#include "schema/parts.h"
+#include "tests/support/schema_tables.h"
 
 namespace kalvex::testing {
-
-tObDate D(int day, int month, int year) {
-  return tObDate(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
-}
-tObTime T(int hour, int minute, int second) {
-  return tObTime(static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute),
-                 static_cast<std::uint16_t>(second));
-}
-Value DateValue(int day, int month, int year) { return Value::Date(EncodeDate(year, month, day)); }
-Value TimeValue(int hour, int minute, int second) { return Value::Time(EncodeTime(hour, minute, second, 0)); }
 
 void InsertRow(db::Database& db, const std::string& table,
                std::initializer_list<std::pair<const char*, Value>> columns) {
@@ -51,25 +37,17 @@ void InsertRow(db::Database& db, const std::string& table,
 namespace {
 
 void CreateTables(db::Database& db) {
-  const bool pg = db.GetEngine() == db::Engine::PostgreSQL;
-  const schema::SqlDialect d = pg ? schema::SqlDialect::PostgreSQL : schema::SqlDialect::SQLite;
-  for (const std::string& s : schema::SupportObjectStatements(d)) db.ExecRaw(s);
-  for (const char* name : {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze", "tbl_zeit_bde",
-                           "tbl_proj_level", "tbl_stamm_kst", "tbl_stamm_fehlgr", "tbl_abwesenheit",
-                           "tbl_ausnahme"}) {
-    schema::TableDef def;
-    if (!schema::FindTableDef(name, def)) throw std::runtime_error(std::string("no table ") + name);
-    if (def.name == "tbl_abwesenheit") {
-      // The readers take a missing Bis as an open end; the table as described
-      // demands one, so the fixture lets it be empty to store such absences.
-      for (auto& field : def.fields) {
-        if (db::AsciiLower(field.name) == "bis") field.required = false;
-      }
-    }
-    db.ExecRaw(schema::CreateTableStatement(def, d));
-    for (const std::string& s : schema::CreateIndexStatements(def, d)) db.ExecRaw(s);
-    for (const std::string& s : schema::CreateRowTriggerStatements(def, d)) db.ExecRaw(s);
-  }
+  CreateSchemaTables(db,
+                     {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze", "tbl_zeit_bde", "tbl_proj_level",
+                      "tbl_stamm_kst", "tbl_stamm_fehlgr", "tbl_abwesenheit", "tbl_ausnahme"},
+                     [](schema::TableDef& def) {
+                       if (def.name != "tbl_abwesenheit") return;
+                       // The readers take a missing Bis as an open end; the table as described
+                       // demands one, so the fixture lets it be empty to store such absences.
+                       for (auto& field : def.fields) {
+                         if (db::AsciiLower(field.name) == "bis") field.required = false;
+                       }
+                     });
 }
 
 void Mitarbeiter(db::Database& db, std::int32_t recNo, std::int32_t abteilung = 0, bool provisory = false) {

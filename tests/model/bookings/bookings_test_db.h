@@ -9,10 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "common/obdate.h"
-#include "common/obtime.h"
 #include "platform/value.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace kalvex::testing {
 
@@ -52,11 +51,6 @@ inline constexpr std::int32_t GeloeschteRecNo = 19;  // referenced, but not in t
 
 inline constexpr std::int32_t kSonderKtoRecNo = 501;  // employee 1's time account number 3
 inline constexpr std::int64_t kGrosseAusweisNr = 9000000000123LL;
-
-tObDate D(int day, int month, int year);
-tObTime T(int hour, int minute, int second = 0);
-Value DateValue(int day, int month, int year);
-Value TimeValue(int hour, int minute, int second = 0);
 
 // INSERT INTO table (columns) VALUES (values), bound by position.
 void InsertRow(db::Database& db, const std::string& table,

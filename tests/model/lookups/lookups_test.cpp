@@ -18,7 +18,7 @@ namespace {
 class LookupsTest : public SettingsDbTest {};
 
 TEST_P(LookupsTest, WageTypes) {
-  CreateTestTables(Data(), {"tbl_lohnart"});
+  CreateSchemaTables(Data(), {"tbl_lohnart"});
   Exec(Data(), "INSERT INTO tbl_lohnart (Nummer, Bezeichnung) VALUES ('1234567890', 'Lang'), ('7', 'Kurz')");
   const std::int32_t lang = GetLohnartRecNoByNummer("1234567890");
   ASSERT_NE(lang, 0);
@@ -34,7 +34,7 @@ TEST_P(LookupsTest, WageTypes) {
 }
 
 TEST_P(LookupsTest, WeekRules) {
-  CreateTestTables(Data(), {"tbl_wochprofil"});
+  CreateSchemaTables(Data(), {"tbl_wochprofil"});
   Exec(Data(),
        "INSERT INTO tbl_wochprofil (Nummer, Bezeichnung, Montag, Dienstag, Mittwoch, Donnerstag, Freitag, "
        "Samstag, Sonntag) VALUES (12, 'Woche', 0, 0, 0, 0, 0, 0, 0)");
@@ -49,7 +49,7 @@ TEST_P(LookupsTest, WeekRules) {
 }
 
 TEST_P(LookupsTest, LeaveReasons) {
-  CreateTestTables(Data(), {"tbl_stamm_gehtgr"});
+  CreateSchemaTables(Data(), {"tbl_stamm_gehtgr"});
   Exec(Data(),
        "INSERT INTO tbl_stamm_gehtgr (Nummer, Bezeichnung, Paid, PaidMax, PaidMaxFollowID, Lohnart, "
        "Zeitkonto, AutoStop, Round2nd, PlausLimit) VALUES (0, 'Pause', :p1, :p2, 4, 11, 3, :p1, :p1, :p3)",
@@ -86,7 +86,7 @@ TEST_P(LookupsTest, LeaveReasons) {
 }
 
 TEST_P(LookupsTest, Levels) {
-  CreateTestTables(Data(), {"tbl_stamm_ebene"});
+  CreateSchemaTables(Data(), {"tbl_stamm_ebene"});
   std::int32_t r1 = 9, r2 = 9, r3 = 9;
   EXPECT_FALSE(GetErfEbenen(r1, r2, r3));
   EXPECT_EQ(r1 + r2 + r3, 0);
@@ -118,7 +118,7 @@ TEST_P(LookupsTest, Levels) {
 }
 
 TEST_P(LookupsTest, DepartmentOfToday) {
-  CreateTestTables(Data(), {"tbl_mit", "tbl_ausnahme"});
+  CreateSchemaTables(Data(), {"tbl_mit", "tbl_ausnahme"});
   Exec(Data(), "INSERT INTO tbl_mit (Nachname, Abteilung) VALUES ('Meier', 3)");
   const std::int32_t mit = static_cast<std::int32_t>(QueryInt(Data(), "SELECT MAX(RecNo) FROM tbl_mit"));
   EXPECT_EQ(GetMitarbeiterAbteilung(mit), 3);

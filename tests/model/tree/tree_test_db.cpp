@@ -16,10 +16,6 @@
 
 namespace kalvex::testing {
 
-tObDate D(int day, int month, int year) {
-  return tObDate(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
-}
-
 void TreeDbTest::SetUp() {
   DbTest::SetUp();
   if (IsSkipped()) return;

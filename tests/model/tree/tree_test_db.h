@@ -12,6 +12,7 @@
 #include "common/obdate.h"
 #include "platform/value.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace kalvex::testing {
 
@@ -49,8 +50,6 @@ class TreeDbTest : public DbTest {
   // Waits past the clock's millisecond, so a new stamp differs.
   static void Tick();
 };
-
-tObDate D(int day, int month, int year);
 
 // The standard tree:
 //   root

@@ -1,10 +1,8 @@
 #include "model/gehtgrund_cache.h"
 
-#include <exception>
-#include <memory>
-
 #include "model/gehtgrund_io.h"
 #include "model/model_database.h"
+#include "model/recno_cache_slot.h"
 #include "model/reader_helpers.h"
 #include "platform/db/query.h"
 
@@ -12,49 +10,18 @@ namespace kalvex {
 
 namespace {
 
-std::unique_ptr<tGG_Cache> cache;
-bool cacheValid = false;
+RecNoCacheSlot<tGG_Cache, tGehtgrund> slot;
 
 }  // namespace
 
-const tGG_Cache* GehtgrundCacheInUse() { return cacheValid && cache ? cache.get() : nullptr; }
+const tGG_Cache* GehtgrundCacheInUse() { return slot.InUse(); }
 
 bool OpenGehtgrundCache() {
-  cache.reset();
-  cacheValid = false;
-  try {
-    auto fresh = std::make_unique<tGG_Cache>(100, 50);
-    db::Query q(ModelDatabase(nullptr));
-    q.Add("SELECT RecNo FROM tbl_stamm_gehtgr");
-    q.Add(kOrderByRecNo);
-    q.Open();
-    tGehtgrund work;
-    for (; !q.Eof(); q.Next()) {
-      const std::int32_t recNo = q.AsInt("RecNo");
-      if (recNo == 0 || !ReadGehtgrund(work, recNo, nullptr)) continue;
-      auto copy = std::make_unique<tGehtgrund>(work);
-      copy->RecNo = recNo;
-      fresh->Add(std::move(copy));
-    }
-    cache = std::move(fresh);
-    cacheValid = true;
-    return true;
-  } catch (const std::exception&) {
-    cache.reset();
-    cacheValid = false;
-    return false;
-  }
+  return slot.Open(ModelDatabase(nullptr), "tbl_stamm_gehtgr",
+                   [](auto& row, std::int32_t recNo) { return ReadGehtgrund(row, recNo, nullptr); });
 }
 
-bool CloseGehtgrundCache() {
-  cacheValid = false;
-  try {
-    cache.reset();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+bool CloseGehtgrundCache() { return slot.Close(); }
 
 std::uint8_t GetGehtgrundNummerByRecNo(std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return 0;

@@ -1,10 +1,8 @@
 #include "model/jobdescr.h"
 
-#include <exception>
-#include <memory>
-
 #include "model/lohnart_io.h"
 #include "model/model_database.h"
+#include "model/recno_cache_slot.h"
 #include "model/reader_helpers.h"
 #include "platform/db/query.h"
 
@@ -12,12 +10,11 @@ namespace kalvex {
 
 namespace {
 
-std::unique_ptr<tJob_Cache> cache;
-bool cacheValid = false;
+RecNoCacheSlot<tJob_Cache, tStammJobDescr> slot;
 
 }  // namespace
 
-const tJob_Cache* JobDescrCacheInUse() { return cacheValid && cache ? cache.get() : nullptr; }
+const tJob_Cache* JobDescrCacheInUse() { return slot.InUse(); }
 
 std::int32_t GetJobDescrNummerByRecNo(std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return 0;
@@ -66,41 +63,12 @@ bool ReadJobDescr(tStammJobDescr& job, std::int32_t recNo, db::Database* db) {
 }
 
 bool OpenJobDescrCache(db::Database* db) {
-  cache.reset();
-  cacheValid = false;
-  try {
-    auto fresh = std::make_unique<tJob_Cache>(100, 50);
-    db::Query q(ModelDatabase(db));
-    q.Add("SELECT RecNo FROM tbl_stamm_jobdescr");
-    q.Add(kOrderByRecNo);
-    q.Open();
-    tStammJobDescr work;
-    for (; !q.Eof(); q.Next()) {
-      const std::int32_t recNo = q.AsInt("RecNo");
-      if (recNo == 0 || !ReadJobDescr(work, recNo, nullptr)) continue;
-      auto copy = std::make_unique<tStammJobDescr>(work);
-      copy->RecNo = recNo;
-      fresh->Add(std::move(copy));
-    }
-    cache = std::move(fresh);
-    cacheValid = true;
-    return true;
-  } catch (const std::exception&) {
-    cache.reset();
-    cacheValid = false;
-    return false;
-  }
+  // The rows are read on the main database, whichever database lists them.
+  return slot.Open(ModelDatabase(db), "tbl_stamm_jobdescr",
+                   [](auto& row, std::int32_t recNo) { return ReadJobDescr(row, recNo, nullptr); });
 }
 
-bool CloseJobDescrCache() {
-  cacheValid = false;
-  try {
-    cache.reset();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+bool CloseJobDescrCache() { return slot.Close(); }
 
 std::string GetJobLohnartNummer(const std::string& lohnart, std::int32_t jobNummer) {
   if (lohnart.empty() || jobNummer <= 0) return {};

@@ -1,11 +1,9 @@
 #include "model/lohnart_cache.h"
 
-#include <exception>
-#include <memory>
-
 #include "common/basefunc.h"
 #include "model/lohnart_io.h"
 #include "model/model_database.h"
+#include "model/recno_cache_slot.h"
 #include "model/reader_helpers.h"
 #include "platform/db/query.h"
 
@@ -13,9 +11,8 @@ namespace kalvex {
 
 namespace {
 
-// Absent until the first open; a static, so freed at program end.
-std::unique_ptr<tLA_Cache> cache;
-bool cacheValid = false;
+// Empty until the first open; a static, so freed at program end.
+RecNoCacheSlot<tLA_Cache, tLohnart> slot;
 
 // A wage-type reference column as the referred wage type's Nummer, always
 // on the main database (or the cache).
@@ -25,7 +22,7 @@ std::string LohnartRef(const db::Query& q, const char* column) {
 
 }  // namespace
 
-const tLA_Cache* LohnartCacheInUse() { return cacheValid && cache ? cache.get() : nullptr; }
+const tLA_Cache* LohnartCacheInUse() { return slot.InUse(); }
 
 bool ReadLohnart(tLohnart& l, std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return false;
@@ -92,40 +89,11 @@ bool ReadLohnartByNummer(tLohnart& l, const std::string& nummer, db::Database* d
 }
 
 bool OpenLohnartCache(db::Database* db) {
-  cache.reset();
-  cacheValid = false;
-  try {
-    auto fresh = std::make_unique<tLA_Cache>(100, 50);
-    db::Query q(ModelDatabase(db));
-    q.Add("SELECT RecNo FROM tbl_lohnart");
-    q.Add(kOrderByRecNo);
-    q.Open();
-    tLohnart work;
-    for (; !q.Eof(); q.Next()) {
-      const std::int32_t recNo = q.AsInt("RecNo");
-      if (recNo == 0 || !ReadLohnart(work, recNo, nullptr)) continue;
-      auto copy = std::make_unique<tLohnart>(work);
-      copy->RecNo = recNo;
-      fresh->Add(std::move(copy));
-    }
-    cache = std::move(fresh);
-    cacheValid = true;
-    return true;
-  } catch (const std::exception&) {
-    cache.reset();
-    cacheValid = false;
-    return false;
-  }
+  // The rows are read on the main database, whichever database lists them.
+  return slot.Open(ModelDatabase(db), "tbl_lohnart",
+                   [](auto& row, std::int32_t recNo) { return ReadLohnart(row, recNo, nullptr); });
 }
 
-bool CloseLohnartCache() {
-  cacheValid = false;
-  try {
-    cache.reset();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+bool CloseLohnartCache() { return slot.Close(); }
 
 }  // namespace kalvex

@@ -12,7 +12,6 @@
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -25,7 +24,6 @@
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
-#include "platform/db/session.h"
 
 namespace {
 
@@ -82,27 +80,16 @@ void Fill(db::Database& d) {
   d.Commit();
 }
 
-// One prepared database per engine for the whole run.
-struct BenchDatabase {
-  std::unique_ptr<db::Session> session;
-  db::Database* database = nullptr;
-};
-
+// One prepared database per engine for the whole run, the process's main
+// database while a benchmark runs.
 db::Database* Prepared(db::Engine engine, benchmark::State& state) {
-  static std::map<db::Engine, BenchDatabase> prepared;
-  auto it = prepared.find(engine);
-  if (it == prepared.end()) {
-    if (!bench::FreshDatabase(engine, "kxbookings", state)) return nullptr;
-    BenchDatabase b;
-    b.session = std::make_unique<db::Session>(bench::BenchParams(engine));
-    b.database = &b.session->OpenDatabase("kxbookings");
-    testing::CreateSchemaTables(*b.database, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
-                                              "tbl_zeit_bde", "tbl_stamm_fehlgr", "tbl_abwesenheit"});
-    Fill(*b.database);
-    it = prepared.emplace(engine, std::move(b)).first;
-  }
-  db::SetProcessMainDatabase(it->second.database);
-  return it->second.database;
+  db::Database* d = bench::PreparedDatabase(engine, "kxbookings", state, [](db::Database& fresh) {
+    testing::CreateSchemaTables(fresh, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
+                                        "tbl_zeit_bde", "tbl_stamm_fehlgr", "tbl_abwesenheit"});
+    Fill(fresh);
+  });
+  if (d != nullptr) db::SetProcessMainDatabase(d);
+  return d;
 }
 
 db::Engine EngineOf(const benchmark::State& state) {

@@ -17,7 +17,6 @@
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +30,6 @@
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
-#include "platform/db/session.h"
 
 namespace {
 
@@ -97,25 +95,15 @@ void Fill(db::Database& d) {
   d.Commit();
 }
 
-struct BenchDatabase {
-  std::unique_ptr<db::Session> session;
-  db::Database* database = nullptr;
-};
-
+// One prepared database per engine for the whole run, the process's main
+// database while a benchmark runs.
 db::Database* Prepared(db::Engine engine, benchmark::State& state) {
-  static std::map<db::Engine, BenchDatabase> prepared;
-  auto it = prepared.find(engine);
-  if (it == prepared.end()) {
-    if (!bench::FreshDatabase(engine, "kxroster", state)) return nullptr;
-    BenchDatabase b;
-    b.session = std::make_unique<db::Session>(bench::BenchParams(engine));
-    b.database = &b.session->OpenDatabase("kxroster");
-    testing::CreateSchemaTables(*b.database, {"tbl_ausnahme", "tbl_einsatz", "tbl_bkal_entry"});
-    Fill(*b.database);
-    it = prepared.emplace(engine, std::move(b)).first;
-  }
-  db::SetProcessMainDatabase(it->second.database);
-  return it->second.database;
+  db::Database* d = bench::PreparedDatabase(engine, "kxroster", state, [](db::Database& fresh) {
+    testing::CreateSchemaTables(fresh, {"tbl_ausnahme", "tbl_einsatz", "tbl_bkal_entry"});
+    Fill(fresh);
+  });
+  if (d != nullptr) db::SetProcessMainDatabase(d);
+  return d;
 }
 
 db::Engine EngineOf(const benchmark::State& state) {

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -54,6 +57,26 @@ bool FreshDatabase(db::Engine engine, const std::string& name, benchmark::State&
   }
   RecreateDatabase(engine, name);
   return true;
+}
+
+db::Database* PreparedDatabase(db::Engine engine, const std::string& name, benchmark::State& state,
+                               const std::function<void(db::Database&)>& prepare) {
+  struct Prepared {
+    std::unique_ptr<db::Session> session;
+    db::Database* database = nullptr;
+  };
+  static std::map<std::pair<db::Engine, std::string>, Prepared> prepared;
+  const auto key = std::make_pair(engine, name);
+  auto it = prepared.find(key);
+  if (it == prepared.end()) {
+    if (!FreshDatabase(engine, name, state)) return nullptr;
+    Prepared p;
+    p.session = std::make_unique<db::Session>(BenchParams(engine));
+    p.database = &p.session->OpenDatabase(name);
+    prepare(*p.database);
+    it = prepared.emplace(key, std::move(p)).first;
+  }
+  return it->second.database;
 }
 
 }  // namespace kalvex::bench

@@ -11,10 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "platform/db/connection_params.h"
+#include "platform/db/database.h"
 #include "tests/support/pg_test_cluster.h"
 #include "tests/support/schema_tables.h"
 
@@ -39,5 +40,11 @@ void RecreateDatabase(db::Engine engine, const std::string& name);
 // RecreateDatabase, but without a cluster marks the benchmark as failed and
 // answers false.
 bool FreshDatabase(db::Engine engine, const std::string& name, benchmark::State& state);
+
+// The database `name` on the engine, made fresh and handed to `prepare`
+// once for the whole run, on a session that lasts as long as the run.
+// Without a cluster marks the benchmark as failed and answers nullptr.
+db::Database* PreparedDatabase(db::Engine engine, const std::string& name, benchmark::State& state,
+                               const std::function<void(db::Database&)>& prepare);
 
 }  // namespace kalvex::bench

@@ -55,16 +55,7 @@ class ConcurrentStart : public ::testing::TestWithParam<kalvex::db::Engine> {
     fs::remove_all(home_);
   }
 
-  ConnectionParams PgParams() const {
-    ConnectionParams p;
-    p.engine = kalvex::db::Engine::PostgreSQL;
-    p.host = cluster_->host;
-    p.port = cluster_->port;
-    p.user = cluster_->user;
-    p.passFile = cluster_->passFile;
-    p.sslMode = "disable";
-    return p;
-  }
+  ConnectionParams PgParams() const { return kalvex::testing::PgClusterParams(*cluster_, cluster_->user); }
 
   std::int64_t Count(kalvex::db::Session& session, const std::string& base, const std::string& table) {
     kalvex::db::Query q(session.OpenDatabase(prefix_ + base));

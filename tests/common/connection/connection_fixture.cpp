@@ -33,14 +33,8 @@ std::string Unique(const char* stem) {
 }
 
 db::ConnectionParams AdminParams(const PgTestCluster& c, const std::string& database) {
-  db::ConnectionParams p;
-  p.engine = db::Engine::PostgreSQL;
+  db::ConnectionParams p = PgClusterParams(c, c.adminUser);
   p.database = database;
-  p.host = c.host;
-  p.port = c.port;
-  p.user = c.adminUser;
-  p.passFile = c.passFile;
-  p.sslMode = "disable";
   p.timeoutMs = 10000;
   return p;
 }
@@ -52,13 +46,7 @@ void Admin(const PgTestCluster& c, const std::string& database, const std::vecto
 }
 
 db::ConnectionParams RegularPg(const PgTestCluster& c) {
-  db::ConnectionParams p;
-  p.engine = db::Engine::PostgreSQL;
-  p.host = c.host;
-  p.port = c.port;
-  p.user = c.user;
-  p.passFile = c.passFile;
-  p.sslMode = "disable";
+  db::ConnectionParams p = PgClusterParams(c, c.user);
   p.timeoutMs = 20000;
   return p;
 }

@@ -2,10 +2,10 @@
 // connect by the program's profile and the start-up preparation.
 #include <cstdio>
 
-#include "common/db_connect.h"
-#include "common/program_start.h"
-#include "common/rights.h"
-#include "common/startup_connect.h"
+#include "common/connection/db_connect.h"
+#include "common/base/program_start.h"
+#include "common/settings/rights.h"
+#include "common/connection/startup_connect.h"
 
 int main() {
   using namespace kalvex;

@@ -1,9 +1,9 @@
 // Selfdesk: start-up up to its server: the connect and the start-up preparation.
 #include <cstdio>
 
-#include "common/db_connect.h"
-#include "common/program_start.h"
-#include "common/startup_connect.h"
+#include "common/connection/db_connect.h"
+#include "common/base/program_start.h"
+#include "common/connection/startup_connect.h"
 
 int main() {
   using namespace kalvex;

@@ -2,9 +2,9 @@
 // preparation (without the production-data steps).
 #include <cstdio>
 
-#include "common/db_connect.h"
-#include "common/program_start.h"
-#include "common/startup_connect.h"
+#include "common/connection/db_connect.h"
+#include "common/base/program_start.h"
+#include "common/connection/startup_connect.h"
 
 int main() {
   using namespace kalvex;

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "common/base_ini.h"
-#include "common/datamodules.h"
-#include "common/program_profile.h"
-#include "common/schema_pass.h"
-#include "common/startvalues.h"
+#include "common/base/base_ini.h"
+#include "common/data/datamodules.h"
+#include "common/base/program_profile.h"
+#include "common/connection/schema_pass.h"
+#include "common/base/startvalues.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/session.h"

@@ -2,8 +2,8 @@
 // D(12, 8, 2024), TimeValue(7, 58).
 #pragma once
 
-#include "common/obdate.h"
-#include "common/obtime.h"
+#include "common/core/obdate.h"
+#include "common/core/obtime.h"
 #include "platform/value.h"
 
 namespace kalvex::testing {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <tuple>
 
-#include "common/base_ini.h"
-#include "common/datamodules.h"
-#include "common/db_connect.h"
-#include "common/global_state.h"
-#include "common/local_cache.h"
-#include "common/startvalues.h"
+#include "common/base/base_ini.h"
+#include "common/data/datamodules.h"
+#include "common/connection/db_connect.h"
+#include "common/base/global_state.h"
+#include "common/connection/local_cache.h"
+#include "common/base/startvalues.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlite_hooks.h"
 #include "tests/common/connection/connection_fixture.h"

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/base_ini.h"
-#include "common/datamodules.h"
-#include "common/db_connect.h"
-#include "common/global_state.h"
-#include "common/local_cache.h"
-#include "common/startvalues.h"
+#include "common/base/base_ini.h"
+#include "common/data/datamodules.h"
+#include "common/connection/db_connect.h"
+#include "common/base/global_state.h"
+#include "common/connection/local_cache.h"
+#include "common/base/startvalues.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/program_profile.h"
+#include "common/base/program_profile.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "tests/support/db_fixture.h"

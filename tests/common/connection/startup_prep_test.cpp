@@ -3,13 +3,13 @@
 // that leaves only its own row missing, and the display board's short form.
 #include <map>
 
-#include "common/devices.h"
-#include "common/db_connect.h"
-#include "common/datamodules.h"
-#include "common/global_state.h"
-#include "common/mandant.h"
-#include "common/startup_prep.h"
-#include "common/system_flags.h"
+#include "common/connection/devices.h"
+#include "common/connection/db_connect.h"
+#include "common/data/datamodules.h"
+#include "common/base/global_state.h"
+#include "common/settings/mandant.h"
+#include "common/connection/startup_prep.h"
+#include "common/settings/system_flags.h"
 #include "platform/db/query.h"
 #include "tests/common/connection/connection_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "common/lohnart.h"
+#include "common/rules/lohnart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/reasons.h"
+#include "common/rules/reasons.h"
 
 #include <gtest/gtest.h>
 

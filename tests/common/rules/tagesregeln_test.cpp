@@ -1,4 +1,4 @@
-#include "common/tagesregeln.h"
+#include "common/rules/tagesregeln.h"
 
 #include <gtest/gtest.h>
 

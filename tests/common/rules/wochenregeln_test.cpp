@@ -1,4 +1,4 @@
-#include "common/wochenregeln.h"
+#include "common/rules/wochenregeln.h"
 
 #include <gtest/gtest.h>
 

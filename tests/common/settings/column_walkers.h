@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/basefunc.h"
+#include "common/base/basefunc.h"
 #include "platform/datetime.h"
 
 namespace kalvex::testing {

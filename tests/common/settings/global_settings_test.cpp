@@ -2,9 +2,9 @@
 // week rule by their numbers, leave reasons, and every column round trip.
 #include <gtest/gtest.h>
 
-#include "common/global_settings.h"
-#include "common/global_settings_columns.h"
-#include "common/mandant.h"
+#include "common/settings/global_settings.h"
+#include "common/settings/global_settings_columns.h"
+#include "common/settings/mandant.h"
 #include "platform/db/query.h"
 #include "tests/common/settings/column_walkers.h"
 #include "tests/common/settings/settings_test_db.h"

@@ -1,9 +1,9 @@
 // Production-data settings on both engines.
 #include <gtest/gtest.h>
 
-#include "common/mandant.h"
-#include "common/settings_bde.h"
-#include "common/settings_bde_columns.h"
+#include "common/settings/mandant.h"
+#include "common/settings/settings_bde.h"
+#include "common/settings/settings_bde_columns.h"
 #include "platform/db/query.h"
 #include "platform/trace.h"
 #include "tests/common/settings/column_walkers.h"

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <thread>
 
-#include "common/basic_settings.h"
-#include "common/basic_settings_columns.h"
-#include "common/global_options.h"
-#include "common/global_options_columns.h"
-#include "common/global_state.h"
-#include "common/mandant.h"
-#include "common/system_flags.h"
-#include "common/system_flags_columns.h"
+#include "common/settings/basic_settings.h"
+#include "common/settings/basic_settings_columns.h"
+#include "common/settings/global_options.h"
+#include "common/settings/global_options_columns.h"
+#include "common/base/global_state.h"
+#include "common/settings/mandant.h"
+#include "common/settings/system_flags.h"
+#include "common/settings/system_flags_columns.h"
 #include "platform/db/query.h"
 #include "tests/common/settings/column_walkers.h"
 #include "tests/common/settings/settings_test_db.h"

@@ -1,10 +1,10 @@
 #include "tests/common/settings/settings_test_db.h"
 
-#include "common/benutzer.h"
-#include "common/database_defaults.h"
-#include "common/global_state.h"
-#include "common/rights.h"
-#include "common/system_flags.h"
+#include "common/settings/benutzer.h"
+#include "common/data/database_defaults.h"
+#include "common/base/global_state.h"
+#include "common/settings/rights.h"
+#include "common/settings/system_flags.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 

@@ -2,11 +2,11 @@
 // on both engines.
 #include <gtest/gtest.h>
 
-#include "common/benutzer.h"
-#include "common/global_state.h"
-#include "common/mandant.h"
-#include "common/rights.h"
-#include "common/rights_tables.h"
+#include "common/settings/benutzer.h"
+#include "common/base/global_state.h"
+#include "common/settings/mandant.h"
+#include "common/settings/rights.h"
+#include "common/settings/rights_tables.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "tests/common/settings/settings_test_db.h"

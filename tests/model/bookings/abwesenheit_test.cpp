@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "model/abwesenheit.h"
-#include "model/abwesenheit_io.h"
-#include "model/fehlgrund_io.h"
+#include "model/bookings/abwesenheit.h"
+#include "model/bookings/abwesenheit_io.h"
+#include "model/bookings/fehlgrund_io.h"
 #include "platform/db/query.h"
 #include "tests/model/bookings/bookings_test_db.h"
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "common/basic_settings.h"
-#include "common/reasons.h"
-#include "model/abwesenheit_io.h"
-#include "model/anwesenheit.h"
-#include "model/employment.h"
+#include "common/settings/basic_settings.h"
+#include "common/rules/reasons.h"
+#include "model/bookings/abwesenheit_io.h"
+#include "model/bookings/anwesenheit.h"
+#include "model/lookups/employment.h"
 #include "tests/model/bookings/bookings_test_db.h"
 
 namespace kalvex::testing {

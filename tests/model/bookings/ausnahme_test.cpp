@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ausnahme.h"
+#include "model/bookings/ausnahme.h"
 #include "platform/utf8.h"
 #include "tests/model/bookings/bookings_test_db.h"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/global_state.h"
-#include "model/zeitbuchung.h"
-#include "model/zeitbuchung_io.h"
+#include "common/base/global_state.h"
+#include "model/bookings/zeitbuchung.h"
+#include "model/bookings/zeitbuchung_io.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "tests/model/bookings/bookings_test_db.h"

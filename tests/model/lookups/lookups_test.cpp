@@ -2,14 +2,14 @@
 // leave reasons and levels, and the department of today, on both engines.
 #include <gtest/gtest.h>
 
-#include "common/global_state.h"
-#include "common/reasons.h"
-#include "model/ebene_io.h"
-#include "model/employment.h"
-#include "model/gehtgrund_io.h"
-#include "model/lohnart_io.h"
-#include "model/mitarbeiter_io.h"
-#include "model/wochenregeln_io.h"
+#include "common/base/global_state.h"
+#include "common/rules/reasons.h"
+#include "model/lookups/ebene_io.h"
+#include "model/lookups/employment.h"
+#include "model/lookups/gehtgrund_io.h"
+#include "model/lookups/lohnart_io.h"
+#include "model/lookups/mitarbeiter_io.h"
+#include "model/lookups/wochenregeln_io.h"
 #include "tests/common/settings/settings_test_db.h"
 
 namespace kalvex::testing {

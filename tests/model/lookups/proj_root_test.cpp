@@ -2,8 +2,8 @@
 // under it, on the full production schema of both engines.
 #include <gtest/gtest.h>
 
-#include "model/ebene_io.h"
-#include "model/proj_tree_io.h"
+#include "model/lookups/ebene_io.h"
+#include "model/tree/proj_tree_io.h"
 #include "platform/db/query.h"
 #include "schema/drivers.h"
 #include "tests/common/settings/settings_test_db.h"

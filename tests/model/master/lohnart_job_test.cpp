@@ -1,9 +1,9 @@
 // Wage types, job descriptions, their caches and the wage type on a job.
 #include <gtest/gtest.h>
 
-#include "model/jobdescr.h"
-#include "model/lohnart_cache.h"
-#include "model/lohnart_io.h"
+#include "model/master/jobdescr.h"
+#include "model/lookups/lohnart_cache.h"
+#include "model/lookups/lohnart_io.h"
 #include "platform/db/database.h"
 #include "tests/model/master/model_test_db.h"
 

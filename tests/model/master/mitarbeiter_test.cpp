@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "model/mitarbeiter.h"
-#include "model/mitarbeiter_table.h"
+#include "model/master/mitarbeiter.h"
+#include "model/master/mitarbeiter_table.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "schema/catalog.h"

@@ -1,10 +1,10 @@
 #include "tests/model/master/model_test_db.h"
 
-#include "common/global_options.h"
-#include "common/global_state.h"
-#include "model/gehtgrund_cache.h"
-#include "model/jobdescr.h"
-#include "model/lohnart_cache.h"
+#include "common/settings/global_options.h"
+#include "common/base/global_state.h"
+#include "model/lookups/gehtgrund_cache.h"
+#include "model/master/jobdescr.h"
+#include "model/lookups/lohnart_cache.h"
 #include "platform/db/main_database.h"
 #include "tests/support/schema_tables.h"
 

@@ -2,11 +2,11 @@
 // and day counters.
 #include <gtest/gtest.h>
 
-#include "common/global_state.h"
-#include "common/reasons.h"
-#include "model/gehtgrund_cache.h"
-#include "model/gehtgrund_io.h"
-#include "model/stamm_tables.h"
+#include "common/base/global_state.h"
+#include "common/rules/reasons.h"
+#include "model/lookups/gehtgrund_cache.h"
+#include "model/lookups/gehtgrund_io.h"
+#include "model/master/stamm_tables.h"
 #include "platform/db/database.h"
 #include "tests/model/master/model_test_db.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/global_options.h"
-#include "model/tagesregeln_io.h"
-#include "model/wochenregeln_read.h"
+#include "common/settings/global_options.h"
+#include "model/master/tagesregeln_io.h"
+#include "model/master/wochenregeln_read.h"
 #include "platform/trace.h"
 #include "tests/model/master/model_test_db.h"
 

@@ -1,8 +1,8 @@
 // Time models and the three kinds of profile.
 #include <gtest/gtest.h>
 
-#include "model/profile.h"
-#include "model/zeitmodell.h"
+#include "model/master/profile.h"
+#include "model/master/zeitmodell.h"
 #include "platform/db/database.h"
 #include "tests/model/master/model_test_db.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ausnahme_io.h"
+#include "model/roster/ausnahme_io.h"
 #include "platform/db/query.h"
 #include "tests/model/roster/roster_test_db.h"
 

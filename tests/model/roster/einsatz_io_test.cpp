@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "model/einsatz_io.h"
+#include "model/roster/einsatz_io.h"
 #include "platform/db/query.h"
 #include "tests/model/roster/roster_test_db.h"
 

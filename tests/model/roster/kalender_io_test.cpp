@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "model/abteilung_io.h"
-#include "common/global_state.h"
-#include "model/kalender_io.h"
+#include "model/roster/abteilung_io.h"
+#include "common/base/global_state.h"
+#include "model/roster/kalender_io.h"
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"
 #include "platform/db/session.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "model/mitprofil_io.h"
+#include "model/roster/mitprofil_io.h"
 #include "platform/db/query.h"
 #include "tests/model/roster/roster_test_db.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "model/dienstplan.h"
-#include "model/einsatz.h"
-#include "model/kalender.h"
-#include "model/schichtplan.h"
+#include "model/roster/dienstplan.h"
+#include "model/roster/einsatz.h"
+#include "model/roster/kalender.h"
+#include "model/roster/schichtplan.h"
 #include "tests/model/roster/roster_test_db.h"
 
 namespace kalvex::testing {

@@ -1,8 +1,8 @@
 #include "tests/model/roster/roster_test_db.h"
 
-#include "common/global_state.h"
-#include "model/ausnahme_io.h"
-#include "model/kalender_io.h"
+#include "common/base/global_state.h"
+#include "model/roster/ausnahme_io.h"
+#include "model/roster/kalender_io.h"
 #include "platform/db/main_database.h"
 #include "tests/support/schema_tables.h"
 

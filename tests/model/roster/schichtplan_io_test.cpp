@@ -3,7 +3,7 @@
 // roster that no table holds.
 #include <gtest/gtest.h>
 
-#include "model/schichtplan_io.h"
+#include "model/roster/schichtplan_io.h"
 #include "tests/model/roster/roster_test_db.h"
 
 namespace kalvex::testing {

@@ -2,8 +2,8 @@
 // weighted rates of a sum, and copies.
 #include <gtest/gtest.h>
 
-#include "model/bde_std_kst.h"
-#include "model/proj_node.h"
+#include "model/tree/bde_std_kst.h"
+#include "model/tree/proj_node.h"
 
 namespace kalvex {
 namespace {

@@ -1,7 +1,7 @@
 // Levels of the order tree on both engines: counts and positions, the insert
 // and the reset to the two default levels.
-#include "model/ebene.h"
-#include "model/ebene_io.h"
+#include "model/tree/ebene.h"
+#include "model/lookups/ebene_io.h"
 #include "platform/db/query.h"
 #include "tests/model/tree/tree_test_db.h"
 

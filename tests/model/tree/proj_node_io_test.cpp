@@ -4,9 +4,9 @@
 #include <memory>
 #include <set>
 
-#include "common/benutzer.h"
-#include "model/proj_node_io.h"
-#include "model/selection.h"
+#include "common/settings/benutzer.h"
+#include "model/tree/proj_node_io.h"
+#include "model/tree/selection.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "tests/model/tree/tree_test_db.h"

@@ -2,10 +2,10 @@
 // database's triggers.
 #include <memory>
 
-#include "common/settings_bde.h"
-#include "model/proj_lookups.h"
-#include "model/proj_node_io.h"
-#include "model/proj_tree_io.h"
+#include "common/settings/settings_bde.h"
+#include "model/tree/proj_lookups.h"
+#include "model/tree/proj_node_io.h"
+#include "model/tree/proj_tree_io.h"
 #include "platform/db/query.h"
 #include "tests/model/tree/tree_test_db.h"
 

@@ -1,8 +1,8 @@
 // Resources, their bookings and state, and their availability, on both engines.
 #include <memory>
 
-#include "common/global_state.h"
-#include "model/ressource.h"
+#include "common/base/global_state.h"
+#include "model/tree/ressource.h"
 #include "platform/db/query.h"
 #include "tests/model/tree/tree_test_db.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "model/proj_lookups.h"
-#include "model/selection.h"
+#include "model/tree/proj_lookups.h"
+#include "model/tree/selection.h"
 #include "platform/datetime.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"

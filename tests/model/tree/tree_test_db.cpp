@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "common/benutzer.h"
-#include "common/global_state.h"
-#include "common/settings_bde.h"
-#include "model/selection.h"
+#include "common/settings/benutzer.h"
+#include "common/base/global_state.h"
+#include "common/settings/settings_bde.h"
+#include "model/tree/selection.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"

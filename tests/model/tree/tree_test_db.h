@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/obdate.h"
+#include "common/core/obdate.h"
 #include "platform/value.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_values.h"

@@ -1,0 +1,127 @@
+#include "common/data/server_tools.h"
+
+#include "common/base/base_ini.h"
+#include "common/data/datamodules.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+namespace {
+
+// The database the server information comes from: system first, then main.
+db::Database* InfoDatabase() {
+  db::Database& sys = Get_dm_Sys().sysDatabase;
+  if (sys.Connected()) return &sys;
+  db::Database& main = Get_dm_Common().mainDatabase;
+  if (main.Connected()) return &main;
+  return nullptr;
+}
+
+// A temporary table whose BEFORE INSERT trigger adds 100: the row inserted
+// with 100 reads 200 when the trigger ran. SQLite triggers cannot change
+// NEW, so there the trigger updates the row right after the insert.
+const char* kTriggerTestSqlite =
+    "CREATE TEMP TABLE kx_trigtest (aValue INTEGER NOT NULL);\n"
+    "CREATE TEMP TRIGGER kx_checktriggersalive AFTER INSERT ON kx_trigtest\n"
+    " BEGIN\n"
+    "   UPDATE kx_trigtest SET aValue = NEW.aValue + 100 WHERE rowid = NEW.rowid;\n"
+    " END;\n"
+    "INSERT INTO kx_trigtest (aValue) VALUES (100);\n"
+    "SELECT aValue FROM kx_trigtest;";
+
+const char* kTriggerTestPg =
+    "CREATE TEMP TABLE kx_trigtest (aValue INTEGER NOT NULL);\n"
+    "CREATE FUNCTION pg_temp.kx_checktriggersalive() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+    " BEGIN\n"
+    "   NEW.aValue := NEW.aValue + 100;\n"
+    "   RETURN NEW;\n"
+    " END $$;\n"
+    "CREATE TRIGGER kx_checktriggersalive BEFORE INSERT ON kx_trigtest\n"
+    " FOR EACH ROW EXECUTE FUNCTION pg_temp.kx_checktriggersalive();\n"
+    "INSERT INTO kx_trigtest (aValue) VALUES (100);\n"
+    "SELECT aValue FROM kx_trigtest;";
+
+void DropTriggerTest(db::Database& db) {
+  if (db.GetEngine() == db::Engine::SQLite) {
+    db.ExecSQL("DROP TABLE IF EXISTS temp.kx_trigtest");
+  } else {
+    db.ExecSQL("DROP TABLE IF EXISTS pg_temp.kx_trigtest; DROP FUNCTION IF EXISTS pg_temp.kx_checktriggersalive()");
+  }
+}
+
+}  // namespace
+
+TDateTime GetServerDateTime() {
+  if (BaseIni.Embedded) return Now();
+  try {
+    db::Database* db = InfoDatabase();
+    if (db == nullptr) return Now();
+    db::Query q(*db);
+    q.SetSQL("SELECT " + db->GetDialect().Now() + " AS now");
+    q.Open();
+    return q.AsDateTime("now", Now());
+  } catch (const std::exception&) {
+    return Now();
+  }
+}
+
+std::uint32_t GetServerVersion() {
+  try {
+    db::Database* db = InfoDatabase();
+    return db == nullptr ? 0 : static_cast<std::uint32_t>(db->ServerVersion());
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool SetTableActive(db::Table* table, bool active) {
+  if (table == nullptr) return false;
+  try {
+    table->SetActive(active);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool SetTableActive(db::MemTable* table, bool active) {
+  if (table == nullptr) return false;
+  try {
+    if (active && !table->GetDatabase().Connected()) return false;
+    table->SetActive(active);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TestTriggersAlive(db::Database& db) {
+  DropTriggerTest(db);  // a leftover of an aborted earlier test on this connection
+  bool alive = false;
+  try {
+    db::Query q(db);
+    q.SetSQL(db.GetEngine() == db::Engine::SQLite ? kTriggerTestSqlite : kTriggerTestPg);
+    q.Open();
+    alive = !q.Eof() && VarAsInt(q.FieldByName("aValue")) == 200;
+  } catch (...) {
+    try {
+      DropTriggerTest(db);
+    } catch (const std::exception&) {
+      // the first error is the one to report
+    }
+    throw;
+  }
+  DropTriggerTest(db);
+  return alive;
+}
+
+bool TestTriggersAlive() {
+  db::Database& main = Get_dm_Common().mainDatabase;
+  if (main.Connected()) return TestTriggersAlive(main);
+  db::Database& sys = Get_dm_Sys().sysDatabase;
+  if (sys.Connected()) return TestTriggersAlive(sys);
+  return false;
+}
+
+}  // namespace kalvex

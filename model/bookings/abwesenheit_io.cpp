@@ -1,0 +1,239 @@
+#include "model/bookings/abwesenheit_io.h"
+
+#include <exception>
+#include <vector>
+
+#include "common/base/basefunc.h"
+#include "model/bookings/booking_fields.h"
+#include "model/bookings/fehlgrund_io.h"
+#include "model/access/model_database.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+using namespace booking_fields;
+
+namespace {
+
+std::unique_ptr<tAbw_Cache> abwCache;
+bool abwCacheValid = false;
+std::int32_t abwCacheMitID = 0;
+tObDateRange abwCacheRange;
+
+// Which reason categories a day reader answers.
+enum class Qualifies { NotSickness, Sickness };
+
+bool CategoryQualifies(std::int32_t art, Qualifies which) {
+  if (which == Qualifies::Sickness) return art == fgKrankheit;
+  return art == fgUrlaub || (art >= fgDienstlich && art <= fgElternzeit);
+}
+
+// The RecNo values of the absences covering the day, lowest first.
+std::vector<std::int32_t> CoveringAbsences(std::int32_t mitID, const tObDate& datum, db::Database& database) {
+  db::Query q(database);
+  q.Add("SELECT RecNo,MitID,Von,Bis FROM tbl_abwesenheit");
+  q.Add(" WHERE MitID = :MitID");
+  q.Add(" AND (Von <= :aDate)");
+  q.Add(" AND (Bis >= :aDate OR (Bis IS NULL))");
+  q.Add(" ORDER BY RecNo");
+  q.ParamByName("MitID") = mitID;
+  q.ParamByName("aDate") = DateParam(datum);
+  q.Open();
+  std::vector<std::int32_t> recNos;
+  for (; !q.Eof(); q.Next()) recNos.push_back(q.AsInt("RecNo"));
+  return recNos;
+}
+
+// The day readers' common walk. skip: how many qualifying absences to pass
+// over before one is answered (0 the first, 1 the second).
+std::int32_t FindAbsenceByDate(std::int32_t mitID, const tObDate& datum, tAbwesenheit& absence, std::int32_t& recNo,
+                               Qualifies which, int skip) {
+  if (mitID == 0) return -1;
+  tFehlgrund reason;
+  if (!abwCacheValid) {
+    const std::vector<std::int32_t> rows = CoveringAbsences(mitID, datum, ModelDatabase(nullptr));
+    if (rows.size() < static_cast<std::size_t>(skip) + 1) return -1;
+    for (const std::int32_t rowRecNo : rows) {
+      if (!ReadAbwesenheit(absence, rowRecNo)) continue;
+      if (!ReadFehlgrundByNummer(reason, absence.Art)) continue;
+      if (!CategoryQualifies(reason.Art, which)) continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      recNo = rowRecNo;
+      return absence.Art;
+    }
+    return -1;
+  }
+  for (const tAbwesenheit* entry : *abwCache) {
+    if (!entry->Zeitraum.ContainsDate(datum)) continue;
+    absence.Assign(*entry);
+    recNo = entry->RecNo;
+    if (!ReadFehlgrundByNummer(reason, entry->Art)) continue;  // record and RecNo stay as assigned
+    if (CategoryQualifies(reason.Art, which) && skip == 0) return entry->Art;
+    if (CategoryQualifies(reason.Art, which)) --skip;
+    absence.Clear();
+    recNo = 0;
+  }
+  return -1;
+}
+
+// The end of an absence as the presence texts show it; nothing for an open
+// end, which has no date to show.
+std::string EndDateText(const tAbwesenheit& absence, std::size_t maxLength) {
+  if (!absence.Zeitraum.To.IsValid()) return std::string();
+  return CutShortStr(absence.Zeitraum.To.GetDateStr(10), maxLength);
+}
+
+}  // namespace
+
+bool ReadAbwesenheitFromDataSet(const db::Query& q, tAbwesenheit& a) {
+  try {
+    if (q.Eof()) return false;
+    a.MitID = FieldInt(q.FieldByName("MitID"));
+    a.Zeitraum.From = FieldDate(q.FieldByName("Von"));
+    a.Zeitraum.To = FieldDate(q.FieldByName("Bis"));
+    a.Art = GetFehlgrundNummerByRecNo(FieldInt(q.FieldByName("Art")));
+    a.Kommentar = CutShortStr(FieldText(q.FieldByName("Kommentar")));
+    a.Tage = FieldDouble(q.FieldByName("Tage"));
+    a.Periode_Nr = CutShortStr(FieldText(q.FieldByName("Periode_Nr")), 4);
+    a.Buch_Nr = FieldSmall(q.FieldByName("Buch_Nr"));
+    a.SatzArt = FieldSmall(q.FieldByName("SatzArt"));
+    a.UebMon = FieldByte(q.FieldByName("UebMon"));
+    a.UebJahr = FieldByte(q.FieldByName("UebJahr"));
+    a.Changed = FieldBool(q.FieldByName("Changed"));
+    a.Changed_By = FieldInt(q.FieldByName("Changed_By"));
+    a.Changed_On = FieldDateTime(q.FieldByName("Changed_On"));
+    a.Status = FieldByte(q.FieldByName("Status"));
+    a.Transferred = FieldBool(q.FieldByName("Transferred"));
+    a.ToRetransfer = FieldBool(q.FieldByName("ToRetransfer"));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ReadAbwesenheit(tAbwesenheit& absence, std::int32_t recNo, db::Database* db) {
+  if (recNo == 0) return false;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT * FROM tbl_abwesenheit");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty()) return false;
+  absence.RecNo = recNo;
+  return ReadAbwesenheitFromDataSet(q, absence);
+}
+
+bool OpenAbwesenheitenByDate(std::int32_t mitID, const tObDate& datum, bool onlyWithDays,
+                             std::unique_ptr<db::Query>& query) {
+  query.reset();
+  if (mitID == 0) return false;
+  auto q = std::make_unique<db::Query>(ModelDatabase(nullptr));
+  q->Add("SELECT RecNo,MitID,Von,Bis,Art,Tage FROM tbl_abwesenheit");
+  q->Add(" WHERE MitID = :MitID");
+  if (onlyWithDays) q->Add(" AND Tage >= 1");
+  q->Add(" AND (Von <= :aDate)");
+  q->Add(" AND (Bis >= :aDate OR (Bis IS NULL))");
+  q->Add(" ORDER BY RecNo");
+  q->ParamByName("MitID") = mitID;
+  q->ParamByName("aDate") = DateParam(datum);
+  q->Open();
+  if (q->IsEmpty()) return false;
+  query = std::move(q);
+  return true;
+}
+
+std::int32_t GetAbwesenheitByDate(std::int32_t mitID, const tObDate& datum, tAbwesenheit& absence,
+                                  std::int32_t& recNo) {
+  return FindAbsenceByDate(mitID, datum, absence, recNo, Qualifies::NotSickness, 0);
+}
+
+std::int32_t GetZweiteAbwesenheitByDate(std::int32_t mitID, const tObDate& datum, tAbwesenheit& absence,
+                                        std::int32_t& recNo) {
+  return FindAbsenceByDate(mitID, datum, absence, recNo, Qualifies::NotSickness, 1);
+}
+
+std::int32_t GetKrankheitByDate(std::int32_t mitID, const tObDate& datum, tAbwesenheit& absence,
+                                std::int32_t& recNo) {
+  return FindAbsenceByDate(mitID, datum, absence, recNo, Qualifies::Sickness, 0);
+}
+
+std::int32_t GetAbwesenheitArtByDate(std::int32_t mitID, const tObDate& datum, std::string& text,
+                                     std::size_t maxLength, db::Database* db) {
+  text.clear();
+  if (mitID == 0) return -1;
+  tFehlgrund reason;
+  if (abwCacheValid) {
+    for (const tAbwesenheit* entry : *abwCache) {
+      if (!entry->Zeitraum.ContainsDate(datum)) continue;
+      if (!ReadFehlgrundByNummer(reason, entry->Art, db)) continue;
+      text = EndDateText(*entry, maxLength);
+      return reason.Art;
+    }
+    return -1;
+  }
+  db::Database& database = ModelDatabase(db);
+  tAbwesenheit absence;
+  for (const std::int32_t rowRecNo : CoveringAbsences(mitID, datum, database)) {
+    absence.Clear();
+    if (!ReadAbwesenheit(absence, rowRecNo, &database)) continue;
+    if (!ReadFehlgrundByNummer(reason, absence.Art, &database)) continue;
+    text = EndDateText(absence, maxLength);
+    return reason.Art;
+  }
+  return -1;
+}
+
+bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate& to) {
+  CloseAbwesenheitCache();
+  if (mitID == 0) return false;
+  try {
+    auto cache = std::make_unique<tAbw_Cache>(100, 50);
+    db::Query q(ModelDatabase(nullptr));
+    q.Add("SELECT RecNo FROM tbl_Abwesenheit");
+    q.Add(" WHERE MitID = :MitID");
+    q.Add(" AND (((:FromDate >= Von AND ((:FromDate <= Bis) OR (Bis IS NULL))) OR");
+    q.Add("       (:ToDate >= Von AND ((:ToDate <= Bis) OR (Bis IS NULL)))) OR");
+    q.Add("      (:FromDate <= Von AND :ToDate >= Bis))");
+    q.Add(" ORDER BY RecNo");
+    q.ParamByName("MitID") = mitID;
+    q.ParamByName("FromDate") = DateParam(from);
+    q.ParamByName("ToDate") = DateParam(to);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      const std::int32_t recNo = q.AsInt("RecNo");
+      if (recNo == 0) continue;
+      auto absence = std::make_unique<tAbwesenheit>();
+      if (!ReadAbwesenheit(*absence, recNo)) continue;
+      absence->RecNo = recNo;
+      absence->MakeSortKey();
+      cache->InsertOrFree(std::move(absence));  // equal start, end and reason: the first one stays
+    }
+    abwCache = std::move(cache);
+    abwCacheValid = true;
+    abwCacheMitID = mitID;
+    abwCacheRange.From = from;
+    abwCacheRange.To = to;
+    return true;
+  } catch (const std::exception&) {
+    CloseAbwesenheitCache();
+    return false;
+  }
+}
+
+bool CloseAbwesenheitCache() {
+  abwCacheValid = false;
+  abwCache.reset();
+  abwCacheMitID = 0;
+  abwCacheRange.Clear();
+  return true;
+}
+
+bool IsAbwesenheitCacheValid() { return abwCacheValid; }
+std::int32_t AbwesenheitCacheMitID() { return abwCacheMitID; }
+tObDateRange AbwesenheitCacheRange() { return abwCacheRange; }
+
+}  // namespace kalvex

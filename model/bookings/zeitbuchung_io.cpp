@@ -1,0 +1,296 @@
+#include "model/bookings/zeitbuchung_io.h"
+
+#include <array>
+#include <exception>
+#include <string_view>
+
+#include "common/base/basefunc.h"
+#include "common/base/global_state.h"
+#include "model/bookings/booking_fields.h"
+#include "model/master/mitarbeiter_table.h"
+#include "model/access/model_database.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/sql_text.h"
+
+namespace kalvex {
+
+using namespace booking_fields;
+
+// ---- Clock bookings ----
+
+bool GetFirstKommenByDate(std::int32_t mitID, const tObDate& datum, tObTime& zeit) {
+  if (mitID == 0) return false;
+  db::Database& database = ModelDatabase(nullptr);
+  db::Query q(database);
+  q.Add("SELECT * FROM tbl_zeit_pze");
+  q.Add(" WHERE MitID = :MitID");
+  q.Add(" AND Datum = :Datum");
+  q.Add(" ORDER BY Datum,Zeit,RecNo");
+  q.ParamByName("MitID") = mitID;
+  q.ParamByName("Datum") = DateParam(datum);
+  q.Open();
+  tZeitbuchung_PZE booking;
+  for (; !q.Eof(); q.Next()) {
+    booking.Clear();
+    if (!ReadZeitbuchungPZE(booking, q.AsInt("RecNo"), &database)) continue;
+    if (booking.Art == kBuchungKommen) {
+      zeit = booking.Zeit;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::unique_ptr<db::Query>& query,
+                          db::Database* db) {
+  query.reset();
+  if (mitID == 0) return false;
+  try {
+    auto q = std::make_unique<db::Query>(ModelDatabase(db));
+    q->Add(
+        "SELECT * FROM tbl_zeit_pze WHERE MitID = :MitID AND (Datum BETWEEN :FromDate AND :ToDate)"
+        " ORDER BY Datum,Zeit,RecNo");
+    q->ParamByName("MitID") = mitID;
+    q->ParamByName("FromDate") = DateParam(range.From);
+    q->ParamByName("ToDate") = DateParam(range.To);
+    q->Open();
+    query = std::move(q);
+    return true;
+  } catch (const std::exception&) {
+    query.reset();
+    return false;
+  }
+}
+
+bool ReadZeitbuchungPZEFromDataSet(const db::Query& q, tZeitbuchung_PZE& b) {
+  try {
+    if (q.Eof()) return false;
+    b.MitID = FieldInt(q.FieldByName("MitID"));
+    b.AusweisNr = FieldInt64(q.FieldByName("AusweisNr"));
+    b.MandNr = FieldInt(q.FieldByName("MandNr"));
+    b.Datum = FieldDate(q.FieldByName("Datum"));
+    b.Zeit = FieldTime(q.FieldByName("Zeit"));
+    b.Art = FieldByte(q.FieldByName("Art"));
+    b.Herkunft = FieldByte(q.FieldByName("Herkunft"));
+    b.Org_Datum = FieldDate(q.FieldByName("Org_Datum"));
+    b.Org_Zeit = FieldTime(q.FieldByName("Org_Zeit"));
+    b.Org_Art = FieldByte(q.FieldByName("Org_Art"));
+    b.Changed = FieldBool(q.FieldByName("Changed"));
+    b.Changed_By = FieldInt(q.FieldByName("Changed_By"));
+    b.Changed_On = FieldDateTime(q.FieldByName("Changed_On"));
+    b.Device_ID = FieldInt(q.FieldByName("Device_ID"));
+    b.Gen_Zeit = FieldBool(q.FieldByName("Gen_Zeit"));
+    b.Gen_Uhrzeit = FieldTime(q.FieldByName("Gen_Uhrzeit"));
+    b.Gen_Zuschlag = FieldBool(q.FieldByName("Gen_Zuschlag"));
+    const std::int32_t kontoRecNo = FieldInt(q.FieldByName("Sonder_Kto"));
+    b.Sonder_Kto = static_cast<std::uint8_t>(
+        q.GetDatabase() != nullptr ? GetMitZeitkontoNummerByRecNo(kontoRecNo, q.GetDatabase()) : 0);
+    b.Status = FieldByte(q.FieldByName("Status"));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ReadZeitbuchungPZE(tZeitbuchung_PZE& booking, std::int32_t recNo, db::Database* db) {
+  if (recNo == 0) return false;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT * FROM tbl_zeit_pze");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty()) return false;
+  return ReadZeitbuchungPZEFromDataSet(q, booking);
+}
+
+// ---- Production bookings ----
+
+namespace {
+
+// The columns a production booking is read from, in the order of the binding.
+constexpr std::array<std::string_view, 22> kBdeColumns = {
+    "MitID",     "AusweisNr", "MandNr",  "Datum",   "Zeit",       "Art",       "Herkunft", "ProjID",
+    "EbeneID",   "Org_Datum", "Org_Zeit", "Org_Art", "Changed",    "Changed_By", "Changed_On", "Device_ID",
+    "Status",    "QtyGood",   "QtyBad",  "QtyRedo", "Beschreibung", "Checked"};
+
+// One copy for both paths, so that they cannot drift apart: field(i) is the
+// value of column kBdeColumns[i] in the current row.
+template <class FieldFn>
+void FillZeitbuchungBDE(tZeitbuchung_BDE& b, FieldFn&& field) {
+  b.MitID = FieldInt(field(0));
+  b.AusweisNr = FieldInt64(field(1));
+  b.MandNr = FieldInt(field(2));
+  b.Datum = FieldDate(field(3));
+  b.Zeit = FieldTime(field(4));
+  b.Art = FieldByte(field(5));
+  b.Herkunft = FieldByte(field(6));
+  b.ProjID = FieldInt(field(7));
+  b.EbeneID = FieldInt(field(8));
+  b.Org_Datum = FieldDate(field(9));
+  b.Org_Zeit = FieldTime(field(10));
+  b.Org_Art = FieldByte(field(11));
+  b.Changed = FieldBool(field(12));
+  b.Changed_By = FieldInt(field(13));
+  b.Changed_On = FieldDateTime(field(14));
+  b.Device_ID = FieldInt(field(15));
+  b.Status = FieldByte(field(16));
+  b.QtyGood = FieldDouble(field(17));
+  b.QtyBad = FieldDouble(field(18));
+  b.QtyRedo = FieldDouble(field(19));
+  b.Beschreibung = TextToLines(FieldText(field(20)));
+  b.Checked = FieldBool(field(21));
+}
+
+// The binding: the query it was made for and the column positions in it.
+struct BdeFieldBinding {
+  std::weak_ptr<db::Query> query;
+  std::array<int, kBdeColumns.size()> positions{};
+  bool bound = false;
+};
+
+thread_local BdeFieldBinding bdeBinding;
+
+int FieldPosition(const db::Query& q, std::string_view name) {
+  const std::string wanted = db::AsciiLower(name);
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    if (db::AsciiLower(q.FieldName(i)) == wanted) return i;
+  }
+  return -1;
+}
+
+// "SELECT TOP 1 RecNo ..." of the neighbour queries, then the row read.
+bool ReadNeighbourBDE(std::int32_t mitID, tZeitbuchung_BDE& booking, TDateTime moment, bool before) {
+  if (mitID == 0) return false;
+  db::Database& database = ModelDatabase(nullptr);
+  const std::string op = before ? "<" : ">";
+  db::Query q(database);
+  q.Add("SELECT RecNo FROM tbl_zeit_bde");
+  q.Add(" WHERE (MitID = :MitID)");
+  q.Add(" AND ((Datum " + op + " :Datum)");
+  q.Add("   OR (Datum = :Datum AND Zeit " + op + " :Zeit))");
+  q.Add(before ? " ORDER BY Datum DESC,Zeit DESC,RecNo DESC" : " ORDER BY Datum,Zeit,RecNo");
+  q.Add(database.GetDialect().FirstRowOnly());
+  q.ParamByName("MitID") = mitID;
+  q.ParamByName("Datum") = Value::Date(kalvex::DateOf(moment));
+  q.ParamByName("Zeit") = Value::Time(kalvex::TimeOf(moment));
+  q.Open();
+  if (q.IsEmpty()) return false;
+  const std::int32_t recNo = q.AsInt("RecNo");
+  q.Close();
+  return ReadZeitbuchungBDE(booking, recNo);
+}
+
+}  // namespace
+
+bool ReadZeitbuchungBDEFromDataSet(const db::Query& q, tZeitbuchung_BDE& booking) {
+  try {
+    if (q.Eof()) return false;
+    FillZeitbuchungBDE(booking, [&q](int i) -> const Value& { return q.FieldByName(kBdeColumns[i]); });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool BindZeitbuchungBDEFields(const std::shared_ptr<db::Query>& query) {
+  ClearZeitbuchungBDEFields();
+  if (!query || !query->Active()) return false;
+  BdeFieldBinding binding;
+  for (std::size_t i = 0; i < kBdeColumns.size(); ++i) {
+    binding.positions[i] = FieldPosition(*query, kBdeColumns[i]);
+    if (binding.positions[i] < 0) return false;
+  }
+  binding.query = query;
+  binding.bound = true;
+  bdeBinding = std::move(binding);
+  return true;
+}
+
+bool ReadZeitbuchungBDEFromFields(tZeitbuchung_BDE& booking) {
+  if (!bdeBinding.bound) return false;
+  const std::shared_ptr<db::Query> q = bdeBinding.query.lock();
+  if (!q || !q->Active() || q->Eof()) return false;
+  try {
+    const auto& pos = bdeBinding.positions;
+    FillZeitbuchungBDE(booking, [&q, &pos](int i) -> const Value& { return q->Field(pos[i]); });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ClearZeitbuchungBDEFields() { bdeBinding = BdeFieldBinding{}; }
+
+bool ReadZeitbuchungBDE(tZeitbuchung_BDE& booking, std::int32_t recNo) {
+  if (recNo == 0) return false;
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT * FROM tbl_zeit_bde");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty()) return false;
+  return ReadZeitbuchungBDEFromDataSet(q, booking);
+}
+
+bool GetPrevZeitbuchungBDE(std::int32_t mitID, tZeitbuchung_BDE& booking, TDateTime moment) {
+  return ReadNeighbourBDE(mitID, booking, moment, true);
+}
+
+bool GetNextZeitbuchungBDE(std::int32_t mitID, tZeitbuchung_BDE& booking, TDateTime moment) {
+  return ReadNeighbourBDE(mitID, booking, moment, false);
+}
+
+bool OpenZeitbuchungenBDE(std::int32_t mitID, const tObDateRange& range, bool includeClosed,
+                          std::shared_ptr<db::Query>& query) {
+  query.reset();
+  if (mitID == 0) return false;
+  try {
+    auto q = std::make_shared<db::Query>(ModelDatabase(nullptr));
+    q->Add("SELECT z.* FROM tbl_zeit_bde z");
+    if (!includeClosed) q->Add(" JOIN tbl_proj_level p ON ((p.RecNo = z.ProjID) AND (COALESCE(p.Status,0) <> 8))");
+    q->Add(" WHERE z.MitID = :MitID");
+    q->Add(" AND (z.Datum BETWEEN :FromDate AND :ToDate)");
+    q->Add(" ORDER BY z.Datum,z.Zeit,z.RecNo");
+    q->ParamByName("MitID") = mitID;
+    q->ParamByName("FromDate") = DateParam(range.From);
+    q->ParamByName("ToDate") = DateParam(range.To);
+    q->Open();
+    query = std::move(q);
+    return true;
+  } catch (const std::exception&) {
+    query.reset();
+    return false;
+  }
+}
+
+// ---- Cost centres ----
+
+std::int32_t GetKostenstelleRecNoByNummer(const std::string& nummer) {
+  if (!DBConnected || nummer.empty()) return 0;
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT RecNo,Nummer FROM tbl_stamm_kst");
+  q.Add(" WHERE Nummer = :Nummer");
+  q.ParamByName("Nummer") = nummer;
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+}
+
+std::string GetKostenstelleNummerByRecNo(std::int32_t recNo, std::string& nummer) {
+  nummer.clear();
+  if (!DBConnected || recNo == 0) return nummer;
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT RecNo,Nummer FROM tbl_stamm_kst");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (!q.IsEmpty()) nummer = CutShortStr(FieldText(q.FieldByName("Nummer")));
+  return nummer;
+}
+
+std::string GetKostenstelleNummerByRecNo(std::int32_t recNo) {
+  std::string nummer;
+  return GetKostenstelleNummerByRecNo(recNo, nummer);
+}
+
+}  // namespace kalvex

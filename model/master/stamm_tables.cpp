@@ -1,0 +1,89 @@
+#include "model/master/stamm_tables.h"
+
+#include "model/lookups/lohnart_io.h"
+#include "model/access/model_database.h"
+#include "model/access/reader_helpers.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+std::string GetZeitkontoBezeichnung(std::int32_t nummer, db::Database* db) {
+  if (nummer <= 0) return {};
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_zkto");
+  q.Add(" WHERE Nummer = :Nummer");
+  q.Add(kOrderByRecNo);
+  q.ParamByName("Nummer") = nummer;
+  q.Open();
+  if (q.IsEmpty()) return "Zeitkonto " + std::to_string(nummer);
+  return ReadText(q, "Bezeichnung");
+}
+
+std::int32_t GetZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db) {
+  if (recNo == 0) return 0;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT RecNo,Nummer FROM tbl_stamm_zkto");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("Nummer");
+}
+
+bool GetZeitkontoLohnarten(std::int32_t recNo, std::string& standLA, std::string& plusLA, std::string& minusLA,
+                           db::Database* db) {
+  if (recNo == 0) return false;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT StandLA,PlusLA,MinusLA FROM tbl_stamm_zkto");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty()) {
+    standLA.clear();
+    plusLA.clear();
+    minusLA.clear();
+    return true;
+  }
+  standLA = GetLohnartNummerByRecNo(q.AsInt("StandLA"), nullptr);
+  plusLA = GetLohnartNummerByRecNo(q.AsInt("PlusLA"), nullptr);
+  minusLA = GetLohnartNummerByRecNo(q.AsInt("MinusLA"), nullptr);
+  return true;
+}
+
+std::uint8_t GetFeiertagsstufeNummerByRecNo(std::int32_t recNo) {
+  if (recNo == 0) return 0;
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT RecNo,Nummer FROM tbl_stamm_fstufe");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  return q.IsEmpty() ? 0 : static_cast<std::uint8_t>(q.AsInt("Nummer"));
+}
+
+namespace {
+
+std::int32_t FeiertagsstufeColumn(std::uint8_t nummer, const char* column) {
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT * FROM tbl_stamm_fstufe");
+  q.Add(" WHERE Nummer = :Nummer");
+  q.Add(kOrderByRecNo);
+  q.ParamByName("Nummer") = std::int32_t{nummer};
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt(column);
+}
+
+}  // namespace
+
+std::int32_t GetFeiertagsstufeLfzLAStd(std::uint8_t nummer) { return FeiertagsstufeColumn(nummer, "LfzLAStd"); }
+std::int32_t GetFeiertagsstufeLfzLATg(std::uint8_t nummer) { return FeiertagsstufeColumn(nummer, "LfzLATg"); }
+
+std::uint8_t GetDaycounterNummerByRecNo(std::int32_t recNo) {
+  if (recNo == 0) return 0;
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT RecNo,Nummer FROM tbl_stamm_dcntdescr");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  return q.IsEmpty() ? 0 : static_cast<std::uint8_t>(q.AsInt("Nummer"));
+}
+
+}  // namespace kalvex

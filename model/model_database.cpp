@@ -1,9 +1,0 @@
-#include "model/model_database.h"
-
-#include "common/database_defaults.h"
-
-namespace kalvex {
-
-db::Database& ModelDatabase(db::Database* db) { return MainDatabaseOr(db); }
-
-}  // namespace kalvex

@@ -1,0 +1,249 @@
+#include "model/tree/proj_lookups.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/base/basefunc.h"
+#include "model/access/model_database.h"
+#include "model/tree/proj_node.h"
+#include "model/tree/proj_tree_io.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+namespace {
+
+bool IsPg(const db::Database& db) { return db.GetEngine() == db::Engine::PostgreSQL; }
+
+// The row of one node by RecNo; the query is open, possibly empty.
+void OpenNodeColumns(db::Query& q, const char* columns, std::int32_t recNo) {
+  q.Add(std::string("SELECT ") + columns + " FROM tbl_proj_level");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+}
+
+// A ForeignKey as a number where it is a whole decimal number (at most 18
+// digits, so it always fits 64 bits), else 0; NULL gives 0 too.
+std::string NumericForeignKey(const db::Database& db) {
+  if (IsPg(db)) return "CASE WHEN ForeignKey ~ '^[0-9]{1,18}$' THEN CAST(ForeignKey AS BIGINT) ELSE 0 END";
+  return "CASE WHEN ForeignKey <> '' AND ForeignKey NOT GLOB '*[^0-9]*' AND length(ForeignKey) <= 18 "
+         "THEN CAST(ForeignKey AS INTEGER) ELSE 0 END";
+}
+
+}  // namespace
+
+std::int32_t GetMaxProjOPos(std::int32_t ownerID, db::Database* db) {
+  if (ownerID == 0) return 0;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT MAX(OPos) AS MaxOPos FROM tbl_proj_level");
+  q.Add("WHERE OwnerID = :ownerid");
+  q.ParamByName("ownerid") = ownerID;
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("MaxOPos");
+}
+
+std::int32_t GetLastChildProjRecNo(std::int32_t ownerID) {
+  const std::int32_t opos = GetMaxProjOPos(ownerID);
+  if (opos <= 0) return 0;
+  db::Query q(ModelDatabase(nullptr));
+  q.Add("SELECT RecNo FROM tbl_proj_level");
+  q.Add("WHERE OwnerID = :ownerid AND OPos = :OPos");
+  q.Add(" ORDER BY RecNo");
+  q.ParamByName("ownerid") = ownerID;
+  q.ParamByName("OPos") = opos;
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+}
+
+bool GetProjLftRgt(std::int32_t recNo, std::int32_t& lft, std::int32_t& rgt, db::Database* db) {
+  lft = rgt = 0;
+  try {
+    db::Query q(ModelDatabase(db));
+    q.Add("SELECT Set_LFT,Set_RGT FROM tbl_proj_level");
+    q.Add(" WHERE RecNo = :aRecNo");
+    q.ParamByName("aRecNo") = recNo;
+    q.Open();
+    if (!q.IsEmpty()) {
+      lft = q.AsInt("Set_LFT");
+      rgt = q.AsInt("Set_RGT");
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::int32_t GetProjOwnerIDByRecNo(std::int32_t recNo, db::Database* db) {
+  db::Query q(ModelDatabase(db));
+  OpenNodeColumns(q, "RecNo,OwnerID", recNo);
+  return q.IsEmpty() ? 0 : q.AsInt("OwnerID");
+}
+
+std::string GetProjNummerByRecNo(std::int32_t recNo, db::Database* db) {
+  db::Query q(ModelDatabase(db));
+  OpenNodeColumns(q, "RecNo,Nummer", recNo);
+  return q.IsEmpty() ? std::string() : CutShortStr(q.AsString("Nummer"));
+}
+
+bool GetProjAutoContinue(std::int32_t recNo, db::Database* db) {
+  db::Query q(ModelDatabase(db));
+  OpenNodeColumns(q, "RecNo,AutoContinue", recNo);
+  return !q.IsEmpty() && q.AsBool("AutoContinue");
+}
+
+std::int32_t GetProjRecNoByForeignKey(const std::string& foreignKey, db::Database* db) {
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT RecNo,ForeignKey FROM tbl_proj_level");
+  q.Add(" WHERE ForeignKey = :FOREIGNKEY");
+  q.Add(" ORDER BY RecNo");
+  q.ParamByName("FOREIGNKEY") = foreignKey;
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+}
+
+bool GetProjExpandedBez(std::int32_t recNo, std::string& text, db::Database* db) {
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT GetProjExpandedBez1(:RecNo) AS aResult");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty() || q.FieldByName("aResult").IsNull()) return false;
+  text = CutShortStr(q.AsString("aResult"));
+  return true;
+}
+
+std::string GetMaxProjForeignKey() {
+  db::Database& db = ModelDatabase(nullptr);
+  db::Query q(db);
+  q.Add("SELECT MAX(NumForeignKey) AS MaxForKey FROM (SELECT RecNo,(" + NumericForeignKey(db) +
+        ") AS NumForeignKey FROM tbl_proj_level) qr1");
+  q.Open();
+  if (q.IsEmpty() || q.FieldByName("MaxForKey").IsNull()) return {};
+  return std::to_string(q.AsInt64("MaxForKey") + 1);
+}
+
+std::int64_t GetProjAutoIncValue() {
+  db::Database& db = ModelDatabase(nullptr);
+  db::Query q(db);
+  // The key generator, and the largest key in case rows came in with keys
+  // of their own past it.
+  if (IsPg(db)) {
+    q.Add("SELECT COALESCE(pg_sequence_last_value(pg_get_serial_sequence('tbl_proj_level', 'recno')::regclass), 0)"
+          " AS LastKey, (SELECT COALESCE(MAX(RecNo), 0) FROM tbl_proj_level) AS MaxKey");
+  } else {
+    q.Add("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'tbl_proj_level'), 0) AS LastKey,"
+          " (SELECT COALESCE(MAX(RecNo), 0) FROM tbl_proj_level) AS MaxKey");
+  }
+  q.Open();
+  return std::max(q.AsInt64("LastKey"), q.AsInt64("MaxKey"));
+}
+
+std::size_t OpenProjSubtree(std::unique_ptr<db::Query>& query, std::int32_t recNo, bool withStatus,
+                            bool includeSelf, bool orderByLevel, db::Database* db) {
+  std::int32_t lft = 0;
+  std::int32_t rgt = 0;
+  if (!GetProjLftRgt(recNo, lft, rgt, db) || lft == 0 || rgt == 0) return 0;
+  try {
+    auto q = std::make_unique<db::Query>(ModelDatabase(db));
+    q->Add("SELECT p.RecNo,p.Nummer,p.Bezeichnung,p.Status,p.OwnerID,p.OPos,se.Nummer AS EbeneNr");
+    q->Add(" FROM tbl_proj_level p");
+    q->Add(" JOIN tbl_stamm_ebene se ON (se.RecNo = p.EbeneID)");
+    q->Add(" WHERE p.Set_LFT BETWEEN :locLFT and :locRGT");
+    if (withStatus) q->Add(" AND (p.Status IN (" + ProjOpenStatusList + "))");
+    // The left bound is unique, so it settles every tie the same way on both engines.
+    q->Add(orderByLevel ? " ORDER BY EbeneNr DESC, p.OPos ASC, p.Set_LFT" : " ORDER BY p.Set_LFT");
+    q->ParamByName("locLFT") = includeSelf ? lft : lft + 1;
+    q->ParamByName("locRGT") = rgt;
+    q->Open();
+    const std::size_t rows = q->RecordCount();
+    if (rows == 0) {
+      query.reset();
+      return 0;
+    }
+    query = std::move(q);
+    return rows;
+  } catch (...) {
+    query.reset();
+    throw;
+  }
+}
+
+std::size_t OpenSelChildProjects(std::unique_ptr<db::Query>& query, std::int32_t ownerID, db::Database* db) {
+  try {
+    auto q = std::make_unique<db::Query>(ModelDatabase(db));
+    q->Add("SELECT pl.RecNo");
+    q->Add(" FROM ##projsel ps");
+    q->Add(" JOIN tbl_proj_level pl ON (pl.RecNo = ps.RecNo)");
+    q->Add(" WHERE pl.OwnerID = :ownerid");
+    q->Add(" ORDER BY pl.OPos,pl.Nummer,pl.RecNo");
+    q->ParamByName("ownerid") = ownerID;
+    q->Open();
+    const std::size_t rows = q->RecordCount();
+    if (rows == 0) {
+      query.reset();
+      return 0;
+    }
+    query = std::move(q);
+    return rows;
+  } catch (...) {
+    query.reset();
+    throw;
+  }
+}
+
+bool OpenSelProjectsOfLevel(std::unique_ptr<db::Query>& query, std::int32_t levelNummer, bool withStatus) {
+  try {
+    auto q = std::make_unique<db::Query>(ModelDatabase(nullptr));
+    q->Add("SELECT ps.RecNo");
+    q->Add(" FROM ##projsel ps");
+    q->Add(" JOIN tbl_proj_level pl ON (pl.RecNo = ps.RecNo)");
+    q->Add(" JOIN tbl_stamm_ebene se ON (se.RecNo = pl.EbeneID)");
+    q->Add(" WHERE se.Nummer = :alevel");
+    if (withStatus) q->Add("AND (pl.Status IN (" + ProjOpenStatusList + "))");
+    q->Add("ORDER BY pl.Nummer, pl.RecNo");
+    q->ParamByName("alevel") = levelNummer;
+    q->Open();
+    if (q->IsEmpty()) {
+      query.reset();
+      return false;
+    }
+    query = std::move(q);
+    return true;
+  } catch (...) {
+    query.reset();
+    throw;
+  }
+}
+
+std::int32_t GetTopProjRecNoBySet(std::int32_t recNo, bool includeSelf, db::Database* db) {
+  if (recNo == 0) return 0;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT p.RecNo");
+  q.Add("    FROM tbl_proj_level n,");
+  q.Add("         tbl_proj_level p");
+  q.Add("   WHERE n.Set_LFT BETWEEN p.Set_LFT AND p.Set_RGT");
+  q.Add("     AND n.RecNo = :aRecNo");
+  if (!includeSelf) q.Add("     AND p.RecNo <> :aRecNo");
+  q.Add("     AND p.Set_LFT > 1");
+  q.Add("   ORDER BY p.Set_LFT LIMIT 1");
+  q.ParamByName("aRecNo") = recNo;
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+}
+
+std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database* db) {
+  if (recNo == 0) return 0;
+  const std::int32_t root = GetProjRootRecNo(db);
+  if (root == 0) return includeSelf ? recNo : 0;
+  std::int32_t node = recNo;
+  for (int step = 0; step < 10; ++step) {
+    const std::int32_t parent = GetProjOwnerIDByRecNo(node, db);
+    if (parent == root) return (node == recNo && !includeSelf) ? 0 : node;
+    if (parent == 0) return 0;
+    node = parent;
+  }
+  return 0;
+}
+
+}  // namespace kalvex

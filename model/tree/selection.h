@@ -1,0 +1,85 @@
+// The selection tables of a connection: "##projsel" (orders), "##mitsel"
+// (employees) and "##resssel" (resources), each with RecNo and iSortOrder
+// (the order of adding, from 1) and unique indices on both. The operations
+// fill them from the order tree, the bookings and the results; the
+// evaluations, views and server functions read them by name in their SQL.
+//
+// The tables are those of the calling thread's main database: the data
+// modules' own on the process's main database, else tables of the same
+// definition on the thread's database. Callers use them from one thread at
+// a time. Queries run on the main database; each is freed inside its call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/core/obdate.h"
+
+namespace kalvex {
+
+namespace db {
+class Database;
+class MemTable;
+class Query;
+}  // namespace db
+
+db::MemTable& ProjSelTable();
+db::MemTable& MitSelTable();
+db::MemTable& RessSelTable();
+// Forgets this thread's own selection tables (they are made again on next
+// use); for a thread whose database is about to go away.
+void ReleaseSelectionTables();
+
+// Appends the integer values of the source's column (NULL counts as 0) in
+// row order, each with the next sort number; a value the table holds already
+// is refused by the unique index and uses no number. True.
+bool AddToSelection(db::MemTable& table, db::Query& source, std::string_view fieldName);
+// The same; with freeSource the source is freed on every path.
+bool AddToSelection(db::MemTable& table, std::unique_ptr<db::Query>& source, std::string_view fieldName,
+                    bool freeSource);
+
+// The project selection of another database than the main one, made by
+// OpenProjSelTable; nullptr when none.
+db::MemTable* PrivateProjSel();
+// Without a database (or with the main one): the main project selection;
+// true. With another database: makes sure of a private "##projsel" on it (an
+// earlier one of another database is closed first); true.
+bool OpenProjSelTable(db::Database* db = nullptr);
+
+// Adds the node with its subtree (ordered by the left bound) to the project
+// selection, emptied first with empty; with a database to its private one.
+// Answers the selection's row count, 0 when the node has no subtree.
+std::size_t SelectProjSubtree(std::int32_t recNo, bool empty, db::Database* db = nullptr);
+// Fills the employee selection with the employees booked (production
+// bookings and hour records) on the selected orders; with useSubtree the
+// project selection is first made the node's subtree. False without rows.
+bool SelectMitOfProjects(std::int32_t recNo, bool useSubtree);
+// The same for the resources booked on the selected orders.
+bool SelectRessOfProjects(std::int32_t recNo, bool useSubtree);
+// Widens the project selection to the whole subtrees of the top-level orders
+// of its nodes. False when the selection is empty or on an error.
+bool ExpandProjSelection();
+// Adds the orders booked by the selected employees (resources) in the range
+// that are not selected yet. False when the employee (resource) selection is
+// empty, nothing was found or on an error.
+bool SelectProjOfMitInRange(const tObDateRange& range);
+bool SelectProjOfRessInRange(const tObDateRange& range);
+// Open orders with provisional results; answers the rows found.
+std::size_t SelectProvisoryProjects(bool empty);
+// Open orders changed since their last recalculation.
+std::size_t SelectChangedProjects(bool empty);
+// Open orders with a booking or hour record from the from date's start to
+// the end of the to date.
+std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDate& to);
+// The orders Runwatch recalculates: provisional results, changed, and (with
+// a range) booked in the range; closed orders never enter through these.
+// With expand the selection is widened to whole top-level orders, closed
+// nodes included.
+void SelectProjectsForRecalc(const tObDateRange* range, bool expand);
+// Adds the orders with result rows touching the range (kind 0: of employees
+// or resources, 1: of employees, 2: of resources, other: any), without
+// emptying; then widens with expand.
+void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to);
+
+}  // namespace kalvex

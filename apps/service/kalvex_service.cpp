@@ -1,6 +1,7 @@
 #include "apps/service/kalvex_service.h"
 
 #include <exception>
+#include <optional>
 
 #include "apps/service/term_signal.h"
 
@@ -12,14 +13,15 @@ TkalvexService::TkalvexService(const ServiceLog& log, bool debug,
 
 int TkalvexService::Run(const ServiceHooks& hooks, const std::function<void()>& onStarted) {
   // Watching before the start, so a SIGTERM during the start (or the debug
-  // wait) still ends the loop as soon as it runs.
-  TermSignalWatcher watcher([&hooks] {
-    if (hooks.RequestStop) hooks.RequestStop();
-  });
+  // wait) still ends the loop as soon as it runs. Without a way to end the
+  // loop SIGTERM keeps its default and ends the process: better than a
+  // service that no stop reaches.
+  std::optional<TermSignalWatcher> watcher;
+  if (hooks.RequestStop) watcher.emplace(hooks.RequestStop);
   ServiceStartHandler(hooks, onStarted);
   const int loopExit = ServiceExecuteHandler(hooks);
   ServiceStopHandler(hooks);
-  return watcher.Signalled() ? 0 : loopExit;
+  return watcher && watcher->Signalled() ? 0 : loopExit;
 }
 
 void TkalvexService::ServiceStartHandler(const ServiceHooks& hooks, const std::function<void()>& onStarted) {

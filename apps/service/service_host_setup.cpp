@@ -1,14 +1,17 @@
 #include "apps/service/service_host_setup.h"
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace kalvex {
 
-ServiceHostSetup SystemServiceHostSetup(const std::string& executablePath, const std::string& dataFolder) {
+ServiceHostSetup SystemServiceHostSetup(const std::string& dataFolder) {
   static ProcessCommandRunner runner;
   static ConsoleTerminal console;
   ServiceHostSetup setup;
-  setup.ExecutablePath = executablePath;
+  std::error_code error;
+  setup.ExecutablePath = std::filesystem::read_symlink("/proc/self/exe", error).string();
   setup.DataFolder = dataFolder;
   setup.Runner = &runner;
   setup.Console = &console;

@@ -25,7 +25,8 @@ struct ServiceHostSetup {
 };
 
 // The setup of the real program: /etc/systemd/system, systemctl, processes,
-// the console, the process environment and a real sleep.
-ServiceHostSetup SystemServiceHostSetup(const std::string& executablePath, const std::string& dataFolder);
+// the console, the process environment, a real sleep and this process's own
+// executable. dataFolder is where the service keeps its databases and logs.
+ServiceHostSetup SystemServiceHostSetup(const std::string& dataFolder);
 
 }  // namespace kalvex

@@ -34,7 +34,14 @@ TermSignalWatcher::TermSignalWatcher(std::function<void()> onTerm) : onTerm_(std
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe for SIGTERM failed");
   g_wakeRead = fds[0];
   g_wakeWrite = fds[1];
-  thread_ = std::thread([this] { Watch(); });
+  try {
+    thread_ = std::thread([this] { Watch(); });
+  } catch (...) {
+    ::close(g_wakeRead);
+    ::close(g_wakeWrite);
+    g_wakeRead = g_wakeWrite = -1;
+    throw;
+  }
   struct sigaction action = {};
   action.sa_handler = OnTerm;
   sigemptyset(&action.sa_mask);

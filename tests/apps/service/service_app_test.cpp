@@ -468,5 +468,17 @@ TEST_F(ServiceHost, TheServiceEndsWithItsLoopsCodeAndLogsAnExceptionOfTheLoop) {
             (std::vector<std::string>{"started", "Datenbank weg", "Stopped"}));
 }
 
+// The unit must run this very program, whatever folder it was called from.
+TEST(SystemServiceHostSetup, NamesThisProgramAndTheSystemsFolders) {
+  const ServiceHostSetup setup = SystemServiceHostSetup("/var/lib/Kalvex");
+  EXPECT_TRUE(fs::path(setup.ExecutablePath).is_absolute());
+  EXPECT_TRUE(fs::equivalent(setup.ExecutablePath, "/proc/self/exe"));
+  EXPECT_EQ(setup.UnitFolder, "/etc/systemd/system");
+  EXPECT_EQ(setup.Systemctl, "systemctl");
+  EXPECT_EQ(setup.DataFolder, "/var/lib/Kalvex");
+  EXPECT_NE(setup.Runner, nullptr);
+  EXPECT_NE(setup.Console, nullptr);
+}
+
 }  // namespace
 }  // namespace kalvex

@@ -11,7 +11,9 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QStringList>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/report/font_loader.h"
 #include "platform/report/page_layout.h"
@@ -96,8 +98,8 @@ class PagePainter {
       p_.drawRect(box);
     }
     if (cell.text.empty()) return;
-    const QFont font = fonts_.Font(cell.style.size, cell.style.bold);
-    p_.setFont(font);
+    const FontEntry& font = FontFor(cell.style);
+    p_.setFont(font.font);
     p_.setPen(ToColor(cell.style.color));
     const QRectF textBox = box.adjusted(kTextInset * scale_, 0, -kTextInset * scale_, 0);
     int flags = Qt::AlignVCenter;
@@ -112,17 +114,15 @@ class PagePainter {
       p_.restore();
       return;
     }
-    // Metrics of the device itself: the PDF's 600 dpi are not the screen's.
-    const QFontMetricsF metrics(font, p_.device());
     QStringList lines = text.split(u'\n');
-    for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, textBox.width());
+    for (QString& line : lines) line = font.metrics.elidedText(line, Qt::ElideRight, textBox.width());
     p_.drawText(textBox, flags, lines.join(u'\n'));
   }
 
   void PaintFooter(int number, double bottom) {
     const PageSetup& setup = report_.page;
     const QRectF box = Rect(setup.marginLeft, bottom, setup.ContentWidth(), setup.footerHeight);
-    p_.setFont(fonts_.Font(kFooterPointSize, false));
+    p_.setFont(FontFor({kFooterPointSize}).font);
     p_.setPen(Qt::black);
     if (!report_.footerLeft.empty()) {
       p_.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(report_.footerLeft));
@@ -130,7 +130,25 @@ class PagePainter {
     p_.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(PageFooterText(number)));
   }
 
+  struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics;  // of the device itself: the PDF's 600 dpi are not the screen's
+  };
+
+  // A report uses a handful of sizes; making a font and its metrics per
+  // cell would cost more than drawing the cell.
+  const FontEntry& FontFor(const TextStyle& style) {
+    const auto key = std::make_pair(qRound(style.size * 100), style.bold);
+    auto it = fontCache_.find(key);
+    if (it == fontCache_.end()) {
+      QFont font = fonts_.Font(style.size, style.bold);
+      it = fontCache_.emplace(key, FontEntry{font, QFontMetricsF(font, p_.device())}).first;
+    }
+    return it->second;
+  }
+
   QPainter& p_;
+  std::map<std::pair<int, bool>, FontEntry> fontCache_;
   const Report& report_;
   const LoadedFonts& fonts_;
   const double scale_;  // device dots per millimetre

@@ -222,7 +222,11 @@ PngResult PaintPng(const Report& report, const PaintOptions& options, int maxPag
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!image.save(&buffer, "PNG")) {
+      result.code = Fail(report.title, "no PNG writer");
+      result.pages.clear();
+      return result;
+    }
     result.pages.emplace_back(png.constData(), static_cast<std::size_t>(png.size()));
   }
   return result;

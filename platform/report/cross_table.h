@@ -35,7 +35,8 @@ class CrossTable {
   std::size_t ColumnCount() const { return columns_.size(); }
 
   // Sets the report's column heads and appends one band per row; the
-  // columns share the content width left of the row heads equally.
+  // columns share the content width right of the row heads equally, so set
+  // the report's page (orientation, margins) first.
   void AddTo(Report& report) const;
 
  private:

@@ -192,6 +192,35 @@ class TObCollection {
   std::int32_t count_ = 0;
 };
 
+// The binary search of the sorted lists, over any store that answers the
+// key at an index: whether an item with an equal key exists; index: without
+// duplicates that item's position, with duplicates the first of the equal
+// items, else the position where the key belongs. Lists that hold their
+// items by value share it, so that every list places items alike, also
+// while a changed key has left the order.
+template <class KeyAt, class Key, class Compare>
+bool SortedSearch(std::int32_t count, const KeyAt& keyAt, const Key& key, const Compare& compare, bool duplicates,
+                  std::int32_t& index) {
+  std::int32_t lo = 0;
+  std::int32_t hi = count - 1;
+  bool found = false;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    const int c = compare(keyAt(mid), key);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (!duplicates) lo = mid;
+      }
+    }
+  }
+  index = lo;
+  return found;
+}
+
 // A list kept in key order. KeyPolicy supplies
 //   static <key or const key&> KeyOf(const T& item);
 //   static int Compare(const Key& a, const Key& b);  // <0, 0, >0
@@ -216,24 +245,9 @@ class TObSortedCollection : public TObCollection<T> {
   // position of that item, with Duplicates the first of the equal items,
   // when none is found the position where the key belongs.
   bool Search(const Key& key, std::int32_t& index) const {
-    std::int32_t lo = 0;
-    std::int32_t hi = this->Count() - 1;
-    bool found = false;
-    while (lo <= hi) {
-      const std::int32_t mid = lo + (hi - lo) / 2;
-      const int c = KeyPolicy::Compare(KeyPolicy::KeyOf(*this->items_[mid]), key);
-      if (c < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-        if (c == 0) {
-          found = true;
-          if (!duplicates_) lo = mid;
-        }
-      }
-    }
-    index = lo;
-    return found;
+    return SortedSearch(
+        this->Count(), [this](std::int32_t i) -> decltype(auto) { return KeyPolicy::KeyOf(*this->items_[i]); }, key,
+        [](const Key& a, const Key& b) { return KeyPolicy::Compare(a, b); }, duplicates_, index);
   }
 
   // The first item with the key, lent; nullptr when none.

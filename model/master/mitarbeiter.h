@@ -369,6 +369,7 @@ class tMitAbschluss {
   tMitAbschluss& operator=(const tMitAbschluss&) = default;
   virtual ~tMitAbschluss() = default;
 
+  std::int32_t RecNo = 0;  // the close's row, set by its readers
   std::int32_t MitID = 0;
   std::string PNr;
   tObDate Von;

@@ -1,0 +1,327 @@
+#include "engine/attendance/ergebnis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "common/settings/global_options.h"
+#include "model/bookings/anwesenheit.h"
+#include "model/bookings/zeitbuchung.h"
+#include "model/master/mitarbeiter_table.h"
+#include "model/roster/abteilung_io.h"
+
+namespace kalvex {
+
+namespace {
+
+// Whole days from a to b through the date-time values, so that null and
+// invalid dates count as 31.12.2099 exactly as the date comparisons do.
+std::int32_t DaysBetween(const tObDate& a, const tObDate& b) {
+  return static_cast<std::int32_t>(std::lround(b.GetDateTime() - a.GetDateTime()));
+}
+
+tObDate AddDays(const tObDate& date, std::int32_t days) {
+  tObDate d;
+  d.SetDateTime(date.GetDateTime() + days);
+  return d;
+}
+
+// The date weekday (0 Sunday) on which the employee's calculation week
+// starts: CalcDOW counts 0 Monday .. 6 Sunday. A value outside 0..6 counts
+// as 0; any other answer would make the walk back to the week start endless.
+int WeekStartWeekday(std::uint8_t calcDOW) {
+  const int dow = calcDOW <= 6 ? calcDOW : 0;
+  return dow == 6 ? 0 : dow + 1;
+}
+
+}  // namespace
+
+// ---- days ----
+
+tErgebnis_Tag::tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date, std::int32_t index)
+    : Owner(&owner), Index(index), Date(date), Weekday(static_cast<std::uint8_t>(date.GetDayOfWeek())) {}
+
+// ---- result ----
+
+tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() {
+  CalcDate.SetToday();
+  CalcTime.SetNow();
+}
+
+tErgebnis_PZE_Vorstufe::~tErgebnis_PZE_Vorstufe() = default;
+
+void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeiter& employee) {
+  Stopped = false;
+  ResultCode = kResultOk;
+  tObDateRange r = range;
+  if (r.From.Compare(r.To) == kDateLater) {
+    Stopped = true;
+    r.To = r.From;
+    ResultCode = kResultFromAfterTo;
+  }
+  From = ReqFrom = r.From;
+  To = ReqTo = LastSlotDate = r.To;
+
+  if (!Stopped) {
+    TObDateRange_List periods(10, 10);
+    if (GetBeschZeitraeume(employee.RecNo, tObDateRange{From, To}, &periods) <= 0) {
+      Stopped = true;
+      ResultCode = kResultNotEmployed;
+    } else if (periods.Count() == 0) {
+      Stopped = true;
+      ResultCode = kResultNoPeriod;
+    } else {
+      From = periods.At(0)->From;
+      To = periods.At(periods.Count() - 1)->To;
+    }
+  }
+
+  DayCount = DaysBetween(From, To) + 1;
+  if (DayCount > kMaxDays || DayCount < 1) {
+    DayCount = 1;
+    Stopped = true;
+    ResultCode = kResultTooManyDays;
+  }
+
+  FirstSlotDate = AddDays(From, -1);
+  FirstIndex = 0;
+  const int weekStart = WeekStartWeekday(employee.CalcDOW);
+  while (FirstSlotDate.GetDayOfWeek() != weekStart) {
+    FirstSlotDate.PrevDay();
+    --FirstIndex;
+  }
+  LastIndex = DayCount + 6;
+  LastSlotDate = AddDays(To, 6);
+  SlotCount = std::min(DaysBetween(FirstSlotDate, LastSlotDate) + 2, kMaxSlots);
+
+  std::int32_t calendar = employee.DefCalendar;
+  if (calendar == 0 && employee.Abteilung != 0) calendar = GetAbteilungKalID(employee.Abteilung);
+
+  const std::int32_t slots = DayCount + 8 - FirstIndex;
+  days_.reserve(static_cast<std::size_t>(slots));
+  tObDate date = FirstSlotDate;
+  for (std::int32_t index = FirstIndex; index <= DayCount + 7; ++index) {
+    tErgebnis_Tag& day = days_.emplace_back(*this, date, index);
+    day.AllowBefore = employee.Vorbuchen;
+    day.AllowAfter = employee.Nachbuchen;
+    day.Department = employee.Abteilung;
+    day.CalendarID = calendar;
+    for (int j = 1; j <= 3; ++j) day.JobDescr[j] = employee.EPTaetID;
+    date.NextDay();
+  }
+
+  weeks_.resize(kWeekCount);
+  for (std::int32_t j = 0; j < kWeekCount; ++j) {
+    tErgebnis_Woche& week = weeks_[static_cast<std::size_t>(j)];
+    week.Index = j;
+    const std::int32_t first = FirstIndex + 7 * j;
+    if (first > DayCount + 7) continue;
+    std::uint16_t number = 0;
+    std::uint16_t year = 0;
+    Day(first).Date.GetWeekOfYear(number, year);
+    week.WeekNumber = static_cast<std::uint8_t>(number);
+    week.WeekYear = static_cast<std::uint8_t>(year % 100);
+  }
+
+  Employee.Assign(employee);
+  for (std::uint8_t k = 1; k <= 10; ++k) {
+    tMitZeitkonto& account = Employee.Zeitkonto[k];
+    const std::int32_t recNo = GetMitZeitkontoRecNoByNummer(employee.RecNo, k);
+    if (recNo == 0) {
+      account = tMitZeitkonto{};
+      account.Nummer = k;
+      account.MitID = employee.RecNo;
+    } else if (ReadMitZeitkonto(account, recNo)) {
+      AccountCarry[k] = account.Vortrag;
+      AccountCredits[k] = account.ZuSumme;
+      AccountDebits[k] = account.EntSumme;
+    }
+    AccountCreditsStart[k] = AccountCredits[k];
+    AccountDebitsStart[k] = AccountDebits[k];
+  }
+}
+
+tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) {
+  if (!HasDay(index)) ThrowIndexOutOfBounds(index, FirstIndex, DayCount + 7);
+  return days_[static_cast<std::size_t>(index - FirstIndex)];
+}
+
+const tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) const {
+  if (!HasDay(index)) ThrowIndexOutOfBounds(index, FirstIndex, DayCount + 7);
+  return days_[static_cast<std::size_t>(index - FirstIndex)];
+}
+
+tErgebnis_Woche& tErgebnis_PZE_Vorstufe::Week(std::int32_t j) {
+  if (j < 0 || j >= static_cast<std::int32_t>(weeks_.size())) ThrowIndexOutOfBounds(j, 0, kWeekCount - 1);
+  return weeks_[static_cast<std::size_t>(j)];
+}
+
+std::int32_t tErgebnis_PZE_Vorstufe::IndexOfDate(const tObDate& date) const {
+  return FirstIndex + std::max(0, DaysBetween(FirstSlotDate, date));
+}
+
+void tErgebnis_PZE_Vorstufe::SetDayError(tErgebnis_Tag& day, std::uint8_t code) {
+  if (day.DayError == 0) day.DayError = code;
+}
+
+// ---- current day rule ----
+
+bool tErgebnis_PZE_Vorstufe::LoadCurDayRule(std::int32_t number) {
+  const tTagesregeln* rule = DayRules.Lend(number);
+  if (rule == nullptr) {
+    ClearCurDayRule();
+    return false;
+  }
+  curDayRule_ = rule;
+  curDayRuleNumber_ = rule->Nummer;
+  return true;
+}
+
+void tErgebnis_PZE_Vorstufe::ClearCurDayRule() {
+  curDayRule_ = nullptr;
+  curDayRuleNumber_ = 0;
+}
+
+// ---- rule loading ----
+
+RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRule(std::int32_t index) {
+  if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
+  tErgebnis_Tag& day = Day(index);
+  const auto fail = [&](bool withError) {
+    if (withError) SetDayError(day, kErrorNoDayRule);
+    ClearCurDayRule();
+    return RuleLoad::Failed;
+  };
+
+  if (day.RuleKind == kRuleDeployment) {
+    const bool hasReason = day.ReasonNumber > 0 || day.AbsenceReason > 0;
+    if (!GlobalOptions.Opt_49 || !hasReason) {
+      // A deployment day prefers the rule derived from its planned shifts.
+      if (day.DerivedRuleNumber > 0) {
+        if (day.DerivedRuleNumber == curDayRuleNumber_) return RuleLoad::AlreadyCurrent;
+        if (LoadCurDayRule(day.DerivedRuleNumber)) {
+          const bool sick = day.ReasonNumber2 > 0 || day.AbsenceReason2 > 0;
+          if (!GlobalOptions.Opt_50 || !sick || CurDayRule().CountDefinedAbschnitte() > 0) return RuleLoad::Loaded;
+          // A sick day whose derived rule plans nothing takes the base rule.
+          if (day.DayRuleNumber == curDayRuleNumber_) return RuleLoad::AlreadyCurrent;
+          if (LoadCurDayRule(day.DayRuleNumber)) return RuleLoad::Loaded;
+        }
+      }
+      return fail(true);
+    }
+    if (day.DayRuleNumber <= 0) return fail(false);
+  } else if (day.DayRuleNumber <= 0) {
+    return fail(true);
+  }
+  if (day.DayRuleNumber == curDayRuleNumber_) return RuleLoad::AlreadyCurrent;
+  if (LoadCurDayRule(day.DayRuleNumber)) return RuleLoad::Loaded;
+  return fail(true);
+}
+
+RuleLoad tErgebnis_PZE_Vorstufe::LoadWeekRuleOfDay(std::int32_t index) {
+  if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
+  tErgebnis_Tag& day = Day(index);
+  std::int32_t number = 0;
+  if (day.RuleKind == kRuleWeekRule) {
+    number = day.RuleNumber;
+  } else if (day.RuleKind == kRuleDeployment) {
+    number = day.DeployWeekRule;
+  } else {
+    return RuleLoad::Failed;
+  }
+  if (number > 0 && number == CurWeekRule.Nummer) return RuleLoad::AlreadyCurrent;
+  if (number > 0 && WeekRules.FindOrLoad(number, CurWeekRule)) return RuleLoad::Loaded;
+  SetDayError(day, kErrorNoWeekRule);
+  CurWeekRule.Clear();
+  return RuleLoad::Failed;
+}
+
+RuleLoad tErgebnis_PZE_Vorstufe::LoadWeekRuleNumber(std::int32_t number) {
+  if (number <= 0) return RuleLoad::Failed;
+  if (number == CurWeekRule.Nummer) return RuleLoad::AlreadyCurrent;
+  return WeekRules.FindOrLoad(number, CurWeekRule) ? RuleLoad::Loaded : RuleLoad::Failed;
+}
+
+RuleLoad tErgebnis_PZE_Vorstufe::LoadShiftPlanOfDay(std::int32_t index) {
+  if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
+  tErgebnis_Tag& day = Day(index);
+  if (day.RuleKind != kRuleShiftPlan) return RuleLoad::Failed;
+  if (day.RuleNumber > 0) {
+    if (day.RuleNumber == CurShiftPlan.Nummer) return RuleLoad::AlreadyCurrent;
+    if (ShiftPlans.FindOrLoad(day.RuleNumber, CurShiftPlan)) return RuleLoad::Loaded;
+  }
+  SetDayError(day, kErrorNoShiftPlan);
+  CurShiftPlan.Clear();
+  return RuleLoad::Failed;
+}
+
+// ---- accounts and slots ----
+
+std::int32_t tErgebnis_PZE_Vorstufe::GetAccountBalance(std::int32_t account, std::int32_t index) const {
+  if (!IsValidAccount(account) || index < FirstIndex || index > LastIndex) return 0;
+  const tErgebnis_Tag& day = Day(index);
+  if (day.AccountFixed[account]) return day.AccountFixedValue[account];
+  if (index == 1) return AccountCarry[account];
+  if (index == FirstIndex) return 0;
+  return Day(index - 1).Accounts[account].ClosingBalance;
+}
+
+bool tErgebnis_PZE_Vorstufe::IsAccountOff(const tErgebnis_Tag& day, std::int32_t account) {
+  if (account <= 0) return false;
+  for (std::int32_t off : day.AccountsOff) {
+    if (off == account) return true;
+  }
+  return false;
+}
+
+bool tErgebnis_PZE_Vorstufe::SlotApplies(const tKindOfTime& kind, std::int32_t index, std::uint8_t level,
+                                         bool useNextDay) const {
+  std::int32_t at = index;
+  if (GlobalOptions.Opt_17 && useNextDay && HasDay(index + 1)) at = index + 1;
+  const tErgebnis_Tag& day = Day(at);
+  const std::int32_t c = day.CalendarKind;
+  const std::uint8_t l = day.HolidayLevel;
+  if (kind.IsNormal() && kind.IsFeier()) return true;
+  if (kind.IsNormal() && c != 0 && c != 1 && c != 7) return true;
+  if (kind.IsFeier() && (c == 1 || c == 7) && level == l) return true;
+  return kind.IsFeier() && c == 0 && (level == l || level == 0);
+}
+
+void tErgebnis_PZE_Vorstufe::RaiseMaxHours(double& hours, std::int32_t seconds) {
+  hours = std::max(hours, static_cast<double>(std::abs(seconds)) / 3600.0);
+}
+
+// ---- boundaries ----
+
+void SetFromBooking(TZeitAbschnittElement& element, const tZeitbuchung_PZE& booking) {
+  element.Time = booking.Zeit;
+  element.IsSet = true;
+  element.Kind = booking.Art;
+  element.Origin = booking.Herkunft;
+  element.Generated = booking.Gen_Zeit;
+  element.GeneratedTime = booking.Gen_Uhrzeit;
+  element.Surcharge = booking.Gen_Zuschlag ? 1 : 0;
+  element.SpecialAccount = booking.Sonder_Kto;
+  if (element.Generated && !element.GeneratedTime.IsZero()) element.Time = element.GeneratedTime;
+}
+
+std::int32_t ElementMinutes(const TZeitAbschnittElement& element) {
+  if (!element.IsSet) return 0;
+  return element.Time.GetMinutes() + 1440 * element.DayOffset;
+}
+
+void RoundElement(TZeitAbschnittElement& element, const tObRound& rounding) {
+  const std::uint16_t before = element.Time.Hour;
+  element.Time.RoundBy(rounding);
+  const std::uint16_t after = element.Time.Hour;
+  // RoundBy wraps at midnight: 24:00:00 comes back as 00:00 like 23:59:45.
+  if (before >= 23 && after == 0) {
+    element.DayOffset = static_cast<std::int8_t>(std::min(element.DayOffset + 1, 1));
+  } else if (before == 0 && after == 23) {
+    element.DayOffset = static_cast<std::int8_t>(std::max(element.DayOffset - 1, -1));
+  }
+}
+
+}  // namespace kalvex

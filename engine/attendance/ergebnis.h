@@ -1,0 +1,204 @@
+// The in-memory result of an attendance evaluation of one employee over a
+// date range: day slots, weeks, rule lists and links, sums and the ten time
+// accounts. Every step of the run works on it and the callers read it; no
+// table is written.
+//
+// Day slots. Index 1 is From (the first evaluated day after clipping to the
+// employment), DayCount is To; index 0 is the day before, negative indexes
+// reach back to the start of the employee's calculation week (FirstIndex,
+// 0 to -6), DayCount+1..DayCount+7 are the days after To. Slots exist from
+// FirstIndex to DayCount+7; the run evaluates FirstIndex..LastIndex
+// (= DayCount+6) and adds only the days 1..DayCount to its totals.
+//
+// Layout: the slots and the 1431 weeks are one array each, sized by Create
+// and never moved, so a day may point to its result; the result is neither
+// copied nor moved. Day(index) and Week(j) check their index.
+//
+// Current rules. CurDayRule() is the day rule last loaded: it lends the
+// record of the run's DayRules list and carries a number of its own
+// (CurDayRuleNumber), so a step may set that number to -1 to force the next
+// load without touching the list. CurWeekRule and CurShiftPlan are copies
+// (a step empties WeekRules). "Cleared" means an empty rule with number 0.
+//
+// Loading: GetDayRule, GetWeekRuleOfDay, LoadWeekRule and GetShiftPlanOfDay
+// answer false also when the rule asked for is the one already loaded. A
+// step that needs "the rule is there" uses the three-way Load… answer:
+// Loaded, or AlreadyCurrent, means the current record is the day's rule.
+//
+// Errors: invalid input sets Stopped and ResultCode; day problems go into
+// DayError (SetDayError keeps the first code). Database errors of the
+// readers reach the caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/indexed_array.h"
+#include "common/core/obdate.h"
+#include "common/core/obtime.h"
+#include "common/rules/lohnart.h"
+#include "common/rules/tagesregeln.h"
+#include "common/rules/wochenregeln.h"
+#include "engine/attendance/ergebnis_tag.h"
+#include "engine/attendance/result_lists.h"
+#include "engine/attendance/rule_lists.h"
+#include "model/master/mitarbeiter.h"
+#include "model/master/zeitmodell.h"
+#include "model/roster/schichtplan.h"
+
+namespace kalvex {
+
+class tZeitbuchung_PZE;
+
+// ResultCode values.
+inline constexpr std::int32_t kResultOk = 0;
+inline constexpr std::int32_t kResultNotEmployed = 1;
+inline constexpr std::int32_t kResultFromAfterTo = 2;
+inline constexpr std::int32_t kResultNoPeriod = 3;
+inline constexpr std::int32_t kResultTooManyDays = 4;
+
+inline constexpr std::int32_t kMaxDays = 10000;
+inline constexpr std::int32_t kMaxSlots = 10014;
+inline constexpr std::int32_t kWeekCount = 1431;
+
+// Day error codes this part sets.
+inline constexpr std::uint8_t kErrorNoDayRule = 14;
+inline constexpr std::uint8_t kErrorNoWeekRule = 15;
+inline constexpr std::uint8_t kErrorNoShiftPlan = 16;
+
+// The answer of a rule load.
+enum class RuleLoad {
+  Loaded,          // read into the current record now
+  AlreadyCurrent,  // the current record is that rule already
+  Failed,          // no rule for the day, or it cannot be read
+};
+inline bool RuleReady(RuleLoad r) { return r != RuleLoad::Failed; }
+
+class tErgebnis_PZE_Vorstufe {
+ public:
+  tErgebnis_PZE_Vorstufe();
+  virtual ~tErgebnis_PZE_Vorstufe();
+  tErgebnis_PZE_Vorstufe(const tErgebnis_PZE_Vorstufe&) = delete;
+  tErgebnis_PZE_Vorstufe& operator=(const tErgebnis_PZE_Vorstufe&) = delete;
+
+  // Builds the result for the range and the employee: validation, clipping
+  // to the employment, slots, weeks and the account start values. Called
+  // once, right after construction.
+  void Create(const tObDateRange& range, const tMitarbeiter& employee);
+
+  bool Stopped = false;
+  std::int32_t ResultCode = kResultOk;
+  std::uint8_t RunOption1 = 0;
+  std::uint8_t RunOption2 = 0;
+  bool StopRequested = false;
+  tMitarbeiterAusw Employee;
+  tObDate CalcDate;
+  tObTime CalcTime;
+  tObDate From;
+  tObDate To;
+  tObDate ReqFrom;
+  tObDate ReqTo;
+  std::int32_t DayCount = 0;
+  tObDate FirstSlotDate;
+  tObDate LastSlotDate;
+  std::int32_t SlotCount = 0;
+  std::int32_t FirstIndex = 0;
+  std::int32_t LastIndex = 0;
+  std::int32_t ExtraNetTotal = 0;
+  tObDate AccountDate;
+  IndexedArray<std::int32_t, 1, 10> AccountCarry;
+  IndexedArray<std::int32_t, 1, 10> AccountCredits;
+  IndexedArray<std::int32_t, 1, 10> AccountDebits;
+  IndexedArray<std::int32_t, 1, 10> AccountCreditsStart;
+  IndexedArray<std::int32_t, 1, 10> AccountDebitsStart;
+  IndexedArray<std::int32_t, 1, 10> ManualDebits;
+  tObTime CloseTime;
+  std::uint8_t RunOption3 = 0;
+  std::int32_t DerivedRuleCounter = 0;
+  tVerknListe Links;
+  tManStListe ManualStarts;
+  tLASummenListe WageTypeSums;
+  tFGSummenListe ReasonSums;
+  std::unique_ptr<tLA_Tagesliste> DayWageTypes;  // only when the caller asks for it
+  tLohnartListe WageTypes{60, 10};
+  tTagesregelnListe DayRules{50, 10};
+  tWochenregelnListe WeekRules{20, 5};
+  tSchichtplanListe ShiftPlans{20, 5};
+  tLohnart CurWageType;
+  tWochenregeln CurWeekRule;
+  tZeitmodell CurTimeModel;
+  TSchichtPlanAusw CurShiftPlan;
+  bool CloseAtEnd = false;
+  tObTime CloseOffset;
+  bool CloseOffsetOn = false;
+  bool UseOwnStop = false;
+
+  // ---- slots ----
+  // The day of an index FirstIndex..DayCount+7; std::out_of_range else.
+  tErgebnis_Tag& Day(std::int32_t index);
+  const tErgebnis_Tag& Day(std::int32_t index) const;
+  bool HasDay(std::int32_t index) const { return index >= FirstIndex && index <= DayCount + 7 && !days_.empty(); }
+  tErgebnis_Woche& Week(std::int32_t j);
+  // The index of a date: FirstIndex for dates up to FirstSlotDate, else its
+  // distance from FirstSlotDate (null and invalid dates as 31.12.2099).
+  std::int32_t IndexOfDate(const tObDate& date) const;
+
+  void SetDayError(tErgebnis_Tag& day, std::uint8_t code);
+
+  // ---- current day rule ----
+  const tTagesregeln& CurDayRule() const { return curDayRule_ != nullptr ? *curDayRule_ : emptyDayRule_; }
+  std::int32_t CurDayRuleNumber() const { return curDayRuleNumber_; }
+  // -1 makes the next load read the rule again.
+  void SetCurDayRuleNumber(std::int32_t number) { curDayRuleNumber_ = number; }
+  // DayRules.FindOrLoad(number) into CurDayRule; false leaves it cleared.
+  bool LoadCurDayRule(std::int32_t number);
+  void ClearCurDayRule();
+
+  // ---- rule loading ----
+  RuleLoad LoadDayRule(std::int32_t index);
+  bool GetDayRule(std::int32_t index) { return LoadDayRule(index) == RuleLoad::Loaded; }
+  RuleLoad LoadWeekRuleOfDay(std::int32_t index);
+  bool GetWeekRuleOfDay(std::int32_t index) { return LoadWeekRuleOfDay(index) == RuleLoad::Loaded; }
+  RuleLoad LoadWeekRuleNumber(std::int32_t number);
+  bool LoadWeekRule(std::int32_t number) { return LoadWeekRuleNumber(number) == RuleLoad::Loaded; }
+  RuleLoad LoadShiftPlanOfDay(std::int32_t index);
+  bool GetShiftPlanOfDay(std::int32_t index) { return LoadShiftPlanOfDay(index) == RuleLoad::Loaded; }
+
+  // ---- accounts and slots of the day rules ----
+  // Balance of account 1..10 at the end of the day before `index`'s day:
+  // the fixed value of the day when fixed, AccountCarry for index 1, else
+  // the previous day's closing balance; 0 for other accounts, indexes
+  // outside FirstIndex..LastIndex and the first slot (it has no previous day).
+  std::int32_t GetAccountBalance(std::int32_t account, std::int32_t index) const;
+  static bool IsAccountOff(const tErgebnis_Tag& day, std::int32_t account);
+  static bool IsValidAccount(std::int32_t number) { return number >= 1 && number <= 10; }
+  // Whether a slot of this kind (normal day, holiday and level) applies on
+  // the day; with Opt_17 and useNextDay the next day's calendar decides.
+  bool SlotApplies(const tKindOfTime& kind, std::int32_t index, std::uint8_t level, bool useNextDay) const;
+  static void RaiseMaxHours(double& hours, std::int32_t seconds);
+
+ private:
+  std::vector<tErgebnis_Tag> days_;
+  std::vector<tErgebnis_Woche> weeks_;
+  const tTagesregeln* curDayRule_ = nullptr;
+  std::int32_t curDayRuleNumber_ = 0;
+  tTagesregeln emptyDayRule_;
+};
+
+class tErgebnis_PZE : public tErgebnis_PZE_Vorstufe {};
+
+// ---- boundaries ----
+
+// The boundary from a booking: time (the generated time when one is set),
+// kind, origin and marks; IsSet.
+void SetFromBooking(TZeitAbschnittElement& element, const tZeitbuchung_PZE& booking);
+// Minutes of the boundary's time plus its day offset (1440 a day); 0 unset.
+std::int32_t ElementMinutes(const TZeitAbschnittElement& element);
+// Rounds the time; crossing midnight forward (from 23 or from 24:00:00 to
+// hour 0) moves the offset one day on, backward (0 to 23) one day back,
+// within -1..1.
+void RoundElement(TZeitAbschnittElement& element, const tObRound& rounding);
+
+}  // namespace kalvex

@@ -1,0 +1,94 @@
+#include "engine/attendance/internal_wage_types.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/attendance/ergebnis.h"
+#include "engine/attendance/rule_lists.h"
+#include "model/master/stamm_tables.h"
+#include "platform/utf8.h"
+
+namespace kalvex {
+
+namespace {
+
+IndexedArray<std::string_view, 1, 10> MakeTable(bool plus) {
+  static constexpr std::array<std::string_view, 10> kPlus = {"99999101", "99999102", "99999103", "99999104",
+                                                             "99999105", "99999106", "99999107", "99999108",
+                                                             "99999109", "99999110"};
+  static constexpr std::array<std::string_view, 10> kMinus = {"99999201", "99999202", "99999203", "99999204",
+                                                              "99999205", "99999206", "99999207", "99999208",
+                                                              "99999209", "99999210"};
+  IndexedArray<std::string_view, 1, 10> table;
+  for (int n = 1; n <= 10; ++n) table[n] = (plus ? kPlus : kMinus)[static_cast<std::size_t>(n - 1)];
+  return table;
+}
+
+struct InternalWageType {
+  std::string_view nummer;
+  std::string_view bezeichnung;
+  double wert;
+};
+
+// In the order they are registered.
+constexpr std::array<InternalWageType, 20> kInternal = {{
+    {kLA_Anwesenheit, "Anwesenheit (bewertet)", 100},
+    {kLA_PauseProfil, "Pause laut Pausenprofil", 100},
+    {kLA_PauseErfasst, "erfaßte Pause", 100},
+    {kLA_PauseAusnahme, "abweichende Pause (Ausnahme)", 100},
+    {kLA_MehrarbeitZugeordnet, "Mehrarbeit (zugeordnet)", 100},
+    {kLA_MehrarbeitOffen, "Mehrarbeit (nicht zugeordnet)", 100},
+    {kLA_KontoGutschrift, "manuelle Kontengutschrift", 100},
+    {kLA_KontoBelastung, "manuelle Kontenbelastung", 100},
+    {kLA_FehlZugeordnet, "Fehlstunden (zugeordnet)", -100},
+    {kLA_FehlOffen, "Fehlstunden (nicht zugeordnet)", -100},
+    {kLA_Sollzeit, "Sollzeit laut Zeitprofil", 100},
+    {kLA_AutoBelastung, "automatische Kontenbelastung", 100},
+    {kLA_AutoGutschrift, "automatische Kontengutschrift", 100},
+    {kLA_SimHalbFehl, "sim. Anwesenheit wg. 1/2 Fehl", 100},
+    {kLA_AnwesenheitUnbewertet, "Anwesenheit (unbewertet)", 100},
+    {kLA_SollFeiertag, "entfallenes Soll wg. Feiertag", 100},
+    {kLA_Kurzarbeit, "Kurzarbeit (stundenweise)", 100},
+    {kLA_LfzWochenUeb, "für Wochenüberstunden relevante Lfz.", 100},
+    {kLA_MehrVirtuell, "Mehrarbeit virtuell (Ausnahme)", 100},
+    {kLA_FehlVerrechnet, "mit Fehlstunden verrechnet", 100},
+}};
+
+}  // namespace
+
+const IndexedArray<std::string_view, 1, 10> kPlusLA = MakeTable(true);
+const IndexedArray<std::string_view, 1, 10> kMinusLA = MakeTable(false);
+
+void RegisterInternalWageType(std::string_view nummer, std::string_view bezeichnung, double wert,
+                              tErgebnis_PZE_Vorstufe& result) {
+  auto record = std::make_unique<tLohnart>();
+  record->Clear();
+  record->Nummer = utf8::Left(nummer, 10);
+  record->Bezeichnung = utf8::Left(bezeichnung, 50);
+  record->Wert = wert;
+  record->Intern = true;
+  if (CachesActive() && WageTypeCache() != nullptr) {
+    WageTypeCache()->InsertRecord(std::move(record));
+  } else {
+    result.WageTypes.InsertRecord(std::move(record));
+  }
+}
+
+void RegisterInternalWageTypes(tErgebnis_PZE_Vorstufe& result) {
+  for (const InternalWageType& w : kInternal) RegisterInternalWageType(w.nummer, w.bezeichnung, w.wert, result);
+  // A list that holds an account wage type keeps it anyway: its account
+  // name is not read again (once per open cache period, or per run).
+  const bool shared = CachesActive() && WageTypeCache() != nullptr;
+  const auto held = [&](std::string_view nummer) {
+    return shared ? WageTypeCache()->Find(nummer) != nullptr : result.WageTypes.Find(nummer) != nullptr;
+  };
+  for (int n = 1; n <= 10; ++n) {
+    if (!held(kPlusLA[n])) RegisterInternalWageType(kPlusLA[n], GetZeitkontoBezeichnung(n) + " (+)", 100, result);
+  }
+  for (int n = 1; n <= 10; ++n) {
+    if (!held(kMinusLA[n])) RegisterInternalWageType(kMinusLA[n], GetZeitkontoBezeichnung(n) + " (-)", -100, result);
+  }
+}
+
+}  // namespace kalvex

@@ -1,0 +1,495 @@
+#include "engine/attendance/line_operations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/attendance/internal_wage_types.h"
+
+namespace kalvex {
+
+namespace {
+
+constexpr std::int32_t kDay = 86400;
+constexpr std::int32_t kOffDayStart = 2 * kDay;  // 48:00:00
+// Longest off-day or duration line: keeps every time within 16-bit hours.
+constexpr std::int32_t kMaxLineMinutes = 3'000'000;
+
+std::int32_t WindowStart(const tObTimeRange& w) { return w.Start.GetSeconds(); }
+std::int32_t WindowEnd(const tObTimeRange& w) {
+  const std::int32_t e = w.End.GetSeconds();
+  return e < w.Start.GetSeconds() ? e + kDay : e;
+}
+
+bool Selects(const tLohnart& wageType, const tBewertungsEintrag& line) {
+  return wageType.Nummer.empty() || line.WageType == wageType.Nummer;
+}
+
+std::uint8_t AccountOrNone(std::int32_t account) {
+  return account >= 0 && account <= 10 ? static_cast<std::uint8_t>(account) : 0;
+}
+
+// Writes the positions back into the line: times of the day, next-day flags
+// from 86400 on; then key and durations.
+void SetPositions(tBewertungsEintrag& line, std::int32_t start, std::int32_t end) {
+  line.Range.Start.SetSecondsOfDay(start);
+  line.StartNextDay = start > kDay - 1;
+  line.Range.End.SetSecondsOfDay(end);
+  line.EndNextDay = end > kDay - 1;
+  line.MakeKey();
+  RecalcLineDuration(line);
+}
+
+void SetWageType(tBewertungsEintrag& line, const tLohnart& wageType) {
+  line.WageType = wageType.Nummer;
+  line.Internal = wageType.Intern;
+}
+
+void RelabelLine(tBewertungsEintrag& line, double faktor, double accountFactor, std::int32_t account,
+             const tLohnart& newWageType) {
+  SetWageType(line, newWageType);
+  line.Account = AccountOrNone(account);
+  line.AccountFactor = accountFactor;
+  line.SetFaktor(faktor);
+}
+
+// The overlap of the line with [ws, we]; false when there is none.
+struct Overlap {
+  std::int32_t lineStart, lineEnd, from, to;
+  bool inside;
+};
+bool FindOverlap(const tBewertungsEintrag& line, std::int32_t ws, std::int32_t we, Overlap& o) {
+  o.lineStart = LineStartPosition(line);
+  o.lineEnd = LineEndPosition(line);
+  o.from = std::max(o.lineStart, ws);
+  o.to = std::min(o.lineEnd, we);
+  o.inside = o.lineStart >= ws && o.lineEnd <= we;
+  return o.from < o.to;
+}
+
+// Takes the line at index out and puts back its parts before and after
+// [ws, we], marked Processed; answers the line as it was.
+tBewertungsEintrag KeepOuterParts(tBewertungsListe& lines, std::int32_t index, const Overlap& o) {
+  tBewertungsEintrag original = lines.Remove(index);
+  if (o.lineStart < o.from) {
+    tBewertungsEintrag before = original;
+    SetPositions(before, o.lineStart, o.from);
+    before.Processed = true;
+    lines.Insert(std::move(before));
+  }
+  if (o.lineEnd > o.to) {
+    tBewertungsEintrag after = original;
+    SetPositions(after, o.to, o.lineEnd);
+    after.Processed = true;
+    lines.Insert(std::move(after));
+  }
+  return original;
+}
+
+std::int32_t SecondsToMinutes(std::int32_t seconds) { return (seconds + 30) / 60; }
+
+tLohnart WageTypeOf(std::string_view nummer) {
+  tLohnart w;
+  w.Nummer = std::string(nummer);
+  return w;
+}
+
+bool TimeAt(tBewertungsListe& lines, std::int32_t amount, std::string_view wageType, bool inSeconds,
+            tObTime& time) {
+  if (amount < 0 || lines.IsEmpty()) return false;
+  std::int64_t sum = 0;
+  for (tBewertungsEintrag& line : lines) {
+    if (line.WageType != wageType) continue;
+    RecalcLineDuration(line);
+    const std::int64_t before = sum;
+    sum += inSeconds ? line.Range.DurationSec : line.Range.DurationMin;
+    if (sum < amount) continue;
+    const std::int32_t unit = inSeconds ? kDay : 1440;
+    const std::int32_t start = inSeconds ? line.Range.Start.GetSeconds() : line.Range.Start.GetMinutes();
+    std::int64_t at = (amount + start - before) % unit;
+    if (at < 0) at += unit;
+    if (inSeconds) {
+      time.SetSecondsOfDay(static_cast<std::int32_t>(at));
+    } else {
+      time.SetMinutesOfDay(static_cast<std::int32_t>(at));
+    }
+    if (line.StartNextDay || at < start) time.Hour = static_cast<std::uint16_t>(time.Hour + 24);
+    return true;
+  }
+  time.Clear();
+  return false;
+}
+
+}  // namespace
+
+std::int32_t RoundHalfEven(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::nearbyint(value);
+  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+std::int32_t LineStartPosition(const tBewertungsEintrag& line) {
+  return line.Range.Start.GetSeconds() + (line.StartNextDay ? kDay : 0);
+}
+
+std::int32_t LineEndPosition(const tBewertungsEintrag& line) {
+  const std::int32_t start = LineStartPosition(line);
+  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kDay : 0);
+  if (end < start) end += kDay;
+  return end;
+}
+
+void RecalcLineDuration(tBewertungsEintrag& line) {
+  const std::int32_t start = LineStartPosition(line);
+  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kDay : 0);
+  const bool wraps = end < start;
+  if (wraps) end += kDay;
+  line.Range.DurationSec = end - start;
+  const std::int32_t startMin = line.Range.Start.GetMinutes() + (line.StartNextDay ? 1440 : 0);
+  const std::int32_t endMin = line.Range.End.GetMinutes() + (line.EndNextDay ? 1440 : 0) + (wraps ? 1440 : 0);
+  line.Range.DurationMin = endMin - startMin;
+}
+
+bool IsNonEmptyLine(const tBewertungsEintrag& line) {
+  return !(line.Range.Start == line.Range.End) || line.StartNextDay != line.EndNextDay;
+}
+
+void ClearProcessed(tBewertungsListe& lines) {
+  for (tBewertungsEintrag& line : lines) line.Processed = false;
+}
+
+void ClearMark2(tBewertungsListe& lines) {
+  for (tBewertungsEintrag& line : lines) line.Mark2 = 0;
+}
+
+void AddLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate& date, const tObTimeRange& range,
+             std::int32_t account, const tLohnart& wageType) {
+  tBewertungsEintrag line;
+  line.DayIndex = dayIndex;
+  line.Date = date;
+  line.Range = range;
+  if (range.Start.GetSeconds() > kDay) {
+    line.Range.Start.SetSecondsOfDay(range.Start.GetSeconds());
+    line.StartNextDay = true;
+  }
+  if (range.End.GetSeconds() > kDay) {
+    line.Range.End.SetSecondsOfDay(range.End.GetSeconds());
+    line.EndNextDay = true;
+  }
+  if (line.Range.End.GetSeconds() < line.Range.Start.GetSeconds()) line.EndNextDay = true;
+  RecalcLineDuration(line);
+  SetWageType(line, wageType);
+  line.Account = AccountOrNone(account);
+  line.MakeKey();
+  lines.Insert(std::move(line));
+}
+
+void CutOut(tBewertungsListe& lines, const tObTimeRange& window, const tLohnart& wageType) {
+  const std::int32_t ws = WindowStart(window);
+  const std::int32_t we = WindowEnd(window);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::int32_t i = 0; i < lines.Count(); ++i) {
+      tBewertungsEintrag& line = lines.At(i);
+      Overlap o;
+      if (!Selects(wageType, line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
+      if (o.inside) {
+        // The line stays, empty, in its place and under its old key.
+        line.Range.Start = line.Range.End;
+        line.StartNextDay = line.EndNextDay;
+        line.Range.DurationMin = 0;
+        line.Range.DurationSec = 0;
+      } else {
+        KeepOuterParts(lines, i, o);
+      }
+      changed = true;
+      break;
+    }
+  }
+  ClearProcessed(lines);
+}
+
+std::int32_t Relabel(tBewertungsListe& lines, const tObTimeRange& window, const tLohnart& wageType, double faktor,
+                     double accountFactor, std::int32_t account, const tLohnart& newWageType) {
+  const std::int32_t ws = WindowStart(window);
+  const std::int32_t we = WindowEnd(window);
+  std::int32_t moved = 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::int32_t i = 0; i < lines.Count(); ++i) {
+      tBewertungsEintrag& line = lines.At(i);
+      Overlap o;
+      if (!Selects(wageType, line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
+      if (o.inside) {
+        // Changed in place: its times and so its place stay.
+        RelabelLine(line, faktor, accountFactor, account, newWageType);
+        line.Processed = true;
+        RecalcLineDuration(line);
+        moved += line.Range.DurationMin;
+        continue;
+      }
+      tBewertungsEintrag part = KeepOuterParts(lines, i, o);
+      SetPositions(part, o.from, o.to);
+      RelabelLine(part, faktor, accountFactor, account, newWageType);
+      part.Processed = true;
+      const std::int32_t minutes = part.Range.DurationMin;
+      if (lines.Insert(std::move(part)) >= 0) moved += minutes;
+      changed = true;
+      break;
+    }
+  }
+  ClearProcessed(lines);
+  return moved;
+}
+
+bool RelabelMinutes(tBewertungsListe& lines, const tObTime& startTime, std::int32_t minutes, double faktor,
+                    double accountFactor, std::int32_t account, const tLohnart& wageType,
+                    const tLohnart& newWageType) {
+  if (minutes < 0) return false;
+  std::int32_t remaining = minutes;
+  tObTimeRange window;
+  window.Start = startTime;
+  window.End.SetSeconds(startTime.GetSeconds() + remaining * 60);
+  for (;;) {
+    const std::int32_t moved = Relabel(lines, window, wageType, faktor, accountFactor, account, newWageType);
+    if (moved >= remaining) return true;
+    if (moved <= 0) return false;
+    tObTimeRange next;
+    if (!NextLineAfter(lines, startTime, wageType, next)) return false;
+    remaining -= moved;
+    window.Start = next.Start;
+    window.End.SetSeconds(next.Start.GetSeconds() + remaining * 60);
+  }
+}
+
+void CopyOverlap(tBewertungsListe& lines, const tObTimeRange& window, const tLohnart& wageType, double faktor,
+                 double accountFactor, std::int32_t account, const tLohnart& newWageType) {
+  const std::int32_t ws = WindowStart(window);
+  const std::int32_t we = WindowEnd(window);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::int32_t i = 0; i < lines.Count(); ++i) {
+      tBewertungsEintrag& line = lines.At(i);
+      if (!Selects(wageType, line) || line.Processed) continue;
+      line.Processed = true;
+      Overlap o;
+      if (!FindOverlap(line, ws, we, o)) continue;
+      tBewertungsEintrag copy = line;
+      if (!o.inside) SetPositions(copy, o.from, o.to);
+      RelabelLine(copy, faktor, accountFactor, account, newWageType);
+      lines.Insert(std::move(copy));  // Processed, like its original
+      changed = true;
+      break;
+    }
+  }
+  ClearProcessed(lines);
+}
+
+std::int32_t SumOverlap(tBewertungsListe& lines, const tObTimeRange& window, const tLohnart& wageType) {
+  if (wageType.Nummer.empty()) return 0;
+  const std::int32_t ws = WindowStart(window);
+  const std::int32_t we = WindowEnd(window);
+  std::int32_t sum = 0;
+  for (tBewertungsEintrag& line : lines) {
+    Overlap o;
+    if (line.WageType != wageType.Nummer || !FindOverlap(line, ws, we, o)) continue;
+    if (o.inside) {
+      RecalcLineDuration(line);
+      sum += line.Range.DurationMin;
+    } else {
+      sum += SecondsToMinutes(o.to - o.from);
+    }
+  }
+  return sum;
+}
+
+std::int32_t SumFrom(tBewertungsListe& lines, const tObTime& startTime, const tLohnart& wageType) {
+  tObTimeRange window;
+  window.Start = startTime;
+  window.End.SetTime(48, 0, 0);
+  return SumOverlap(lines, window, wageType);
+}
+
+bool FindOverlapping(const tBewertungsListe& lines, const tObTimeRange& window, const tLohnart& wageType,
+                     tObTimeRange& range) {
+  if (wageType.Nummer.empty()) return false;
+  const std::int32_t ws = WindowStart(window);
+  const std::int32_t we = WindowEnd(window);
+  for (const tBewertungsEintrag& line : lines) {
+    Overlap o;
+    if (line.WageType == wageType.Nummer && FindOverlap(line, ws, we, o)) {
+      range = line.Range;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t SumMinutes(const tBewertungsListe& lines, const tLohnart& wageType) {
+  std::int32_t sum = 0;
+  for (const tBewertungsEintrag& line : lines) {
+    if (line.WageType == wageType.Nummer) sum += line.Range.DurationMin;
+  }
+  return sum;
+}
+
+namespace {
+
+template <class Marked>
+std::int32_t SumMarked(const tBewertungsListe& lines, tLohnartListe& wageTypes, Marked marked) {
+  std::int32_t sum = 0;
+  for (const tBewertungsEintrag& line : lines) {
+    if (line.WageType.empty()) continue;
+    const tLohnart* w = wageTypes.Lend(line.WageType);
+    if (w != nullptr && marked(*w)) sum += line.Range.DurationMin;
+  }
+  return sum;
+}
+
+}  // namespace
+
+std::int32_t SumOvertimeMinutes(const tBewertungsListe& lines, tLohnartListe& wageTypes) {
+  return SumMarked(lines, wageTypes, [](const tLohnart& w) { return w.Ueberstunden; });
+}
+
+std::int32_t SumNightMinutes(const tBewertungsListe& lines, tLohnartListe& wageTypes) {
+  return SumMarked(lines, wageTypes, [](const tLohnart& w) { return w.Nachtstunden; });
+}
+
+std::int32_t SumAccountMinutes(const tBewertungsListe& lines, std::int32_t account) {
+  if (account < 1 || account > 10) return 0;
+  std::int32_t sum = 0;
+  for (const tBewertungsEintrag& line : lines) {
+    if (line.Account != account || line.WageType == kMinusLA[account]) continue;
+    const double factor = line.AccountFactor == 0 ? 100.0 : line.AccountFactor;
+    sum += RoundHalfEven(line.Range.DurationMin * factor / 100.0);
+  }
+  return sum;
+}
+
+bool TimeAtAttendance(tBewertungsListe& lines, std::int32_t minutes, tObTime& time) {
+  if (minutes < 0) return false;
+  return TimeAt(lines, minutes * 60, kLA_Anwesenheit, true, time);
+}
+
+bool TimeAtWageType(tBewertungsListe& lines, std::int32_t minutes, std::string_view wageType, tObTime& time) {
+  return TimeAt(lines, minutes, wageType, false, time);
+}
+
+bool NextLineAfter(const tBewertungsListe& lines, const tObTime& time, const tLohnart& wageType,
+                   tObTimeRange& range) {
+  const std::int32_t after = time.GetSeconds() + 1;
+  for (const tBewertungsEintrag& line : lines) {
+    if (line.WageType != wageType.Nummer || !IsNonEmptyLine(line)) continue;
+    const std::int32_t end = LineEndPosition(line);
+    if (end < after) continue;
+    const std::int32_t start = std::max(LineStartPosition(line), after);
+    range.Start.SetSeconds(start);
+    range.End.SetSeconds(end);
+    range.DurationSec = end - start;
+    range.DurationMin = SecondsToMinutes(end - start);
+    return true;
+  }
+  return false;
+}
+
+bool LatestEnd(const tBewertungsListe& lines, const tLohnart& wageType, tObTimeRange& range) {
+  const tBewertungsEintrag* latest = nullptr;
+  for (const tBewertungsEintrag& line : lines) {
+    if (line.WageType != wageType.Nummer || !IsNonEmptyLine(line)) continue;
+    if (latest == nullptr || line.Range.End.GetSeconds() > latest->Range.End.GetSeconds()) latest = &line;
+  }
+  if (latest == nullptr) return false;
+  range = latest->Range;
+  return true;
+}
+
+TDateTime LatestAttendanceEnd(const tBewertungsListe& lines) {
+  TDateTime latest = 0;
+  for (const tBewertungsEintrag& line : lines) {
+    if (line.WageType != kLA_Anwesenheit || !IsNonEmptyLine(line)) continue;
+    const TDateTime end = line.Date.GetDateTime() + (line.EndNextDay ? 1.0 : 0.0) +
+                          static_cast<TDateTime>(line.Range.End.GetSeconds()) / kDay;
+    latest = std::max(latest, end);
+  }
+  return latest;
+}
+
+void AddDurationLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate& date, bool keepSign,
+                     std::uint8_t mark2, std::int32_t minutes, std::int32_t account, const tLohnart& wageType) {
+  minutes = std::clamp(minutes, -kMaxLineMinutes, kMaxLineMinutes);
+  tBewertungsEintrag line;
+  line.DayIndex = dayIndex;
+  line.Date = date;
+  line.Range.End.SetMinutes(std::abs(minutes));
+  line.Range.DurationMin = minutes >= 0 || keepSign ? minutes : -minutes;
+  line.Range.DurationSec = line.Range.DurationMin * 60;
+  line.Mark2 = mark2;
+  line.Account = AccountOrNone(account);
+  SetWageType(line, wageType);
+  line.MakeKey();
+  lines.Insert(std::move(line));
+}
+
+void AddOffDayLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate& date, std::uint8_t mark2,
+                   std::int32_t minutes, std::int32_t account, const tLohnart& wageType) {
+  minutes = std::clamp(minutes, -kMaxLineMinutes, kMaxLineMinutes);
+  tBewertungsEintrag line;
+  line.DayIndex = dayIndex;
+  line.Date = date;
+  line.Range.Start.SetSeconds(kOffDayStart);
+  line.Range.End.SetSeconds(kOffDayStart + std::abs(minutes) * 60);
+  line.Range.DurationMin = minutes;
+  line.Range.DurationSec = minutes * 60;
+  line.Mark2 = mark2;
+  line.Account = AccountOrNone(account);
+  SetWageType(line, wageType);
+  line.MakeKey();
+  lines.Insert(std::move(line));
+}
+
+void MarkWageType(tBewertungsListe& lines, std::string_view wageType) {
+  for (tBewertungsEintrag& line : lines) {
+    if (line.WageType == wageType) line.Marks[3] = true;
+  }
+}
+
+void MarkWageTypeNumber(tBewertungsListe& lines, std::string_view wageType) {
+  for (tBewertungsEintrag& line : lines) {
+    if (line.WageType == wageType) line.Marks[4] = true;
+  }
+}
+
+void SetAccount(tBewertungsListe& lines, std::string_view wageType, std::int32_t account, double percent) {
+  for (tBewertungsEintrag& line : lines) {
+    if (line.WageType != wageType) continue;
+    line.Account = AccountOrNone(account);
+    line.AccountFactor = percent;
+  }
+}
+
+void RoundLines(tBewertungsListe& lines, std::string_view wageType, const tObRound& rounding) {
+  const std::int32_t step = rounding.Step.GetSeconds();
+  const std::int32_t threshold = rounding.Threshold.GetSeconds();
+  for (tBewertungsEintrag& line : lines) {
+    if (line.WageType != wageType) continue;
+    RecalcLineDuration(line);
+    std::int32_t seconds = std::max(line.Range.DurationMin, 0) * 60;
+    if (step > 0) {
+      // Durations may pass 24 hours: no wrap as with clock times.
+      seconds = step * (seconds / step + (seconds % step < threshold ? 0 : 1));
+    }
+    std::int32_t end = (seconds + 30) / 60 + line.Range.Start.GetMinutes();
+    if (end > 1440 && line.EndNextDay) end %= 1440;
+    line.Range.End.SetMinutes(end);
+    RecalcLineDuration(line);
+  }
+}
+
+}  // namespace kalvex

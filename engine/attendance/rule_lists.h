@@ -1,0 +1,192 @@
+// The rule lists of the attendance evaluation: wage types, day rules, week
+// rules and shift plans, each kept in a list of its own per run and, while
+// the production-order evaluation has them open, in four process-wide
+// caches, so that a record is read once per run (or once per recalculation
+// of many employees).
+//
+// One template serves the eight lists. A record in a list keeps its address
+// until the list is freed, so a step may hold on to what Lend answers for
+// the rest of the run. FindOrLoad copies; Lend lends.
+//
+// Keys: wage types by Nummer (text of at most 10 characters, searched
+// without blanks and leading zeros); rules and plans by their integer
+// Nummer. Rules that only the run builds (week rules from time models, their
+// day rules, day rules derived from deployments) are never in the database:
+// they are found once the step that built them inserted them.
+//
+// Errors: a missing record answers false (FindOrLoad clears the caller's
+// record); database errors of the readers reach the caller.
+//
+// One caller at a time: the caches are process state without a lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/core/collections.h"
+#include "common/rules/lohnart.h"
+#include "common/rules/tagesregeln.h"
+#include "common/rules/wochenregeln.h"
+#include "model/roster/schichtplan.h"
+
+namespace kalvex {
+
+// ---- what each kind of list holds and how it reads a record ----
+
+struct WageTypeRules {
+  using Record = tLohnart;
+  using Key = std::string_view;
+  static std::string_view KeyOf(const tLohnart& r) { return r.Nummer; }
+  static int Compare(std::string_view a, std::string_view b) { return CompareBytes(a, b); }
+  // The text searched for: without blanks and leading zeros, 10 characters.
+  static std::string SearchKey(std::string_view nummer);
+  // Reads the wage type by the number as given.
+  static bool Read(tLohnart& record, std::string_view nummer);
+};
+
+struct DayRuleRules {
+  using Record = tTagesregeln;
+  using Key = std::int32_t;
+  static std::int32_t KeyOf(const tTagesregeln& r) { return r.Nummer; }
+  static int Compare(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+  static std::int32_t SearchKey(std::int32_t nummer) { return nummer; }
+  static bool Read(tTagesregeln& record, std::int32_t nummer);
+};
+
+struct WeekRuleRules {
+  using Record = tWochenregeln;
+  using Key = std::int32_t;
+  static std::int32_t KeyOf(const tWochenregeln& r) { return r.Nummer; }
+  static int Compare(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+  static std::int32_t SearchKey(std::int32_t nummer) { return nummer; }
+  static bool Read(tWochenregeln& record, std::int32_t nummer);
+};
+
+struct ShiftPlanRules {
+  using Record = TSchichtPlanAusw;
+  using Key = std::int32_t;
+  static std::int32_t KeyOf(const TSchichtPlanAusw& r) { return r.Nummer; }
+  static int Compare(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+  static std::int32_t SearchKey(std::int32_t nummer) { return nummer; }
+  static bool Read(TSchichtPlanAusw& record, std::int32_t nummer);
+};
+
+// ---- the lists ----
+
+template <class Rules>
+struct RuleKeyPolicy {
+  static decltype(auto) KeyOf(const typename Rules::Record& r) { return Rules::KeyOf(r); }
+  static int Compare(const typename Rules::Key& a, const typename Rules::Key& b) { return Rules::Compare(a, b); }
+};
+
+// A list of rule records without duplicates. PerRun: a list of one
+// evaluation, which reads through the process-wide cache of its kind while
+// the caches are open; otherwise the process-wide cache itself.
+template <class Rules, bool PerRun>
+class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolicy<Rules>> {
+  using Base = TObSortedCollection<typename Rules::Record, RuleKeyPolicy<Rules>>;
+
+ public:
+  using Record = typename Rules::Record;
+  using Argument = std::conditional_t<std::is_same_v<typename Rules::Key, std::string_view>, std::string_view,
+                                      std::int32_t>;
+
+  RuleList(std::int32_t limit, std::int32_t delta) : Base(limit, delta) {}
+
+  // The record of the number, read and kept when not yet held; nullptr when
+  // there is none. The record stays at its address while the list lives.
+  const Record* Lend(Argument number);
+  // A copy of that record into `record`; false with `record` cleared when
+  // there is none.
+  bool FindOrLoad(Argument number, Record& record) {
+    if (const Record* found = Lend(number)) {
+      record = *found;
+      return true;
+    }
+    record.Clear();
+    return false;
+  }
+  // Inserts a record the run built itself; false (and the record freed)
+  // when the list holds that number already.
+  bool InsertRecord(std::unique_ptr<Record> record) { return this->InsertOrFree(std::move(record)) != nullptr; }
+
+ private:
+  const Record* Keep(std::unique_ptr<Record> record);
+};
+
+using tLohnartListe_Cache = RuleList<WageTypeRules, false>;
+using tLohnartListe = RuleList<WageTypeRules, true>;
+using tTagesregelnListe_Cache = RuleList<DayRuleRules, false>;
+using tTagesregelnListe = RuleList<DayRuleRules, true>;
+using tWochenregelnListe_Cache = RuleList<WeekRuleRules, false>;
+using tWochenregelnListe = RuleList<WeekRuleRules, true>;
+using tSchichtplanListe_Cache = RuleList<ShiftPlanRules, false>;
+using tSchichtplanListe = RuleList<ShiftPlanRules, true>;
+
+// ---- the process-wide caches ----
+
+// Creates the four caches (wage types 200/100, day rules 300/100, week
+// rules 200/100, shift plans 200/100). Caches that are open already are
+// freed first: a second open starts afresh instead of losing the first.
+void OpenCalcCaches();
+// Frees the caches (shift plans, week rules, day rules, wage types); nothing
+// when none is open.
+void CloseCalcCaches();
+bool CachesActive();
+
+// The open cache of a kind, nullptr while the caches are closed.
+tLohnartListe_Cache* WageTypeCache();
+tTagesregelnListe_Cache* DayRuleCache();
+tWochenregelnListe_Cache* WeekRuleCache();
+tSchichtplanListe_Cache* ShiftPlanCache();
+
+// Ranks two wage types of the run's list: 1 when A has the higher Wert (on
+// equal Wert the higher StfWert), 2 when B has, 0 when they are equal or one
+// of them is unknown.
+int CompareWageTypes(tLohnartListe& wageTypes, std::string_view nummerA, std::string_view nummerB);
+
+// ---- template members ----
+
+namespace rule_lists_detail {
+// The open cache of the kind of Rules (chosen by the pointer's type).
+RuleList<WageTypeRules, false>* GlobalCache(const WageTypeRules*);
+RuleList<DayRuleRules, false>* GlobalCache(const DayRuleRules*);
+RuleList<WeekRuleRules, false>* GlobalCache(const WeekRuleRules*);
+RuleList<ShiftPlanRules, false>* GlobalCache(const ShiftPlanRules*);
+}  // namespace rule_lists_detail
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::Lend(Argument number) {
+  const auto key = Rules::SearchKey(number);
+  std::int32_t index = 0;
+  if (this->Search(typename Rules::Key(key), index)) return this->At(index);
+  if constexpr (PerRun) {
+    if (CachesActive()) {
+      if (auto* cache = rule_lists_detail::GlobalCache(static_cast<const Rules*>(nullptr))) {
+        const Record* shared = cache->Lend(number);
+        if (shared == nullptr) return nullptr;
+        return Keep(std::make_unique<Record>(*shared));
+      }
+    }
+  }
+  auto record = std::make_unique<Record>();
+  record->Clear();
+  if (!Rules::Read(*record, number)) return nullptr;
+  return Keep(std::move(record));
+}
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::Keep(std::unique_ptr<Record> record) {
+  // A record stored under a key other than the one searched (a wage type
+  // whose Nummer keeps leading zeros) may be held already: then the held
+  // one answers and the new one is freed.
+  const Record* raw = record.get();
+  if (this->Insert(std::move(record))) return raw;
+  std::int32_t index = 0;
+  this->Search(Rules::KeyOf(*raw), index);
+  return this->At(index);
+}
+
+}  // namespace kalvex

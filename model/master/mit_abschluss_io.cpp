@@ -1,0 +1,267 @@
+#include "model/master/mit_abschluss_io.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "model/access/model_database.h"
+#include "model/access/reader_helpers.h"
+#include "model/lookups/lohnart_io.h"
+#include "model/master/mitarbeiter_table.h"
+#include "platform/db/query.h"
+#include "platform/value.h"
+
+namespace kalvex {
+
+namespace {
+
+// A day count stored as a floating-point number, cut toward zero.
+std::int32_t CutToWhole(double value) {
+  if (std::isnan(value)) return 0;
+  const double whole = std::trunc(value);
+  if (whole >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (whole <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(whole);
+}
+
+// One limit group: account, wage type, factor and combined mark.
+void ReadLimitGroup(const db::Query& q, const std::string& group, db::Database& database, std::int32_t& kto,
+                    std::string& la, double& fak, bool& komb) {
+  kto = GetMitZeitkontoNummerByRecNo(q.AsInt(group + "_Kto"), &database);
+  la = GetLohnartNummerByRecNo(q.AsInt(group + "_LA"), &database);
+  fak = q.AsDouble(group + "_Fak");
+  komb = q.AsBool(group + "_Komb");
+}
+
+// The archived account as the close holds it; MitID and SaldoDat of the
+// archived row are not taken.
+void CopyMarZeitkonto(const db::Query& q, tMitZeitkonto& k, db::Database& database) {
+  k.Nummer = q.AsInt("Nummer");
+  k.InUse = q.AsBool("InUse");
+  k.Saldo = ReadHoursAsMinutes(q, "Saldo");
+  k.PerLimO_aktiv = q.AsBool("PerLimO_aktiv");
+  k.PerLimO = ReadHoursAsMinutes(q, "PerLimO");
+  ReadLimitGroup(q, "PerLimO", database, k.PerLimO_Kto, k.PerLimO_LA, k.PerLimO_Fak, k.PerLimO_Komb);
+  k.PerLimU_aktiv = q.AsBool("PerLimU_aktiv");
+  k.PerLimU = ReadHoursAsMinutes(q, "PerLimU");
+  ReadLimitGroup(q, "PerLimU", database, k.PerLimU_Kto, k.PerLimU_LA, k.PerLimU_Fak, k.PerLimU_Komb);
+  k.VorVortrag = ReadHoursAsMinutes(q, "VorVortrag");
+  k.Vortrag = ReadHoursAsMinutes(q, "Vortrag");
+  k.VorLimO_aktiv = q.AsBool("VorLimO_aktiv");
+  k.VorLimO = ReadHoursAsMinutes(q, "VorLimO");
+  ReadLimitGroup(q, "VorLimO", database, k.VorLimO_Kto, k.VorLimO_LA, k.VorLimO_Fak, k.VorLimO_Komb);
+  k.VorLimU_aktiv = q.AsBool("VorLimU_aktiv");
+  k.VorLimU = ReadHoursAsMinutes(q, "VorLimU");
+  ReadLimitGroup(q, "VorLimU", database, k.VorLimU_Kto, k.VorLimU_LA, k.VorLimU_Fak, k.VorLimU_Komb);
+  k.UseGesLim = q.AsBool("UseGesLim");
+  k.ZuLimit = ReadHoursAsMinutes(q, "ZuLimit");
+  k.ZuSumme = ReadHoursAsMinutes(q, "ZuSumme");
+  ReadLimitGroup(q, "GesLimO", database, k.GesLimO_Kto, k.GesLimO_LA, k.GesLimO_Fak, k.GesLimO_Komb);
+  k.EntLimit = ReadHoursAsMinutes(q, "EntLimit");
+  k.EntSumme = ReadHoursAsMinutes(q, "EntSumme");
+  ReadLimitGroup(q, "GesLimU", database, k.GesLimU_Kto, k.GesLimU_LA, k.GesLimU_Fak, k.GesLimU_Komb);
+  k.VorfilterArt = static_cast<std::uint8_t>(q.AsInt("VorfilterArt"));
+  k.Vorfilter = ReadHoursAsMinutes(q, "Vorfilter");
+  k.Umspeichern = q.AsBool("Umspeichern");
+  k.Umsp_Kto = static_cast<std::uint8_t>(GetMitZeitkontoNummerByRecNo(q.AsInt("Umsp_Kto"), &database));
+  k.Umsp_Fak = q.AsDouble("Umsp_Fak");
+  k.TagAnteil = ReadHoursAsMinutes(q, "TagAnteil");
+  k.VorMind_Off = q.AsBool("VorMind_Off");
+  k.LimOSollDiff = q.AsBool("LimOSollDiff");
+}
+
+void CopyMarUrlKonto(const db::Query& q, tMitUrlKonto& u) {
+  u.Nummer = q.AsInt("Nummer");
+  u.MitID = q.AsInt("MitID");
+  u.Aktiv = q.AsBool("Aktiv");
+  u.Saldo = q.AsDouble("Saldo");
+  u.SaldoDat = q.AsDateTime("SaldoDat");
+  u.Anspruch = q.AsDouble("Anspruch");
+  u.VerfallJN = q.AsBool("VerfallJN");
+  u.VerfallDat = q.AsDateTime("VerfallDat");
+  u.Verfallen = q.AsBool("Verfallen");
+  u.VerfallenMenge = q.AsDouble("VerfallenMenge");
+  u.VerfallenDat = q.AsDateTime("VerfallenDat");
+}
+
+void CopyMarDayCounter(const db::Query& q, tMitDayCounter& c) {
+  c.MitID = q.AsInt("MitID");
+  c.Nummer = q.AsInt("Nummer");
+  c.Aktiv = q.AsBool("Aktiv");
+  c.Saldo = CutToWhole(q.AsDouble("Saldo"));
+  c.SaldoDat = q.AsDateTime("SaldoDat");
+  c.Vortrag = CutToWhole(q.AsDouble("Vortrag"));
+  c.VorDat = q.AsDateTime("VorDat");
+}
+
+// RecNo of the first child row of a close with that number.
+std::int32_t ChildRecNo(const char* select, std::int32_t abID, std::int32_t nummer, db::Database* db) {
+  if (abID == 0 || nummer <= 0) return 0;
+  try {
+    db::Query q(ModelDatabase(db));
+    q.Add(select);
+    q.Add(" WHERE AbID = :AbID");
+    q.Add(" AND Nummer = :Nummer");
+    q.Add(kOrderByRecNo);
+    q.ParamByName("AbID") = abID;
+    q.ParamByName("Nummer") = nummer;
+    q.Open();
+    return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Opens "SELECT * FROM <table> WHERE RecNo = :RecNo"; false when empty.
+bool OpenChild(db::Query& q, const char* table, std::int32_t recNo) {
+  q.Add(std::string("SELECT * FROM ") + table);
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  return !q.IsEmpty();
+}
+
+// Every child row of the close in one query, the first row of each number
+// 1..count into its record.
+template <class RecordAt, class Copy>
+void ReadChildren(db::Database& database, const char* table, std::int32_t abID, int count, RecordAt records,
+                  Copy copy) {
+  db::Query q(database);
+  q.Add(std::string("SELECT * FROM ") + table);
+  q.Add(" WHERE AbID = :AbID");
+  q.Add(kOrderByRecNo);
+  q.ParamByName("AbID") = abID;
+  q.Open();
+  bool seen[11] = {};
+  for (; !q.Eof(); q.Next()) {
+    const std::int32_t n = q.AsInt("Nummer");
+    if (n < 1 || n > count || seen[n]) continue;
+    seen[n] = true;
+    copy(q, records(n));
+  }
+}
+
+}  // namespace
+
+std::int32_t GetMitAbschlussRecNoByBis(std::int32_t mitID, const tObDate& bis, db::Database* db) {
+  if (mitID == 0) return 0;
+  try {
+    db::Query q(ModelDatabase(db));
+    q.Add("SELECT RecNo,MitID,Von,Bis FROM tbl_mar");
+    q.Add(" WHERE MitID = :MitID");
+    q.Add(" AND Bis = :Bis");
+    q.Add(kOrderByRecNo);
+    q.ParamByName("MitID") = mitID;
+    q.ParamByName("Bis") = Value::Date(bis.GetDateTime());
+    q.Open();
+    return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool ReadMitAbschluss(tMitAbschluss& close, std::int32_t recNo, db::Database* db) {
+  if (recNo == 0) return false;
+  try {
+    db::Query q(ModelDatabase(db));
+    if (!OpenChild(q, "tbl_mar", recNo)) return false;
+    close.RecNo = recNo;
+    close.MitID = q.AsInt("MitID");
+    close.PNr = ReadText(q, "PNr", 15);
+    ReadDate(q, "Von", close.Von);
+    ReadDate(q, "Bis", close.Bis);
+    close.Gesamt = ReadHoursAsMinutes(q, "Gesamt");
+    close.Pausen = ReadHoursAsMinutes(q, "Pausen");
+    close.Ist = ReadHoursAsMinutes(q, "Ist");
+    close.Soll = ReadHoursAsMinutes(q, "Soll");
+    close.Diff = ReadHoursAsMinutes(q, "Diff");
+    close.KtoSum = ReadHoursAsMinutes(q, "KtoSum");
+    close.UebFehl = ReadHoursAsMinutes(q, "UebFehl");
+    close.Nacht = ReadHoursAsMinutes(q, "Nacht");
+    close.AbUser = q.AsInt("AbUser");
+    ReadDate(q, "AbDate", close.AbDate);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::int32_t GetMarZeitkontoRecNo(std::int32_t abID, std::int32_t nummer, db::Database* db) {
+  return ChildRecNo("SELECT RecNo,MitID,Nummer FROM tbl_mar_zkto", abID, nummer, db);
+}
+
+std::int32_t GetMarUrlKontoRecNo(std::int32_t abID, std::int32_t nummer, db::Database* db) {
+  return ChildRecNo("SELECT RecNo,AbID,Nummer FROM tbl_mar_ukto", abID, nummer, db);
+}
+
+std::int32_t GetMarDayCounterRecNo(std::int32_t abID, std::int32_t nummer, db::Database* db) {
+  return ChildRecNo("SELECT RecNo,MitID,Nummer FROM tbl_mar_dcnt", abID, nummer, db);
+}
+
+bool ReadMarZeitkonto(tMitZeitkonto& account, std::int32_t recNo, db::Database* db) {
+  if (recNo <= 0) return false;
+  try {
+    db::Database& database = ModelDatabase(db);
+    db::Query q(database);
+    if (!OpenChild(q, "tbl_mar_zkto", recNo)) return false;
+    CopyMarZeitkonto(q, account, database);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ReadMarUrlKonto(tMitUrlKonto& account, std::int32_t recNo, db::Database* db) {
+  if (recNo <= 0) return false;
+  try {
+    db::Query q(ModelDatabase(db));
+    if (!OpenChild(q, "tbl_mar_ukto", recNo)) return false;
+    CopyMarUrlKonto(q, account);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ReadMarDayCounter(tMitDayCounter& counter, std::int32_t recNo, db::Database* db) {
+  if (recNo <= 0) return false;
+  try {
+    db::Query q(ModelDatabase(db));
+    if (!OpenChild(q, "tbl_mar_dcnt", recNo)) return false;
+    CopyMarDayCounter(q, counter);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ReadMitAbschlussByBis(std::int32_t mitID, const tObDate& date, tMitAbschlussAusw& close, db::Database* db) {
+  if (mitID == 0) return false;
+  try {
+    const std::int32_t recNo = GetMitAbschlussRecNoByBis(mitID, date, db);
+    if (recNo == 0) return false;
+    // A record reused from an earlier close must not keep that close's
+    // values in accounts that this close has no row for.
+    close = tMitAbschlussAusw{};
+    if (!ReadMitAbschluss(close, recNo, db)) return false;
+    close.RecNo = recNo;
+    db::Database& database = ModelDatabase(db);
+    ReadChildren(database, "tbl_mar_zkto", recNo, 10,
+                                [&](int n) -> tMitZeitkonto& { return close.Zeitkonto[n]; },
+                                [&](const db::Query& q, tMitZeitkonto& k) { CopyMarZeitkonto(q, k, database); });
+    ReadChildren(database, "tbl_mar_ukto", recNo, 4,
+                               [&](int n) -> tMitUrlKonto& { return close.UrlKonto[n]; }, CopyMarUrlKonto);
+    ReadChildren(database, "tbl_mar_dcnt", recNo, 5,
+                                 [&](int n) -> tMitDayCounter& { return close.DayCounter[n]; }, CopyMarDayCounter);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kalvex

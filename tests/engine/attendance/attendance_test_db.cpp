@@ -1,0 +1,120 @@
+#include "tests/engine/attendance/attendance_test_db.h"
+
+#include "common/base/global_state.h"
+#include "common/settings/global_options.h"
+#include "common/settings/global_settings.h"
+#include "engine/attendance/rule_lists.h"
+#include "model/bookings/abwesenheit_io.h"
+#include "model/bookings/fehlgrund_io.h"
+#include "model/lookups/gehtgrund_cache.h"
+#include "model/lookups/lohnart_cache.h"
+#include "model/master/jobdescr.h"
+#include "model/master/mitarbeiter_table.h"
+#include "model/roster/ausnahme_io.h"
+#include "model/roster/kalender_io.h"
+#include "platform/db/main_database.h"
+#include "tests/support/schema_tables.h"
+
+namespace kalvex::testing {
+
+void CreateAttendanceTables(db::Database& db) {
+  CreateSchemaTables(
+      db, {"tbl_mit",          "tbl_mit_zkto",     "tbl_mit_bzeiten",    "tbl_abt",           "tbl_lohnart",
+           "tbl_la_job",       "tbl_stamm_jobdescr", "tbl_stamm_zkto",   "tbl_stamm_fstufe",  "tbl_stamm_dcntdescr",
+           "tbl_stamm_gehtgr", "tbl_stamm_fehlgr", "tbl_bkal_entry",     "tbl_zmsimple",      "tbl_zmsimple_entry",
+           "tbl_zeitprofil",   "tbl_zeitprof_entry", "tbl_pausprofil",   "tbl_pausprof_entry", "tbl_bewprofil",
+           "tbl_bewprof_entry", "tbl_tagprofil",   "tbl_wochprofil",     "tbl_schichtplan",   "tbl_sp_woche",
+           "tbl_mit_profile",  "tbl_ausnahme",     "tbl_einsatz",        "tbl_zeit_pze",      "tbl_abwesenheit",
+           "tbl_mar",          "tbl_mar_zkto",     "tbl_mar_ukto",       "tbl_mar_dcnt"});
+}
+
+void AttendanceDbTest::SetUp() {
+  DbTest::SetUp();
+  if (IsSkipped()) return;
+  CreateAttendanceTables(Data());
+  db::SetThreadMainDatabase(&Data());
+  DBConnected = true;
+  GlobalOptions = tGlobalOptions{};
+  GlobalSettings = tGlobalSettings{};
+}
+
+void AttendanceDbTest::TearDown() {
+  CloseCalcCaches();
+  CloseLohnartCache();
+  CloseJobDescrCache();
+  CloseGehtgrundCache();
+  CloseFehlgrundCache();
+  CloseAbwesenheitCache();
+  CloseAusnahmeCache();
+  CloseKalenderCache();
+  GlobalOptions = tGlobalOptions{};
+  GlobalSettings = tGlobalSettings{};
+  DBConnected = false;
+  db::SetThreadMainDatabase(nullptr);
+  DbTest::TearDown();
+}
+
+void AttendanceDbTest::Exec(const std::string& sql) { Data().ExecSQL(sql); }
+
+tMitarbeiter AttendanceDbTest::Employee(const tObDate& from, const tObDate& to, Columns columns) {
+  if (columns.empty() || columns.front().first != "Nachname") columns.emplace_back("Nachname", "Huber");
+  const std::int32_t mit = Insert("tbl_mit", columns);
+  Columns period = {{"MitID", mit}, {"Eintritt", Value::Date(from.GetDateTime())}};
+  if (!to.IsNull()) period.emplace_back("Austritt", Value::Date(to.GetDateTime()));
+  Insert("tbl_mit_bzeiten", period);
+  tMitarbeiter m;
+  ReadMitarbeiter(m, mit);
+  return m;
+}
+
+std::int32_t AttendanceDbTest::DayRule(std::int32_t nummer, const tObTime& from, const tObTime& to,
+                                       Columns zeitprofil) {
+  zeitprofil.emplace_back("Nummer", "Z" + std::to_string(nummer));
+  const std::int32_t z = Insert("tbl_zeitprofil", zeitprofil);
+  if (!from.IsZero() || !to.IsZero()) {
+    Insert("tbl_zeitprof_entry", {{"ProfID", z},
+                                  {"Typ", 1},
+                                  {"Normal", true},
+                                  {"Von", TimeValue(from.Hour, from.Minute)},
+                                  {"Bis", TimeValue(to.Hour, to.Minute)}});
+  }
+  const std::int32_t p = Insert("tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
+  const std::int32_t b = Insert("tbl_bewprofil", {{"Nummer", "B" + std::to_string(nummer)}});
+  return Insert("tbl_tagprofil", {{"Nummer", nummer},
+                                  {"Bezeichnung", "Tag " + std::to_string(nummer)},
+                                  {"ZProfID", z},
+                                  {"PProfID", p},
+                                  {"BProfID", b}});
+}
+
+std::int32_t AttendanceDbTest::WeekRule(std::int32_t nummer, const std::array<std::int32_t, 7>& d, Columns columns) {
+  columns.insert(columns.end(), {{"Nummer", nummer},
+                                 {"Bezeichnung", "Woche " + std::to_string(nummer)},
+                                 {"Sonntag", d[0]},
+                                 {"Montag", d[1]},
+                                 {"Dienstag", d[2]},
+                                 {"Mittwoch", d[3]},
+                                 {"Donnerstag", d[4]},
+                                 {"Freitag", d[5]},
+                                 {"Samstag", d[6]}});
+  return Insert("tbl_wochprofil", columns);
+}
+
+std::int32_t AttendanceDbTest::ShiftPlan(std::int32_t nummer, Columns columns) {
+  columns.insert(columns.end(), {{"Nummer", nummer}, {"Bezeichnung", "Plan " + std::to_string(nummer)}});
+  return Insert("tbl_schichtplan", columns);
+}
+
+std::int32_t AttendanceDbTest::PlanWeek(std::int32_t plan, std::int32_t nr, const std::array<std::int32_t, 7>& d) {
+  return Insert("tbl_sp_woche", {{"SPID", plan},
+                                 {"WocheNr", nr},
+                                 {"Sonntag", d[0]},
+                                 {"Montag", d[1]},
+                                 {"Dienstag", d[2]},
+                                 {"Mittwoch", d[3]},
+                                 {"Donnerstag", d[4]},
+                                 {"Freitag", d[5]},
+                                 {"Samstag", d[6]}});
+}
+
+}  // namespace kalvex::testing

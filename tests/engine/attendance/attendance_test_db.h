@@ -1,0 +1,49 @@
+// Fixture of the attendance-evaluation tests: the two-engine databases of
+// DbTest with every table the evaluation reads, created from the schema;
+// "kalvex_data" is the thread's main database and the connection flag is
+// set. Options, settings and every cache are reset around each test.
+//
+// The helpers write master data with only the columns a test cares about.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/core/obdate.h"
+#include "common/core/obtime.h"
+#include "model/master/mitarbeiter.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
+
+namespace kalvex::testing {
+
+void CreateAttendanceTables(db::Database& db);
+
+class AttendanceDbTest : public DbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::int32_t Insert(const std::string& table, const Columns& columns) {
+    return testing::Insert(Data(), table, columns);
+  }
+  void Exec(const std::string& sql);
+
+  // An employee employed from `from` to `to` (a null date: open end), read
+  // back as the evaluation gets it.
+  tMitarbeiter Employee(const tObDate& from, const tObDate& to, Columns columns = {});
+  // A day rule with one clock-time section on working days (none when
+  // from and to are both 00:00); answers its RecNo.
+  std::int32_t DayRule(std::int32_t nummer, const tObTime& from, const tObTime& to, Columns zeitprofil = {});
+  // A week rule whose weekdays (0 Sunday .. 6 Saturday) take the day rules
+  // by RecNo (0 none); answers its RecNo.
+  std::int32_t WeekRule(std::int32_t nummer, const std::array<std::int32_t, 7>& dayRules, Columns columns = {});
+  // A shift plan; answers its RecNo. Weeks are added with PlanWeek.
+  std::int32_t ShiftPlan(std::int32_t nummer, Columns columns = {});
+  // Week `nr` of a plan with day rules by RecNo per weekday (0 Sunday).
+  std::int32_t PlanWeek(std::int32_t plan, std::int32_t nr, const std::array<std::int32_t, 7>& dayRules);
+};
+
+}  // namespace kalvex::testing

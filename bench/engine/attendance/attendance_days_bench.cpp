@@ -242,7 +242,9 @@ void RuleStepsBench(benchmark::State& state, db::Engine which) {
     }
     CloseCalcCaches();
   }
-  benchmark::DoNotOptimize(ruled);
+  // Days of the range with a day rule: 23 working days and the free ones
+  // with a rule for each employee, so the run did find its rules.
+  state.counters["ruled-days"] = static_cast<double>(ruled) / static_cast<double>(state.iterations());
   state.counters["employee-days/s"] =
       benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
 }

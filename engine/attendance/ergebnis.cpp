@@ -53,6 +53,9 @@ tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() {
 tErgebnis_PZE_Vorstufe::~tErgebnis_PZE_Vorstufe() = default;
 
 void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeiter& employee) {
+  days_.clear();  // a second call builds afresh
+  weeks_.clear();
+  ClearCurDayRule();
   Stopped = false;
   ResultCode = kResultOk;
   tObDateRange r = range;

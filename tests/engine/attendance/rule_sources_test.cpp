@@ -107,7 +107,6 @@ TEST_P(RuleSourcesTest, Precedence) {
     std::int32_t ruleNumber;
     std::int32_t dayRule;
   };
-  const auto noRoster = [](std::int32_t) { return DutyRosterReader{}; };
   const Case cases[] = {
       {"exception over deployment, plan and links",
        [&](std::int32_t mit) {
@@ -193,7 +192,9 @@ TEST_P(RuleSourcesTest, Precedence) {
     auto r = Run(mit, roster);
     const tErgebnis_Tag& day = r->Day(r->IndexOfDate(wed));
     EXPECT_EQ(day.RuleKind, c.kind) << c.name;
-    if (c.ruleNumber != 0) EXPECT_EQ(day.RuleNumber, c.ruleNumber) << c.name;
+    if (c.ruleNumber != 0) {
+      EXPECT_EQ(day.RuleNumber, c.ruleNumber) << c.name;
+    }
     if (c.kind == kRuleDeployment) {
       EXPECT_EQ(day.DeployBaseRule, c.dayRule) << c.name;
       EXPECT_EQ(day.DerivedRuleNumber, kDerivedRuleBase) << c.name;
@@ -202,7 +203,6 @@ TEST_P(RuleSourcesTest, Precedence) {
       EXPECT_EQ(day.DayRuleNumber, c.dayRule) << c.name;
     }
     EXPECT_EQ(day.DayError, 0) << c.name;
-    (void)noRoster;
   }
 }
 

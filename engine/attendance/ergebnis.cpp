@@ -53,6 +53,9 @@ tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() {
 tErgebnis_PZE_Vorstufe::~tErgebnis_PZE_Vorstufe() = default;
 
 void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeiter& employee) {
+  days_.clear();  // a second call builds afresh
+  weeks_.clear();
+  ClearCurDayRule();
   Stopped = false;
   ResultCode = kResultOk;
   tObDateRange r = range;
@@ -126,14 +129,16 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   }
 
   Employee.Assign(employee);
+  // The ten accounts in one query: each row as the single readers find it.
+  IndexedArray<bool, 1, 10> found;
+  ReadMitZeitkonten(employee.RecNo, Employee.Zeitkonto, found);
   for (std::uint8_t k = 1; k <= 10; ++k) {
     tMitZeitkonto& account = Employee.Zeitkonto[k];
-    const std::int32_t recNo = GetMitZeitkontoRecNoByNummer(employee.RecNo, k);
-    if (recNo == 0) {
+    if (!found[k]) {
       account = tMitZeitkonto{};
       account.Nummer = k;
       account.MitID = employee.RecNo;
-    } else if (ReadMitZeitkonto(account, recNo)) {
+    } else {
       AccountCarry[k] = account.Vortrag;
       AccountCredits[k] = account.ZuSumme;
       AccountDebits[k] = account.EntSumme;

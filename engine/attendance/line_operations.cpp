@@ -88,12 +88,6 @@ tBewertungsEintrag KeepOuterParts(tBewertungsListe& lines, std::int32_t index, c
 
 std::int32_t SecondsToMinutes(std::int32_t seconds) { return (seconds + 30) / 60; }
 
-tLohnart WageTypeOf(std::string_view nummer) {
-  tLohnart w;
-  w.Nummer = std::string(nummer);
-  return w;
-}
-
 bool TimeAt(tBewertungsListe& lines, std::int32_t amount, std::string_view wageType, bool inSeconds,
             tObTime& time) {
   if (amount < 0 || lines.IsEmpty()) return false;

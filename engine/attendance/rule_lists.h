@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -113,7 +114,14 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
   bool InsertRecord(std::unique_ptr<Record> record) { return this->InsertOrFree(std::move(record)) != nullptr; }
 
  private:
+  using Missing = std::conditional_t<std::is_same_v<Argument, std::string_view>, std::string, std::int32_t>;
+
   const Record* Keep(std::unique_ptr<Record> record);
+
+  // Numbers the database did not have, as asked: a day that asks for an
+  // unknown rule again costs no query (the list lives for one run, or one
+  // open cache period).
+  std::set<Missing, std::less<>> missing_;
 };
 
 using tLohnartListe_Cache = RuleList<WageTypeRules, false>;
@@ -171,9 +179,13 @@ const typename Rules::Record* RuleList<Rules, PerRun>::Lend(Argument number) {
       }
     }
   }
+  if (missing_.find(number) != missing_.end()) return nullptr;
   auto record = std::make_unique<Record>();
   record->Clear();
-  if (!Rules::Read(*record, number)) return nullptr;
+  if (!Rules::Read(*record, number)) {
+    missing_.emplace(number);
+    return nullptr;
+  }
   return Keep(std::move(record));
 }
 

@@ -228,16 +228,12 @@ void ReadLimitTarget(const db::Query& q, const std::string& group, db::Database*
 
 }  // namespace
 
-bool ReadMitZeitkonto(tMitZeitkonto& k, std::int32_t recNo, db::Database* db) {
-  if (recNo == 0) return false;
-  db::Database& database = ModelDatabase(db);
-  db::Query q(database);
-  q.Add("SELECT * FROM tbl_mit_zkto");
-  q.Add(" WHERE RecNo = :RecNo");
-  q.ParamByName("RecNo") = recNo;
-  q.Open();
-  if (q.IsEmpty()) return false;
-  k.RecNo = recNo;
+namespace {
+
+// The columns of the current row of a tbl_mit_zkto query into the account;
+// references are converted on the row's database.
+void CopyMitZeitkonto(const db::Query& q, tMitZeitkonto& k, db::Database& database) {
+  k.RecNo = q.AsInt("RecNo");
   k.MitID = q.AsInt("MitID");
   k.Nummer = q.AsInt("Nummer");
   k.InUse = q.AsBool("InUse");
@@ -273,7 +269,44 @@ bool ReadMitZeitkonto(tMitZeitkonto& k, std::int32_t recNo, db::Database* db) {
   k.TagAnteil = ReadHoursAsMinutes(q, "TagAnteil");
   k.VorMind_Off = q.AsBool("VorMind_Off");
   k.LimOSollDiff = q.AsBool("LimOSollDiff");
+}
+
+}  // namespace
+
+bool ReadMitZeitkonto(tMitZeitkonto& k, std::int32_t recNo, db::Database* db) {
+  if (recNo == 0) return false;
+  db::Database& database = ModelDatabase(db);
+  db::Query q(database);
+  q.Add("SELECT * FROM tbl_mit_zkto");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty()) return false;
+  CopyMitZeitkonto(q, k, database);
+  k.RecNo = recNo;
   return true;
+}
+
+std::int32_t ReadMitZeitkonten(std::int32_t mitID, IndexedArray<tMitZeitkonto, 1, 10>& accounts,
+                               IndexedArray<bool, 1, 10>& found, db::Database* db) {
+  for (bool& f : found) f = false;
+  if (mitID == 0) return 0;
+  db::Database& database = ModelDatabase(db);
+  db::Query q(database);
+  q.Add("SELECT * FROM tbl_mit_zkto");
+  q.Add(" WHERE MitID = :MitID");
+  q.Add(kOrderByRecNo);
+  q.ParamByName("MitID") = mitID;
+  q.Open();
+  std::int32_t count = 0;
+  for (; !q.Eof(); q.Next()) {
+    const std::int32_t n = q.AsInt("Nummer");
+    if (n < 1 || n > 10 || found[n]) continue;  // the first row of a number, as GetMitZeitkontoRecNoByNummer
+    CopyMitZeitkonto(q, accounts[n], database);
+    found[n] = true;
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace kalvex

@@ -38,5 +38,11 @@ bool ReadMitarbeiterFromDataSet(const db::Query& q, tMitarbeiter& mitarbeiter);
 // is not cleared first (VorVortrag keeps its value). False for RecNo 0 or no
 // row, the record then untouched; database errors reach the caller.
 bool ReadMitZeitkonto(tMitZeitkonto& konto, std::int32_t recNo, db::Database* db = nullptr);
+// The employee's accounts 1..10 in one query, each as ReadMitZeitkonto
+// would read the row GetMitZeitkontoRecNoByNummer finds; found[n] tells
+// which were read (the others untouched). Answers how many; 0 for MitID 0.
+// Database errors reach the caller.
+std::int32_t ReadMitZeitkonten(std::int32_t mitID, IndexedArray<tMitZeitkonto, 1, 10>& accounts,
+                               IndexedArray<bool, 1, 10>& found, db::Database* db = nullptr);
 
 }  // namespace kalvex

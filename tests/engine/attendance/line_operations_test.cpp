@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/attendance/internal_wage_types.h"
+#include "engine/attendance/result_lists.h"
 #include "tests/support/test_values.h"
 
 namespace kalvex {
@@ -248,6 +249,44 @@ TEST(LineOperations, MarksAndAccounts) {
   EXPECT_EQ(lines.At(0).Account, 0);
   EXPECT_EQ(lines.At(0).AccountFactor, 75);
   EXPECT_EQ(lines.At(0).Faktor(), 1.0);
+}
+
+}  // namespace
+}  // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST(ResultLists, LinkKeysKeepAllDigits) {
+  tVerknListe links;
+  for (std::int32_t number : {9990012, 9990013, 12}) {
+    auto link = std::make_unique<tVerknEintrag>();
+    link->Kind = kLinkWeekRule;
+    link->Range = testing::Range(testing::D(1, 6, 2024), testing::D(30, 6, 2024));
+    link->RuleNumber = number;
+    link->MakeKey();
+    EXPECT_NE(links.InsertOrFree(std::move(link)), nullptr) << number;
+  }
+  EXPECT_EQ(links.Count(), 3);
+  const std::int32_t found = links.FindLinkOf(kLinkWeekRule, 9990013, testing::D(5, 6, 2024));
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(links.At(found)->RuleNumber, 9990013);
+  EXPECT_EQ(links.FindLink(kLinkDayRule, testing::D(5, 6, 2024)), -1);
+  EXPECT_EQ(links.FindLink(kLinkWeekRule, testing::D(1, 7, 2024)), -1);
+  EXPECT_EQ(MakeManStKey(kManStShiftPlan, 20), std::string("\x04") + "0000000020");
+}
+
+TEST(ResultLists, WageTypeSums) {
+  tLASummenListe sums;
+  AddWageTypeSum(sums, "L7", 2, 30);
+  AddWageTypeSum(sums, "L7", 5, -10);
+  AddWageTypeSum(sums, "L1", 0, 5);
+  ASSERT_EQ(sums.Count(), 2);
+  EXPECT_EQ(sums.At(0)->WageType, "L1");
+  const tLASummenEintrag* l7 = sums.FindSum("L7");
+  EXPECT_EQ(l7->Minutes, 20);
+  EXPECT_EQ(l7->Flag, 2);
+  EXPECT_EQ(l7->Percent, 100);
 }
 
 }  // namespace

@@ -220,6 +220,21 @@ TEST_P(MitarbeiterDbTest, AccountsAreFoundByNumberAndRead) {
   EXPECT_EQ(k.PerLimO_LA, "UEB");
   EXPECT_EQ(k.Umsp_Kto, 2);
   EXPECT_EQ(k.VorVortrag, 77);
+
+  // All accounts in one query read what the single readers read.
+  Insert("tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 11}});
+  IndexedArray<tMitZeitkonto, 1, 10> all;
+  IndexedArray<bool, 1, 10> found;
+  all[1].VorVortrag = 77;
+  EXPECT_EQ(ReadMitZeitkonten(mit, all, found), 2);
+  EXPECT_TRUE(found[1]);
+  EXPECT_TRUE(found[2]);
+  EXPECT_FALSE(found[3]);
+  EXPECT_EQ(all[1], k);
+  tMitZeitkonto second;
+  ASSERT_TRUE(ReadMitZeitkonto(second, other));
+  EXPECT_EQ(all[2], second);
+  EXPECT_EQ(ReadMitZeitkonten(0, all, found), 0);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(MitarbeiterDbTest);

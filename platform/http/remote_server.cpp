@@ -92,6 +92,8 @@ void RemoteServer::MakeServer() {
   server_->new_task_queue = [workers, open] { return new CountingPool(workers, open); };
   server_->set_keep_alive_timeout(options_.keepAliveIdleSeconds);
   server_->set_keep_alive_max_count(1000000);
+  // Answers are small: without it, Nagle and delayed ACKs add 40 ms a call.
+  server_->set_tcp_nodelay(true);
   server_->set_read_timeout(options_.readTimeoutSeconds, 0);
   server_->set_payload_max_length(options_.maxRequestBytes);
   Route();

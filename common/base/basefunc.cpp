@@ -122,6 +122,20 @@ std::size_t ShortStrToChars(std::string_view s, char* target, std::size_t n) {
 
 void ClearGUID(Guid& g) { g.fill(0); }
 
+std::string GUIDToString(const Guid& g) {
+  // Data1 (4 bytes), Data2 and Data3 (2 each) little-endian, then Data4.
+  static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  static const char hex[] = "0123456789ABCDEF";
+  std::string text = "{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    const std::uint8_t b = g[static_cast<std::size_t>(order[i])];
+    text += hex[b >> 4];
+    text += hex[b & 15];
+  }
+  return text + "}";
+}
+
 std::string GetFileVersionStr(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw std::runtime_error("Datei " + fileName + " kann nicht gelesen werden");

@@ -60,6 +60,10 @@ std::size_t ShortStrToChars(std::string_view s, char* target, std::size_t n);
 using Guid = std::array<std::uint8_t, 16>;
 void ClearGUID(Guid& g);
 extern const Guid NullGUID;
+// The registry form, 38 characters in upper case:
+// "{00112233-4455-6677-8899-AABBCCDDEEFF}". The stored bytes are the
+// in-memory GUID: the first three groups little-endian, the last two as they lie.
+std::string GUIDToString(const Guid& g);
 
 // The four-part file version embedded in one of our executables ("4.5.0.1").
 // Throws std::runtime_error when the file carries no version.

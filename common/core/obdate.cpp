@@ -249,4 +249,6 @@ void TObDateRange_ListEntry::Clear() {
 
 void TObDateRange_ListEntry::MakeKey() { Key = From.GetKey() + To.GetKey(); }
 
+bool tObDateRange::IsValid() const { return From.IsValid() && To.IsValid() && From.Compare(To) != kDateLater; }
+
 }  // namespace kalvex

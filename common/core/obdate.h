@@ -46,6 +46,10 @@ class tObDate {
 
   bool IsNull() const;
   bool IsValid() const;
+  // True when the date has exactly this day, month and year.
+  bool IsDate(std::uint16_t day, std::uint16_t month, std::uint16_t year) const {
+    return Day == day && Month == month && Year == year;
+  }
   // Midnight of a valid date; 31.12.2099 for every other date.
   TDateTime GetDateTime() const;
   // Days since 01.01.0001 (day 1); kNullDayNumber for a null date.
@@ -85,6 +89,8 @@ class tObDateRange {
   void Assign(const tObDateRange& source) { *this = source; }
   void AssignTo(tObDateRange& target) const { target = *this; }
   void Clear();
+  // Both dates valid and the start not after the end.
+  bool IsValid() const;
 
   std::int32_t GetDayCount() const;
   std::int32_t GetOverlapDays(const tObDateRange& other) const;

@@ -1,5 +1,8 @@
 #include "common/core/obtime.h"
 
+#include "common/base/basefunc.h"
+#include "common/base/server_texts.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -224,6 +227,12 @@ std::int64_t GetSecondsBetween(TDateTime a, TDateTime b) {
   const double days = std::trunc(d);
   const double fraction = d - days;
   return static_cast<std::int64_t>(std::nearbyint(fraction * 86400.0)) + static_cast<std::int64_t>(days) * 86400;
+}
+
+std::string ObTimeToText(const tObTime& time, std::size_t width) {
+  const std::string seconds = ":" + PadLeftZero(std::to_string(time.Second), 2);
+  return PadLeftZero(std::to_string(time.Hour), 2) + ":" + PadLeftZero(std::to_string(time.Minute), 2) +
+         PadRightStr(seconds, width > 5 ? width - 5 : 0);
 }
 
 }  // namespace kalvex

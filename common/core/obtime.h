@@ -6,7 +6,9 @@
 // are thin names over copying for the code that uses the copy protocol.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/datetime.h"
 
@@ -126,6 +128,10 @@ class tObRound {
 };
 
 bool IsTimeInRange(const tObTimeRange& range, const tObTime& time);
+
+// "hh:mm" and ":ss" padded or cut to width - 5: width 8 gives "hh:mm:ss",
+// width 5 "hh:mm".
+std::string ObTimeToText(const tObTime& time, std::size_t width);
 
 double MinutesToHours(std::int32_t minutes);
 double SecondsToHours(std::int32_t seconds);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/datetime.h"
 #include "platform/db/database.h"
@@ -12,9 +13,16 @@
 
 namespace kalvex {
 
+// The lock of the data modules' system and main connections for callers on
+// several threads (the self-service server's workers): the system-flag gates
+// refresh and read the flags under it, and GetServerDateTime asks the server
+// under it, since each of those databases is one connection.
+std::recursive_mutex& SysFlagsLock();
+
 // The server's current local date and time: from the system database when it
 // is connected, else from the main database; the local time with the
-// embedded engine, without a connected database or on any error.
+// embedded engine, without a connected database or on any error. Takes
+// SysFlagsLock while it asks.
 TDateTime GetServerDateTime();
 
 // The server's version number (PostgreSQL's server_version_num, 150004 for

@@ -25,6 +25,10 @@ const std::array<std::string_view, kAusnahmeArtCount> AusnahmeArtNamen = {
     "Zeitkonten - Kontenneustart",
 };
 
+std::string GetAusnahmeArtText(std::uint32_t art) {
+  return art < kAusnahmeArtCount ? std::string(AusnahmeArtNamen[art]) : std::string("<unbekannt>");
+}
+
 void tBasisAusnahme::Clear() { tBasisAusnahme::operator=(tBasisAusnahme{}); }
 
 bool& tBasisAusnahme::SimTag(int weekday) {

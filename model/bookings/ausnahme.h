@@ -21,6 +21,8 @@ inline constexpr std::size_t kAusnahmeKommentarMax = 80;
 
 // The names of the exception kinds 0 to 17, as the requests show them.
 extern const std::array<std::string_view, kAusnahmeArtCount> AusnahmeArtNamen;
+// The name of kind 0 to 17; "<unbekannt>" for any other.
+std::string GetAusnahmeArtText(std::uint32_t art);
 
 // The fields an exception shares with an exception request.
 class tBasisAusnahme {

@@ -159,7 +159,10 @@ void BindPeriod(db::Query& q, const char* kind, const tBDEZeitraum& period) {
   q.ParamByName(k + "_FertigZeit") = Value::Time(period.FertigZeit.GetDateTime());
 }
 
-// The key the node gets when it has none and keys are made from RecNo: the
+
+}  // namespace
+
+// The key a node gets when it has none and keys are made from RecNo: the
 // RecNo (the next key for a node not yet written), or the largest numeric
 // key plus 1 when another node has that one already.
 std::string ProposeForeignKey(std::int32_t recNo) {
@@ -170,8 +173,6 @@ std::string ProposeForeignKey(std::int32_t recNo) {
   if (holder != 0 && holder != recNo) key = GetMaxProjForeignKey();
   return key;
 }
-
-}  // namespace
 
 bool ReadProjectFromDataSet(const db::Query& q, tProject_BDE& node) {
   try {

@@ -39,6 +39,10 @@ void SetProjUpdateSQL(db::Query* query);
 // A new query holding the prepared UPDATE, time-out 300 s. A database error
 // resets query and passes to the caller.
 bool PrepareProjUpdate(std::unique_ptr<db::Query>& query, db::Database* db = nullptr);
+// The ForeignKey a node without one gets when keys are made from RecNo:
+// the RecNo (the next key for a node not yet written), or the largest
+// numeric key plus 1 when another node has that one already.
+std::string ProposeForeignKey(std::int32_t recNo);
 // Binds every parameter but RECNO from the node. A node without parent gets
 // the root as its parent; an empty ForeignKey gets a proposal when
 // BarcodeFromRecNo is on (RecNo as text, else the largest numeric key plus

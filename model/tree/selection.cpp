@@ -35,8 +35,10 @@ db::MemTable& TableOn(db::MemTable& moduleTable, std::unique_ptr<db::MemTable>& 
   return *own;
 }
 
+// Per thread like the others: the server's workers release theirs at the
+// end of each call while other workers go on with their own.
 std::unique_ptr<db::MemTable>& PrivateTable() {
-  static std::unique_ptr<db::MemTable> table;
+  thread_local std::unique_ptr<db::MemTable> table;
   return table;
 }
 

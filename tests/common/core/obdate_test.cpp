@@ -225,3 +225,32 @@ TEST(CalendarTablesTest, MonthAndWeekdayNames) {
 
 }  // namespace
 }  // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST(ObDateServerChecks, IsDateAndRangeValidity) {
+  const tObDate d(29, 2, 2024);
+  EXPECT_TRUE(d.IsDate(29, 2, 2024));
+  EXPECT_FALSE(d.IsDate(1, 3, 2024));
+  struct Case {
+    tObDate from, to;
+    bool valid;
+  };
+  const Case cases[] = {
+      {tObDate(5, 3, 2024), tObDate(5, 3, 2024), true},   // one day
+      {tObDate(5, 3, 2024), tObDate(4, 3, 2024), false},  // start after end
+      {tObDate(), tObDate(5, 3, 2024), false},            // null start
+      {tObDate(31, 2, 2024), tObDate(5, 3, 2024), false},
+      {tObDate(1, 1, 1901), tObDate(31, 12, 2399), true},
+  };
+  for (const Case& c : cases) {
+    tObDateRange r;
+    r.From = c.from;
+    r.To = c.to;
+    EXPECT_EQ(r.IsValid(), c.valid) << r.From.GetDateStr() << " - " << r.To.GetDateStr();
+  }
+}
+
+}  // namespace
+}  // namespace kalvex

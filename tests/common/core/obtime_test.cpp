@@ -269,3 +269,16 @@ TEST(DateTimeFunctionsTest, SecondsBetween) {
 
 }  // namespace
 }  // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST(ObTimeText, WidthDecidesTheSeconds) {
+  EXPECT_EQ(ObTimeToText(tObTime(7, 5, 9), 8), "07:05:09");
+  EXPECT_EQ(ObTimeToText(tObTime(7, 5, 9), 5), "07:05");
+  EXPECT_EQ(ObTimeToText(tObTime(24, 0, 0), 6), "24:00:");
+  EXPECT_EQ(ObTimeToText(tObTime(23, 59, 1), 10), "23:59:01  ");
+}
+
+}  // namespace
+}  // namespace kalvex

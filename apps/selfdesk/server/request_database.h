@@ -1,0 +1,25 @@
+// The request database: a session from the main session pool and on it the
+// data database ("kalvex_data" with the alias prefix, the main session's
+// time-out), one call's own. The selection tables of a request
+// (selection.h) are made on first use on it and dropped when it is released,
+// so no call sees another's "##mitsel".
+#pragma once
+
+#include "platform/db/session.h"
+
+namespace kalvex::selfdesk {
+
+struct RequestDatabase {
+  db::PooledSession session;
+  db::Database* database = nullptr;
+};
+
+// False while the pool is inactive (not connected) or when the database
+// cannot be opened; request then holds nothing.
+bool AcquireRequestDatabase(RequestDatabase& request);
+// Forgets the calling thread's selection tables, gives the session back
+// (which drops its temporary tables and rolls back an open transaction);
+// false when there was no database or no session.
+bool ReleaseRequestDatabase(RequestDatabase& request);
+
+}  // namespace kalvex::selfdesk

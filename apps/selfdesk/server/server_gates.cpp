@@ -1,0 +1,25 @@
+#include "apps/selfdesk/server/server_gates.h"
+
+#include <mutex>
+
+#include "common/data/server_tools.h"
+#include "common/settings/system_flags.h"
+
+namespace kalvex::selfdesk {
+
+namespace {
+
+bool Gate(bool tSystemFlags::*flag) {
+  std::lock_guard<std::recursive_mutex> lock(SysFlagsLock());
+  RefreshSystemFlags();
+  return SystemFlags.*flag;
+}
+
+}  // namespace
+
+bool GetBlockESSLogin() { return Gate(&tSystemFlags::BlockESSLogin); }
+bool GetBlockWebLogin() { return Gate(&tSystemFlags::BlockWebLogin); }
+bool GetBlockESSJournal() { return Gate(&tSystemFlags::BlockESSJournal); }
+bool GetBlockESSRoster() { return Gate(&tSystemFlags::BlockESSRoster); }
+
+}  // namespace kalvex::selfdesk

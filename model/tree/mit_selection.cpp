@@ -1,0 +1,134 @@
+#include "model/tree/mit_selection.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "common/data/datamodules.h"
+#include "model/access/model_database.h"
+#include "model/bookings/abwesenheit_io.h"
+#include "model/tree/selection.h"
+#include "platform/db/main_database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+namespace {
+
+bool IsThreadMain(db::Database* db) { return db == nullptr || db == db::MainDatabase(); }
+
+// A selection table on a database other than the thread's main one.
+db::MemTable& ForeignTable(std::unique_ptr<db::MemTable>& slot, db::Database& db, db::MemTableDef (*def)()) {
+  if (slot && &slot->GetDatabase() != &db) {
+    try {
+      slot->Close();
+    } catch (const std::exception&) {
+    }
+    slot.reset();
+  }
+  if (!slot) slot = std::make_unique<db::MemTable>(db, def());
+  return *slot;
+}
+
+std::unique_ptr<db::MemTable>& ForeignMit() {
+  thread_local std::unique_ptr<db::MemTable> table;
+  return table;
+}
+
+std::unique_ptr<db::MemTable>& ForeignRess() {
+  thread_local std::unique_ptr<db::MemTable> table;
+  return table;
+}
+
+db::MemTable& RessSelTableOf(db::Database* db) {
+  return IsThreadMain(db) ? RessSelTable() : ForeignTable(ForeignRess(), *db, memdefs::RessSel);
+}
+
+bool OpenTable(db::MemTable& table) {
+  table.Open();
+  table.SetIndex("idx_SortOrder");
+  return true;
+}
+
+bool CloseTable(db::MemTable& table) {
+  try {
+    table.Close();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+db::MemTable& MitSelTableOf(db::Database* db) {
+  return IsThreadMain(db) ? MitSelTable() : ForeignTable(ForeignMit(), *db, memdefs::MitSel);
+}
+
+bool OpenMitSelTable(db::Database* db) { return OpenTable(MitSelTableOf(db)); }
+bool OpenRessSelTable(db::Database* db) { return OpenTable(RessSelTableOf(db)); }
+
+bool CloseMitSelTable(db::Database* db) { return db != nullptr && CloseTable(MitSelTableOf(db)); }
+bool CloseRessSelTable(db::Database* db) { return db != nullptr && CloseTable(RessSelTableOf(db)); }
+bool CloseProjSelTable(db::Database* db) {
+  if (db == nullptr) return false;
+  if (IsThreadMain(db)) return CloseTable(ProjSelTable());
+  db::MemTable* priv = PrivateProjSel();
+  return priv != nullptr && &priv->GetDatabase() == db && CloseTable(*priv);
+}
+
+std::int32_t GetMitSelCount(db::Database* db) {
+  try {
+    db::MemTable& table = MitSelTableOf(db);
+    table.Open();
+    return static_cast<std::int32_t>(table.RecordCount());
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool AddMitToSelection(std::int32_t mitID, db::Database* db) {
+  db::MemTable& table = MitSelTableOf(db);
+  OpenTable(table);
+  table.Empty();
+  return table.Append({Value(mitID), Value(1)});
+}
+
+bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Database* db) {
+  db::MemTable& table = MitSelTableOf(db);
+  OpenTable(table);
+  table.Empty();
+  std::int32_t count = 0;
+
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT RecNo FROM tbl_mit");
+  q.Add(" WHERE Vorgesetzter = :VorgID");
+  q.Add(" ORDER BY Nachname, RecNo");
+  q.ParamByName("VorgID") = vorgID;
+  q.Open();
+  for (; !q.Eof(); q.Next()) table.Append({Value(q.AsInt("RecNo")), Value(++count)});
+
+  if (withDeputies) {
+    count = static_cast<std::int32_t>(table.RecordCount());
+    db::Query d(ModelDatabase(db));
+    d.Add("SELECT m1.RecNo,m1.Vorgesetzter FROM tbl_mit m1");
+    d.Add(" WHERE m1.Vorgesetzter IS NOT NULL");
+    d.Add(" AND ((SELECT Vertreter FROM tbl_mit m2 WHERE m2.RecNo=m1.Vorgesetzter) = :VorgID)");
+    d.Add(" ORDER BY Nachname, RecNo");
+    d.ParamByName("VorgID") = vorgID;
+    d.Open();
+    tObDate today;
+    today.SetToday();
+    for (; !d.Eof(); d.Next()) {
+      const std::int32_t supervisor = d.AsInt("Vorgesetzter");
+      std::string until;
+      if (supervisor == 0 || GetAbwesenheitArtByDate(supervisor, today, until, 255, db) < 0) continue;
+      // A refused row (already selected) uses no sort number.
+      if (table.Append({Value(d.AsInt("RecNo")), Value(count + 1)})) ++count;
+    }
+  }
+  return true;
+}
+
+}  // namespace kalvex

@@ -1,0 +1,67 @@
+// A remote module: a path ("/common") with its functions, each with its
+// declared parameters and its handler, and the one lock that the module's
+// handlers hold while they work (so the calls of one module run one after
+// the other while different modules run side by side).
+//
+// The road (remote_server.h) checks the parameters before it calls a
+// handler; the handler takes the module's lock itself (the server's request
+// scope does), so a refused call never waits for it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/http/remote_values.h"
+
+namespace kalvex::http {
+
+class RemoteModule;
+
+// What a handler gets: the checked parameters, the answer to fill, the
+// caller's session and its module.
+struct CallContext {
+  const CallParams& params;
+  CallResult& result;
+  const std::string& sessionId;
+  RemoteModule& module;
+};
+
+using RemoteHandler = std::function<void(CallContext&)>;
+
+struct RemoteFunction {
+  std::string name;
+  std::vector<ParamSpec> params;
+  RemoteHandler handler;
+};
+
+class RemoteModule {
+ public:
+  // autoSessionsLive: the keep-alive time in seconds that this module gives
+  // the sessions it opens; 0 leaves the server's default.
+  explicit RemoteModule(std::string path, int autoSessionsLive = 0)
+      : path_(std::move(path)), autoSessionsLive_(autoSessionsLive) {}
+  RemoteModule(const RemoteModule&) = delete;
+  RemoteModule& operator=(const RemoteModule&) = delete;
+
+  const std::string& Path() const { return path_; }
+  int AutoSessionsLive() const { return autoSessionsLive_; }
+  std::mutex& Lock() { return lock_; }
+
+  // Adds or replaces a function; only before the server starts.
+  void AddFunction(RemoteFunction function) { functions_[function.name] = std::move(function); }
+  const RemoteFunction* Find(const std::string& name) const {
+    const auto it = functions_.find(name);
+    return it == functions_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::string path_;
+  int autoSessionsLive_;
+  std::mutex lock_;
+  std::map<std::string, RemoteFunction> functions_;
+};
+
+}  // namespace kalvex::http

@@ -1,0 +1,46 @@
+// Selfdesk's settings file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "apps/selfdesk/server/selfdesk_ini.h"
+
+namespace kalvex::selfdesk {
+namespace {
+
+TEST(SelfdeskIni, PortAddressKeyAndTls) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kalvex_sdini_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = SelfdeskIniPath(dir.string());
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Selfdesk.INI");
+
+  SelfdeskSettings s = ReadSelfdeskIni(path);  // no file
+  EXPECT_EQ(s.serverPort, 80);
+  EXPECT_EQ(s.serverAddress, "");
+  EXPECT_EQ(s.secureKey, "");
+
+  struct Case {
+    const char* text;
+    int port;
+  };
+  const Case cases[] = {{"[Settings]\nServerPort=abc\n", 80},
+                        {"[Settings]\nServerPort=8080\n", 8080},
+                        {"[settings]\nserverport=8081\nServerAddress=127.0.0.1\n", 8081},
+                        {"[Other]\nServerPort=8080\n", 80}};
+  for (const Case& c : cases) {
+    std::ofstream(path) << c.text;
+    EXPECT_EQ(ReadSelfdeskIni(path).serverPort, c.port) << c.text;
+  }
+  std::ofstream(path) << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=geheim\nTlsCertFile=/c.pem\nTlsKeyFile=/k.pem\n";
+  s = ReadSelfdeskIni(path);
+  EXPECT_EQ(s.serverAddress, "127.0.0.1");
+  EXPECT_EQ(s.secureKey, "geheim");
+  EXPECT_EQ(s.tlsCertFile, "/c.pem");
+  EXPECT_EQ(s.tlsKeyFile, "/k.pem");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,99 @@
+#include "tests/platform/http/road_fixture.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+namespace kalvex::http::testing {
+
+void RoadTest::AddSlow(RemoteModule& module) {
+  module.AddFunction({"slow", {}, [this](CallContext& call) {
+                        std::lock_guard<std::mutex> lock(call.module.Lock());
+                        const int now = ++inside;
+                        int seen = maxInside.load();
+                        while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        --inside;
+                      }});
+}
+
+void RoadTest::SetUp() {
+  test_.AddFunction({"echo",
+                     {Required("PNr", ParamType::String), Optional("Count", ParamType::Integer, 7),
+                      Optional("Badge", ParamType::LargeInt, "0"),
+                      Optional("When", ParamType::DateTime, "2024-02-29T13:05:09")},
+                     [this](CallContext& call) {
+                       ++handlerRuns;
+                       call.result.Set("PNr", call.params.AsString("PNr"));
+                       call.result.Set("Count", call.params.AsInt("Count"));
+                       call.result.Set("Badge", std::to_string(call.params.AsInt64("Badge")));
+                       call.result.SetDateTime("When", call.params.AsDateTime("When"));
+                     }});
+  test_.AddFunction({"throw", {}, [](CallContext&) { throw std::runtime_error("kaputt"); }});
+  AddSlow(test_);
+  AddSlow(other_);
+  short_.AddFunction({"ping", {}, [](CallContext&) {}});
+
+  ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.secureKey = kTestKey;
+  options.sweepInterval = std::chrono::milliseconds(100);
+  server = std::make_unique<RemoteServer>(options);
+  server->AddModule(test_);
+  server->AddModule(other_);
+  server->AddModule(short_);
+  ASSERT_TRUE(server->Bind());
+  listener_ = std::thread([this] { server->ListenAfterBind(); });
+}
+
+void RoadTest::TearDown() {
+  server->Stop();
+  if (listener_.joinable()) listener_.join();
+  server.reset();
+}
+
+httplib::Client RoadTest::NewClient() const {
+  httplib::Client client("127.0.0.1", server->BoundPort());
+  client.set_read_timeout(10, 0);
+  return client;
+}
+
+TlsFiles MakeSelfSignedCertificate() {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kalvex_tls_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  TlsFiles files{(dir / "cert.pem").string(), (dir / "key.pem").string()};
+
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  if (!key || !cert) throw std::runtime_error("no key or certificate");
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                             0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+
+  FILE* f = std::fopen(files.key.c_str(), "wb");
+  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
+  f = std::fopen(files.cert.c_str(), "wb");
+  PEM_write_X509(f, cert);
+  std::fclose(f);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return files;
+}
+
+}  // namespace kalvex::http::testing

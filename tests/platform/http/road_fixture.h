@@ -1,0 +1,50 @@
+// A remote server on a free port of 127.0.0.1 with small test modules, and a
+// self-signed certificate for the HTTPS case.
+//   /test:  echo (PNr, optional Count 7, Badge "0", When), slow, throw
+//   /other: slow
+//   /short: ping; its sessions live one second
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/http/remote_server.h"
+
+namespace kalvex::http::testing {
+
+inline constexpr const char* kTestKey = "0123456789abcdef0123456789abcdef";
+
+class RoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  httplib::Client NewClient() const;
+  static httplib::Headers KeyHeaders() { return {{"Authorization", std::string("Bearer ") + kTestKey}}; }
+
+  std::unique_ptr<RemoteServer> server;
+  std::atomic<int> handlerRuns{0};
+  std::atomic<int> inside{0};
+  std::atomic<int> maxInside{0};
+
+ private:
+  void AddSlow(RemoteModule& module);
+  RemoteModule test_{"/test"};
+  RemoteModule other_{"/other"};
+  RemoteModule short_{"/short", 1};
+  std::thread listener_;
+};
+
+struct TlsFiles {
+  std::string cert;
+  std::string key;
+};
+// A fresh RSA key and a self-signed certificate for 127.0.0.1 in a temp folder.
+TlsFiles MakeSelfSignedCertificate();
+
+}  // namespace kalvex::http::testing

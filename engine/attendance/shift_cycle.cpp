@@ -79,7 +79,11 @@ void ShiftStartWeek(tErgebnis_PZE_Vorstufe& result) {
     tErgebnis_Tag& day = result.Day(i);
     if (day.RuleKind != kRuleShiftPlan) continue;
     const TSchichtPlanAusw* plan = PlanOf(result, day);
-    if (plan != nullptr) result.CurShiftPlan = *plan;
+    if (plan != nullptr) {
+      result.CurShiftPlan = *plan;
+    } else {
+      result.CurShiftPlan.Clear();  // an unknown plan has no weeks: error 21
+    }
     const std::int32_t weeks = plan != nullptr ? plan->CountWochen() : 0;
     if (weeks == 0) {
       day.DayError = kErrorEmptyShiftPlan;

@@ -177,6 +177,19 @@ TEST_P(RuleListsTest, InternalWageTypeNamesAreCutToFifty) {
   EXPECT_EQ(w->Bezeichnung, std::string(49, 'x') + "ß");
 }
 
+TEST_P(RuleListsTest, AnUnknownNumberIsAskedOncePerList) {
+  tTagesregelnListe days(50, 10);
+  EXPECT_EQ(days.Lend(77), nullptr);
+  DayRule(77, T(8, 0), T(9, 0));
+  EXPECT_EQ(days.Lend(77), nullptr);  // the run does not ask again
+  tTagesregelnListe next(50, 10);
+  EXPECT_NE(next.Lend(77), nullptr);  // the next run does
+  tLohnartListe wageTypes(60, 10);
+  tLohnart w;
+  EXPECT_FALSE(wageTypes.FindOrLoad("0007", w));  // no row "0007" ...
+  EXPECT_TRUE(wageTypes.FindOrLoad("7", w));      // ... does not hide "7"
+}
+
 KALVEX_INSTANTIATE_DB_TEST(RuleListsTest);
 
 }  // namespace

@@ -57,12 +57,7 @@ bool Claim(db::Database& db, const char* table, std::int32_t recNo, std::int32_t
 }
 
 bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Database& db) {
-  SelectMitOfVorgesetzter(callerID, true, &db);
-  db::Query q(db);
-  q.Add("SELECT COUNT(*) AS n FROM " + MitSelTableOf(&db).TableName() + " WHERE RecNo = :MitID");
-  q.ParamByName("MitID") = mitID;
-  q.Open();
-  return q.AsInt("n") > 0;
+  return IsMitOfVorgesetzter(callerID, mitID, &db);
 }
 
 // The steps every worker shares. read: reads the request (false: 6) and

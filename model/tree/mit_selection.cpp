@@ -131,4 +131,22 @@ bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Databas
   return true;
 }
 
+bool IsMitOfVorgesetzter(std::int32_t vorgID, std::int32_t mitID, db::Database* db) {
+  if (vorgID == 0 || mitID == 0) return false;
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT m1.Vorgesetzter, m2.Vertreter FROM tbl_mit m1");
+  q.Add(" LEFT JOIN tbl_mit m2 ON (m2.RecNo = m1.Vorgesetzter)");
+  q.Add(" WHERE m1.RecNo = :MitID");
+  q.ParamByName("MitID") = mitID;
+  q.Open();
+  if (q.IsEmpty()) return false;
+  const std::int32_t supervisor = q.AsInt("Vorgesetzter");
+  if (supervisor == vorgID) return true;
+  if (supervisor == 0 || q.AsInt("Vertreter") != vorgID) return false;
+  tObDate today;
+  today.SetToday();
+  std::string until;
+  return GetAbwesenheitArtByDate(supervisor, today, until, 255, db) >= 0;
+}
+
 }  // namespace kalvex

@@ -35,6 +35,11 @@ bool AddMitToSelection(std::int32_t mitID, db::Database* db = nullptr);
 // already selected is skipped. True.
 bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Database* db = nullptr);
 
+// Whether the employee belongs to the set SelectMitOfVorgesetzter (with
+// deputies) makes for vorgID, asked for the one employee without filling
+// the selection.
+bool IsMitOfVorgesetzter(std::int32_t vorgID, std::int32_t mitID, db::Database* db = nullptr);
+
 // The employee selection table of the database (see above).
 db::MemTable& MitSelTableOf(db::Database* db);
 

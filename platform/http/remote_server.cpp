@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 
+#include <sys/socket.h>
+
 #include <csignal>
 #include <thread>
 
@@ -96,6 +98,13 @@ void RemoteServer::MakeServer() {
   server_->set_tcp_nodelay(true);
   server_->set_read_timeout(options_.readTimeoutSeconds, 0);
   server_->set_payload_max_length(options_.maxRequestBytes);
+  // cpp-httplib shares the port with any other listener (SO_REUSEPORT), so a
+  // second server on it would take half of our calls. Only a restart may
+  // take the port over from its own closing connections.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   Route();
 }
 

@@ -2,6 +2,7 @@
 // with the teams of absent supervisors whose deputy the caller is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "model/tree/mit_selection.h"
@@ -49,6 +50,13 @@ TEST_P(MitSelectionTest, TeamThenDeputiesOfAbsentSupervisors) {
                              {"Art", reason}});
   EXPECT_TRUE(SelectMitOfVorgesetzter(caller, true));
   EXPECT_EQ(Selected(), (std::vector<std::int32_t>{adam, both, zeller, amann, berg}));
+  // The test for one employee answers as the selection does.
+  for (std::int32_t mitID = caller; mitID <= both; ++mitID) {
+    const std::vector<std::int32_t> team = Selected();
+    EXPECT_EQ(IsMitOfVorgesetzter(caller, mitID), std::find(team.begin(), team.end(), mitID) != team.end())
+        << mitID;
+  }
+  EXPECT_FALSE(IsMitOfVorgesetzter(present, berg));
   EXPECT_TRUE(SelectMitOfVorgesetzter(caller, false));
   EXPECT_EQ(Selected(), (std::vector<std::int32_t>{adam, both, zeller}));
   EXPECT_TRUE(SelectMitOfVorgesetzter(adam, true));

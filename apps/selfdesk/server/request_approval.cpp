@@ -1,0 +1,273 @@
+#include "apps/selfdesk/server/request_approval.h"
+
+#include <exception>
+#include <functional>
+
+#include "apps/selfdesk/server/absence_days.h"
+#include "apps/selfdesk/server/result_codes.h"
+#include "apps/selfdesk/server/worker_database.h"
+#include "common/core/obtime.h"
+#include "common/settings/global_options.h"
+#include "model/bookings/fehlgrund_io.h"
+#include "model/bookings/pze_writers.h"
+#include "model/bookings/request_io.h"
+#include "model/bookings/zeitbuchung_io.h"
+#include "model/master/mitarbeiter_lookups.h"
+#include "model/tree/mit_selection.h"
+#include "platform/db/database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+
+namespace kalvex::selfdesk {
+
+namespace {
+
+// The transaction of one decision: rolled back unless committed.
+class DecisionTransaction {
+ public:
+  explicit DecisionTransaction(db::Database& db) : db_(db) { db_.StartTransaction(); }
+  ~DecisionTransaction() {
+    if (open_) {
+      try {
+        db_.Rollback();
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  void Commit() {
+    db_.Commit();
+    open_ = false;
+  }
+
+ private:
+  db::Database& db_;
+  bool open_ = true;
+};
+
+// Takes the request for this decision while it is open; false when another
+// decision came first.
+bool Claim(db::Database& db, const char* table, std::int32_t recNo, std::int32_t authState, std::int32_t authID) {
+  db::Query q(db);
+  q.Add(std::string("UPDATE ") + table + " SET Auth_State = :Auth_State, Auth_ID = :Auth_ID");
+  q.Add(" WHERE RecNo = :RecNo AND (Auth_State = 0 OR Auth_State IS NULL)");
+  q.ParamByName("Auth_State") = authState;
+  q.ParamByName("Auth_ID") = authID;
+  q.ParamByName("RecNo") = recNo;
+  return q.ExecSQL() == 1;
+}
+
+bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Database& db) {
+  return IsMitOfVorgesetzter(callerID, mitID, &db);
+}
+
+// The steps every worker shares. read: reads the request (false: 6) and
+// gives its employee. decide: the effect (when approving) and the stamp,
+// inside the claimed transaction; answers the row's code.
+int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState, const char* table,
+           const std::function<bool(db::Database&, std::int32_t& mitID)>& read,
+           const std::function<int(db::Database&)>& precheck,
+           const std::function<int(db::Database&, std::int32_t callerID)>& decide) {
+  if (authState < 0 || authState > 255) return kResInvalid;
+  WorkerDatabase db;
+  if (!db) return kResUnknownEmployee;
+  const std::int32_t callerID = GetMitarbeiterRecNoByPersNr(persNr, &db.Get());
+  if (callerID == 0) return kResUnknownEmployee;
+  std::int32_t mitID = 0;
+  if (!read(db.Get(), mitID)) return kResStoreFailed;
+  if (!InTeam(callerID, mitID, db.Get())) return kResInvalid;
+  if (const int code = precheck(db.Get()); code != kResOk) return code;
+
+  DecisionTransaction tx(db.Get());
+  if (!Claim(db.Get(), table, recNo, static_cast<std::int32_t>(authState), callerID)) return kResInvalid;
+  const int code = decide(db.Get(), callerID);
+  if (code == kResOk) tx.Commit();
+  return code;
+}
+
+template <class Request>
+void Stamp(Request& request, std::int64_t authState, std::int32_t callerID, const std::string& comment) {
+  request.Auth_State = static_cast<std::uint8_t>(authState);
+  request.Auth_ID = callerID;
+  request.Auth_Comment = comment;
+  request.Auth_Time = Now();
+}
+
+tZeitbuchung_PZE NewBooking(const tZeitbuchung_PZE_ESS& r) {
+  tZeitbuchung_PZE b;
+  b.MitID = r.MitID;
+  b.Datum = r.Datum;
+  b.Zeit = r.Zeit;
+  b.Art = r.Art;
+  b.Herkunft = kHerkunftApproval;
+  b.Org_Datum = r.Datum;
+  b.Org_Zeit = r.Zeit;
+  b.Org_Art = r.Art;
+  return b;
+}
+
+int ApproveBookingRequest(const std::string& persNr, std::int32_t recNo, std::int64_t authState,
+                          const std::string& comment, std::uint8_t essKind) {
+  tZeitbuchung_PZE_ESS request;
+  return Decide(
+      persNr, recNo, authState, "tbl_zeit_pze_ess",
+      [&](db::Database& db, std::int32_t& mitID) {
+        if (!ReadZeitbuchungPZEESS(request, recNo, &db)) return false;
+        mitID = request.MitID;
+        return true;
+      },
+      [&](db::Database&) { return request.ESSKind == essKind ? kResOk : kResInvalid; },
+      [&](db::Database& db, std::int32_t callerID) {
+        if (authState == kAuthApproved) {
+          tZeitbuchung_PZE booking = NewBooking(request);
+          bool written = false;
+          bool duplicate = false;
+          if (essKind == kESSKindBooking) {
+            written = InsertZeitbuchungPZE(booking, request.MitID, kPzeModeInsert, &db, duplicate);
+          } else {
+            std::int32_t target = 0;
+            if (request.Art < 30 || request.Art == kBuchungGehen)
+              target = FindLastZeitbuchungOfDay(request.MitID, request.Art, &db, request.Datum);
+            else if (request.Art == kBuchungKommen)
+              target = FindFirstZeitbuchungOfDay(request.MitID, request.Art, &db, request.Datum);
+            tZeitbuchung_PZE found;
+            if (target != 0 && ReadZeitbuchungPZE(found, target, &db)) {
+              found.Gen_Zeit = true;
+              found.Gen_Uhrzeit = request.Zeit;
+              found.Herkunft = kHerkunftApproval;
+              written = UpdateZeitbuchungPZE(found, target, kPzeModeUpdate, &db);
+            } else {
+              written = InsertZeitbuchungPZE(booking, request.MitID, kPzeModeInsert, &db, duplicate);
+            }
+          }
+          if (!written) return kResStoreFailed;
+        }
+        Stamp(request, authState, callerID, comment);
+        return UpdateZeitbuchungPZEESS(request, recNo, &db) ? kResOk : kResStoreFailed;
+      });
+}
+
+}  // namespace
+
+std::vector<Decision> DecodeDecisions(const http::Json& rows) {
+  std::vector<Decision> out;
+  if (!rows.is_array()) return out;
+  auto number = [](const http::Json& row, const char* name) -> const http::Json* {
+    const auto it = row.find(name);
+    return it != row.end() && it->is_number() ? &*it : nullptr;
+  };
+  for (const http::Json& row : rows) {
+    if (!row.is_object()) continue;
+    Decision d;
+    if (const auto* v = number(row, "Kind"); v && v->is_number_integer()) d.kind = v->get<std::int32_t>();
+    if (const auto* v = number(row, "RecNo"); v && v->is_number_integer()) d.recNo = v->get<std::int32_t>();
+    if (const auto* v = number(row, "Auth_State"); v && v->is_number_integer()) d.authState = v->get<std::int64_t>();
+    if (const auto it = row.find("Auth_Comment"); it != row.end() && it->is_string())
+      d.authComment = it->get<std::string>();
+    if (const auto* v = number(row, "Days")) d.days = v->get<double>();
+    if (const auto* v = number(row, "PMenge")) d.pMenge = v->get<double>();
+    out.push_back(d);
+  }
+  return out;
+}
+
+int DecideRequests(const std::string& persNr, const std::vector<Decision>* rows) {
+  if (rows == nullptr) return kResInvalid;
+  int code = kResOk;
+  for (const Decision& d : *rows) {
+    int result = kResInvalid;
+    switch (d.kind) {
+      case kDecideBooking: result = ApproveZeitRequest(persNr, d.recNo, d.authState, d.authComment); break;
+      case kDecideAbsence: result = ApproveAbwRequest(persNr, d.recNo, d.authState, d.authComment, d.days); break;
+      case kDecideChange: result = ApproveGehtRequest(persNr, d.recNo, d.authState, d.authComment); break;
+      case kDecideException:
+        result = ApproveAusnRequest(persNr, d.recNo, d.authState, d.authComment, d.pMenge);
+        break;
+      default: break;
+    }
+    if (code == kResOk) code = result;
+  }
+  return code;
+}
+
+int ApproveZeitRequest(const std::string& persNr, std::int32_t recNo, std::int64_t authState,
+                       const std::string& comment) {
+  return ApproveBookingRequest(persNr, recNo, authState, comment, kESSKindBooking);
+}
+
+int ApproveGehtRequest(const std::string& persNr, std::int32_t recNo, std::int64_t authState,
+                       const std::string& comment) {
+  return ApproveBookingRequest(persNr, recNo, authState, comment, kESSKindChange);
+}
+
+int ApproveAbwRequest(const std::string& persNr, std::int32_t recNo, std::int64_t authState,
+                      const std::string& comment, double days) {
+  if (days < 0) return kResInvalid;
+  tAbwesenheit_ESS request;
+  tAbwesenheit absence;
+  return Decide(
+      persNr, recNo, authState, "tbl_abw_ess",
+      [&](db::Database& db, std::int32_t& mitID) {
+        if (!ReadAbwesenheitESS(request, recNo, &db)) return false;
+        mitID = request.MitID;
+        return true;
+      },
+      [&](db::Database& db) {
+        if (authState != kAuthApproved) return kResOk;
+        // An approval must not write an absence of a reason that is gone.
+        if (request.Art == 0 || GetFehlgrundRecNoByNummer(request.Art, &db) == 0) return kResInvalid;
+        absence.MitID = request.MitID;
+        absence.Zeitraum = request.Zeitraum;
+        absence.Art = request.Art;
+        absence.Kommentar = request.Emp_Comment;
+        if (days != 0) {
+          absence.Tage = days;
+        } else {
+          // The count runs before the decision's transaction, in its own
+          // simulation; its errors end the call.
+          if (request.Zeitraum.IsValid() && request.Zeitraum.GetDayCount() > kMaxCountDays) return kResInvalid;
+          absence.Tage = CalcAbwesenheitTage(absence, GlobalOptions.Opt_37, &db);
+        }
+        return kResOk;
+      },
+      [&](db::Database& db, std::int32_t callerID) {
+        if (authState == kAuthApproved) {
+          if (HasOverlappingAbwesenheit(absence, 0, &db)) return kResOverlap;
+          if (!InsertAbwesenheit(absence, request.MitID, &db)) return kResStoreFailed;
+        }
+        Stamp(request, authState, callerID, comment);
+        return UpdateAbwesenheitESS(request, recNo, &db) ? kResOk : kResStoreFailed;
+      });
+}
+
+int ApproveAusnRequest(const std::string& persNr, std::int32_t recNo, std::int64_t authState,
+                       const std::string& comment, double pMenge) {
+  if (pMenge < 0) return kResInvalid;
+  tAusnahme_ESS request;
+  return Decide(
+      persNr, recNo, authState, "tbl_ausn_ess",
+      [&](db::Database& db, std::int32_t& mitID) {
+        if (!ReadAusnahmeESS(request, recNo, &db)) return false;
+        mitID = request.MitID;
+        return true;
+      },
+      [&](db::Database&) { return kResOk; },
+      [&](db::Database& db, std::int32_t callerID) {
+        const std::int32_t minutes = HoursToMinutes(pMenge);
+        if (authState == kAuthApproved) {
+          tAusnahme day;
+          day.MitID = request.MitID;
+          day.Zeitraum = request.Zeitraum;
+          day.Art = request.Art;
+          day.Kommentar = request.Emp_Comment;
+          day.alt_Pause = minutes;
+          day.alt_PauseAb = 0;
+          if (!InsertAusnahme(day, request.MitID, &db)) return kResStoreFailed;
+        }
+        request.alt_Pause = minutes;
+        request.alt_PauseAb = 0;
+        Stamp(request, authState, callerID, comment);
+        return UpdateAusnahmeESS(request, recNo, &db) ? kResOk : kResStoreFailed;
+      });
+}
+
+}  // namespace kalvex::selfdesk

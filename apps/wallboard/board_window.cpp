@@ -158,6 +158,7 @@ void BoardWindow::Prepare() {
     Terminate(1);
     return;
   }
+  Trace(Profile.ApplicationTitle + ": Datenbank verbunden und vorbereitet");
   cycleSeconds_ = kDefaultCycleSeconds;
   cycleEdit_->setValue(kDefaultCycleSeconds);
   cycleTimer_.setInterval(cycleSeconds_ * 1000);

@@ -1,6 +1,7 @@
 // Wallboard: the presence board.
 #include "apps/desktop/desktop_application.h"
 #include "apps/wallboard/wallboard_start.h"
+#include "common/base/global_state.h"
 #include "common/connection/db_connect.h"
 #include "common/data/datamodules.h"
 
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
   if (start.run) exitCode = QApplication::exec();
   start.window.reset();
   start.styles.reset();
-  DisconnectDatabases();
+  // A second instance ends without a word, the connection's trace lines included.
+  if (DBConnected) DisconnectDatabases();
   DestroyDataModules();
   return exitCode;
 }

@@ -103,6 +103,7 @@ void RebuildProgressWindow::StartPart(const std::string& caption, int tableCount
     show();
   }
   QCoreApplication::processEvents();
+  if (partObserver_) partObserver_(*this);
 }
 
 void RebuildProgressWindow::ShowTaskProgress(const std::string& table, const schema::TaskStatus& status, bool&) {

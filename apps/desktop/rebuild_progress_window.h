@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "schema/table_tools.h"
 
@@ -45,6 +46,9 @@ class RebuildProgressWindow : public QWidget {
   // The window while one exists (at most one at a time), else nullptr.
   static RebuildProgressWindow* Current();
 
+  // Called by StartPart once the window shows the part (tests, screenshots).
+  void SetPartObserver(std::function<void(RebuildProgressWindow&)> observer) { partObserver_ = std::move(observer); }
+
  private:
   QLabel* dbName_;
   QProgressBar* total_;
@@ -53,6 +57,7 @@ class RebuildProgressWindow : public QWidget {
   QLabel* speedText_;
   QLabel* speed_;
   QDateTime partStart_;
+  std::function<void(RebuildProgressWindow&)> partObserver_;
 };
 
 // Lets the connect's schema pass show this window while ShowRebuildProgress

@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

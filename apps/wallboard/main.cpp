@@ -1,22 +1,20 @@
-// Wallboard: start-up up to its board window: the connect and the start-up
-// preparation (without the production-data steps).
-#include <cstdio>
-
+// Wallboard: the presence board.
+#include "apps/desktop/desktop_application.h"
+#include "apps/wallboard/wallboard_start.h"
+#include "common/base/global_state.h"
 #include "common/connection/db_connect.h"
-#include "common/base/program_start.h"
-#include "common/connection/startup_connect.h"
+#include "common/data/datamodules.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kalvex;
-  const StartupResult start = RunProgramStartup(WallboardProfile(), "Wallboard", true);
-  if (start.Outcome != StartupOutcome::Continue) {
-    if (!start.Message.empty()) std::fprintf(stderr, "%s\n", start.Message.c_str());
-    return StartupExitCode(start.Outcome);
-  }
-  std::printf("%s", DescribeStartup().c_str());
-  std::printf("%s", DescribeDatabases().c_str());
-  if (!ConnectAndPrepare([] { return ConnectAllDatabases(false, false, false); })) return 1;
-  std::printf("Datenbank verbunden und vorbereitet; das Anzeigefenster fehlt noch.\n");
-  DisconnectDatabases();
-  return 0;
+  desktop::DesktopApplication app(argc, argv);
+  wallboard::WallboardStart start = wallboard::StartWallboard();
+  int exitCode = start.exitCode;
+  if (start.run) exitCode = QApplication::exec();
+  start.window.reset();
+  start.styles.reset();
+  // A second instance ends without a word, the connection's trace lines included.
+  if (DBConnected) DisconnectDatabases();
+  DestroyDataModules();
+  return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
@@ -42,30 +43,57 @@ schema::PassResult RunSchemaPassOnPart(const schema::SchemaPart& part, db::Datab
 
 namespace {
 
-// In place of a progress window: the part and each finished table as trace lines.
-SchemaPassObserver ProgressObserver() {
-  SchemaPassObserver o;
-  if (!Profile.ShowRebuildProgress) return o;
-  o.startPart = [](const schema::SchemaPart& part) {
-    Trace(std::string(part.title) + ": " + std::to_string(schema::GetTableCount(part)) + " Tabellen");
-  };
-  o.progress = [](const std::string& table, const schema::TaskStatus& status, bool&) {
+// Without a window: the part and each finished table as trace lines.
+class TraceDisplay : public SchemaPassDisplay {
+ public:
+  void StartPart(const schema::SchemaPart& part, int tableCount) override {
+    Trace(std::string(part.title) + ": " + std::to_string(tableCount) + " Tabellen");
+  }
+  void ShowTaskProgress(const std::string& table, const schema::TaskStatus& status, bool&) override {
     if (status.finished) Trace("  " + table);
+  }
+};
+
+SchemaPassDisplayFactory displayFactory;
+
+// The display of one pass, or none without ShowRebuildProgress.
+std::unique_ptr<SchemaPassDisplay> MakeDisplay() {
+  if (!Profile.ShowRebuildProgress) return nullptr;
+  if (displayFactory) return displayFactory();
+  return std::make_unique<TraceDisplay>();
+}
+
+SchemaPassObserver ObserverOf(SchemaPassDisplay* display) {
+  SchemaPassObserver o;
+  if (display == nullptr) return o;
+  o.startPart = [display](const schema::SchemaPart& part) {
+    display->StartPart(part, schema::GetTableCount(part));
+  };
+  o.progress = [display](const std::string& table, const schema::TaskStatus& status, bool& abort) {
+    display->ShowTaskProgress(table, status, abort);
   };
   return o;
 }
 
 }  // namespace
 
+SchemaPassDisplayFactory SetSchemaPassDisplayFactory(SchemaPassDisplayFactory factory) {
+  return std::exchange(displayFactory, std::move(factory));
+}
+
 void RunSystemSchemaPass(db::Database& sysDb, bool packFirst) {
   // Without progress display there is no pack, only the create.
   const bool pack = packFirst && Profile.ShowRebuildProgress;
-  const SchemaPassObserver observer = ProgressObserver();
+  // Freed after the system part, or by the error that ends it.
+  const std::unique_ptr<SchemaPassDisplay> display = MakeDisplay();
+  const SchemaPassObserver observer = ObserverOf(display.get());
   for (const schema::SchemaPart* part : SystemSchemaParts()) RunSchemaPassOnPart(*part, sysDb, pack, observer);
 }
 
 void RunMainSchemaPass(db::Database& mainDb, db::Database& addonDb, bool packFirst) {
-  const SchemaPassObserver observer = ProgressObserver();
+  // One display over the six parts, freed after "Addon" or by an error.
+  const std::unique_ptr<SchemaPassDisplay> display = MakeDisplay();
+  const SchemaPassObserver observer = ObserverOf(display.get());
   for (const schema::SchemaPart* part : MainSchemaParts()) {
     db::Database& db = part->database == schema::DatabaseId::Addon ? addonDb : mainDb;
     RunSchemaPassOnPart(*part, db, packFirst, observer);

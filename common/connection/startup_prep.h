@@ -28,6 +28,8 @@ extern tObDateRange DefaultZeitraum;
 
 // Whether the grids may process data on several threads; cleared by the
 // preparation when dialogs are shown and the basic settings ask for it.
+// Qt's item views process no data on threads, so the desktop programs read
+// nothing here; the flag stays so the basic setting keeps its one effect.
 extern bool GridMultiThreading;
 
 // The whole preparation, once after the first connect; not repeated after a

@@ -6,6 +6,7 @@
 #include "common/base/basefunc.h"
 #include "model/bookings/booking_fields.h"
 #include "model/bookings/fehlgrund_io.h"
+#include "model/bookings/presence_rules.h"
 #include "model/access/model_database.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -80,11 +81,8 @@ std::int32_t FindAbsenceByDate(std::int32_t mitID, const tObDate& datum, tAbwese
   return -1;
 }
 
-// The end of an absence as the presence texts show it; nothing for an open
-// end, which has no date to show.
 std::string EndDateText(const tAbwesenheit& absence, std::size_t maxLength) {
-  if (!absence.Zeitraum.To.IsValid()) return std::string();
-  return CutShortStr(absence.Zeitraum.To.GetDateStr(10), maxLength);
+  return AbsenceEndText(absence.Zeitraum.To, maxLength);
 }
 
 }  // namespace

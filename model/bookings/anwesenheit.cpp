@@ -6,6 +6,7 @@
 #include "common/settings/basic_settings.h"
 #include "common/rules/reasons.h"
 #include "model/bookings/abwesenheit_io.h"
+#include "model/bookings/presence_rules.h"
 #include "model/master/mitarbeiter.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/access/model_database.h"
@@ -35,13 +36,8 @@ std::int32_t GetBeschZeitraeume(std::int32_t mitID, const tObDateRange& range, T
       tMitBeschZeitraum zeitraum;
       ReadDate(q, "Eintritt", zeitraum.Eintritt);
       ReadDate(q, "Austritt", zeitraum.Austritt);
-      if (!zeitraum.Eintritt.IsValid()) continue;
-      if (!zeitraum.Austritt.IsNull() && !zeitraum.Austritt.IsValid()) continue;
-      tObDateRange period;
-      period.From = zeitraum.Eintritt;
-      period.To = zeitraum.Austritt.IsNull() ? kOffenesAustrittsdatum : zeitraum.Austritt;
       auto entry = std::make_unique<TObDateRange_ListEntry>();
-      const std::int32_t overlap = period.GetIntersection(range, *entry);
+      const std::int32_t overlap = EmploymentOverlap(zeitraum.Eintritt, zeitraum.Austritt, range, *entry);
       if (overlap <= 0) continue;
       days += overlap;
       entry->MakeKey();
@@ -69,20 +65,14 @@ std::int32_t GetAnwesenheitsStatus(std::int32_t mitID, const tObDate& datum, std
     bookings->Last();  // the latest booking of the day
     tZeitbuchung_PZE last;
     if (ReadZeitbuchungPZEFromDataSet(*bookings, last)) {
-      if (last.Art < 10) {
-        state = asMomentanAbwesend;
-      } else if (last.Art == kBuchungGehen) {
-        state = asArbeitsende;
-      } else if (last.Art == kBuchungKommen) {
-        state = asAnwesend;
-      }
+      if (const std::int32_t decided = PresenceOfLastBooking(last.Art); decided != 0) state = decided;
     }
     text.clear();
   }
   bookings.reset();
   if (state == asKeineInformationen) {
     const std::int32_t kategorie = GetAbwesenheitArtByDate(mitID, datum, text, 255, db);
-    if (kategorie >= fgUrlaub && kategorie <= fgElternzeit) state = asAbwesenheitBasis << kategorie;
+    if (kategorie >= 0) state = PresenceOfAbsenceCategory(kategorie);
   }
   return state;
 }

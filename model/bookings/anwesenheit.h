@@ -2,6 +2,8 @@
 // days of a date range (tbl_mit_bzeiten) and the presence state of a day.
 // Today's department is GetAktuelleAbteilung (model/employment.h).
 //
+// The decisions themselves are the pure functions of presence_rules.h.
+//
 // Presence state: the day's last clock booking decides first (a go with a
 // leave reason 0 to 9 gives 4, 'G' 2, 'K' 1); failing that the first absence
 // covering the day gives 8 shifted left by its reason's category; otherwise
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "common/core/obdate.h"
+#include "model/bookings/presence_rules.h"
 
 namespace kalvex {
 
@@ -19,8 +22,6 @@ namespace db {
 class Database;
 }
 
-// Employment without a leaving date runs up to this day.
-inline constexpr tObDate kOffenesAustrittsdatum{31, 12, 2199};
 
 // The number of employed days in the range; the overlap of each employment
 // period with the range is added to list (one entry per distinct span).

@@ -1,5 +1,6 @@
 // All three programs started at the same moment, twice each, on one fresh
-// installation: every default row exists once afterwards.
+// installation: every default row exists once afterwards. A program that
+// keeps running once it is prepared (the board) is ended by SIGTERM.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "tests/apps/running_program.h"
 #include "tests/support/db_fixture.h"
 
 namespace {
@@ -29,6 +32,8 @@ class ConcurrentStart : public ::testing::TestWithParam<kalvex::db::Engine> {
                                          (GetParam() == kalvex::db::Engine::SQLite ? "sqlite" : "pg"));
     fs::remove_all(home_);
     fs::create_directories(home_);
+    // A runtime folder as the desktop session makes it (Qt checks the mode).
+    fs::permissions(home_, fs::perms::owner_all, fs::perm_options::replace);
     env_ = "env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" + home_.string();
     if (GetParam() == kalvex::db::Engine::SQLite) {
       std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";
@@ -72,19 +77,20 @@ class ConcurrentStart : public ::testing::TestWithParam<kalvex::db::Engine> {
 
 TEST_P(ConcurrentStart, EveryDefaultRowOnce) {
   ASSERT_EQ(std::system((env_ + " " + KALVEX_DB_EXE + " create >/dev/null 2>&1").c_str()), 0);
-  std::vector<FILE*> running;
+  // The desktop programs keep running once prepared: they end by SIGTERM.
+  std::vector<std::unique_ptr<kalvex::testing::RunningProgram>> running;
   for (int round = 0; round < 2; ++round) {
     for (const char* exe : {RUNWATCH_EXE, SELFDESK_EXE, WALLBOARD_EXE}) {
-      running.push_back(::popen((env_ + " " + exe + " 2>&1").c_str(), "r"));
+      running.push_back(
+          std::make_unique<kalvex::testing::RunningProgram>(env_ + " QT_QPA_PLATFORM=offscreen " + exe));
     }
   }
-  for (FILE* p : running) {
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    const int status = ::pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  for (auto& program : running) {
+    // A message ("Meldung: ...") means the program waits in a dialog: a failure.
+    program->WaitForOutput("verbunden und vorbereitet", 60000, "Meldung: ");
+    const bool prepared = program->Output().find("verbunden und vorbereitet") != std::string::npos;
+    if (!program->WaitForExit(prepared ? 200 : 0)) program->Terminate();
+    EXPECT_TRUE(program->ExitCode() == 0 || (prepared && program->EndedBySigterm())) << program->Output();
   }
 
   ConnectionParams p;

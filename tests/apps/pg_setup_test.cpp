@@ -15,6 +15,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "tests/apps/running_program.h"
 #include "tests/support/pg_test_cluster.h"
 
 namespace {
@@ -75,10 +76,10 @@ class PgSetup : public ::testing::Test {
 
   // A program or the tool as a user starts it: the settings folder, libpq's
   // password file and, for the local mode, the cluster's socket folder.
-  RunResult Start(const std::string& exe) {
-    return RunCommand("env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" + home_.string() +
-                      " PGPASSFILE=" + cluster_->passFile + (local_ ? " PGHOST=" + cluster_->socketDir : "") + " " +
-                      exe);
+  RunResult Start(const std::string& exe) { return RunCommand(Environment() + " " + exe); }
+  std::string Environment() const {
+    return "env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" + home_.string() +
+           " PGPASSFILE=" + cluster_->passFile + (local_ ? " PGHOST=" + cluster_->socketDir : "");
   }
 
   void AllProgramsStartInBothModes() {
@@ -88,11 +89,18 @@ class PgSetup : public ::testing::Test {
       } else {
         UseLocalMode();
       }
-      for (const char* exe : {WALLBOARD_EXE, RUNWATCH_EXE, SELFDESK_EXE}) {
+      for (const char* exe : {RUNWATCH_EXE, SELFDESK_EXE}) {
         const RunResult r = Start(exe);
         EXPECT_EQ(r.exitCode, 0) << exe << (remote ? " remote" : " local") << "\n" << r.output;
         EXPECT_NE(r.output.find("verbunden und vorbereitet"), std::string::npos) << r.output;
       }
+      // The board keeps running once prepared; SIGTERM ends it.
+      kalvex::testing::RunningProgram board(Environment() + " QT_QPA_PLATFORM=offscreen " + WALLBOARD_EXE);
+      EXPECT_TRUE(board.WaitForOutput("verbunden und vorbereitet", 30000, "Meldung: "))
+          << (remote ? "remote" : "local") << "\n" << board.Output();
+      EXPECT_EQ(board.Output().find("Meldung: "), std::string::npos) << board.Output();
+      board.Terminate();
+      EXPECT_TRUE(board.EndedBySigterm()) << board.Output();
     }
   }
 
@@ -142,13 +150,15 @@ TEST_F(PgSetup, WithoutTheInternalRoleTheToolNamesItAndWallboardEndsWithTheEngin
             std::string::npos)
       << tool.output;
 
-  const RunResult wallboard = Start(WALLBOARD_EXE);
-  EXPECT_EQ(wallboard.exitCode, 1) << wallboard.output;
-  EXPECT_NE(wallboard.output.find("Der Verbindungsaufbau ist mit folgender Meldung fehlgeschlagen: Aktivierung "
-                                  "verweigert, Server unauffindbar\n"),
-            std::string::npos)
-      << wallboard.output;
-  EXPECT_NE(wallboard.output.find("\"kalvex_internal\""), std::string::npos) << "the engine's own words follow";
+  // The board shows the message in a dialog and waits there; SIGTERM ends it.
+  kalvex::testing::RunningProgram wallboard(Environment() + " QT_QPA_PLATFORM=offscreen " + WALLBOARD_EXE);
+  EXPECT_TRUE(wallboard.WaitForOutput("Meldung: Der Verbindungsaufbau ist mit folgender Meldung fehlgeschlagen:\n"
+                                      "Aktivierung verweigert, Server unauffindbar\n",
+                                      30000))
+      << wallboard.Output();
+  EXPECT_NE(wallboard.Output().find("\"kalvex_internal\""), std::string::npos) << "the engine's own words follow";
+  wallboard.Terminate();
+  EXPECT_TRUE(wallboard.EndedBySigterm()) << wallboard.Output();
   // The regular log-in is not concerned.
   const RunResult runwatch = Start(RUNWATCH_EXE);
   EXPECT_EQ(runwatch.exitCode, 0) << runwatch.output;

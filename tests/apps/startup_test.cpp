@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/apps/running_program.h"
+
 namespace {
 
 struct RunResult {
@@ -84,6 +86,31 @@ TEST_P(ProgramStartup, UnreadableIniIsAClearError) {
   EXPECT_NE(r.output.find("kann nicht gelesen werden"), std::string::npos) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStartup, ::testing::Values(RUNWATCH_EXE, SELFDESK_EXE, WALLBOARD_EXE));
+// Wallboard shows these messages in dialogs and waits: its start is tested
+// in-process (tests/apps/wallboard), its single instance below.
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStartup, ::testing::Values(RUNWATCH_EXE, SELFDESK_EXE));
+
+// A second board on the same machine ends at once and silently; the first
+// one keeps running (here, waiting in its message box about the missing
+// databases) until it is ended.
+TEST(WallboardInstance, ASecondInstanceEndsSilently) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kalvex_wb_once_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  std::filesystem::permissions(home, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  std::ofstream(home / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";
+  const std::string env = "env KALVEX_HOME=" + home.string() + " XDG_RUNTIME_DIR=" + home.string() +
+                          " QT_QPA_PLATFORM=offscreen ";
+  kalvex::testing::RunningProgram first(env + WALLBOARD_EXE);
+  ASSERT_TRUE(first.WaitForOutput("Meldung: Der Verbindungsaufbau ist mit folgender Meldung fehlgeschlagen:", 30000))
+      << first.Output();
+  const RunResult second = RunCommand(env + WALLBOARD_EXE);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.output, "");
+  EXPECT_FALSE(first.Exited());
+  first.Terminate();
+  EXPECT_TRUE(first.EndedBySigterm());
+  std::filesystem::remove_all(home);
+}
 
 }  // namespace

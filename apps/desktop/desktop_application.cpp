@@ -1,0 +1,60 @@
+#include "apps/desktop/desktop_application.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/trace.h"
+
+namespace kalvex::desktop {
+
+namespace {
+
+ExceptionHandler currentHandler;
+
+std::string DescribeException(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unbekannte Ausnahme";
+  }
+}
+
+}  // namespace
+
+DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool DesktopApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(std::current_exception());
+  }
+  return false;
+}
+
+ExceptionHandler SetExceptionHandler(ExceptionHandler handler) {
+  return std::exchange(currentHandler, std::move(handler));
+}
+
+void HandleException(std::exception_ptr error) {
+  if (!error) return;
+  if (!currentHandler) {
+    Trace("Ausnahme ohne Behandlung: " + DescribeException(error));
+    return;
+  }
+  // A handler that throws itself must not take the program down either.
+  try {
+    currentHandler(error);
+  } catch (...) {
+    Trace("Ausnahme in der Fehlerbehandlung: " + DescribeException(std::current_exception()));
+  }
+}
+
+ExceptionHandlerScope::ExceptionHandlerScope(ExceptionHandler handler)
+    : previous_(SetExceptionHandler(std::move(handler))) {}
+
+ExceptionHandlerScope::~ExceptionHandlerScope() { SetExceptionHandler(std::move(previous_)); }
+
+}  // namespace kalvex::desktop

@@ -1,0 +1,48 @@
+// The application object of the desktop programs (Runwatch, Wallboard).
+//
+// No exception may leave the event loop: notify() catches every exception
+// that an event handler, slot or timer throws and hands it to the current
+// exception handler. A window installs its handler for as long as it lives
+// (ExceptionHandlerScope) and decides there what an error means, e.g. a
+// lost database connection; without a handler the exception is written as a
+// trace line and dropped.
+//
+//   DesktopApplication app(argc, argv);
+//   BoardWindow window;   // installs its handler in its constructor
+//   return app.exec();
+#pragma once
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+namespace kalvex::desktop {
+
+using ExceptionHandler = std::function<void(std::exception_ptr error)>;
+
+class DesktopApplication : public QApplication {
+ public:
+  DesktopApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Replaces the current handler; answers the previous one.
+ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
+
+// Hands an exception to the current handler, as notify() does. For errors
+// that reach the GUI thread by other ways (a worker's result).
+void HandleException(std::exception_ptr error);
+
+// Installs a handler for a scope and restores the previous one.
+class ExceptionHandlerScope {
+ public:
+  explicit ExceptionHandlerScope(ExceptionHandler handler);
+  ~ExceptionHandlerScope();
+  ExceptionHandlerScope(const ExceptionHandlerScope&) = delete;
+  ExceptionHandlerScope& operator=(const ExceptionHandlerScope&) = delete;
+
+ private:
+  ExceptionHandler previous_;
+};
+
+}  // namespace kalvex::desktop

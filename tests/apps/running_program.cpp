@@ -1,0 +1,81 @@
+#include "tests/apps/running_program.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kalvex::testing {
+
+RunningProgram::RunningProgram(const std::string& command) {
+  static std::atomic<int> counter{0};
+  outputFile_ = (std::filesystem::temp_directory_path() /
+                 ("kalvex_prog_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".out"))
+                    .string();
+  const std::string line = "exec " + command + " >" + outputFile_ + " 2>&1";
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0 && !exited_) Terminate();
+  std::error_code ec;
+  std::filesystem::remove(outputFile_, ec);
+}
+
+std::string RunningProgram::Output() const {
+  std::ifstream in(outputFile_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool RunningProgram::Poll() {
+  if (exited_ || pid_ <= 0) return exited_;
+  if (::waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  return exited_;
+}
+
+bool RunningProgram::WaitForOutput(const std::string& text, int timeoutMs, const std::string& orText) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto found = [&] {
+    const std::string output = Output();
+    return output.find(text) != std::string::npos || (!orText.empty() && output.find(orText) != std::string::npos);
+  };
+  while (std::chrono::steady_clock::now() < end) {
+    if (found()) return true;
+    if (Poll()) return found();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool RunningProgram::WaitForExit(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!Poll()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+void RunningProgram::Terminate() {
+  if (pid_ <= 0 || Poll()) return;
+  ::kill(pid_, SIGTERM);
+  if (::waitpid(pid_, &status_, 0) == pid_) exited_ = true;
+}
+
+bool RunningProgram::ExitedNormally() const { return exited_ && WIFEXITED(status_); }
+int RunningProgram::ExitCode() const { return ExitedNormally() ? WEXITSTATUS(status_) : -1; }
+bool RunningProgram::EndedBySigterm() const { return exited_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM; }
+
+}  // namespace kalvex::testing

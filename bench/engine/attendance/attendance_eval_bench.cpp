@@ -14,6 +14,13 @@
 //     the overtime found by TimeAtAttendance and copied by CopyOverlap, and
 //     the night window copied by CopyOverlap.
 // Both reset the days the same way before each employee.
+//
+//   Readers/<engine>: the four steps that read tables (early absence
+//     numbers with Opt_49 and Opt_50, calendar, absences, sickness) for the
+//     1 000 employees with the absence cache opened per employee, as the run
+//     opens it, and the calendar copy and reason cache open around all; beside the raw read of their rows (absences, reasons,
+//     calendar entries), one query per table. PostgreSQL needs the test
+//     cluster (bench/support/bench_db.h).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -36,7 +43,10 @@
 #include "engine/attendance/weekly_targets.h"
 #include "model/bookings/fehlgrund_io.h"
 #include "model/master/mitarbeiter_table.h"
+#include "model/roster/kalender_io.h"
+#include "model/bookings/abwesenheit_io.h"
 #include "platform/db/main_database.h"
+#include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "tests/engine/attendance/attendance_test_db.h"
 #include "tests/support/test_rows.h"
@@ -238,12 +248,128 @@ void StepsYardstick(benchmark::State& state) {
       benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// ---- the readers ----
+
+struct ReaderFixture {
+  std::unique_ptr<db::Session> session;
+  std::unique_ptr<db::Database> data;
+  std::vector<std::unique_ptr<tErgebnis_PZE>> results;
+};
+
+void FillReaders(db::Database& d, ReaderFixture& f) {
+  testing::CreateAttendanceTables(d);
+  d.StartTransaction();
+  const std::int32_t vacation =
+      testing::Insert(d, "tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0}});
+  const std::int32_t sickness =
+      testing::Insert(d, "tbl_stamm_fehlgr", {{"Nummer", 2}, {"Bezeichnung", "Krank"}, {"Art", 1}});
+  testing::Insert(d, "tbl_bkal_entry", {{"KalID", 1}, {"Art", 0}, {"Bezeichnung", "Feiertag"}, {"Stufe", 1},
+                                        {"Von", testing::DateTimeValue(15, 7, 2024)},
+                                        {"Bis", testing::DateTimeValue(15, 7, 2024, 23, 59)}});
+  std::vector<std::int32_t> ids;
+  for (int e = 0; e < kEmployees; ++e) {
+    const std::int32_t mit =
+        testing::Insert(d, "tbl_mit", {{"Nachname", "M" + std::to_string(e)}, {"DefCalendar", 1}});
+    testing::Insert(d, "tbl_mit_bzeiten", {{"MitID", mit}, {"Eintritt", testing::DateValue(1, 1, 2020)}});
+    if (e % 5 == 0) {
+      testing::Insert(d, "tbl_abwesenheit", {{"MitID", mit}, {"Von", testing::DateValue(10, 7, 2024)},
+                                             {"Bis", testing::DateValue(10, 7, 2024)}, {"Art", vacation},
+                                             {"Tage", 1.0}});
+    }
+    if (e % 10 == 3) {
+      testing::Insert(d, "tbl_abwesenheit", {{"MitID", mit}, {"Von", testing::DateValue(22, 7, 2024)},
+                                             {"Bis", testing::DateValue(23, 7, 2024)}, {"Art", sickness},
+                                             {"Tage", 2.0}});
+    }
+    ids.push_back(mit);
+  }
+  d.Commit();
+  for (std::int32_t mit : ids) {
+    tMitarbeiter m;
+    ReadMitarbeiter(m, mit, &d);
+    auto r = std::make_unique<tErgebnis_PZE>();
+    r->Create(testing::Range(D(1, 7, 2024), D(31, 7, 2024)), m);
+    for (std::int32_t i = r->FirstIndex; i <= r->LastIndex; ++i) r->Day(i).PlannedMinutes = 480;
+    f.results.push_back(std::move(r));
+  }
+}
+
+ReaderFixture* GetReaders(db::Engine which, benchmark::State& state) {
+  static ReaderFixture* fixtures[2] = {nullptr, nullptr};
+  ReaderFixture*& f = fixtures[which == db::Engine::SQLite ? 0 : 1];
+  if (f == nullptr) {
+    const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_evalread";
+    if (!bench::FreshDatabase(which, name, state)) return nullptr;
+    f = new ReaderFixture;
+    f->session = std::make_unique<db::Session>(bench::BenchParams(which));
+    f->data = std::make_unique<db::Database>(*f->session, name);
+    f->data->Open();
+    db::SetThreadMainDatabase(f->data.get());
+    DBConnected = true;
+    FillReaders(*f->data, *f);
+  }
+  db::SetThreadMainDatabase(f->data.get());
+  DBConnected = true;
+  return f;
+}
+
+void ReadersBench(benchmark::State& state, db::Engine which) {
+  ReaderFixture* f = GetReaders(which, state);
+  if (f == nullptr) return;
+  GlobalOptions.Opt_49 = GlobalOptions.Opt_50 = true;
+  // Opened around the whole recalculation, as the production-order
+  // evaluation opens them.
+  OpenKalenderCache();
+  OpenFehlgrundCache();
+  for (auto _ : state) {
+    for (auto& r : f->results) {
+      OpenAbwesenheitCache(r->Employee.RecNo, r->FirstSlotDate, r->LastSlotDate);
+      EarlyAbsenceNumbers(*r);
+      BusinessCalendar(*r);
+      DayAbsences(*r);
+      DaySickness(*r);
+      CloseAbwesenheitCache();
+    }
+  }
+  CloseFehlgrundCache();
+  CloseKalenderCache();
+  GlobalOptions.Opt_49 = GlobalOptions.Opt_50 = false;
+  state.counters["employee-days/s"] =
+      benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ReadersYardstick(benchmark::State& state, db::Engine which) {
+  ReaderFixture* f = GetReaders(which, state);
+  if (f == nullptr) return;
+  for (auto _ : state) {
+    std::size_t rows = 0;
+    for (const char* table : {"tbl_abwesenheit", "tbl_stamm_fehlgr", "tbl_bkal_entry"}) {
+      db::Query q(*f->data);
+      q.Add(std::string("SELECT * FROM ") + table);
+      q.Open();
+      rows += q.RecordCount();
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["employee-days/s"] =
+      benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void RegisterReaders(db::Engine which) {
+  const std::string n = db::EngineName(which);
+  benchmark::RegisterBenchmark(("Readers/" + n).c_str(), ReadersBench, which)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Readers_Yardstick/" + n).c_str(), ReadersYardstick, which)
+      ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 }  // namespace kalvex
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Steps", kalvex::StepsBench)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Steps_Yardstick", kalvex::StepsYardstick)->Unit(benchmark::kMillisecond);
+  kalvex::RegisterReaders(kalvex::db::Engine::SQLite);
+  kalvex::RegisterReaders(kalvex::db::Engine::PostgreSQL);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

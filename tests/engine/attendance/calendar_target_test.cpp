@@ -199,6 +199,36 @@ TEST_P(CalendarTargetTest, HolidayWorked) {
   EXPECT_EQ(r->Day(Tu).Balance, 480);
 }
 
+// Work on holidays: the holiday keeps a target; with Opt_44 the part
+// within the calendar times is rebooked as dropped target.
+TEST_P(CalendarTargetTest, WorkOnHolidays) {
+  // The entry covers Tuesday from midnight; its times are 08:00 and 12:00.
+  Insert("tbl_bkal_entry", {{"KalID", 1},
+                            {"Art", 0},
+                            {"Stufe", 1},
+                            {"Bezeichnung", "Feiertag"},
+                            {"Von", testing::DateTimeValue(3, 6, 2024, 8, 0)},
+                            {"Bis", testing::DateTimeValue(4, 6, 2024, 12, 0)}});
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "Opt_44" : "without Opt_44");
+    GlobalOptions.Opt_44 = dropped;
+    auto r = Result();
+    r->Day(Tu).WorksOnHolidays = true;
+    r->Day(Tu).WorksOnHolidaysUpToLevel = 1;
+    DaySteps(*r);
+    const tErgebnis_Tag& tu = r->Day(Tu);
+    EXPECT_TRUE(tu.TargetReduced);
+    EXPECT_TRUE(tu.WorkingDay);
+    EXPECT_EQ(tu.HolidayPay, 0);
+    if (dropped) {
+      EXPECT_EQ(Lines(tu, "99999015"), (Strings{"08:00-12:00"}));
+      EXPECT_EQ(tu.Target, 240);
+    } else {
+      EXPECT_EQ(tu.Target, 480);
+    }
+  }
+}
+
 TEST_P(CalendarTargetTest, MinimumSnippet) {
   Exec("UPDATE tbl_mit SET MindSnip = 1.0");
   auto r = Result();

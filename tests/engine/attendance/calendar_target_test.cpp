@@ -281,7 +281,9 @@ TEST_P(CalendarTargetTest, RestDays) {
     // The week after, worked through, has no free day either.
     EXPECT_EQ(r->UnplacedRestDays, c.unplaced + 1);
     for (std::int32_t i : c.rest) EXPECT_EQ(r->Day(i).Target, 0);
-    if (c.sickDay != 0) EXPECT_EQ(r->Day(c.sickDay).ReasonNumber2, -1);
+    if (c.sickDay != 0) {
+      EXPECT_EQ(r->Day(c.sickDay).ReasonNumber2, -1);
+    }
   }
 }
 

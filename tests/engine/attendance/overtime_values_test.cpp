@@ -177,7 +177,9 @@ TEST_P(OvertimeValuesTest, WeeklyOvertimeLevels) {
       EXPECT_EQ(Minutes(r->Day(Mo), "L1"), 600);
       EXPECT_EQ(Minutes(r->Day(Mo), "L2"), 0);
       for (const tBewertungsEintrag& line : r->Day(Mo).Lines) {
-        if (line.WageType == "L1") EXPECT_TRUE(line.Marks[4]);
+        if (line.WageType == "L1") {
+          EXPECT_TRUE(line.Marks[4]);
+        }
       }
     }
   }
@@ -282,7 +284,9 @@ TEST_P(OvertimeValuesTest, NightMinutes) {
     ValueLines(*r);
     NightMinutesOfDay(*r);
     EXPECT_EQ(r->Day(Mo).NightMinutes, c.monday);
-    if (!c.joinMidnight) EXPECT_EQ(r->Day(Tu).NightMinutes, 0);
+    if (!c.joinMidnight) {
+      EXPECT_EQ(r->Day(Tu).NightMinutes, 0);
+    }
   }
 }
 

@@ -230,6 +230,24 @@ TEST_P(OvertimeValuesTest, WeekTargets) {
   }
 }
 
+TEST_P(OvertimeValuesTest, BonusAndMonthlyDifference) {
+  auto r = Result();
+  WeekRule(*r).BonusWert = T(0, 30);
+  WeekRule(*r).BonusSchwelle = 480;
+  WeekRule(*r).BonusKto = 2;
+  r->Employee.MonDiff = 2280;
+  r->Employee.MonDiffKto = 1;
+  Work(*r, Mo, T(7, 30), T(16, 40));
+  Work(*r, Tu, T(8, 0), T(16, 30));  // exactly the threshold: no bonus
+  Targets(*r);
+  BonusToAccount(*r);
+  EXPECT_EQ(Lines(r->Day(Mo), "99999102"), (Strings{"16:00-16:30"}));
+  EXPECT_TRUE(Lines(r->Day(Tu), "99999102").empty());
+  MonthlyDifference(*r);
+  EXPECT_EQ(Minutes(r->Day(Su), "99999101"), 120);
+  EXPECT_EQ(r->Day(Su).Accounts[1].PeriodAmount, 120);
+}
+
 TEST_P(OvertimeValuesTest, OvertimeLines) {
   WageType("UE", {{"Ueberstunden", true}});
   WageType("X");

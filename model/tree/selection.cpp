@@ -1,14 +1,14 @@
 #include "model/tree/selection.h"
 
 #include <exception>
-#include <map>
-#include <vector>
+#include <string>
 
 #include "common/data/database_defaults.h"
 #include "common/data/datamodules.h"
 #include "model/access/model_database.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/proj_node.h"
+#include "model/tree/selection_set.h"
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
@@ -63,53 +63,71 @@ DayBounds Bounds(const tObDate& from, const tObDate& to) {
           Value::DateTime(toDay + 1)};
 }
 
-// Runs the query and appends its column to the project selection; answers
-// the rows it returned, 0 on an error.
-std::size_t AppendProjects(db::Query& q, std::string_view field, bool empty) {
+// Appends the source (columns v and k, see AddSelectToSelection) to the
+// project selection, emptied first with empty; answers the rows the source
+// returned (refused ones included, as the walk counted them), 0 on an error.
+std::size_t AppendProjects(db::Query& q, const std::string& source, bool empty) {
   try {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
     if (empty) projSel.Empty();
-    q.Open();
-    AddToSelection(projSel, q, field);
-    return q.RecordCount();
+    // Into an empty table every row of a source without repeated values
+    // goes in, so the rows added are the rows found; else they are counted.
+    const std::int64_t found = empty ? 0 : SourceRowCount(q, source);
+    const std::int64_t added = AddSelectToSelection(projSel, q, source);
+    return static_cast<std::size_t>(empty ? added : found);
   } catch (const std::exception&) {
     return 0;
   }
 }
 
-bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSubtree, const char* sql,
-                            std::string_view field) {
+// The employees or resources (source: v and k) booked on the selected
+// orders, into the emptied target; with useSubtree the project selection is
+// the node's subtree first. Into an emptied table at least one row goes in
+// whenever the source found one.
+bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSubtree, const char* source) {
   try {
     target.Open();
     target.Empty();
     if (useSubtree && SelectProjSubtree(recNo, true) == 0) return false;
     db::Query q(ModelDatabase(nullptr));
-    q.Add(sql);
-    q.Open();
-    if (q.IsEmpty()) return false;
-    return AddToSelection(target, q, field);
+    return AddSelectToSelection(target, q, source) > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
 
+// The orders (source: v and k) booked by the selected employees or
+// resources in the range, added to the project selection. The source leaves
+// out the selected orders, so whatever it finds is new.
 bool SelectProjOfSelectionInRange(db::MemTable& source, const char* sql, const tObDateRange& range) {
   try {
     if (source.RecordCount() == 0) return false;
     db::Query q(ModelDatabase(nullptr));
-    q.Add(sql);
     q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
     q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-    q.Open();
-    if (q.IsEmpty()) return false;
-    db::MemTable& projSel = ProjSelTable();
-    projSel.Open();
-    return AddToSelection(projSel, q, "ProjID");
+    return AddSelectToSelection(ProjSelTable(), q, sql) > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
+
+// The walk of the subtree query into a table of another connection than the
+// model database's (a private project selection): one statement cannot read
+// the one and write the other.
+std::size_t AppendSubtreeRowByRow(db::MemTable& table, std::int32_t recNo) {
+  std::unique_ptr<db::Query> subtree;
+  if (OpenProjSubtree(subtree, recNo, false, true, false) == 0) return 0;
+  AddToSelection(table, subtree, "RecNo", true);
+  return static_cast<std::size_t>(table.RecordCount());
+}
+
+// The nodes with a level from the left bound :locLFT to :locRGT, in the order
+// of their left bounds: what OpenProjSubtree opens for the selection.
+constexpr const char* kSubtreeSource =
+    "SELECT p.RecNo AS v, p.Set_LFT AS k FROM tbl_proj_level p"
+    " JOIN tbl_stamm_ebene se ON (se.RecNo = p.EbeneID)"
+    " WHERE p.Set_LFT BETWEEN :locLFT AND :locRGT";
 
 }  // namespace
 
@@ -177,29 +195,35 @@ std::size_t SelectProjSubtree(std::int32_t recNo, bool empty, db::Database* db) 
   if (recNo == 0) return 0;
   table->Open();
   if (empty) table->Empty();
-  std::unique_ptr<db::Query> subtree;
-  if (OpenProjSubtree(subtree, recNo, false, true, false) == 0) return 0;
-  AddToSelection(*table, subtree, "RecNo", true);
+  db::Database& model = ModelDatabase(nullptr);
+  if (&table->GetDatabase() != &model) return AppendSubtreeRowByRow(*table, recNo);
+  std::int32_t lft = 0;
+  std::int32_t rgt = 0;
+  if (!GetProjLftRgt(recNo, lft, rgt) || lft == 0 || rgt == 0) return 0;
+  db::Query q(model);
+  q.ParamByName("locLFT") = lft;
+  q.ParamByName("locRGT") = rgt;
+  // Nothing new added: the answer still tells a subtree whose nodes were
+  // all selected already from one that has no node.
+  if (AddSelectToSelection(*table, q, kSubtreeSource) == 0 && !SourceHasRows(q, kSubtreeSource)) return 0;
   return static_cast<std::size_t>(table->RecordCount());
 }
 
+// A booking without employee (resource, order) counts as 0, the lowest
+// value, as the walk reads NULL.
 bool SelectMitOfProjects(std::int32_t recNo, bool useSubtree) {
   return SelectBookedOnProjects(MitSelTable(), recNo, useSubtree,
-                                "SELECT DISTINCT MitID FROM (SELECT MitID FROM tbl_zeit_bde"
+                                "SELECT MitID AS v, COALESCE(MitID, 0) AS k FROM (SELECT MitID FROM tbl_zeit_bde"
                                 "  WHERE ProjID IN (SELECT RecNo FROM ##projsel)"
                                 " UNION ALL"
                                 " SELECT MitID FROM tbl_stdnachweis"
-                                "  WHERE ProjID IN (SELECT RecNo FROM ##projsel)) SubSel1"
-                                " ORDER BY MitID",
-                                "MitID");
+                                "  WHERE ProjID IN (SELECT RecNo FROM ##projsel)) SubSel1");
 }
 
 bool SelectRessOfProjects(std::int32_t recNo, bool useSubtree) {
   return SelectBookedOnProjects(RessSelTable(), recNo, useSubtree,
-                                "SELECT DISTINCT RessID FROM tbl_zeit_ress"
-                                " WHERE ProjID IN (SELECT RecNo FROM ##projsel)"
-                                " ORDER BY RessID",
-                                "RessID");
+                                "SELECT RessID AS v, COALESCE(RessID, 0) AS k FROM tbl_zeit_ress"
+                                " WHERE ProjID IN (SELECT RecNo FROM ##projsel)");
 }
 
 bool ExpandProjSelection() {
@@ -207,42 +231,39 @@ bool ExpandProjSelection() {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
     if (projSel.RecordCount() == 0) return false;
-    // The selected nodes in the order they were added, read before the
-    // table is emptied.
-    struct Selected {
-      std::int32_t recNo, lft;
-    };
-    std::vector<Selected> selected;
+    db::Database& db = ModelDatabase(nullptr);
+    const db::Dialect d = db.GetDialect();
+    // The widened selection, made before the table is emptied: for each
+    // selected node in the order it was added, its outermost ancestor below
+    // the root, the node itself allowed (as GetTopProjRecNoBySet finds it);
+    // each of those top orders once, at the place of its first selected
+    // node; then each top order's subtree of nodes with a level in the order
+    // of the left bounds (as SelectProjSubtree adds it). A node's place is
+    // the first top order's place and its left bound, in one number.
+    const std::string tops =
+        "SELECT t.top, MIN(t.iSortOrder) AS firstSort FROM (SELECT ps.iSortOrder,"
+        " (SELECT p.RecNo FROM tbl_proj_level n, tbl_proj_level p"
+        "   WHERE n.RecNo = ps.RecNo AND n.Set_LFT BETWEEN p.Set_LFT AND p.Set_RGT AND p.Set_LFT > 1"
+        "   ORDER BY p.Set_LFT" + d.FirstRowOnly() + ") AS top"
+        " FROM ##projsel ps) t WHERE t.top IS NOT NULL GROUP BY t.top";
+    const std::string widened =
+        "SELECT sub.RecNo AS v, MIN(tp.firstSort * 4294967296 + sub.Set_LFT) AS k FROM (" + tops + ") tp"
+        " JOIN tbl_proj_level tn ON (tn.RecNo = tp.top)"
+        " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN tn.Set_LFT AND tn.Set_RGT)"
+        " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
+        " GROUP BY sub.RecNo";
     {
-      db::Query q(ModelDatabase(nullptr));
-      q.Add("SELECT ps.RecNo, pl.Set_LFT FROM ##projsel ps");
-      q.Add(" LEFT JOIN tbl_proj_level pl ON (pl.RecNo = ps.RecNo)");
-      q.Add(" ORDER BY ps.iSortOrder");
-      q.Open();
-      for (; !q.Eof(); q.Next()) selected.push_back({q.AsInt("RecNo"), q.AsInt("Set_LFT")});
+      db::Query stage(db);
+      stage.Add("DROP TABLE IF EXISTS #projexpand;");
+      stage.Add(d.CreateTempTableAs("#projexpand", widened));
+      stage.ExecSQL();
     }
     projSel.Empty();
-    // Subtrees of top-level orders never overlap, so a node that lies in a
-    // subtree added already has that top-level order and adds nothing new.
-    std::map<std::int32_t, std::int32_t> added;  // left bound -> right bound
-    auto inAddedSubtree = [&added](std::int32_t lft) {
-      auto it = added.upper_bound(lft);
-      if (it == added.begin()) return false;
-      --it;
-      return lft <= it->second;
-    };
-    for (const Selected& s : selected) {
-      if (s.lft > 0 && inAddedSubtree(s.lft)) continue;
-      const std::int32_t top = GetTopProjRecNoBySet(s.recNo, true);
-      if (top == 0) continue;
-      std::int32_t lft = 0;
-      std::int32_t rgt = 0;
-      if (GetProjLftRgt(top, lft, rgt) && lft > 0) {
-        if (inAddedSubtree(lft)) continue;
-        added[lft] = rgt;
-      }
-      SelectProjSubtree(top, false);
-    }
+    db::Query fill(db);
+    fill.Add("INSERT INTO ##projsel (RecNo, iSortOrder)");
+    fill.Add(" SELECT v, ROW_NUMBER() OVER (ORDER BY k, v) FROM #projexpand ORDER BY k, v;");
+    fill.Add("DROP TABLE #projexpand");
+    fill.ExecSQL();
     return true;
   } catch (const std::exception&) {
     return false;
@@ -252,7 +273,7 @@ bool ExpandProjSelection() {
 bool SelectProjOfMitInRange(const tObDateRange& range) {
   return SelectProjOfSelectionInRange(
       MitSelTable(),
-      "SELECT DISTINCT ProjID FROM (SELECT ProjID  FROM tbl_zeit_bde"
+      "SELECT ProjID AS v, COALESCE(ProjID, 0) AS k FROM (SELECT ProjID  FROM tbl_zeit_bde"
       "  WHERE Datum BETWEEN :fromDate and :toDate"
       "  AND (MitID IN (SELECT RecNo FROM ##mitsel))"
       "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))"
@@ -260,40 +281,38 @@ bool SelectProjOfMitInRange(const tObDateRange& range) {
       " SELECT ProjID  FROM tbl_stdnachweis"
       "  WHERE Datum BETWEEN :fromDate and :toDate"
       "  AND (MitID IN (SELECT RecNo FROM ##mitsel))"
-      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))) SubSel1"
-      " ORDER BY ProjID",
+      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))) SubSel1",
       range);
 }
 
 bool SelectProjOfRessInRange(const tObDateRange& range) {
   return SelectProjOfSelectionInRange(RessSelTable(),
-                                      "SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                                      "SELECT ProjID AS v, COALESCE(ProjID, 0) AS k FROM tbl_zeit_ress"
                                       "  WHERE Datum BETWEEN :fromDate and :toDate"
                                       "  AND (RessID IN (SELECT RecNo FROM ##resssel))"
-                                      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))"
-                                      " ORDER BY ProjID",
+                                      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))",
                                       range);
 }
 
 std::size_t SelectProvisoryProjects(bool empty) {
   db::Query q(ModelDatabase(nullptr));
-  q.Add("SELECT t.ProjID, p.Status FROM (SELECT DISTINCT ProjID FROM tbl_erg_bde");
-  q.Add("  WHERE COALESCE(Provisory, FALSE)) t");
-  q.Add(" JOIN tbl_proj_level p ON (p.RecNo = t.ProjID)");
-  q.Add(" WHERE p.Status <> :closed");
   q.ParamByName("closed") = kProjStatusClosed;
-  q.Add(" ORDER BY t.ProjID");
-  return AppendProjects(q, "ProjID", empty);
+  return AppendProjects(q,
+                        "SELECT t.ProjID AS v, t.ProjID AS k FROM (SELECT DISTINCT ProjID FROM tbl_erg_bde"
+                        "  WHERE COALESCE(Provisory, FALSE)) t"
+                        " JOIN tbl_proj_level p ON (p.RecNo = t.ProjID)"
+                        " WHERE p.Status <> :closed",
+                        empty);
 }
 
 std::size_t SelectChangedProjects(bool empty) {
   db::Query q(ModelDatabase(nullptr));
-  q.Add("SELECT RecNo FROM tbl_proj_level");
-  q.Add(" WHERE LastChangeTime > RecalcTime");
-  q.Add(" AND Status <> :closed");
   q.ParamByName("closed") = kProjStatusClosed;
-  q.Add(" ORDER BY RecNo");
-  return AppendProjects(q, "RecNo", empty);
+  return AppendProjects(q,
+                        "SELECT RecNo AS v, RecNo AS k FROM tbl_proj_level"
+                        " WHERE LastChangeTime > RecalcTime"
+                        " AND Status <> :closed",
+                        empty);
 }
 
 std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDate& to) {
@@ -303,23 +322,23 @@ std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDa
   // The condition on Datum alone lets the date index narrow the rows.
   const std::string inRange = "Datum BETWEEN :fromDay AND :toDay AND " + moment + " >= :fromDT AND " + moment +
                               " < :nextDT";
+  const std::string source =
+      "SELECT t.RecNo AS v, t.RecNo AS k FROM (SELECT DISTINCT ProjID AS RecNo FROM ("
+      " SELECT ProjID FROM tbl_zeit_bde WHERE " + inRange +
+      " UNION ALL"
+      " SELECT ProjID FROM tbl_stdnachweis WHERE Datum BETWEEN :fromDay AND :toDay"
+      " UNION ALL"
+      " SELECT ProjID FROM tbl_zeit_ress WHERE " + inRange + ") Sel1) t"
+      " JOIN tbl_proj_level p ON (p.RecNo = t.RecNo)"
+      " WHERE p.Status <> :closed";
   db::Query q(db);
-  q.Add("SELECT t.RecNo, p.Status FROM (SELECT DISTINCT ProjID AS RecNo FROM (");
-  q.Add(" SELECT ProjID FROM tbl_zeit_bde WHERE " + inRange);
-  q.Add(" UNION ALL");
-  q.Add(" SELECT ProjID FROM tbl_stdnachweis WHERE Datum BETWEEN :fromDay AND :toDay");
-  q.Add(" UNION ALL");
-  q.Add(" SELECT ProjID FROM tbl_zeit_ress WHERE " + inRange + ") Sel1) t");
-  q.Add(" JOIN tbl_proj_level p ON (p.RecNo = t.RecNo)");
-  q.Add(" WHERE p.Status <> :closed");
   q.ParamByName("closed") = kProjStatusClosed;
-  q.Add(" ORDER BY t.RecNo");
   const DayBounds b = Bounds(from, to);
   q.ParamByName("fromDay") = Value::Date(from.GetDateTime());
   q.ParamByName("toDay") = Value::Date(to.GetDateTime());
   q.ParamByName("fromDT") = b.from;
   q.ParamByName("nextDT") = b.next;
-  return AppendProjects(q, "RecNo", empty);
+  return AppendProjects(q, source, empty);
 }
 
 void SelectProjectsForRecalc(const tObDateRange* range, bool expand) {
@@ -330,24 +349,29 @@ void SelectProjectsForRecalc(const tObDateRange* range, bool expand) {
 }
 
 void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to) {
-  db::Query q(ModelDatabase(nullptr));
-  q.Add("SELECT DISTINCT ProjID AS RecNo FROM tbl_erg_bde WHERE (COALESCE(ProjID,0) > 0) AND");
+  std::string source = "SELECT ProjID AS v, ProjID AS k FROM tbl_erg_bde WHERE (COALESCE(ProjID,0) > 0) AND";
   switch (kind) {
-    case 0: q.Add(" ((COALESCE(MitID,0) > 0) OR (COALESCE(RessID,0) > 0)) AND"); break;
-    case 1: q.Add(" (COALESCE(MitID,0) > 0) AND"); break;
-    case 2: q.Add(" (COALESCE(RessID,0) > 0) AND"); break;
+    case 0: source += " ((COALESCE(MitID,0) > 0) OR (COALESCE(RessID,0) > 0)) AND"; break;
+    case 1: source += " (COALESCE(MitID,0) > 0) AND"; break;
+    case 2: source += " (COALESCE(RessID,0) > 0) AND"; break;
     default: break;
   }
   // A row touches the range when one of its ends lies in it or it spans an
   // end of the range; the range ends with the to date's last second, all of it.
-  q.Add(" ((Von >= :FromDT AND Von < :NextDT) OR (Bis >= :FromDT AND Bis < :NextDT) OR");
-  q.Add("  (Von <= :FromDT AND Bis >= :FromDT) OR (Von < :NextDT AND Bis >= :ToDT))");
-  q.Add(" ORDER BY 1");
+  source += " ((Von >= :FromDT AND Von < :NextDT) OR (Bis >= :FromDT AND Bis < :NextDT) OR";
+  source += "  (Von <= :FromDT AND Bis >= :FromDT) OR (Von < :NextDT AND Bis >= :ToDT))";
+  db::Query q(ModelDatabase(nullptr));
   const DayBounds b = Bounds(from, to);
   q.ParamByName("FromDT") = b.from;
   q.ParamByName("ToDT") = b.lastSecond;
   q.ParamByName("NextDT") = b.next;
-  AppendProjects(q, "RecNo", false);
+  // The rows found are not counted here: only added.
+  try {
+    db::MemTable& projSel = ProjSelTable();
+    projSel.Open();
+    AddSelectToSelection(projSel, q, source);
+  } catch (const std::exception&) {
+  }
   if (expand) ExpandProjSelection();
 }
 

@@ -63,9 +63,10 @@ DayBounds Bounds(const tObDate& from, const tObDate& to) {
           Value::DateTime(toDay + 1)};
 }
 
-// Appends the source (columns v and k, see AddSelectToSelection) to the
-// project selection, emptied first with empty; answers the rows the source
-// returned (refused ones included, as the walk counted them), 0 on an error.
+// Appends the source (columns v and k, see AddSelectToSelection; each order
+// once) to the project selection, emptied first with empty; answers the rows
+// the source returned (refused ones included, as the walk counted them), 0
+// on an error.
 std::size_t AppendProjects(db::Query& q, const std::string& source, bool empty) {
   try {
     db::MemTable& projSel = ProjSelTable();
@@ -74,7 +75,8 @@ std::size_t AppendProjects(db::Query& q, const std::string& source, bool empty) 
     // Into an empty table every row of a source without repeated values
     // goes in, so the rows added are the rows found; else they are counted.
     const std::int64_t found = empty ? 0 : SourceRowCount(q, source);
-    const std::int64_t added = AddSelectToSelection(projSel, q, source);
+    const std::int64_t added = AddSelectToSelection(projSel, q, source, SourceValues::Distinct,
+                                                    empty ? TableState::Empty : TableState::MayHoldRows);
     return static_cast<std::size_t>(empty ? added : found);
   } catch (const std::exception&) {
     return 0;
@@ -91,7 +93,7 @@ bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSu
     target.Empty();
     if (useSubtree && SelectProjSubtree(recNo, true) == 0) return false;
     db::Query q(ModelDatabase(nullptr));
-    return AddSelectToSelection(target, q, source) > 0;
+    return AddSelectToSelection(target, q, source, SourceValues::MayRepeat, TableState::Empty) > 0;
   } catch (const std::exception&) {
     return false;
   }
@@ -205,7 +207,11 @@ std::size_t SelectProjSubtree(std::int32_t recNo, bool empty, db::Database* db) 
   q.ParamByName("locRGT") = rgt;
   // Nothing new added: the answer still tells a subtree whose nodes were
   // all selected already from one that has no node.
-  if (AddSelectToSelection(*table, q, kSubtreeSource) == 0 && !SourceHasRows(q, kSubtreeSource)) return 0;
+  const TableState state = empty ? TableState::Empty : TableState::MayHoldRows;
+  if (AddSelectToSelection(*table, q, kSubtreeSource, SourceValues::Distinct, state) == 0 &&
+      !SourceHasRows(q, kSubtreeSource)) {
+    return 0;
+  }
   return static_cast<std::size_t>(table->RecordCount());
 }
 
@@ -233,28 +239,46 @@ bool ExpandProjSelection() {
     if (projSel.RecordCount() == 0) return false;
     db::Database& db = ModelDatabase(nullptr);
     const db::Dialect d = db.GetDialect();
-    // The widened selection, made before the table is emptied: for each
-    // selected node in the order it was added, its outermost ancestor below
-    // the root, the node itself allowed (as GetTopProjRecNoBySet finds it);
-    // each of those top orders once, at the place of its first selected
-    // node; then each top order's subtree of nodes with a level in the order
-    // of the left bounds (as SelectProjSubtree adds it). A node's place is
-    // the first top order's place and its left bound, in one number.
+    // A node's top order is its outermost ancestor below the root, the node
+    // itself allowed: of the nodes with a left bound above 1 whose bounds
+    // enclose the node's left bound, the one with the smallest left bound
+    // (GetTopProjRecNoBySet). Walked in the order of the left bounds, the
+    // first node whose right bound reaches a point is one whose right bound
+    // beats all before it; so the candidates are only those nodes, with
+    // right bounds rising, and a node's top is the candidate with the
+    // smallest right bound that reaches its left bound, when that candidate
+    // starts at or before it. In a sound tree the candidates are the top
+    // orders themselves.
+    const std::string candidates =
+        "SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,"
+        " MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT"
+        " FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w"
+        " WHERE prevRGT IS NULL OR Set_RGT > prevRGT";
+    // Each top order once, at the place of its first selected node; then
+    // each top order's subtree of nodes with a level in the order of the
+    // left bounds (as SelectProjSubtree adds it). A node's place is its top
+    // order's place and its left bound, in one number.
     const std::string tops =
         "SELECT t.top, MIN(t.iSortOrder) AS firstSort FROM (SELECT ps.iSortOrder,"
-        " (SELECT p.RecNo FROM tbl_proj_level n, tbl_proj_level p"
-        "   WHERE n.RecNo = ps.RecNo AND n.Set_LFT BETWEEN p.Set_LFT AND p.Set_RGT AND p.Set_LFT > 1"
-        "   ORDER BY p.Set_LFT" + d.FirstRowOnly() + ") AS top"
-        " FROM ##projsel ps) t WHERE t.top IS NOT NULL GROUP BY t.top";
+        " (SELECT c.RecNo FROM #projtops c WHERE c.Set_RGT >= n.Set_LFT AND c.Set_LFT <= n.Set_LFT"
+        "   ORDER BY c.Set_RGT" + d.FirstRowOnly() + ") AS top"
+        " FROM ##projsel ps JOIN tbl_proj_level n ON (n.RecNo = ps.RecNo)) t"
+        " WHERE t.top IS NOT NULL GROUP BY t.top";
     const std::string widened =
         "SELECT sub.RecNo AS v, MIN(tp.firstSort * 4294967296 + sub.Set_LFT) AS k FROM (" + tops + ") tp"
         " JOIN tbl_proj_level tn ON (tn.RecNo = tp.top)"
         " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN tn.Set_LFT AND tn.Set_RGT)"
         " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
         " GROUP BY sub.RecNo";
+    // Made before the selection is emptied; temporary tables of this
+    // connection, dropped again at the end (and first, should an earlier
+    // run have been cut short).
     {
       db::Query stage(db);
+      stage.Add("DROP TABLE IF EXISTS #projtops;");
       stage.Add("DROP TABLE IF EXISTS #projexpand;");
+      stage.Add(d.CreateTempTableAs("#projtops", candidates) + ";");
+      stage.Add("CREATE INDEX #projtops_rgt ON #projtops (Set_RGT);");
       stage.Add(d.CreateTempTableAs("#projexpand", widened));
       stage.ExecSQL();
     }
@@ -262,7 +286,8 @@ bool ExpandProjSelection() {
     db::Query fill(db);
     fill.Add("INSERT INTO ##projsel (RecNo, iSortOrder)");
     fill.Add(" SELECT v, ROW_NUMBER() OVER (ORDER BY k, v) FROM #projexpand ORDER BY k, v;");
-    fill.Add("DROP TABLE #projexpand");
+    fill.Add("DROP TABLE #projexpand;");
+    fill.Add("DROP TABLE #projtops");
     fill.ExecSQL();
     return true;
   } catch (const std::exception&) {

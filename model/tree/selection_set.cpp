@@ -6,7 +6,8 @@
 
 namespace kalvex {
 
-std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string_view source) {
+std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string_view source, SourceValues values,
+                                  TableState state) {
   table.Open();
   const std::string& name = table.TableName();
   const db::Dialect d = table.GetDatabase().GetDialect();
@@ -17,12 +18,20 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
   // cannot empty the whole set. The row count is read before the first row
   // goes in on both engines (SQLite evaluates a SELECT that reads the target
   // table completely first; PostgreSQL reads its statement's snapshot).
-  std::string select = "SELECT f.v, c.n + ROW_NUMBER() OVER (ORDER BY " + order + ")";
-  select.append(" FROM (SELECT COALESCE(s.v, 0) AS v, MIN(s.k) AS k FROM (")
-      .append(source)
-      .append(") s GROUP BY COALESCE(s.v, 0)) f");
-  select.append(" CROSS JOIN (SELECT COUNT(*) AS n FROM ").append(name).append(") c");
-  select.append(" WHERE NOT EXISTS (SELECT 1 FROM ").append(name).append(" x WHERE x.RecNo = f.v)");
+  const bool empty = state == TableState::Empty;
+  std::string select = "SELECT f.v, ";
+  select.append(empty ? "" : "c.n + ").append("ROW_NUMBER() OVER (ORDER BY ").append(order).append(")");
+  if (values == SourceValues::Distinct) {
+    select.append(" FROM (").append(source).append(") f");
+  } else {
+    select.append(" FROM (SELECT COALESCE(s.v, 0) AS v, MIN(s.k) AS k FROM (")
+        .append(source)
+        .append(") s GROUP BY COALESCE(s.v, 0)) f");
+  }
+  if (!empty) {
+    select.append(" CROSS JOIN (SELECT COUNT(*) AS n FROM ").append(name).append(") c");
+    select.append(" WHERE NOT EXISTS (SELECT 1 FROM ").append(name).append(" x WHERE x.RecNo = f.v)");
+  }
   // The rows go in in their numbers' order, so a table iterated in insertion
   // order lists them as the walk left them.
   select.append(" ORDER BY ").append(order);

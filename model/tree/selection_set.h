@@ -21,13 +21,21 @@ class MemTable;
 class Query;
 }  // namespace db
 
+// What the caller knows of the source and the table, to spare the statement
+// work whose answer is known: values that never repeat need no grouping, an
+// emptied table no look-up of what it holds.
+enum class SourceValues { MayRepeat, Distinct };
+enum class TableState { MayHoldRows, Empty };
+
 // The source is a SELECT naming two columns: v, the value to append (NULL
 // counts as 0), and k, the order in which the walk would meet its rows (for
 // a value that comes more than once, its smallest k is its place; equal keys
-// go by value). `q` is a query on the table's database that carries the
-// source's parameters; its text is replaced. Answers the rows appended.
-// Errors reach the caller.
-std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string_view source);
+// go by value). Distinct promises non-NULL values that never repeat. `q` is
+// a query on the table's database that carries the source's parameters; its
+// text is replaced. Answers the rows appended. Errors reach the caller.
+std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string_view source,
+                                  SourceValues values = SourceValues::MayRepeat,
+                                  TableState state = TableState::MayHoldRows);
 
 // Whether the SELECT returns a row, run with q's parameters (q's text is
 // replaced): for the callers that answer whether the source found anything

@@ -1,7 +1,10 @@
 #include "model/tree/selection.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/data/database_defaults.h"
 #include "common/data/datamodules.h"
@@ -124,6 +127,49 @@ std::size_t AppendSubtreeRowByRow(db::MemTable& table, std::int32_t recNo) {
   return static_cast<std::size_t>(table.RecordCount());
 }
 
+// A node's top order is its outermost ancestor below the root, the node
+// itself allowed: of the nodes with a left bound above 1 whose bounds
+// enclose the node's left bound, the one with the smallest left bound
+// (GetTopProjRecNoBySet). Walked in the order of the left bounds, the first
+// node whose right bound reaches a point is one whose right bound beats all
+// before it. Those nodes are the candidates: their right bounds rise, and
+// each is the top order of the left bounds from its own left bound, or from
+// just past the previous candidate's right bound when that is later, up to
+// its own right bound. In a sound tree they are the top orders themselves.
+struct TopCandidate {
+  std::int32_t recNo = 0, lft = 0, rgt = 0;
+  std::int32_t coverFrom = 0;  // the first left bound it is the top order of
+};
+
+std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
+  db::Query q(db);
+  q.Add("SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,");
+  q.Add(" MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT");
+  q.Add(" FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w");
+  q.Add(" WHERE prevRGT IS NULL OR Set_RGT > prevRGT");
+  q.Add(" ORDER BY Set_LFT, RecNo");
+  q.Open();
+  std::vector<TopCandidate> candidates;
+  for (; !q.Eof(); q.Next()) {
+    TopCandidate c{q.AsInt("RecNo"), q.AsInt("Set_LFT"), q.AsInt("Set_RGT"), 0};
+    c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
+    candidates.push_back(c);
+  }
+  return candidates;
+}
+
+// The candidates as rows (RecNo, first and last left bound covered): a list
+// whose length the planner knows, so that joining it with the tree's
+// ranges is planned for what it is.
+std::string CandidateRanges(const std::vector<TopCandidate>& candidates) {
+  std::string values;
+  for (const TopCandidate& c : candidates) {
+    values += (values.empty() ? "VALUES (" : ", (") + std::to_string(c.recNo) + ", " + std::to_string(c.coverFrom) +
+              ", " + std::to_string(c.rgt) + ")";
+  }
+  return values;
+}
+
 // The nodes with a level from the left bound :locLFT to :locRGT, in the order
 // of their left bounds: what OpenProjSubtree opens for the selection.
 constexpr const char* kSubtreeSource =
@@ -238,56 +284,41 @@ bool ExpandProjSelection() {
     projSel.Open();
     if (projSel.RecordCount() == 0) return false;
     db::Database& db = ModelDatabase(nullptr);
-    const db::Dialect d = db.GetDialect();
-    // A node's top order is its outermost ancestor below the root, the node
-    // itself allowed: of the nodes with a left bound above 1 whose bounds
-    // enclose the node's left bound, the one with the smallest left bound
-    // (GetTopProjRecNoBySet). Walked in the order of the left bounds, the
-    // first node whose right bound reaches a point is one whose right bound
-    // beats all before it; so the candidates are only those nodes, with
-    // right bounds rising, and a node's top is the candidate with the
-    // smallest right bound that reaches its left bound, when that candidate
-    // starts at or before it. In a sound tree the candidates are the top
-    // orders themselves.
-    const std::string candidates =
-        "SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,"
-        " MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT"
-        " FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w"
-        " WHERE prevRGT IS NULL OR Set_RGT > prevRGT";
-    // Each top order once, at the place of its first selected node; then
-    // each top order's subtree of nodes with a level in the order of the
-    // left bounds (as SelectProjSubtree adds it). A node's place is its top
-    // order's place and its left bound, in one number.
-    const std::string tops =
-        "SELECT t.top, MIN(t.iSortOrder) AS firstSort FROM (SELECT ps.iSortOrder,"
-        " (SELECT c.RecNo FROM #projtops c WHERE c.Set_RGT >= n.Set_LFT AND c.Set_LFT <= n.Set_LFT"
-        "   ORDER BY c.Set_RGT" + d.FirstRowOnly() + ") AS top"
-        " FROM ##projsel ps JOIN tbl_proj_level n ON (n.RecNo = ps.RecNo)) t"
-        " WHERE t.top IS NOT NULL GROUP BY t.top";
-    const std::string widened =
-        "SELECT sub.RecNo AS v, MIN(tp.firstSort * 4294967296 + sub.Set_LFT) AS k FROM (" + tops + ") tp"
-        " JOIN tbl_proj_level tn ON (tn.RecNo = tp.top)"
-        " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN tn.Set_LFT AND tn.Set_RGT)"
-        " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
-        " GROUP BY sub.RecNo";
-    // Made before the selection is emptied; temporary tables of this
-    // connection, dropped again at the end (and first, should an earlier
-    // run have been cut short).
-    {
-      db::Query stage(db);
-      stage.Add("DROP TABLE IF EXISTS #projtops;");
-      stage.Add("DROP TABLE IF EXISTS #projexpand;");
-      stage.Add(d.CreateTempTableAs("#projtops", candidates) + ";");
-      stage.Add("CREATE INDEX #projtops_rgt ON #projtops (Set_RGT);");
-      stage.Add(d.CreateTempTableAs("#projexpand", widened));
-      stage.ExecSQL();
+    const std::vector<TopCandidate> candidates = ReadTopCandidates(db);
+    // The top orders of the selected nodes, each once, in the order of its
+    // first selected node; read before the selection is emptied.
+    std::vector<TopCandidate> tops;
+    if (!candidates.empty()) {
+      db::Query q(db);
+      q.Add("SELECT c.column1 AS top, MIN(ps.iSortOrder) AS firstSort FROM (" + CandidateRanges(candidates) + ") c");
+      q.Add(" JOIN tbl_proj_level n ON (n.Set_LFT BETWEEN c.column2 AND c.column3)");
+      q.Add(" JOIN ##projsel ps ON (ps.RecNo = n.RecNo)");
+      q.Add(" GROUP BY c.column1 ORDER BY MIN(ps.iSortOrder)");
+      q.Open();
+      std::unordered_map<std::int32_t, const TopCandidate*> byRecNo;
+      for (const TopCandidate& c : candidates) byRecNo.emplace(c.recNo, &c);
+      for (; !q.Eof(); q.Next()) tops.push_back(*byRecNo.at(q.AsInt("top")));
     }
     projSel.Empty();
+    if (tops.empty()) return true;
+    // Each top order's subtree of nodes with a level in the order of the
+    // left bounds, the top orders one after the other (as SelectProjSubtree
+    // adds them); a node's place is its top order's rank and its left bound,
+    // in one number.
+    std::string subtrees;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].lft) + ", " +
+                  std::to_string(tops[i].rgt) + ")";
+    }
+    const std::string widened =
+        "SELECT sub.RecNo AS v, MIN(t.column1 * 4294967296 + sub.Set_LFT) AS k FROM (" + subtrees + ") t"
+        " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
+        " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
+        " GROUP BY sub.RecNo";
     db::Query fill(db);
-    fill.Add("INSERT INTO ##projsel (RecNo, iSortOrder)");
-    fill.Add(" SELECT v, ROW_NUMBER() OVER (ORDER BY k, v) FROM #projexpand ORDER BY k, v;");
-    fill.Add("DROP TABLE #projexpand;");
-    fill.Add("DROP TABLE #projtops");
+    fill.SetSQL(db.GetDialect().InsertIgnoringDuplicates(
+        "##projsel", "RecNo, iSortOrder",
+        "SELECT x.v, ROW_NUMBER() OVER (ORDER BY x.k, x.v) FROM (" + widened + ") x ORDER BY x.k, x.v"));
     fill.ExecSQL();
     return true;
   } catch (const std::exception&) {

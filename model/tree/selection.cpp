@@ -251,14 +251,14 @@ std::size_t SelectProjSubtree(std::int32_t recNo, bool empty, db::Database* db) 
   db::Query q(model);
   q.ParamByName("locLFT") = lft;
   q.ParamByName("locRGT") = rgt;
-  // Nothing new added: the answer still tells a subtree whose nodes were
-  // all selected already from one that has no node.
   const TableState state = empty ? TableState::Empty : TableState::MayHoldRows;
-  if (AddSelectToSelection(*table, q, kSubtreeSource, SourceValues::Distinct, state) == 0 &&
-      !SourceHasRows(q, kSubtreeSource)) {
-    return 0;
-  }
-  return static_cast<std::size_t>(table->RecordCount());
+  const std::int64_t added = AddSelectToSelection(*table, q, kSubtreeSource, SourceValues::Distinct, state);
+  // Nothing new added: into an emptied table that means no node; else the
+  // answer still tells a subtree whose nodes were all selected already from
+  // one that has no node.
+  if (added == 0 && (empty || !SourceHasRows(q, kSubtreeSource))) return 0;
+  // An emptied table holds what was added.
+  return static_cast<std::size_t>(empty ? added : table->RecordCount());
 }
 
 // A booking without employee (resource, order) counts as 0, the lowest

@@ -167,8 +167,8 @@ void LoadMitRights() {
   table.Open();
   table.Empty();
   // All employees' facts in a few queries, then the rule of HasMitRight for
-  // each in memory. An error of the employee or group query ends the
-  // filling quietly, with nobody visible.
+  // each in memory. An error of the employee or the group query, or of an
+  // insert, ends the filling quietly: the table holds who went in before.
   try {
     db::Database& main = MainDatabaseOr(nullptr);
     const std::vector<MitAbteilung> employees = GetAktuelleAbteilungen(&main);

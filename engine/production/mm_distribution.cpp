@@ -48,6 +48,9 @@ void CollectPartners(const tAA_MitRessProjZeit_Liste& list, const tAA_MitRessPro
   for (std::int32_t j = list.FirstIndexOf(base.ID); j < list.Count(); ++j) {
     const tAA_MitRessProjZeit_Eintrag* other = list.At(j);
     if (!KeyHasPrefix(other->SortKey, prefix)) break;
+    // The id's slices come by start: one starting at the base slice's end
+    // or later cannot overlap it, nor can any after it.
+    if (ToSeconds(other->Von) >= baseBis) break;
     if (other == &base || other->ID != base.ID || other->IsRess != rules.ress || other->ProjID == base.ProjID) continue;
     if (!rules.ress && other->DauerSek <= 0) continue;
     const std::int64_t s = std::max(baseVon, ToSeconds(other->Von));

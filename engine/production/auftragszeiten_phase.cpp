@@ -18,8 +18,9 @@ namespace kalvex {
 
 namespace {
 
+// onlyNew: not where a slice with the same key is held already.
 void InsertContinued(tErgebnis_BDE& run, const tAA_MitZeit_Eintrag& attendance, std::int32_t projID, TDateTime von,
-                     TDateTime bis) {
+                     TDateTime bis, bool onlyNew) {
   auto slice = std::make_unique<tAA_MitRessProjZeit_Eintrag>();
   slice->ID = attendance.MitID;
   slice->ProjID = projID;
@@ -32,6 +33,7 @@ void InsertContinued(tErgebnis_BDE& run, const tAA_MitZeit_Eintrag& attendance, 
   slice->Faktor_Zeit = 1.0;
   slice->Provisory = attendance.Provisory;
   slice->MakeSortKey();
+  if (onlyNew && run.RohListe.Find(slice->SortKey) != nullptr) return;
   run.RohListe.InsertOrFree(std::move(slice));
 }
 
@@ -95,13 +97,20 @@ void PhaseFortschreiben(tErgebnis_BDE& run) {
     if (!GetPrevZeitbuchungBDE(attendance->MitID, prev, attendance->Von)) continue;
     if (prev.Art != 'A' || !(prev.GetDateTime() < attendance->Von) || !GetProjAutoContinue(prev.ProjID)) continue;
     InsertContinued(run, *attendance, prev.ProjID, attendance->Von + kOneSecond,
-                    (inside ? next.GetDateTime() : attendance->Bis) - kOneSecond);
-    if (inside) InsertContinued(run, *attendance, next.ProjID, next.GetDateTime(), attendance->Bis - kOneSecond);
+                    (inside ? next.GetDateTime() : attendance->Bis) - kOneSecond, false);
+    // The next booking's own slice, when it has one, starts at the same
+    // second on the same order: a second slice there, which a list with
+    // duplicates would take, would count that time twice. Only a booking
+    // that got no slice of its own (an order carried on itself) gets one.
+    if (inside) InsertContinued(run, *attendance, next.ProjID, next.GetDateTime(), attendance->Bis - kOneSecond, true);
   }
 }
 
 void PhaseAuftragszeiten(tErgebnis_BDE& run) {
-  if (run.RohListe.Count() == 0 || run.MitZeitListe.Count() == 0) return;
+  // Without any attendance the order slices get no time, but their finish
+  // bookings and booked quantities still count: so only an empty RohListe
+  // ends the phase here.
+  if (run.RohListe.Count() == 0) return;
   run.RohListe.ClearDone();
   for (tAA_MitRessProjZeit_Eintrag* order : run.RohListe) {
     if (order->IsRess) continue;

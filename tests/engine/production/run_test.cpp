@@ -5,6 +5,7 @@
 // would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -386,6 +387,59 @@ TEST_P(RunTest, AnAbortRequestStopsAfterTheFirstPhase) {
   EXPECT_EQ(traces.back(), "---> MA-PZE Berechnung fertig");
   EXPECT_EQ(run->ErgListe.Count(), 0);
   EXPECT_EQ(ProjSel(), (std::vector<std::int32_t>{p3}));
+}
+
+// Also when no employee has any attendance in the range: the booked pieces
+// are kept, not lost with the time.
+TEST_P(RunTest, QuantitiesWithoutAttendanceSurviveAsASliceOfNoTime) {
+  Booking(m1, p3, d, 8, 'A', 5);
+  Booking(m1, p3, d, 10, 'E', 5);
+  Run(Range(d, d), {p3}, {m1});
+  ASSERT_EQ(run->ErgListe.Count(), 1);
+  const auto* s = run->ErgListe.At(0);
+  EXPECT_EQ(ToSeconds(s->Von), ToSeconds(At(d, 8)));
+  EXPECT_EQ(ToSeconds(s->Bis), ToSeconds(s->Von));
+  EXPECT_EQ(s->DauerSek, 0);
+  EXPECT_EQ(s->DauerMin, 0);
+  EXPECT_EQ(s->Qty_Good, 5.0);
+}
+
+TEST_P(RunTest, AResourceSliceWithoutEndIsProvisionalUntilNow) {
+  const std::int32_t r2 = Insert("tbl_stamm_ress", {{"Nummer", "R2"}});
+  Insert("tbl_zeit_ress", {{"RessID", r2},
+                           {"Datum", Value::Date(d.GetDateTime())},
+                           {"Zeit", TimeValue(8, 0)},
+                           {"Art", static_cast<std::int32_t>('M')},
+                           {"ProjID", p3}});
+  Booking(m1, p3, d, 8, 'A');
+  Run(Range(d, d), {p3}, {m1}, {r2});
+  const tAA_MitRessProjZeit_Eintrag* slice = nullptr;
+  for (const auto* s : run->ErgListe) {
+    if (s->IsRess) slice = s;
+  }
+  ASSERT_NE(slice, nullptr);
+  EXPECT_TRUE(slice->Provisory);
+  EXPECT_EQ(ToSeconds(slice->Bis), ToSeconds(run->CalcTime));
+  EXPECT_EQ(slice->Faktor_Wert, 100.0);
+}
+
+// An order with AutoContinue goes on over the next attendance until the
+// next booking; that booking's own slice is not doubled, also when the
+// result lists allow duplicates (MehrMasch).
+TEST_P(RunTest, AutoContinueCarriesAnOrderOverTheNextAttendance) {
+  GlobalSettings_BDE.ChkAutoContinue = true;
+  db::Query update(Data());
+  update.SetSQL("UPDATE tbl_proj_level SET AutoContinue = :on WHERE RecNo = :p");
+  update.SetParam("on", true).SetParam("p", p5);
+  update.ExecSQL();
+  attendance = {{m1, d, 480, 960}};
+  Booking(m1, p5, d0, 10, 'A');  // the day before: still running
+  Booking(m1, p3, d, 12, 'A');
+  Booking(m1, p3, d, 14, 'E');
+  Run(Range(d, d), {p3, p5}, {m1});
+  ASSERT_TRUE(run->RohListe.Duplicates());
+  EXPECT_EQ(Minutes(), (Mins{{p3, 120}, {p5, 240}}));
+  EXPECT_NE(std::find(traces.begin(), traces.end(), "---> Auftragszeiten fortschreiben fertig"), traces.end());
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunTest);

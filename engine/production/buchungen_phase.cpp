@@ -215,8 +215,8 @@ void RessSlice(tErgebnis_BDE& run, const tAA_Ress_Eintrag& ress, const std::vect
       slice->Provisory = true;
     } else {
       slice->Bis = DateTimeOf(next->booking) - kOneSecond;
-      // A resource is not busy over night: open on another day means
-      // still busy now, provisionally.
+      // A following booking on another day does not end this work: it
+      // counts as going on until now, provisionally.
       if (next->booking.Datum.Compare(b.Datum) != 0) {
         slice->Bis = run.CalcTime;
         slice->Provisory = true;

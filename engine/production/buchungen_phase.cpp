@@ -37,6 +37,21 @@ tObDateRange ReadRange(const tObDateRange& range) {
   return r;
 }
 
+// The position of the RecNo column, looked up once per query; -1 when the
+// query has none.
+int RecNoPosition(const db::Query& q) {
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const std::string& name = q.FieldName(i);
+    if (name.size() == 5 && (name[0] | 0x20) == 'r' && (name[1] | 0x20) == 'e' && (name[2] | 0x20) == 'c' &&
+        (name[3] | 0x20) == 'n' && (name[4] | 0x20) == 'o') {
+      return i;
+    }
+  }
+  return -1;
+}
+
+std::int32_t RecNoAt(const db::Query& q, int position) { return position < 0 ? 0 : VarAsIntDef(q.Field(position), 0); }
+
 template <class Booking>
 struct Row {
   Booking booking;
@@ -56,11 +71,12 @@ std::vector<Row<tZeitbuchung_BDE>> ReadMitBookings(std::int32_t mitID, const tOb
   std::shared_ptr<db::Query> q;
   if (!OpenZeitbuchungenBDE(mitID, ReadRange(range), true, q)) return rows;
   if (!BindZeitbuchungBDEFields(q)) return rows;
+  const int recNoPos = RecNoPosition(*q);
+  rows.reserve(q->RecordCount());
   for (; !q->Eof(); q->Next()) {
     Row<tZeitbuchung_BDE> row;
     if (!ReadZeitbuchungBDEFromFields(row.booking)) continue;  // a row that does not read is passed over
-    const Value* recNo = q->FindField("RecNo");
-    row.recNo = recNo != nullptr ? VarAsIntDef(*recNo, 0) : 0;
+    row.recNo = RecNoAt(*q, recNoPos);
     rows.push_back(std::move(row));
   }
   ClearZeitbuchungBDEFields();
@@ -143,11 +159,12 @@ std::vector<Row<tRessBuchung_BDE>> ReadRessBookings(std::int32_t ressID, const t
   std::vector<Row<tRessBuchung_BDE>> rows;
   std::unique_ptr<db::Query> q;
   if (!OpenRessBuchungen(ressID, ReadRange(range), q)) return rows;
+  const int recNoPos = RecNoPosition(*q);
+  rows.reserve(q->RecordCount());
   for (; !q->Eof(); q->Next()) {
     Row<tRessBuchung_BDE> row;
     if (!ReadRessBuchungFromDataSet(*q, row.booking)) continue;
-    const Value* recNo = q->FindField("RecNo");
-    row.recNo = recNo != nullptr ? VarAsIntDef(*recNo, 0) : 0;
+    row.recNo = RecNoAt(*q, recNoPos);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -33,6 +33,8 @@ struct Attendance {
   std::int32_t mitID;
   tObDate date;
   int from, to;
+  std::string wageType = std::string(kLA_Anwesenheit);
+  double accountFactor = 0;
 };
 
 class RunTest : public ProductionDbTest {
@@ -86,7 +88,8 @@ class RunTest : public ProductionDbTest {
         line.Range.Start.SetMinutes(a.from);
         line.Range.End.SetMinutes(a.to % 1440);
         line.EndNextDay = a.to <= a.from || a.to >= 1440;
-        line.WageType = kLA_Anwesenheit;
+        line.WageType = a.wageType;
+        line.AccountFactor = a.accountFactor;
         line.MakeKey();
         day.Lines.Insert(line);
       }
@@ -440,6 +443,42 @@ TEST_P(RunTest, AutoContinueCarriesAnOrderOverTheNextAttendance) {
   ASSERT_TRUE(run->RohListe.Duplicates());
   EXPECT_EQ(Minutes(), (Mins{{p3, 120}, {p5, 240}}));
   EXPECT_NE(std::find(traces.begin(), traces.end(), "---> Auftragszeiten fortschreiben fertig"), traces.end());
+}
+
+// A value line of the day (a surcharge) raises the factor of the attendance
+// it covers; a break counted as attendance keeps its factor -1.
+TEST_P(RunTest, SurchargesAndBreaksCountedAsAttendanceReachTheOrderSlices) {
+  Insert("tbl_lohnart", {{"Nummer", "250"}, {"Bezeichnung", "Nachtzuschlag"}, {"Wert", 25.0}});
+  attendance = {{m1, d, 20 * 60, 23 * 60}, {m1, d, 22 * 60, 6 * 60, "250"}, {m2, d, 8 * 60, 9 * 60, "99999000", -1}};
+  Booking(m1, p3, d, 20, 'A');
+  Booking(m1, p3, d, 23, 'E');
+  Booking(m2, p3, d, 8, 'A');
+  Booking(m2, p3, d, 9, 'E');
+  Run(Range(d, d), {p3}, {m1, m2});
+  std::map<std::pair<std::int32_t, int>, double> factors;  // (employee, start hour) -> Faktor_Wert
+  for (const auto* s : run->ErgListe) factors[{s->ID, DecodeTime(s->Von).hour}] = s->Faktor_Wert;
+  EXPECT_EQ(factors, (std::map<std::pair<std::int32_t, int>, double>{{{m1, 20}, 100}, {{m1, 22}, 125}, {{m2, 8}, -1}}));
+}
+
+// With finish bookings a finished order's 'F' is a slice of no time that
+// keeps its quantities and is final.
+TEST_P(RunTest, AFinishBookingIsAFinalSliceOfNoTime) {
+  GlobalSettings_BDE.Fertigbuchung = true;
+  attendance = {{m1, d, 480, 720}};
+  Booking(m1, p3, d, 8, 'A');
+  Booking(m1, p3, d, 10, 'F', 12);
+  Run(Range(d, d), {p3}, {m1});
+  const tAA_MitRessProjZeit_Eintrag* finish = nullptr;
+  for (const auto* s : run->ErgListe) {
+    if (s->VonArt == 'F') finish = s;
+  }
+  ASSERT_NE(finish, nullptr);
+  EXPECT_EQ(finish->Modus, kModusFertig);
+  EXPECT_EQ(ToSeconds(finish->Bis), ToSeconds(finish->Von));
+  EXPECT_EQ(finish->Qty_Good, 12.0);
+  EXPECT_TRUE(finish->HasQty);
+  EXPECT_FALSE(finish->Provisory);
+  EXPECT_EQ(Minutes(), (Mins{{p3, 120}}));
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunTest);

@@ -220,7 +220,9 @@ TEST_P(RunTest, WorkedCasesOfOneOrder) {
            t.Booking(m, t.p3, t.d, 12, 'E');
          }
        },
-       Range(d, d),
+       // M1's attendance of D+1 sorts before M2's of D: it must not end
+       // the walk for M2's order slice.
+       Range(d, d1),
        {{p3, 480}}},
       {"across midnight",
        {{m1, d, 22 * 60, 6 * 60}},

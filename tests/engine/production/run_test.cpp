@@ -1,5 +1,5 @@
-// The production-order run over one fixture: the worked cases of the
-// issue's table, the stops, and the restored order selection. The
+// The production-order run over one fixture: the worked cases computed by
+// hand, the stops, and the restored order selection. The
 // employees' attendance comes from a stand-in source (attendance_source.h)
 // that gives each employee "99999000" lines as the attendance evaluation
 // would.

@@ -28,7 +28,12 @@ LoginWindow::LoginWindow(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   auto* product = new QLabel(QString::fromStdString(RunwatchProfile().ApplicationTitle), this);
   QFont productFont = product->font();
-  productFont.setPointSizeF(productFont.pointSizeF() * 1.6);
+  // The shared font may be set in pixels or in points.
+  if (productFont.pixelSize() > 0) {
+    productFont.setPixelSize(productFont.pixelSize() * 8 / 5);
+  } else {
+    productFont.setPointSizeF(productFont.pointSizeF() * 1.6);
+  }
   productFont.setBold(true);
   product->setFont(productFont);
   layout->addWidget(product);
@@ -75,8 +80,14 @@ void LoginWindow::ReloadUserNames() {
 }
 
 void LoginWindow::OnOk() {
-  const LoginOutcome outcome =
-      CheckLogin(userName_->currentText().toStdString(), password_->text().toStdString());
+  LoginOutcome outcome = LoginOutcome::Wrong;
+  try {
+    outcome = CheckLogin(userName_->currentText().toStdString(), password_->text().toStdString());
+  } catch (...) {
+    // Handed on here, not thrown back through the button's code.
+    desktop::HandleException(std::current_exception());
+    return;
+  }
   switch (outcome) {
     case LoginOutcome::LoggedIn:
       loggedIn_ = true;

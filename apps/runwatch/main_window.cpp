@@ -315,6 +315,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::OnStartTimer() {
   starting_ = false;
   startTimer_.stop();
+  struct Done {
+    bool& flag;
+    ~Done() { flag = true; }
+  } done{startDone_};
   bool connected = false;
   try {
     connected = ConnectByProfile(true, false, false);
@@ -351,17 +355,24 @@ void MainWindow::OnStartTimer() {
 }
 
 void MainWindow::ApplyCostColumnRights() {
-  bool showCosts = true;
-  bool showRates = false;
+  showCosts_ = true;
+  showRates_ = false;
   if (!CurrentBenutzer.HasAlleProd()) {
-    showCosts = AllBitsSet(CurrentBenutzer.AppRechte, kCostRightBit);
-    showRates = showCosts;
+    showCosts_ = AllBitsSet(CurrentBenutzer.AppRechte, kCostRightBit);
+    showRates_ = showCosts_;
   }
+  ApplyColumnVisibility();
+}
+
+void MainWindow::ApplyColumnVisibility() {
+  // A model reset forgets hidden columns: set them after every fill.
   for (int column : {kProjSollKosten, kProjIstKosten, kProjKostenProzent}) {
-    masterViews_[kProjPage]->setColumnHidden(column, !showCosts);
+    masterViews_[kProjPage]->setColumnHidden(column, !showCosts_);
   }
-  detailView_->setColumnHidden(kErgSatzMit, !showRates);
-  detailView_->setColumnHidden(kErgSatzGem, !showRates);
+  for (int column = kErgProvisory; column < kErgColumnCount; ++column) {
+    const bool rate = column == kErgSatzMit || column == kErgSatzGem;
+    detailView_->setColumnHidden(column, rate ? !showRates_ : true);
+  }
 }
 
 void MainWindow::RunEvaluation(int page, bool recalculate) {
@@ -441,9 +452,7 @@ void MainWindow::RebuildModels(int page) {
       FillErgModel(ergModel_, data_, ErgKey::RessID, styles_);
       break;
   }
-  for (int column = kErgProvisory; column < kErgColumnCount; ++column) {
-    if (column != kErgSatzMit && column != kErgSatzGem) detailView_->setColumnHidden(column, true);
-  }
+  ApplyColumnVisibility();
   ergFilter_.SetMasterRecNo(-1);
 }
 

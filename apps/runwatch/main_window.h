@@ -74,6 +74,8 @@ class MainWindow : public QMainWindow {
 
   bool Busy() const { return busy_; }
   bool Starting() const { return starting_; }
+  // The start timer has run to its end (also when it ended the program).
+  bool StartDone() const { return startDone_; }
   bool Terminated() const { return terminated_; }
   int ExitCode() const { return exitCode_; }
   bool EndPending() const { return endPending_; }
@@ -125,6 +127,7 @@ class MainWindow : public QMainWindow {
   void RebuildModels(int page);
   void ShowMasterRow(int page, const QModelIndex& index);
   void ApplyCostColumnRights();
+  void ApplyColumnVisibility();
   void RequestEnd(int exitCode, bool disconnect);
   void EndNow(int exitCode, bool disconnect);
   void Terminate(int exitCode);
@@ -164,6 +167,10 @@ class MainWindow : public QMainWindow {
 
   bool busy_ = false;
   bool starting_ = true;
+  bool startDone_ = false;
+  // The cost columns of the order page and the two rate columns of the results.
+  bool showCosts_ = true;
+  bool showRates_ = false;
   bool showing_ = false;
   bool shownOnce_ = false;
   bool inIdle_ = false;

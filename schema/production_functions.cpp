@@ -1,12 +1,12 @@
 // The four order-tree functions on SQLite: application functions that query
 // the connection they are called on, with the same results as the stored
-// functions on PostgreSQL.
-#include <sqlite3.h>
-
+// functions on PostgreSQL. The loadable extension kalvex_sqlite is built from
+// this same source (see platform/db/sqlite_api.h).
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/db/sqlite_api.h"
 #include "platform/db/sqlite_hooks.h"
 #include "platform/utf8.h"
 #include "schema/production_sql_objects.h"

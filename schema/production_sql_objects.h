@@ -23,7 +23,7 @@
 // procedures' work lies in the trigger bodies, and the four functions are
 // application functions that RegisterProductionFunctions adds to every SQLite
 // connection the database layer opens; they query that same connection. A
-// plain sqlite3 shell therefore has the triggers but not the four functions.
+// sqlite3 shell gets them by loading the extension kalvex_sqlite.
 #pragma once
 
 #include <string>

@@ -10,9 +10,10 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libpq-dev postgresql-15 postgresql-client-15
   libssl-dev openssl
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

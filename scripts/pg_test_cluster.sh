@@ -6,8 +6,9 @@
 #
 # start: initdb in a temp folder (as user postgres when run as root), a free
 # port, TCP on 127.0.0.1 and the Unix socket in the temp folder, TLS with a
-# self-signed certificate made here, the roles kalvex_regular and
-# kalvex_internal with random passwords in a password file for libpq. Where
+# self-signed certificate made here, the roles kalvex_regular (which may
+# create databases) and kalvex_internal as the README makes them, with random
+# passwords in a password file for libpq; no grant beyond that. Where
 # the cluster is goes to <build>/pg_test_cluster/env, which the test fixture
 # (tests/support/db_fixture.h) reads. Without CI set, a cluster that cannot
 # start is reported and the PostgreSQL cases skip; with CI set it fails.
@@ -87,7 +88,7 @@ CONF
   chmod 600 "$dir/pgpass"
   PGPASSFILE="$dir/pgpass" "$bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres -d postgres \
     -c "CREATE ROLE kalvex_regular LOGIN CREATEDB PASSWORD '$pw_regular'" \
-    -c "CREATE ROLE kalvex_internal LOGIN CREATEDB PASSWORD '$pw_internal'" >/dev/null
+    -c "CREATE ROLE kalvex_internal LOGIN PASSWORD '$pw_internal'" >/dev/null
 
   cat > "$envfile" <<ENV
 KALVEX_PG_DIR=$dir

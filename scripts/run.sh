@@ -27,6 +27,14 @@ if grep -qiE '^[[:space:]]*Embedded[[:space:]]*=[[:space:]]*-?[1-9]' "$KALVEX_HO
   done
 fi
 
-for program in runwatch selfdesk wallboard; do
-  "$build/bin/$program"
+# The desktop programs keep running with their windows: in the background,
+# and only where there is a display to show them on.
+for program in runwatch wallboard; do
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    "$build/bin/$program" &
+    echo "$program läuft (PID $!)"
+  else
+    echo "$program: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind leer), nicht gestartet"
+  fi
 done
+"$build/bin/selfdesk"

@@ -23,8 +23,22 @@ QString DialogText(const std::string& text) {
   return s;
 }
 
+// The same breaks as the line breaks of a trace text.
+std::string TraceText(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 MessageAnswer Show(const MessageRequest& request) {
-  Trace("Meldung: " + request.text);
+  Trace("Meldung: " + TraceText(request.text));
   if (hook) return hook(request);
 
   QMessageBox box;

@@ -1,8 +1,9 @@
 // The message dialogs of the desktop programs: an error with OK, a question
 // with Ja and Nein, and an error that closes by itself after n seconds.
 //
-// Every box is also written as a trace line ("Meldung: " and the text), so a
-// program's messages can be read from its trace. A hook answers the boxes
+// Every box is also written as a trace line ("Meldung: " and the text, its
+// CR breaks as line breaks), so a program's messages can be read from its
+// trace. A hook answers the boxes
 // instead of a user (tests, or a program without a display): with a hook
 // installed no dialog is shown at all.
 //

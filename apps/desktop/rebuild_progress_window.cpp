@@ -20,6 +20,16 @@ QLabel* Label(QWidget* parent, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
   label->move(left, top);
   label->setAttribute(Qt::WA_TranslucentBackground);
+  label->adjustSize();
+  return label;
+}
+
+// A value label beside its caption: at its designed place, or further right
+// when the caption is wider in the font at hand.
+QLabel* ValueLabel(QWidget* parent, const QLabel* caption, int left) {
+  const int x = std::max(left, caption->geometry().right() + 6);
+  QLabel* label = Label(parent, QString(), x, caption->y());
+  label->resize(parent->width() - 13 - x, caption->height());
   return label;
 }
 
@@ -63,20 +73,15 @@ RebuildProgressWindow::RebuildProgressWindow(QWidget* parent)
   busy->setTextVisible(false);
   busy->setCursor(Qt::BusyCursor);
 
-  Label(this, QStringLiteral("Datenbank:"), 13, 88);
-  dbName_ = Label(this, QString(), 73, 88);
-  dbName_->setMinimumWidth(300);
+  dbName_ = ValueLabel(this, Label(this, QStringLiteral("Datenbank:"), 13, 88), 73);
   total_ = new QProgressBar(this);
   total_->setGeometry(13, 104, 372, 17);
-  Label(this, QStringLiteral("Tabelle:"), 13, 131);
-  tableName_ = Label(this, QString(), 73, 131);
-  tableName_->setMinimumWidth(300);
+  tableName_ = ValueLabel(this, Label(this, QStringLiteral("Tabelle:"), 13, 131), 73);
   percent_ = new QProgressBar(this);
   percent_->setGeometry(13, 146, 372, 17);
   percent_->setRange(0, 100);
   speedText_ = Label(this, QStringLiteral("Geschwindigkeit (Datensätze/Sekunde):"), 13, 174);
-  speed_ = Label(this, QString(), 212, 174);
-  speed_->setMinimumWidth(150);
+  speed_ = ValueLabel(this, speedText_, 212);
   speedText_->hide();
   speed_->hide();
   current = this;

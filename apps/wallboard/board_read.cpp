@@ -128,28 +128,20 @@ std::vector<BoardCard> ReadBoardCards(db::Database& db, const tObDate& today) {
   return cards;
 }
 
-std::vector<BoardCard> ReadBoardCardsPerEmployee(db::Database& db, const tObDate& today,
-                                                 std::vector<BoardCard>* built) {
+std::vector<BoardCard> ReadBoardCardsPerEmployee(db::Database& db, const tObDate& today) {
+  db::Query employees(db);
+  AddEmployeeQuery(employees, db);
+  employees.Open();
+  const tObDateRange day{today, today};
   std::vector<BoardCard> cards;
-  try {
-    db::Query employees(db);
-    AddEmployeeQuery(employees, db);
-    employees.Open();
-    const tObDateRange day{today, today};
-    for (; !employees.Eof(); employees.Next()) {
-      const std::int32_t recNo = employees.AsInt("RecNo");
-      if (!IsMitarbeiterBeschaeftigt(recNo, day, &db)) continue;
-      std::string endText;
-      const std::int32_t state = GetAnwesenheitsStatus(recNo, today, endText, &db);
-      if (state < 0) continue;
-      cards.push_back(MakeBoardCard(recNo, employees.AsString("PersNr"), employees.AsString("Nachname"),
-                                    employees.AsString("Vorname"), state, endText));
-    }
-  } catch (...) {
-    if (built != nullptr) *built = cards;
-    throw;
+  for (; !employees.Eof(); employees.Next()) {
+    const std::int32_t recNo = employees.AsInt("RecNo");
+    if (!IsMitarbeiterBeschaeftigt(recNo, day, &db)) continue;
+    std::string endText;
+    const std::int32_t state = GetAnwesenheitsStatus(recNo, today, endText, &db);
+    cards.push_back(MakeBoardCard(recNo, employees.AsString("PersNr"), employees.AsString("Nachname"),
+                                  employees.AsString("Vorname"), state, endText));
   }
-  if (built != nullptr) *built = cards;
   return cards;
 }
 

@@ -29,10 +29,8 @@ namespace wallboard {
 
 std::vector<BoardCard> ReadBoardCards(db::Database& db, const tObDate& today);
 
-// The per-employee way. Cards built before an error are handed to built
-// (when given) before the error is passed on.
-std::vector<BoardCard> ReadBoardCardsPerEmployee(db::Database& db, const tObDate& today,
-                                                 std::vector<BoardCard>* built = nullptr);
+// The per-employee way.
+std::vector<BoardCard> ReadBoardCardsPerEmployee(db::Database& db, const tObDate& today);
 
 }  // namespace wallboard
 }  // namespace kalvex

@@ -228,8 +228,14 @@ void BoardWindow::ReconnectAfterLostConnection() {
   if (!connected) {
     desktop::ShowErrorMessage(kLostConnectionMessage);
     Terminate(1);
+    return;
   }
-  // The reader opens its database again with its next read.
+  try {
+    reader_.Open();
+  } catch (const std::exception& e) {
+    // The next read tries again and reports what it finds.
+    Trace(Profile.ApplicationTitle + ": " + e.what());
+  }
 }
 
 void BoardWindow::closeEvent(QCloseEvent* event) {

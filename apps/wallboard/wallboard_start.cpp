@@ -16,7 +16,6 @@ WallboardStart StartWallboard(bool maximized) {
     start.exitCode = StartupExitCode(startup.Outcome);
     return start;
   }
-  QApplication::setApplicationDisplayName(QString::fromStdString(Profile.ApplicationTitle));
   desktop::InstallConnectMessageBoxes();
   start.styles = std::make_unique<desktop::GuiEssentials>();
   start.window = std::make_unique<BoardWindow>();

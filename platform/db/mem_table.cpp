@@ -3,8 +3,56 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
+#include "platform/datetime.h"
 
 namespace kalvex::db {
+
+namespace {
+
+// SQLite keeps any integer in an INTEGER column; the range checks make it
+// refuse what PostgreSQL's column types refuse.
+std::string RangeCheck(const std::string& column, const char* low, const char* high) {
+  return " CHECK (" + column + " BETWEEN " + low + " AND " + high + ")";
+}
+
+// The value as its field's type, so both engines store the same thing.
+Value AsFieldValue(const MemField& field, const Value& v) {
+  if (v.IsNull()) return v;
+  switch (field.type) {
+    case MemField::Type::Integer:
+    case MemField::Type::SmallInt:
+    case MemField::Type::Word: return Value(v.AsInt64());
+    case MemField::Type::Float: return Value(v.AsDouble());
+    case MemField::Type::Boolean: return Value(v.AsBool());
+    case MemField::Type::Date: return Value::Date(DateOf(v.AsDateTime()));
+    case MemField::Type::Time: {
+      const TDateTime t = v.AsDateTime();
+      return Value::Time(t >= 0 && t <= 1 ? t : TimeOf(t));  // 1.0 is 24:00:00
+    }
+    case MemField::Type::DateTime: return Value::DateTime(v.AsDateTime());
+    case MemField::Type::String: return Value(v.AsString());
+  }
+  return v;
+}
+
+}  // namespace
+
+std::string MemFieldColumn(const MemField& field, Engine engine) {
+  const bool pg = engine == Engine::PostgreSQL;
+  const std::string& n = field.name;
+  switch (field.type) {
+    case MemField::Type::Integer: return pg ? n + " integer" : n + " INTEGER" + RangeCheck(n, "-2147483648", "2147483647");
+    case MemField::Type::SmallInt: return pg ? n + " smallint" : n + " INTEGER" + RangeCheck(n, "-32768", "32767");
+    case MemField::Type::Word: return n + (pg ? " integer" : " INTEGER") + RangeCheck(n, "0", "65535");
+    case MemField::Type::Float: return n + (pg ? " double precision" : " REAL");
+    case MemField::Type::Boolean: return n + (pg ? " boolean" : " BOOLEAN");
+    case MemField::Type::Date: return n + (pg ? " date" : " DATE");
+    case MemField::Type::Time: return n + (pg ? " time(3)" : " TIME");
+    case MemField::Type::DateTime: return n + (pg ? " timestamp(3)" : " DATETIME");
+    case MemField::Type::String: return n + " VARCHAR(" + std::to_string(field.size) + ")";
+  }
+  return n;
+}
 
 MemTable::MemTable(Database& db, MemTableDef def) : db_(&db), def_(std::move(def)), rows_(db), insert_(db) {}
 
@@ -22,10 +70,8 @@ void MemTable::Open() {
   const std::string name = SqlName();
   std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + name + " (";
   for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-    const MemField& f = def_.fields[i];
     if (i > 0) sql += ", ";
-    sql += f.name;
-    sql += f.type == MemField::Type::Integer ? " INTEGER" : " VARCHAR(" + std::to_string(f.size) + ")";
+    sql += MemFieldColumn(def_.fields[i], db_->GetEngine());
   }
   sql += ")";
   db_->ExecRaw(sql);
@@ -73,7 +119,7 @@ bool MemTable::Append(const std::vector<Value>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::string name = "p";
     name.append(std::to_string(i));
-    insert_.SetParam(name, values[i]);
+    insert_.SetParam(name, AsFieldValue(def_.fields[i], values[i]));
   }
   return insert_.ExecSQL() == 1;
 }

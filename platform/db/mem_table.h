@@ -5,6 +5,13 @@
 // MemTableSqlName ("##mitsel" -> "kxm_mitsel"), so statements can join it by
 // its "##" name through Query. Unique indices refuse a duplicate: Append
 // answers false and the row is not added (inside a transaction too).
+//
+// Field types are typed columns on both engines (the column types of
+// dialect.h), so a field reads back as the same kind of Value on SQLite and
+// PostgreSQL and "INSERT INTO ##t SELECT ..." from a real table keeps its
+// types. The 16-bit fields refuse a value out of their range on both engines
+// (a DbError), where SQLite alone would store it and PostgreSQL alone would
+// fail.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +26,24 @@ namespace kalvex::db {
 class Database;
 
 struct MemField {
-  enum class Type { Integer, String };
+  enum class Type {
+    Integer,   // 32 bit signed
+    SmallInt,  // 16 bit signed
+    Word,      // 16 bit unsigned
+    Float,     // double precision
+    Boolean,
+    Date,
+    Time,      // time of day, 24:00:00 allowed as an end value
+    DateTime,
+    String,    // text of `size` characters
+  };
   std::string name;
   Type type = Type::Integer;
   int size = 0;  // characters of a String field
 };
+
+// The column declaration of a field on an engine: "Start_Kind smallint".
+std::string MemFieldColumn(const MemField& field, Engine engine);
 
 struct MemIndex {
   std::string name;
@@ -61,6 +81,8 @@ class MemTable {
 
   void Empty();
   // Values in field order. False when a unique index refuses the row.
+  // A value is taken as its field's type: 1 for a Boolean field is true, a
+  // serial number for a date field is that date.
   bool Append(const std::vector<Value>& values);
   std::int64_t RecordCount();
   void SetIndex(const std::string& indexName);  // changes the iteration order

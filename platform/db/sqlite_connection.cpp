@@ -1,9 +1,8 @@
 // The embedded engine: one SQLite file per database.
 //
 // Each connection runs in WAL mode with a busy time-out from the session
-// time-out, foreign keys off (references are cascade triggers) and recursive
-// triggers on. The layer's SQL functions kx_fold, kx_now and kx_today are
-// registered on every connection.
+// time-out and foreign keys off (references are cascade triggers); its SQL
+// functions and recursive triggers are set up as sqlite_functions.h says.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -11,11 +10,9 @@
 #include <chrono>
 #include <unordered_map>
 
-#include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
-#include "platform/db/dialect.h"
-#include "platform/db/sqlite_hooks.h"
+#include "platform/db/sqlite_functions.h"
 
 namespace kalvex::db {
 
@@ -55,20 +52,6 @@ ValueKind DeclaredKind(const char* decl) {
   return ValueKind::Null;  // no special reading
 }
 
-void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const int bytes = sqlite3_value_bytes(argv[0]);
-  const std::string folded = FoldGerman(std::string_view(text, static_cast<std::size_t>(bytes)));
-  sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
-}
-
-void NowFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, kalvex::Now()); }
-void TodayFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, kalvex::Today()); }
-
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(const ConnectionParams& params) : params_(params) {}
@@ -94,12 +77,13 @@ class SqliteConnection final : public Connection {
                     "Datenbank " + path + " kann nicht geöffnet werden: " + msg, ext, {}, msg);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_create_function_v2(db_, "kx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "kx_now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "kx_today", 0, SQLITE_UTF8, nullptr, TodayFunction, nullptr, nullptr,
-                               nullptr);
-    RunSqliteConnectionHooks(db_);
+    char* setUpError = nullptr;
+    if (SetUpSqliteConnection(db_, &setUpError) != SQLITE_OK) {
+      const std::string msg = setUpError ? setUpError : sqlite3_errmsg(db_);
+      sqlite3_free(setUpError);
+      const int ext = sqlite3_extended_errcode(db_);
+      throw DbError(KindOfSqlite(ext), msg, ext, {}, msg);
+    }
     if (params_.exclusive) {
       Simple("PRAGMA locking_mode=EXCLUSIVE");
       sqlite3_busy_timeout(db_, 0);
@@ -116,7 +100,6 @@ class SqliteConnection final : public Connection {
     sqlite3_busy_timeout(db_, params_.timeoutMs > 0 ? params_.timeoutMs : 0);
     Simple("PRAGMA journal_mode=WAL");
     Simple("PRAGMA foreign_keys=OFF");
-    Simple("PRAGMA recursive_triggers=ON");
   }
 
   Engine GetEngine() const override { return Engine::SQLite; }

@@ -12,6 +12,7 @@
 #include "platform/db/session.h"
 #include "platform/ini_file.h"
 #include "schema/drivers.h"
+#include "schema/tool/internal_role_rights.h"
 
 namespace kalvex::schema {
 
@@ -92,6 +93,16 @@ int Run(const std::string& command, std::ostream& out) {
       PackTables(*part, *o.db, ProgressLines(part->title, out, "gepackt"));
     }
   }
+  if (command != "create") return 0;
+  // The databases are usable by both log-ins of the programs once the tool
+  // is done; the embedded engine knows no log-ins.
+  std::vector<std::pair<std::string, RoleRights>> rights;
+  for (Open& o : open) {
+    if (o.db && o.db->GetEngine() == db::Engine::PostgreSQL) {
+      rights.emplace_back(o.db->AliasName(), GrantInternalRoleRights(*o.db));
+    }
+  }
+  if (!rights.empty()) out << InternalRoleReport(rights) << "\n";
   return 0;
 }
 

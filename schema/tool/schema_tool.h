@@ -8,7 +8,9 @@
 //
 // Embedded mode: SQLite files below LocalData (plus "/<prefix>" with an alias
 // prefix). Local and remote mode: the PostgreSQL databases, created when
-// missing and the connecting role may.
+// missing and the connecting role may; "create" then grants the internal
+// log-in the programs' rights on them and says so in one line (or that the
+// role is missing).
 #pragma once
 
 #include <ostream>

@@ -42,15 +42,6 @@ class ConcurrentStart : public ::testing::TestWithParam<kalvex::db::Engine> {
     cluster_ = kalvex::testing::FindPgTestCluster();
     if (!cluster_) GTEST_SKIP() << "no PostgreSQL test cluster";
     prefix_ = "conc" + std::to_string(::getpid()) + "_";
-    // Selfdesk and Wallboard log in as the internal user, which works on the
-    // regular user's tables (as an installation sets it up); the grant is
-    // cluster-wide, so this test must not rely on another having made it.
-    {
-      ConnectionParams admin = PgParams();
-      admin.user = cluster_->adminUser;
-      kalvex::db::Session s(admin);
-      s.OpenDatabase("postgres").ExecRaw("GRANT " + cluster_->user + " TO kalvex_internal");
-    }
     env_ += " PGPASSFILE=" + cluster_->passFile;
     std::ofstream(home_ / "KALVEXBASE.INI")
         << "[Database]\nConnectStr=" << cluster_->host << "\nServerPort=" << cluster_->port

@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/session.h"
 #include "schema/catalog.h"
 #include "schema/tool/schema_tool.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/test_rows.h"
 
 namespace kalvex::schema {
 namespace {
@@ -73,38 +75,72 @@ TEST_F(SchemaToolTest, RefusesAWrongCallAndAnImplausibleIniFile) {
   EXPECT_FALSE(fs::exists(home_ / "LocalData"));
 }
 
-TEST_F(SchemaToolTest, CreatesTheDatabasesOnAFreshPostgresCluster) {
+// Drops the databases of one alias prefix when the test ends, so the shared
+// cluster is left as found whatever the test's outcome.
+class PgDatabasesOfPrefix {
+ public:
+  PgDatabasesOfPrefix(const testing::PgTestCluster& cluster, std::string prefix)
+      : cluster_(cluster), prefix_(std::move(prefix)) {}
+  ~PgDatabasesOfPrefix() {
+    db::Session session(testing::PgClusterParams(cluster_, cluster_.adminUser));
+    db::Database& pg = session.OpenDatabase("postgres");
+    for (const char* base : {"kalvex_sys", "kalvex_data", "kalvex_addon"})
+      pg.ExecRaw("DROP DATABASE IF EXISTS " + prefix_ + base + " WITH (FORCE)");
+  }
+
+ private:
+  testing::PgTestCluster cluster_;
+  std::string prefix_;
+};
+
+TEST_F(SchemaToolTest, CreatesTheDatabasesOnAFreshPostgresClusterForBothLogIns) {
   const auto cluster = testing::FindPgTestCluster();
   if (!cluster) GTEST_SKIP() << "no PostgreSQL test cluster";
   const std::string prefix = "tool" + std::to_string(::getpid()) + "_";
+  const std::string names = prefix + "kalvex_sys, " + prefix + "kalvex_data, " + prefix + "kalvex_addon";
+  PgDatabasesOfPrefix cleanup(*cluster, prefix);
   ::setenv("PGPASSFILE", cluster->passFile.c_str(), 1);
   WriteIni("[Database]\nConnectStr=" + cluster->host + "\nServerPort=" + std::to_string(cluster->port) +
            "\nSecurePort=" + std::to_string(cluster->port) + "\nUseAliasPrefix=1\nAliasPrefix=" + prefix + "\n");
-  const int first = Run("create");
-  const std::string firstOut = out_.str();
-  const int second = first == 0 ? Run("create") : -1;
-  const int pack = second == 0 ? Run("pack") : -1;
 
-  // Leave the cluster as found.
-  db::ConnectionParams admin;
-  admin.engine = db::Engine::PostgreSQL;
-  admin.host = cluster->host;
-  admin.port = cluster->port;
-  admin.user = cluster->adminUser;
-  admin.passFile = cluster->passFile;
+  ASSERT_EQ(Run("create"), 0) << err_.str();
+  EXPECT_NE(out_.str().find("Datenbank " + prefix + "kalvex_data angelegt"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("Base: 35 von 35 Tabellen definiert, 35 angelegt"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("Rolle kalvex_internal: Rechte der Programme erteilt in " + names + "\n"),
+            std::string::npos)
+      << out_.str();
+
   {
-    db::Session session(admin);
-    db::Database& pg = session.OpenDatabase("postgres");
-    for (const char* base : {"kalvex_sys", "kalvex_data", "kalvex_addon"})
-      pg.ExecRaw("DROP DATABASE IF EXISTS " + prefix + base + " WITH (FORCE)");
+    // The internal log-in reads and writes rows (row trigger with its
+    // sequence, the ignore-case index function), but changes no table.
+    db::Session internal(testing::PgClusterParams(*cluster, "kalvex_internal"));
+    db::Database& data = internal.OpenDatabase(prefix + "kalvex_data");
+    const std::int32_t recNo = testing::Insert(data, "tbl_mit", {{"Nachname", "Huber"}});
+    EXPECT_GT(recNo, 0);
+    EXPECT_EQ(data.ExecSQL("UPDATE tbl_mit SET Nachname = 'Maier' WHERE RecNo = " + std::to_string(recNo)), 1);
+    EXPECT_EQ(data.ExecSQL("DELETE FROM tbl_mit WHERE RecNo = " + std::to_string(recNo)), 1);
+    EXPECT_THROW(data.ExecSQL("DROP TABLE tbl_mit"), db::DbError);
+    db::Database& sys = internal.OpenDatabase(prefix + "kalvex_sys");
+    EXPECT_GT(testing::Insert(sys, "tbl_sys_devmanuf", {}), 0);
   }
-  ::unsetenv("PGPASSFILE");
+  {
+    // A table the owner adds later is open to the internal log-in as well.
+    db::Session regular(testing::PgClusterParams(*cluster, cluster->user));
+    regular.OpenDatabase(prefix + "kalvex_addon").ExecSQL("CREATE TABLE kx_later (RecNo SERIAL, n INTEGER)");
+    db::Session internal(testing::PgClusterParams(*cluster, "kalvex_internal"));
+    EXPECT_EQ(internal.OpenDatabase(prefix + "kalvex_addon").ExecSQL("INSERT INTO kx_later (n) VALUES (1)"), 1);
+    regular.OpenDatabase(prefix + "kalvex_addon").ExecSQL("DROP TABLE kx_later");
+  }
 
-  ASSERT_EQ(first, 0) << err_.str();
-  EXPECT_NE(firstOut.find("Datenbank " + prefix + "kalvex_data angelegt"), std::string::npos) << firstOut;
-  EXPECT_NE(firstOut.find("Base: 35 von 35 Tabellen definiert, 35 angelegt"), std::string::npos) << firstOut;
-  ASSERT_EQ(second, 0);
-  EXPECT_EQ(pack, 0);
+  ASSERT_EQ(Run("create"), 0) << err_.str();
+  EXPECT_NE(out_.str().find("Rolle kalvex_internal: Rechte der Programme vorhanden in " + names +
+                            ", nichts geändert\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(out_.str().find("erteilt"), std::string::npos) << out_.str();
+  EXPECT_EQ(Run("pack"), 0) << err_.str();
+  EXPECT_EQ(out_.str().find("Rolle"), std::string::npos) << "pack grants nothing";
+  ::unsetenv("PGPASSFILE");
 }
 
 }  // namespace

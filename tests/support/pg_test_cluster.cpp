@@ -24,6 +24,16 @@ std::map<std::string, std::string> ReadEnvFile(const std::string& path) {
   return out;
 }
 
+std::optional<PgTestCluster> FromVars(std::map<std::string, std::string> vars) {
+  if (vars["KALVEX_PG_PORT"].empty()) return std::nullopt;
+  PgTestCluster c;
+  c.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
+  c.port = std::atoi(vars["KALVEX_PG_PORT"].c_str());
+  c.socketDir = vars["KALVEX_PG_SOCKET_DIR"];
+  c.passFile = vars["KALVEX_PG_PASSFILE"];
+  return c;
+}
+
 }  // namespace
 
 std::optional<PgTestCluster> FindPgTestCluster() {
@@ -34,13 +44,11 @@ std::optional<PgTestCluster> FindPgTestCluster() {
   for (const char* key : {"KALVEX_PG_HOST", "KALVEX_PG_PORT", "KALVEX_PG_SOCKET_DIR", "KALVEX_PG_PASSFILE"}) {
     if (!Env(key).empty()) vars[key] = Env(key);
   }
-  if (vars["KALVEX_PG_PORT"].empty()) return std::nullopt;
-  PgTestCluster c;
-  c.host = vars["KALVEX_PG_HOST"].empty() ? "127.0.0.1" : vars["KALVEX_PG_HOST"];
-  c.port = std::atoi(vars["KALVEX_PG_PORT"].c_str());
-  c.socketDir = vars["KALVEX_PG_SOCKET_DIR"];
-  c.passFile = vars["KALVEX_PG_PASSFILE"];
-  return c;
+  return FromVars(vars);
+}
+
+std::optional<PgTestCluster> ReadPgTestClusterFile(const std::string& envFile) {
+  return FromVars(ReadEnvFile(envFile));
 }
 
 db::ConnectionParams PgClusterParams(const PgTestCluster& cluster, const std::string& user) {

@@ -25,6 +25,10 @@ struct PgTestCluster {
 // The test cluster, or nullopt when none is configured.
 std::optional<PgTestCluster> FindPgTestCluster();
 
+// The cluster that scripts/pg_test_cluster.sh describes in an env file of its
+// own (a test's throw-away cluster), or nullopt when the file names no port.
+std::optional<PgTestCluster> ReadPgTestClusterFile(const std::string& envFile);
+
 // Session parameters reaching the cluster over TCP without TLS as `user`;
 // the database is chosen per alias when it is opened.
 db::ConnectionParams PgClusterParams(const PgTestCluster& cluster, const std::string& user);

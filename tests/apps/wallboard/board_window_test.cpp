@@ -258,8 +258,10 @@ TEST_P(BoardWindowTest, AnExceptionOfAnEventHandlerReachesTheWindow) {
 
 TEST_P(BoardWindowTest, AUserWithoutTheRightToReadTheEmployeesGetsTheRightsMessage) {
   if (!IsPg()) GTEST_SKIP() << "rights are a server's matter";
-  // The employees' table belongs to another role and nobody granted it.
+  // The employees' table belongs to another role, and the board's log-in
+  // lost its right to read it.
   AdminExecOn(DbName("kalvex_data"), "ALTER TABLE tbl_mit OWNER TO postgres");
+  AdminExecOn(DbName("kalvex_data"), "REVOKE ALL ON tbl_mit FROM kalvex_internal, PUBLIC");
   BoardWindow& w = Show();
   ASSERT_TRUE(WaitUntil([&] { return w.Terminated(); }));
   EXPECT_EQ(w.ExitCode(), 1);

@@ -1,10 +1,14 @@
 #include "tests/common/connection/connection_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 #include "common/base/base_ini.h"
 #include "common/data/datamodules.h"
@@ -64,6 +68,27 @@ schema::DatabaseId IdOf(const std::string& base) {
   return schema::DatabaseId::Addon;
 }
 
+// "kalvex-db create" in the remote mode on the cluster, for the databases
+// of one alias prefix.
+void RunSchemaTool(const PgTestCluster& c, const std::string& prefix) {
+  const fs::path home = fs::temp_directory_path() / ("kalvex_conn_tool_" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  std::ofstream(home / "KALVEXBASE.INI") << "[Database]\nConnectStr=" << c.host << "\nServerPort=" << c.port
+                                         << "\nSecurePort=" << c.port << "\nUseAliasPrefix=1\nAliasPrefix="
+                                         << prefix << "\n";
+  const std::string command = "env KALVEX_HOME=" + home.string() + " PGPASSFILE=" + c.passFile + " " +
+                              KALVEX_DB_EXE + " create 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+  const int status = pipe ? ::pclose(pipe) : -1;
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("kalvex-db create: " + output);
+}
+
 // Template databases with all tables, made once per test program, copied
 // for each test and removed when the tests are done (while the libraries are
 // still alive, which they are not in a static destructor).
@@ -87,20 +112,13 @@ class Templates : public ::testing::Environment {
     return sqliteFolder_;
   }
 
+  // Made by the schema tool as an installation's are, so the internal
+  // log-in has exactly the rights the tool grants it.
   const std::string& PgPrefix(const PgTestCluster& c) {
     if (pgPrefix_.empty()) {
-      const std::string prefix = "kxtmpl" + std::to_string(::getpid()) + "_";
-      std::vector<std::string> create;
-      for (const char* base : kBases) {
-        create.push_back("CREATE DATABASE " + prefix + base + " OWNER " + c.user + " STRATEGY FILE_COPY");
-      }
-      // The internal log-in works on the same tables as the regular one.
-      create.push_back("GRANT " + c.user + " TO kalvex_internal");
-      Admin(c, "postgres", create);
       cluster_ = c;
-      pgPrefix_ = prefix;
-      db::Session s(RegularPg(c));
-      for (const char* base : kBases) CreateTables(s.OpenDatabase(prefix + base), IdOf(base));
+      pgPrefix_ = "kxtmpl" + std::to_string(::getpid()) + "_";
+      RunSchemaTool(c, pgPrefix_);
     }
     return pgPrefix_;
   }

@@ -3,7 +3,10 @@
 // Each test gets the three databases of one mode with every table created
 // (copied from templates made once per test program) under an alias prefix
 // of its own, the process state a program has after reading its INI file
-// (BaseIni, StartValues.LocalDataDir, Profile), and closed data modules.
+// (BaseIni, StartValues.LocalDataDir, Profile), and closed data modules. The
+// PostgreSQL templates are made by "kalvex-db create" as an installation's
+// are: the cluster has the two roles and nothing more, and the internal
+// log-in has the rights the tool grants it.
 //
 //   Embedded: SQLite files in a temp folder: <LocalData>/<prefix>/<prefix>kalvex_*.sqlite3.
 //   Remote:   the test cluster over TCP, the system database with TLS.

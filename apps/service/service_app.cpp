@@ -1,0 +1,185 @@
+#include "apps/service/service_app.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "apps/service/service_messages.h"
+#include "apps/service/service_names.h"
+#include "apps/service/service_user.h"
+#include "apps/service/unit_file.h"
+
+namespace kalvex {
+
+namespace {
+std::atomic<bool> g_runningAsService{false};
+}  // namespace
+
+bool RunningAsService() { return g_runningAsService; }
+
+struct TkalvexServiceApp::Switches {
+  bool Install, Uninstall, Start, Stop, NoStart, Silent, Debug;
+
+  explicit Switches(const CommandLine& c)
+      : Install(c.HasSwitch("INSTALL")),
+        Uninstall(c.HasSwitch("UNINSTALL")),
+        Start(c.HasSwitch("START")),
+        Stop(c.HasSwitch("STOP")),
+        NoStart(c.HasSwitch("NOSTART")),
+        Silent(c.HasSwitch("SILENT")),
+        Debug(c.HasSwitch("DEBUG")) {}
+
+  bool AnyAction() const { return Install || Uninstall || Start || Stop; }
+};
+
+TkalvexServiceApp::TkalvexServiceApp(ServiceHostSetup setup)
+    : setup_(std::move(setup)), control_(*setup_.Runner, setup_.Systemctl) {}
+
+bool TkalvexServiceApp::IsServiceMode() const { return IsRunningAsService(setup_.Environment); }
+
+HostOutcome TkalvexServiceApp::Run(const CommandLine& commandLine, const std::string& serviceName,
+                                   const std::string& displayName, const ServiceHooks& hooks) {
+  log_ = ServiceLog(commandLine.SwitchValue("LOGFILE").value_or(""));
+  log_.WriteServiceLog("CheckService");
+  displayName_ = commandLine.SwitchValue("DISPLAYNAME").value_or(displayName);
+  serviceName_ = commandLine.SwitchValue("SERVICENAME").value_or(serviceName);
+  // USERNAME and PASSWORD are accepted and change nothing: the service
+  // always runs as the service user.
+
+  if (commandLine.HasSwitch("INTERACTIVE")) return {};
+  const Switches switches(commandLine);
+  if (!switches.AnyAction()) {
+    if (!IsServiceMode()) return {};
+    log_.WriteServiceLog("check for system");
+  }
+
+  // From here on the service name names a file and the display name fills a
+  // line of the unit: neither may leave its place.
+  if (!IsValidServiceName(serviceName_)) {
+    setup_.Console->Show(MessageKind::Error, kInvalidServiceName);
+    return {true, 2};
+  }
+  if (!IsValidDisplayName(displayName_)) {
+    setup_.Console->Show(MessageKind::Error, kInvalidDisplayName);
+    return {true, 2};
+  }
+  return ActOnService(switches, hooks);
+}
+
+HostOutcome TkalvexServiceApp::ActOnService(const Switches& switches, const ServiceHooks& hooks) {
+  log_.WriteServiceLog("init service");
+  g_runningAsService = true;
+  log_.WriteServiceLog("check cmdline");
+  if (switches.Install) log_.WriteServiceLog("Install service");
+  if (switches.Uninstall) {
+    log_.WriteServiceLog("un-Install service");
+    StopBeforeUninstall(switches);
+  }
+  log_.WriteServiceLog("run service");
+
+  int exitCode = 0;
+  try {
+    if (switches.Start && !switches.Install) {
+      exitCode = StartInstalled(switches);
+    } else if (switches.Stop) {
+      exitCode = StopInstalled(switches);
+    } else {
+      installed_ = false;
+      if (switches.Install) exitCode = InstallService();
+      else if (switches.Uninstall) exitCode = UninstallService();
+      else
+        exitCode = TkalvexService(log_, switches.Debug, setup_.Sleep).Run(hooks, [this] { started_ = true; });
+    }
+  } catch (const std::exception&) {
+    // A failing start (and anything else in here) ends the program without a
+    // message; the exit code still tells a script that it failed.
+    return {true, 1};
+  }
+  StartAfterInstall(switches, exitCode);
+  return {true, exitCode};
+}
+
+void TkalvexServiceApp::StopBeforeUninstall(const Switches& switches) {
+  if (!control_.ServiceIsRunning(serviceName_)) return;
+  if (switches.Silent || Confirm(*setup_.Console, kAskStopRunningService))
+    control_.StopServiceByName(serviceName_);
+}
+
+int TkalvexServiceApp::StartInstalled(const Switches& switches) {
+  if (!control_.ServiceExists(serviceName_)) {
+    setup_.Console->Show(MessageKind::Information, kServiceDoesNotExist);
+    return 1;
+  }
+  control_.StartServiceByName(serviceName_);
+  if (!switches.Silent) setup_.Console->Show(MessageKind::Information, kServiceStarted);
+  return 0;
+}
+
+int TkalvexServiceApp::StopInstalled(const Switches& switches) {
+  const bool stopped = control_.StopServiceByName(serviceName_);
+  const std::string refusal = FailureText(control_.LastCommand(), control_.LastResult());
+  // The stop is reported whether or not the service ran; but a refused stop
+  // (no right to stop it, say) of a service that still runs is no success.
+  if (!stopped && control_.ServiceIsRunning(serviceName_)) return Fail(kStopFailed, refusal);
+  if (!switches.Silent) setup_.Console->Show(MessageKind::Information, kServiceStopped);
+  return 0;
+}
+
+std::string TkalvexServiceApp::UnitPath() const {
+  return (std::filesystem::path(setup_.UnitFolder) / UnitFileName(serviceName_)).string();
+}
+
+int TkalvexServiceApp::Fail(const char* what, const std::string& detail) {
+  setup_.Console->Show(MessageKind::Error, std::string(what) + ": " + detail);
+  return 1;
+}
+
+int TkalvexServiceApp::InstallService() {
+  if (auto failure = ProvideServiceUser(*setup_.Runner, setup_.DataFolder)) return Fail(kInstallFailed, *failure);
+
+  const std::string path = UnitPath();
+  {
+    std::ofstream unit(path, std::ios::binary | std::ios::trunc);
+    if (unit) unit << ServiceUnitText({serviceName_, displayName_, setup_.ExecutablePath});
+    if (!unit) return Fail(kInstallFailed, path + ": " + std::strerror(errno));
+  }
+  const CommandResult reloaded = control_.DaemonReload();
+  if (reloaded.ExitCode != 0) return Fail(kInstallFailed, FailureText(control_.LastCommand(), reloaded));
+  const CommandResult enabled = control_.Enable(serviceName_);
+  if (enabled.ExitCode != 0) return Fail(kInstallFailed, FailureText(control_.LastCommand(), enabled));
+  installed_ = true;
+  return 0;
+}
+
+int TkalvexServiceApp::UninstallService() {
+  const std::string path = UnitPath();
+  if (!std::filesystem::exists(path)) {
+    setup_.Console->Show(MessageKind::Information, kServiceDoesNotExist);
+    return 1;
+  }
+  const CommandResult disabled = control_.Disable(serviceName_);
+  if (disabled.ExitCode != 0) return Fail(kUninstallFailed, FailureText(control_.LastCommand(), disabled));
+  std::error_code error;
+  if (!std::filesystem::remove(path, error) && error) return Fail(kUninstallFailed, path + ": " + error.message());
+  const CommandResult reloaded = control_.DaemonReload();
+  if (reloaded.ExitCode != 0) return Fail(kUninstallFailed, FailureText(control_.LastCommand(), reloaded));
+  return 0;
+}
+
+void TkalvexServiceApp::StartAfterInstall(const Switches& switches, int& exitCode) {
+  if (!installed_ || !switches.Install || switches.NoStart || !control_.ServiceExists(serviceName_)) return;
+  const bool start = switches.Start || (!switches.Silent && Confirm(*setup_.Console, kAskStartService));
+  if (!start) return;
+  try {
+    control_.StartServiceByName(serviceName_);
+  } catch (const std::exception& e) {
+    setup_.Console->Show(MessageKind::Error, std::string(kErrorRunningService) + e.what());
+    exitCode = 1;
+  }
+}
+
+}  // namespace kalvex

@@ -1,0 +1,23 @@
+#include "apps/service/service_host_setup.h"
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace kalvex {
+
+ServiceHostSetup SystemServiceHostSetup(const std::string& dataFolder) {
+  static ProcessCommandRunner runner;
+  static ConsoleTerminal console;
+  ServiceHostSetup setup;
+  std::error_code error;
+  setup.ExecutablePath = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  setup.DataFolder = dataFolder;
+  setup.Runner = &runner;
+  setup.Console = &console;
+  setup.Environment = ProcessEnvironment();
+  setup.Sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  return setup;
+}
+
+}  // namespace kalvex

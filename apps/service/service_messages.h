@@ -1,0 +1,21 @@
+// The messages and questions of the service host, as the user reads them.
+#pragma once
+
+namespace kalvex {
+
+inline constexpr char kAskStopRunningService[] = "Der Dienst läuft. Wollen Sie ihn jetzt anhalten?";
+inline constexpr char kServiceDoesNotExist[] = "Der Dienst existiert nicht.";
+inline constexpr char kServiceStarted[] = "Der Dienst wurde gestartet.";
+inline constexpr char kServiceStopped[] = "Der Dienst wurde angehalten.";
+inline constexpr char kAskStartService[] = "Wollen Sie den Dienst jetzt starten?";
+// Followed directly by systemctl's text.
+inline constexpr char kErrorRunningService[] = "Error running service:";
+
+// Failures the Windows service framework reported in its own words; each is
+// followed by ": " and the text of the failed step.
+inline constexpr char kInstallFailed[] = "Der Dienst konnte nicht installiert werden";
+inline constexpr char kUninstallFailed[] = "Der Dienst konnte nicht deinstalliert werden";
+// A stop that systemctl refused while the service still runs.
+inline constexpr char kStopFailed[] = "Der Dienst konnte nicht angehalten werden";
+
+}  // namespace kalvex

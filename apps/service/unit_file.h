@@ -1,0 +1,28 @@
+// The systemd unit that runs Selfdesk as a service.
+#pragma once
+
+#include <string>
+
+namespace kalvex {
+
+// The system user the service runs as; the installation makes it when it is
+// missing, so the server never runs as root.
+inline constexpr char kServiceUser[] = "kalvex";
+
+struct ServiceUnit {
+  std::string ServiceName;     // checked by IsValidServiceName
+  std::string DisplayName;     // checked by IsValidDisplayName
+  std::string ExecutablePath;  // absolute
+};
+
+// "<name>.service"
+std::string UnitFileName(const std::string& serviceName);
+
+// The unit text: Description is the display name; the service waits for the
+// network (what the TCP/IP and server services were to the Windows service);
+// ExecStart runs the quoted executable with " /ServiceName:" and the name, so
+// the running service finds its own name and several can be installed side by
+// side; it runs as the service user; multi-user.target starts it at boot.
+std::string ServiceUnitText(const ServiceUnit& unit);
+
+}  // namespace kalvex

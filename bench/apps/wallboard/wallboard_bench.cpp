@@ -1,0 +1,162 @@
+// The board's read of 1 000 employees, on each engine: from the queries to
+// the finished cards (60 % with bookings today, 10 % absent, 5 % hidden from
+// the board).
+//
+// Yardstick: the same four queries with their rows read raw (every field
+// touched, nothing decided) in the same run. For contrast, the board's
+// original per-employee read (an employment and a presence-state read per
+// employee).
+//
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "apps/wallboard/board_read.h"
+#include "bench/support/bench_db.h"
+#include "common/core/obdate.h"
+#include "platform/datetime.h"
+#include "platform/db/database.h"
+#include "platform/db/main_database.h"
+#include "platform/db/query.h"
+
+namespace {
+
+using namespace kalvex;
+
+constexpr int kEmployees = 1'000;
+
+void Fill(db::Database& d) {
+  const TDateTime today = Today();
+  d.StartTransaction();
+  db::Query q(d);
+  q.SetSQL("INSERT INTO tbl_stamm_fehlgr (RecNo, Nummer, Bezeichnung, Art) VALUES (1, 1, 'Urlaub', 0)");
+  q.ExecSQL();
+  q.SetSQL("INSERT INTO tbl_stamm_fehlgr (RecNo, Nummer, Bezeichnung, Art) VALUES (2, 2, 'Krankheit', 1)");
+  q.ExecSQL();
+  db::Query mit(d);
+  mit.SetSQL(
+      "INSERT INTO tbl_mit (RecNo, PersNr, Nachname, Vorname, NoDororaz) VALUES (:id, :nr, :name, 'Vorname', :hidden)");
+  db::Query besch(d);
+  besch.SetSQL("INSERT INTO tbl_mit_bzeiten (MitID, Eintritt) VALUES (:id, :von)");
+  db::Query abw(d);
+  abw.SetSQL("INSERT INTO tbl_abwesenheit (MitID, Von, Bis, Art, Tage) VALUES (:id, :von, :bis, :art, 5)");
+  db::Query pze(d);
+  pze.SetSQL(
+      "INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status)"
+      " VALUES (:id, :d, :z, :a, 14, :d, :z, :a, 0)");
+  for (int id = 1; id <= kEmployees; ++id) {
+    mit.SetParam("id", id).SetParam("nr", std::to_string(id)).SetParam("name", "Name" + std::to_string(id % 97));
+    mit.SetParam("hidden", id % 20 == 0).ExecSQL();
+    besch.SetParam("id", id).SetParam("von", Value::Date(EncodeDate(2020, 1, 1))).ExecSQL();
+    if (id % 10 == 1) {
+      abw.SetParam("id", id).SetParam("von", Value::Date(today - 2)).SetParam("bis", Value::Date(today + 2));
+      abw.SetParam("art", 1 + id % 2).ExecSQL();
+    } else if (id % 10 < 8) {
+      pze.SetParam("id", id).SetParam("d", Value::Date(today)).SetParam("z", Value::Time(EncodeTime(8, 0, 0, 0)));
+      pze.SetParam("a", static_cast<std::int32_t>('K')).ExecSQL();
+      if (id % 2 == 0) {
+        pze.SetParam("z", Value::Time(EncodeTime(16, 30, 0, 0))).SetParam("a", static_cast<std::int32_t>('G'));
+        pze.ExecSQL();
+      }
+    }
+  }
+  d.Commit();
+}
+
+db::Database* Prepared(db::Engine engine, benchmark::State& state) {
+  db::Database* d = bench::PreparedDatabase(engine, "kxwallboard", state, [](db::Database& fresh) {
+    testing::CreateSchemaTables(fresh, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
+                                        "tbl_stamm_fehlgr", "tbl_abwesenheit"});
+    Fill(fresh);
+  });
+  if (d != nullptr) db::SetProcessMainDatabase(d);
+  return d;
+}
+
+db::Engine EngineOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
+}
+
+tObDate Today_() {
+  tObDate today;
+  today.SetToday();
+  return today;
+}
+
+void BM_BoardRead(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  const tObDate today = Today_();
+  for (auto _ : state) {
+    const auto cards = wallboard::ReadBoardCards(*d, today);
+    if (cards.size() != kEmployees - kEmployees / 20) state.SkipWithError("wrong number of cards");
+    benchmark::DoNotOptimize(cards.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kEmployees);
+}
+BENCHMARK(BM_BoardRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Every field of every row touched, nothing decided.
+std::size_t Touch(db::Query& q) {
+  std::size_t n = 0;
+  for (; !q.Eof(); q.Next()) {
+    for (int i = 0; i < q.FieldCount(); ++i) n += q.Field(i).IsNull() ? 0 : 1;
+  }
+  return n;
+}
+
+void BM_Yardstick_FourQueriesRaw(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  const Value today = Value::Date(Today());
+  db::Query employees(*d);
+  employees.SetSQL(
+      "SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(NoDororaz,FALSE) IS FALSE"
+      " ORDER BY " + d->GetDialect().SortKey("Nachname") + ",RecNo");
+  db::Query periods(*d);
+  periods.SetSQL(
+      "SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten"
+      " WHERE Eintritt <= :Today AND (Austritt IS NULL OR Austritt >= :Today)");
+  db::Query bookings(*d);
+  bookings.SetSQL(
+      "SELECT MitID,Art FROM tbl_zeit_pze WHERE (Datum BETWEEN :FromDate AND :ToDate) ORDER BY Datum,Zeit,RecNo");
+  db::Query absences(*d);
+  absences.SetSQL(
+      "SELECT a.RecNo,a.MitID,a.Bis,g.RecNo AS ReasonRecNo,g.Art AS Kategorie FROM tbl_abwesenheit a"
+      " LEFT JOIN tbl_stamm_fehlgr f ON f.RecNo = a.Art"
+      " LEFT JOIN tbl_stamm_fehlgr g ON g.RecNo ="
+      "  (SELECT MIN(h.RecNo) FROM tbl_stamm_fehlgr h WHERE h.Nummer = f.Nummer AND h.Nummer > 0)"
+      " WHERE (a.Von <= :aDate) AND (a.Bis >= :aDate OR (a.Bis IS NULL)) ORDER BY a.RecNo");
+  for (auto _ : state) {
+    std::size_t n = 0;
+    employees.Open();
+    n += Touch(employees);
+    periods.SetParam("Today", today).Open();
+    n += Touch(periods);
+    bookings.SetParam("FromDate", today).SetParam("ToDate", today).Open();
+    n += Touch(bookings);
+    absences.SetParam("aDate", today).Open();
+    n += Touch(absences);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * kEmployees);
+}
+BENCHMARK(BM_Yardstick_FourQueriesRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Contrast_PerEmployeeRead(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  const tObDate today = Today_();
+  for (auto _ : state) {
+    const auto cards = wallboard::ReadBoardCardsPerEmployee(*d, today);
+    benchmark::DoNotOptimize(cards.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kEmployees);
+}
+BENCHMARK(BM_Contrast_PerEmployeeRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+#include "tests/platform/report/pdf_tools.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+namespace kalvex::report::testing {
+
+namespace {
+
+// A PDF in a temporary file for as long as the tool reads it.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes) {
+    char name[] = "/tmp/kalvex_report_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("no temporary file");
+    close(fd);
+    path_ = name;
+    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Run(const std::string& command) {
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  if (pclose(pipe) != 0) throw std::runtime_error(command + " failed (poppler-utils installed?)");
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> PdfPageTexts(const std::string& pdf) {
+  TempFile file(pdf);
+  const std::string text = Run("pdftotext -layout -enc UTF-8 " + file.Path() + " -");
+  std::vector<std::string> pages;
+  std::size_t start = 0;
+  for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1) {
+    pages.push_back(text.substr(start, ff - start));
+  }
+  return pages;
+}
+
+std::string PdfInfo(const std::string& pdf) {
+  TempFile file(pdf);
+  return Run("pdfinfo " + file.Path());
+}
+
+int PdfPageCount(const std::string& pdf) {
+  std::smatch m;
+  const std::string info = PdfInfo(pdf);
+  return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+}
+
+std::string PdfFonts(const std::string& pdf) {
+  TempFile file(pdf);
+  return Run("pdffonts " + file.Path());
+}
+
+}  // namespace kalvex::report::testing

@@ -1,0 +1,18 @@
+// Reading painted PDFs back with poppler-utils (pdftotext, pdfinfo,
+// pdffonts), which scripts/deps.sh installs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalvex::report::testing {
+
+// The text of each page, as pdftotext lays it out.
+std::vector<std::string> PdfPageTexts(const std::string& pdf);
+// pdfinfo's report ("Pages:", "Page size:", "Title:" ...).
+std::string PdfInfo(const std::string& pdf);
+int PdfPageCount(const std::string& pdf);
+// pdffonts' table of the fonts and whether they are embedded.
+std::string PdfFonts(const std::string& pdf);
+
+}  // namespace kalvex::report::testing

@@ -6,11 +6,11 @@
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/recalc_job.h"
-#include "common/data/datamodules.h"
 #include "common/rules/reasons.h"
 #include "common/settings/benutzer.h"
 #include "common/settings/rights.h"
 #include "common/settings/settings_bde.h"
+#include "model/access/model_database.h"
 #include "model/bookings/anwesenheit.h"
 #include "model/tree/ebene.h"
 #include "model/tree/proj_lookups.h"
@@ -28,7 +28,8 @@ namespace {
 
 constexpr int kEventsEvery = 10;
 
-db::Database& MainDb() { return Get_dm_Common().mainDatabase; }
+// The main database as the model sees it (the connection sets it).
+db::Database& MainDb() { return ModelDatabase(nullptr); }
 
 void ProcessEvents(const JobContext& c) {
   if (c.processEvents) c.processEvents();

@@ -64,6 +64,7 @@ void LoginWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (prepared_) return;
   prepared_ = true;
+  Trace(Profile.ApplicationTitle + ": Benutzeranmeldung");
   RefreshSystemFlags();
   version_->setText(QStringLiteral("Version ") + QString::fromStdString(ExeVersion));
   PrepareLoginUsers();

@@ -142,6 +142,8 @@ MainWindow::MainWindow(std::string firstParameter, QWidget* parent)
     auto* masterLayout = new QVBoxLayout(masterBox);
     masterLayout->setContentsMargins(0, 0, 0, 0);
     masterViews_[page] = MakeMasterView(masterBox, *masterModels[page], viewNames[page]);
+    // Employees and resources are flat lists; only the orders form a tree.
+    masterViews_[page]->setRootIsDecorated(page == kProjPage);
     masterLayout->addWidget(masterViews_[page], 1);
     if (page == kProjPage) {
       projFooter_ = new QLabel(masterBox);
@@ -177,6 +179,7 @@ MainWindow::MainWindow(std::string firstParameter, QWidget* parent)
   detailView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   detailView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   detailView_->verticalHeader()->hide();
+  detailView_->setWordWrap(false);
   detailView_->setItemDelegateForColumn(kErgDauer, hours);
   for (int column : {kErgQtyGood, kErgQtyBad, kErgQtyRedo}) detailView_->setItemDelegateForColumn(column, quantity);
   detailView_->setItemDelegateForColumn(kErgSatzMit, money);
@@ -352,6 +355,7 @@ void MainWindow::OnStartTimer() {
   if (terminated_ || endPending_) return;
   cycleTimer_.SetOn(true);
   UpdateCaption();
+  UpdateStatusBar();
 }
 
 void MainWindow::ApplyCostColumnRights() {
@@ -453,6 +457,10 @@ void MainWindow::RebuildModels(int page) {
       break;
   }
   ApplyColumnVisibility();
+  // Numbers and names in full; the tree's indentation needs room too.
+  masterViews_[page]->expandAll();
+  for (int column : {0, 1}) masterViews_[page]->resizeColumnToContents(column);
+  masterViews_[page]->collapseAll();
   ergFilter_.SetMasterRecNo(-1);
 }
 
@@ -460,6 +468,7 @@ void MainWindow::ShowMasterRow(int page, const QModelIndex& index) {
   if (page != pages_->currentIndex()) return;
   const QModelIndex first = index.sibling(index.row(), 0);
   ergFilter_.SetMasterRecNo(first.isValid() ? first.data(kRecNoRole).toInt() : -1);
+  if (ergFilter_.rowCount() > 0) detailView_->resizeColumnsToContents();
 }
 
 void MainWindow::AttachDetailView(int page) {

@@ -148,8 +148,11 @@ TEST_P(MainWindowTest, ForcedLogoutEndsOnceButNotAnAdministrator) {
   window_.reset();
   DisconnectDatabases();
 
+  Own("kalvex_sys").ExecSQL("UPDATE tbl_sys_flags SET ForceMainAppLogout = FALSE");
   LogIn("leser");
   MainWindow& w = Show();
+  EXPECT_FALSE(w.Terminated());
+  Own("kalvex_sys").ExecSQL("UPDATE tbl_sys_flags SET ForceMainAppLogout = TRUE");
   // Nothing while the main modules are created.
   MainModulesCreating = true;
   w.UpdateStatusBar();

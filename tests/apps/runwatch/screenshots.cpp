@@ -27,6 +27,8 @@
 #include "common/data/datamodules.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "apps/runwatch/production_evaluation.h"
+#include "tests/apps/runwatch/fake_evaluation.h"
 #include "tests/apps/runwatch/plant_fixture.h"
 
 namespace {
@@ -104,6 +106,10 @@ int main(int argc, char** argv) {
       db::Session session(p);
       testing::plant::FillPlant(session.OpenDatabase(kDataAlias), today, 12);
     }
+    // Who works on which order now: read from the result rows, as the
+    // evaluation's reader does.
+    testing::FakeEvaluation evaluation;
+    runwatch::BindEvaluation(&evaluation);
     desktop::SetMessageBoxHook([&exitCode](const desktop::MessageRequest& r) {
       std::fprintf(stderr, "%s\n", r.text.c_str());
       exitCode = 1;
@@ -127,11 +133,16 @@ int main(int argc, char** argv) {
     WaitForPage(w);
     w.MasterView(runwatch::kProjPage).expandAll();
     ChooseFirstRow(w, runwatch::kProjPage, w.ProjModel().item(0)->child(0)->child(0)->index());
+    w.UpdateStatusBar();
     Save(w, "runwatch_orders.png");
 
     w.Pages().setCurrentIndex(runwatch::kMitPage);
     WaitForPage(w);
-    ChooseFirstRow(w, runwatch::kMitPage, w.MitModel().index(1, 0));
+    for (int row = 0; row < w.MitModel().rowCount(); ++row) {
+      if (w.MitModel().item(row, 0)->data(runwatch::kRecNoRole).toInt() == testing::plant::AmAuftrag) {
+        ChooseFirstRow(w, runwatch::kMitPage, w.MitModel().index(row, 0));
+      }
+    }
     Save(w, "runwatch_employees.png");
 
     w.Pages().setCurrentIndex(runwatch::kRessPage);
@@ -139,6 +150,7 @@ int main(int argc, char** argv) {
     ChooseFirstRow(w, runwatch::kRessPage, w.RessModel().index(0, 0));
     Save(w, "runwatch_resources.png");
     start.window.reset();
+    runwatch::BindEvaluation(nullptr);
   }
   DisconnectDatabases();
   DestroyDataModules();

@@ -122,6 +122,17 @@ void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query&
   }
 }
 
+// The order's expanded name; an error of the look-up (other than a lost
+// connection) counts as failing, so the row keeps the order's own name.
+bool ExpandedBezOrFalse(std::int32_t projID, std::string& text) {
+  try {
+    return GetProjExpandedBez(projID, text);
+  } catch (const db::DbError& e) {
+    if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
+    return false;
+  }
+}
+
 }  // namespace
 
 tObDateRange JobRange(const tObDate& today, std::int32_t calcRange) {
@@ -343,7 +354,7 @@ bool FillErgebnisView(JobContext& c, int kind) {
           }
         } else {
           nummer = q.AsString("ForeignKey");
-          if (!GetProjExpandedBez(r.ProjID, bezeichnung)) bezeichnung = q.AsString("Bezeichnung");
+          if (!ExpandedBezOrFalse(r.ProjID, bezeichnung)) bezeichnung = q.AsString("Bezeichnung");
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

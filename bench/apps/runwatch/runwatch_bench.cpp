@@ -29,6 +29,7 @@
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "schema/production_sql_objects.h"
 
 namespace {
 
@@ -120,9 +121,12 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
     testing::CreateSchemaTables(fresh, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
                                         "tbl_stamm_fehlgr", "tbl_abwesenheit", "tbl_ausnahme", "tbl_erg_bde",
                                         "tbl_proj_level", "tbl_stamm_ebene", "tbl_zeit_bde", "tbl_stdnachweis",
-                                        "tbl_zeit_ress", "tbl_stamm_ress"});
+                                        "tbl_zeit_ress", "tbl_stamm_ress", "tbl_to_report"});
     FillEmployees(fresh);
     FillOrders(fresh);
+    // The expanded names of the orders (the functions); the triggers come
+    // after the rows, whose bounds are written directly.
+    schema::production::CreateSQLObjects(fresh);
   });
   if (d == nullptr) return nullptr;
   db::SetProcessMainDatabase(d);
@@ -240,6 +244,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
+  schema::production::RegisterProductionFunctions();
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/production_evaluation.h"
@@ -73,11 +74,14 @@ void SelectBookedOrderTrees(JobContext& c, const tObDateRange& range) {
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
   q.Open();
   int row = 0;
+  // A tree added once is whole: the next booked order below the same top
+  // order adds nothing.
+  std::set<std::int32_t> topsAdded;
   for (; !q.Eof(); q.Next()) {
     const std::int32_t recNo = q.AsInt("RecNo");
     if (recNo > 0) {
       const std::int32_t top = GetTopProjRecNoBySet(recNo, true);
-      if (top != 0) {
+      if (top != 0 && topsAdded.insert(top).second) {
         std::unique_ptr<db::Query> subtree;
         if (OpenProjSubtree(subtree, top, false, true, false) > 0) {
           AddToSelection(ProjSelTable(), subtree, "RecNo", true);

@@ -281,6 +281,39 @@ TEST_P(MainWindowTest, ClosingDuringAnEvaluationStopsItAndEndsAfterIt) {
   EXPECT_FALSE(CalcAbortRequested);
 }
 
+TEST_P(MainWindowTest, AForcedExitOrALostConnectionDuringAnEvaluationWaitsForIt) {
+  WriteJMIni("RunCalc=1\nRunShow=1\n");
+  LogIn("chef");
+  MainWindow& w = Show();
+  // A lost connection under the run: the reconnect follows the run's return.
+  bool connectedDuring = false;
+  evaluation_.duringCalc = [&] {
+    LoseConnection();
+    connectedDuring = !w.Terminated();
+    evaluation_.runsToEnd = !CalcAbortRequested;
+  };
+  w.ActualButton().click();
+  EXPECT_TRUE(connectedDuring);
+  EXPECT_FALSE(evaluation_.runsToEnd);
+  EXPECT_FALSE(w.Terminated());
+  EXPECT_TRUE(DBConnected);
+  EXPECT_FALSE(CalcAbortRequested);
+
+  // The forced exit under the run: the end follows the run's return.
+  evaluation_.runsToEnd = true;
+  evaluation_.duringCalc = [&] {
+    QCoreApplication::postEvent(&w, new QEvent(kForcedExitEvent));
+    WaitUntil([] { return false; }, 50);
+    connectedDuring = DBConnected && !w.Terminated();
+    evaluation_.runsToEnd = !CalcAbortRequested;
+  };
+  w.ActualButton().click();
+  EXPECT_TRUE(connectedDuring);
+  EXPECT_FALSE(evaluation_.runsToEnd);
+  EXPECT_TRUE(w.Terminated());
+  EXPECT_FALSE(DBConnected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, MainWindowTest, ::testing::Values(Mode::Embedded, Mode::Remote), ModeName);
 
 }  // namespace

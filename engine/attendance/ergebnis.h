@@ -135,6 +135,22 @@ class tErgebnis_PZE_Vorstufe {
   bool CloseOffsetOn = false;
   bool UseOwnStop = false;
 
+  // Totals over the days 1..DayCount of the calendar, target, overtime and
+  // weekly steps.
+  std::int32_t TargetTotal = 0;
+  std::int32_t ProfileTargetTotal = 0;
+  std::int32_t AttendanceTotal = 0;
+  std::int32_t WorkingDayCount = 0;
+  std::int32_t UnpaidTotal = 0;
+  std::int32_t SickPayTotal = 0;
+  std::int32_t VacationPayTotal = 0;
+  std::int32_t HolidayPayTotal = 0;
+  std::int32_t OvertimeTotal = 0;
+  std::int32_t UndertimeTotal = 0;
+  std::int32_t OvertimeLinesTotal = 0;  // minutes of overtime-marked lines without account
+  std::int32_t UnplacedRestDays = 0;
+  IndexedArray<std::int32_t, 1, 10> AbsenceToAccount;
+
   // ---- slots ----
   // The day of an index FirstIndex..DayCount+7; std::out_of_range else.
   tErgebnis_Tag& Day(std::int32_t index);

@@ -179,6 +179,23 @@ class tErgebnis_Tag {
   TDateTime LastEndOriginal = 0;
   std::string Text;  // up to 255 characters
   std::int32_t Department = 0;
+
+  // Calendar, absences and target (calendar_absences.h, target_time.h).
+  bool CalendarHalfDay = false;        // Halb of the calendar entry
+  std::int32_t CalendarMinutes = 0;    // FestSoll of the entry, minutes
+  bool CalendarMinutesOnlyBelow = false;  // FestSollNurGr: taken only when below the target
+  bool CalendarPaidWhenWorked = false;    // AuchAnw
+  bool CalendarNoOverride = false;        // NoOverride: a holiday without vacation
+  bool HolidayAbsence = false;            // RestFill of kinds 3 and 7
+  std::int32_t HolidayReason = 0;         // absence reason (Nummer) of the calendar entry
+  bool AbsenceFound = false;              // an absence or sickness row covers the day
+  bool FullDayAbsence = false;
+  bool CombinedHalfDays = false;
+  std::int32_t SecondReasonNumber = -1;   // the second absence of the day, -1 none
+  std::int32_t SecondReasonArt = -1;
+  bool AbsentByCalendar = false;
+  bool TargetReduced = false;
+  bool TargetHalved = false;
 };
 
 // One week of the slots: week j starts at slot FirstIndex + 7 j. The weekly

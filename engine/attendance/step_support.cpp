@@ -1,0 +1,56 @@
+#include "engine/attendance/step_support.h"
+
+#include "common/settings/global_options.h"
+#include "model/bookings/fehlgrund_io.h"
+
+namespace kalvex {
+
+const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view nummer) {
+  if (nummer.find_first_not_of(' ') == std::string_view::npos) return nullptr;
+  return result.WageTypes.Lend(nummer);
+}
+
+bool IsRuleWorkingWeekday(std::uint8_t weekday, std::uint8_t arbTage) {
+  if (weekday >= 1 && weekday <= 5) return true;
+  if (weekday == 6) return arbTage > 5;
+  return arbTage > 6;
+}
+
+bool IsWeekBasedDay(tErgebnis_PZE_Vorstufe& result, std::int32_t index) {
+  if (result.Day(index).RuleKind != kRuleWeekRule) return false;
+  return RuleReady(result.LoadWeekRuleOfDay(index)) && result.CurWeekRule.WeekBased;
+}
+
+bool IsWeekBasedWorkingDay(tErgebnis_PZE_Vorstufe& result, std::int32_t index) {
+  return IsWeekBasedDay(result, index) &&
+         IsRuleWorkingWeekday(result.Day(index).Weekday, result.CurWeekRule.ArbTage);
+}
+
+bool WeekdayTableAllows(const tErgebnis_PZE_Vorstufe& result, std::uint8_t weekday) {
+  const tMitarbeiter& m = result.Employee;
+  if (!GlobalOptions.Opt_86 || !m.ATab_Valid) return false;
+  switch (weekday) {
+    case 0: return m.ATab_So;
+    case 1: return m.ATab_Mo;
+    case 2: return m.ATab_Di;
+    case 3: return m.ATab_Mi;
+    case 4: return m.ATab_Do;
+    case 5: return m.ATab_Fr;
+    default: return m.ATab_Sa;
+  }
+}
+
+bool ReadReason(std::int32_t nummer, tFehlgrund& reason) {
+  reason.Clear();
+  if (nummer < 0) return false;
+  if (ReadFehlgrundByNummer(reason, nummer)) return true;
+  reason.Clear();
+  return false;
+}
+
+std::int32_t LfzMinutes(std::int32_t value, std::int32_t target) {
+  if (value > 0) return value + (GlobalOptions.Opt_20 ? target : 0);
+  return target;
+}
+
+}  // namespace kalvex

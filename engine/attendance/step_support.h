@@ -1,0 +1,40 @@
+// Small helpers that the calendar, target, overtime and value-line steps
+// share: wage types by number, the working weekdays of a week rule, the
+// employee's weekday table and the day's absence reasons.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/rules/lohnart.h"
+#include "common/rules/reasons.h"
+#include "engine/attendance/ergebnis.h"
+
+namespace kalvex {
+
+// The run's record of the wage type; nullptr for an empty number or one
+// without a row, so that the caller leaves its line out.
+const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view nummer);
+
+// Monday to Friday always, Saturday when the rule has more than five
+// working days, Sunday when it has more than six.
+bool IsRuleWorkingWeekday(std::uint8_t weekday, std::uint8_t arbTage);
+
+// True when the day takes its rule from a week rule that is evaluated by
+// the week (WeekBased); the week rule is then CurWeekRule.
+bool IsWeekBasedDay(tErgebnis_PZE_Vorstufe& result, std::int32_t index);
+// The same, and the weekday is one of that rule's working days.
+bool IsWeekBasedWorkingDay(tErgebnis_PZE_Vorstufe& result, std::int32_t index);
+
+// Opt_86 with the employee's weekday table (ATab_Valid and the flag of the
+// day's weekday).
+bool WeekdayTableAllows(const tErgebnis_PZE_Vorstufe& result, std::uint8_t weekday);
+
+// The absence reason by Nummer; false (reason cleared) for none.
+bool ReadReason(std::int32_t nummer, tFehlgrund& reason);
+
+// Continued-pay minutes from an employee or rule value: the value when set
+// (plus the target with Opt_20), else the target.
+std::int32_t LfzMinutes(std::int32_t value, std::int32_t target);
+
+}  // namespace kalvex

@@ -5,6 +5,8 @@
 #include "common/settings/settings_bde.h"
 #include "model/lookups/ebene_io.h"
 #include "model/tree/ebene.h"
+#include "model/tree/selection.h"
+#include "platform/db/mem_table.h"
 #include "platform/db/database.h"
 #include "platform/trace.h"
 
@@ -49,6 +51,11 @@ void OpenZeitShortList(const tObDateRange& range, db::Query& query) {
 bool SelectBDEReportData(const tObDateRange* range, int sortMode, bool withoutKind70, db::Query& query) {
   try {
     query.Close();
+    // A request that never used a selection has none yet; an empty one
+    // selects nothing.
+    MitSelTable().Open();
+    RessSelTable().Open();
+    ProjSelTable().Open();
     const db::Engine engine = query.GetDatabase()->GetEngine();
     const tGlobalSettings_BDE& s = GlobalSettings_BDE;
     const std::string rangeLine = range != nullptr ? "AND (Von BETWEEN :fromDate AND :toDate)\n" : "";

@@ -7,7 +7,7 @@
 
 namespace kalvex::selfdesk {
 
-report::Report BuildEinsatzReport(TempEinsatzTables& tables, const EinsatzVariables& vars, bool withLocation) {
+report::Report RepEinsatzSolo(TempEinsatzTables& tables, const EinsatzVariables& vars, bool withLocation) {
   const Rows days = ReadRows(tables.database, Get_dm_TempEinsatz().einsatzTageDef);
 
   report::Report rep;

@@ -17,6 +17,6 @@ struct EinsatzVariables {
   double printTime = 0;  // 0: now
 };
 
-report::Report BuildEinsatzReport(TempEinsatzTables& tables, const EinsatzVariables& vars, bool withLocation);
+report::Report RepEinsatzSolo(TempEinsatzTables& tables, const EinsatzVariables& vars, bool withLocation);
 
 }  // namespace kalvex::selfdesk

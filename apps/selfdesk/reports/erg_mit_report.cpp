@@ -95,7 +95,7 @@ bool PrepareBDEMitReport(const tObDateRange& range, db::Database& db, db::Query&
   return true;
 }
 
-report::Report BuildErgMitReport(db::Query& ergProj, const ErgMitVariables& vars) {
+report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
   const Rows rows = ReadRows(ergProj);
   const std::vector<ReportColumn> cols = Columns(vars.pHeader);
   const bool show = vars.ShowAmounts;

@@ -25,6 +25,6 @@ struct ErgMitVariables {
 // data cannot be selected.
 bool PrepareBDEMitReport(const tObDateRange& range, db::Database& db, db::Query& query, ErgMitVariables& vars);
 
-report::Report BuildErgMitReport(db::Query& ergProj, const ErgMitVariables& vars);
+report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars);
 
 }  // namespace kalvex::selfdesk

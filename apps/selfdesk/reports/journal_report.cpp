@@ -28,10 +28,10 @@ constexpr report::Rgb kAlternateDay = 0xEEF2F6;
 
 const std::vector<ReportColumn>& DayColumns() {
   static const std::vector<ReportColumn> columns = {
-      {"Datum", 20},           {"Tag", 8},           {"Profil", 18},          {"Gesamt", 17, Align::Right},
+      {"Datum", 23},           {"Tag", 9},           {"Profil", 18},          {"Gesamt", 17, Align::Right},
       {"Pausen", 17, Align::Right}, {"Ist", 17, Align::Right}, {"Soll", 17, Align::Right},
       {"Differenz", 19, Align::Right}, {"Überstd.", 18, Align::Right}, {"Nacht", 17, Align::Right},
-      {"Status", 105}};
+      {"Status", 101}};
   return columns;
 }
 
@@ -82,7 +82,7 @@ std::string StatusText(std::int64_t code, const std::string& notice) {
 
 }  // namespace
 
-report::Report BuildJournalReport(TempErgebnisTables& tables, const JournalVariables& vars) {
+report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& vars) {
   db::Database& db = tables.database;
   const Tdm_Temp_PZE& dm = Get_dm_Temp_PZE();
   const Rows mit = ReadRows(db, dm.mitDef);

@@ -31,6 +31,6 @@ struct AccountTotals {
   bool any = false;
 };
 
-report::Report BuildJournalReport(TempErgebnisTables& tables, const JournalVariables& vars);
+report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& vars);
 
 }  // namespace kalvex::selfdesk

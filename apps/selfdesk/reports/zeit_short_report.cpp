@@ -27,7 +27,7 @@ const std::vector<ReportColumn>& Columns() {
 
 }  // namespace
 
-report::Report BuildZeitShortReport(db::Query& zeitShort, const ZeitShortVariables& vars) {
+report::Report RepBewListeZeitShort(db::Query& zeitShort, const ZeitShortVariables& vars) {
   const Rows rows = ReadRows(zeitShort);
   report::Report rep;
   rep.title = "Zeitbuchungen";
@@ -68,7 +68,7 @@ bool PrepareZeitShortList(const tObDateRange& range, report::Report& report, db:
   db::Query q(db);
   OpenZeitShortList(range, q);
   if (q.IsEmpty()) return false;
-  report = BuildZeitShortReport(q, {range.From.GetDateStr(), range.To.GetDateStr(), version});
+  report = RepBewListeZeitShort(q, {range.From.GetDateStr(), range.To.GetDateStr(), version});
   return true;
 }
 

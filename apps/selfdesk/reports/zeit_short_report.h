@@ -16,7 +16,7 @@ struct ZeitShortVariables {
 };
 
 // The report over the rows of OpenZeitShortList.
-report::Report BuildZeitShortReport(db::Query& zeitShort, const ZeitShortVariables& vars);
+report::Report RepBewListeZeitShort(db::Query& zeitShort, const ZeitShortVariables& vars);
 
 // OpenZeitShortList on the database, then the report; false when the range
 // holds no booking of the selected employees (nothing is prepared).

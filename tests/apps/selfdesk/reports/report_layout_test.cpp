@@ -104,7 +104,7 @@ class ReportLayoutTest : public ReportDbTest {
     vars.aBis = f.range.To.GetDateStr();
     vars.Version = "4.5.0.1";
     vars.printTime = tObDate(1, 4, 2026).GetDateTime() + 0.5;
-    return BuildJournalReport(*tables_, vars);
+    return RepJourA4(*tables_, vars);
   }
   std::unique_ptr<TempErgebnisTables> tables_;
 };
@@ -210,7 +210,7 @@ TEST_P(ReportLayoutTest, DeploymentPlanCrossTableWithAndWithoutLocation) {
   TempEinsatzTables tables(Data());
   ASSERT_TRUE(FillTempEinsatz(mit, Range(tObDate(1, 3, 2026), tObDate(7, 3, 2026)), tables));
   EinsatzVariables vars{"01.03.2026", "07.03.2026", "Becker, Anna", "1001", "4.5.0.1", 1};
-  const report::Report plain = BuildEinsatzReport(tables, vars, false);
+  const report::Report plain = RepEinsatzSolo(tables, vars, false);
   EXPECT_TRUE(HasText(plain, "Einsatzplan"));
   EXPECT_TRUE(HasText(plain, "vom 01.03.2026 bis 07.03.2026"));
   EXPECT_TRUE(HasText(plain, "Name Becker, Anna"));
@@ -219,10 +219,10 @@ TEST_P(ReportLayoutTest, DeploymentPlanCrossTableWithAndWithoutLocation) {
   EXPECT_TRUE(HasText(plain, "Einsatz 3"));
   EXPECT_FALSE(HasText(plain, "Einsatz 2"));
   EXPECT_TRUE(HasText(plain, "07:00-15:30\nFrühschicht"));
-  const report::Report ort = BuildEinsatzReport(tables, vars, true);
+  const report::Report ort = RepEinsatzSolo(tables, vars, true);
   EXPECT_TRUE(HasText(ort, "07:00-15:30\nHalle 3\nFrühschicht"));
   vars.aBis.clear();
-  EXPECT_FALSE(HasText(BuildEinsatzReport(tables, vars, false), "vom 01.03.2026 bis "));
+  EXPECT_FALSE(HasText(RepEinsatzSolo(tables, vars, false), "vom 01.03.2026 bis "));
 }
 
 TEST_P(ReportLayoutTest, ProductionEvaluationGroupsSumsAndHiddenAmounts) {
@@ -249,7 +249,7 @@ TEST_P(ReportLayoutTest, ProductionEvaluationGroupsSumsAndHiddenAmounts) {
   EXPECT_EQ(ProjSelTable().RecordCount(), 1);
 
   vars.ShowAmounts = true;
-  const report::Report shown = BuildErgMitReport(q, vars);
+  const report::Report shown = RepErgMit(q, vars);
   EXPECT_TRUE(HasText(shown, "Auswertung Mitarbeiter / Ressourcen"));
   EXPECT_TRUE(HasText(shown, "Mitarbeitername / Ressourcenbezeichnung"));
   EXPECT_TRUE(HasText(shown, "Arbeitsgang, Auftrag, Kunde"));
@@ -265,7 +265,7 @@ TEST_P(ReportLayoutTest, ProductionEvaluationGroupsSumsAndHiddenAmounts) {
 
   q.First();
   vars.ShowAmounts = false;
-  const report::Report hidden = BuildErgMitReport(q, vars);
+  const report::Report hidden = RepErgMit(q, vars);
   EXPECT_EQ(BandTextsWith(hidden, "Summe"), (std::vector<std::string>{"Summe", "6,00 h"}));
   EXPECT_FALSE(HasText(hidden, "50,00"));
   EXPECT_FALSE(HasText(hidden, "180,00"));

@@ -86,8 +86,10 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
   db::Database& db = tables.database;
   const Tdm_Temp_PZE& dm = Get_dm_Temp_PZE();
   const Rows mit = ReadRows(db, dm.mitDef);
-  const Rows tage = ReadRows(db, dm.daysDef);
-  const Rows zeiten = ReadRows(db, dm.zeitenDef);
+  const Rows tage = ReadRows(db, dm.daysDef,
+                             "RecNo,MitID,Datum,h_Gesamt,h_Pausen_Ist,f_Pausen_override,h_Ist_Eff,h_Soll_Eff,h_Diff,"
+                             "h_Ueber,h_Nacht,Nr_Fehlercode,StatusNotice,Nr_Profilart,Nr_Profil,Nr_Week_Soll,Nr_Week_Ist");
+  const Rows zeiten = ReadRows(db, dm.zeitenDef, "DayID,Start_Eff,Start_Org,Stop_Eff,Stop_Org,Comment");
   const Rows zeitsum = ReadRows(db, dm.zeitsumDef);
   const Rows zkto = ReadRows(db, dm.zktoDef);
   const Rows werte = ReadRows(db, dm.werteDef);

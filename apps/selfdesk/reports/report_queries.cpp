@@ -33,15 +33,15 @@ std::string NumberTextValue(const std::string& expr, db::Engine engine) {
 
 void OpenZeitShortList(const tObDateRange& range, db::Query& query) {
   query.Close();
+  // One statement: the bookings of the range joined straight to the
+  // selection, without first copying the range into a temporary table.
   query.SetSQL(
-      "SELECT * INTO #tempzd\n"
-      " FROM tbl_zeit_pze\n"
-      " WHERE (Datum BETWEEN :FromDate AND :ToDate);\n"
       "SELECT  m.recno as mrecno,m.persnr,m.nachname,m.vorname,\n"
       " z.*\n"
       " FROM ##mitsel ms\n"
       " JOIN tbl_mit m ON (m.RecNo = ms.RecNo)\n"
-      " JOIN #tempzd z ON (z.MitID=m.recno)\n"
+      " JOIN tbl_zeit_pze z ON (z.MitID=m.recno)\n"
+      " WHERE (z.Datum BETWEEN :FromDate AND :ToDate)\n"
       " ORDER BY ms.iSortOrder,z.Datum,z.Zeit,z.RecNo");
   query.SetParam("FromDate", Value::Date(range.From.GetDateTime()));
   query.SetParam("ToDate", Value::Date(range.To.GetDateTime()));

@@ -9,22 +9,19 @@ namespace kalvex::selfdesk {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+constexpr std::size_t kMaxName = 64;
 
 }  // namespace
 
 const Value& Rows::Get(std::size_t row, std::string_view name) const {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (SameName(names[i], name)) return values[row][i];
-  }
   static const Value null;
-  return null;
+  if (name.size() > kMaxName) return null;
+  char lower[kMaxName];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  }
+  const auto it = index.find(std::string_view(lower, name.size()));
+  return it == index.end() ? null : values[row][it->second];
 }
 
 double Rows::D(std::size_t row, std::string_view name) const {
@@ -38,7 +35,12 @@ std::string Rows::S(std::size_t row, std::string_view name) const { return Get(r
 
 Rows ReadRows(db::Query& q) {
   Rows rows;
-  for (int i = 0; i < q.FieldCount(); ++i) rows.names.push_back(q.FieldName(i));
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    rows.names.push_back(q.FieldName(i));
+    std::string lower;
+    for (char c : rows.names.back()) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    rows.index.emplace(lower, static_cast<std::size_t>(i));  // the first of equal names wins
+  }
   for (q.First(); !q.Eof(); q.Next()) {
     std::vector<Value>& row = rows.values.emplace_back();
     row.reserve(rows.names.size());
@@ -48,9 +50,9 @@ Rows ReadRows(db::Query& q) {
   return rows;
 }
 
-Rows ReadRows(db::Database& db, const db::MemTableDef& def) {
+Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns) {
   db::Query q(db);
-  q.SetSQL("SELECT * FROM " + def.name + WalkOrder(def, db.GetDialect()));
+  q.SetSQL("SELECT " + columns + " FROM " + def.name + WalkOrder(def, db.GetDialect()));
   q.Open();
   return ReadRows(q);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -16,9 +17,17 @@
 
 namespace kalvex::selfdesk {
 
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Rows {
   std::vector<std::string> names;
   std::vector<std::vector<Value>> values;
+  // Column numbers by lower-cased name, made by ReadRows; a builder asks
+  // for tens of fields per row, so the look-up must not walk the names.
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
 
   std::size_t Count() const { return values.size(); }
   const Value& Get(std::size_t row, std::string_view name) const;
@@ -33,8 +42,9 @@ struct Rows {
 
 // All rows of an opened query.
 Rows ReadRows(db::Query& query);
-// All rows of a memory table in its walk order.
-Rows ReadRows(db::Database& db, const db::MemTableDef& def);
+// All rows of a memory table in its walk order; with columns only those
+// (a comma list), so that a builder copies no field it never prints.
+Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns = "*");
 
 using RowGroups = std::map<std::int64_t, std::vector<std::size_t>>;
 // The row numbers by the value of an integer field, each group in row order.

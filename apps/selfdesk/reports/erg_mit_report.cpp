@@ -1,6 +1,7 @@
 #include "apps/selfdesk/reports/erg_mit_report.h"
 
 #include <exception>
+#include <utility>
 
 #include "apps/selfdesk/reports/report_layout.h"
 #include "apps/selfdesk/reports/report_queries.h"
@@ -24,15 +25,15 @@ using report::Align;
 constexpr std::int32_t kAmountsRight = 32;
 
 std::vector<ReportColumn> Columns(const std::string& pHeader) {
-  return {{"Mitarbeitername / Ressourcenbezeichnung", 50},
-          {"Nummer", 18},
-          {"Von", 27},
-          {"Bis", 27},
-          {"Dauer", 18, Align::Right},
-          {"Stundensatz", 20, Align::Right},
-          {"Kosten", 20, Align::Right},
-          {pHeader, 55},
-          {"Zurechnung", 38}};
+  return {{"Mitarbeitername / Ressourcenbezeichnung", 40},
+          {"Nummer", 16},
+          {"Von", 30},
+          {"Bis", 30},
+          {"Dauer", 17, Align::Right},
+          {"Stundensatz", 22, Align::Right},
+          {"Kosten", 22, Align::Right},
+          {pHeader, 74},
+          {"Zurechnung", 22, Align::Right}};
 }
 
 struct Sums {
@@ -54,7 +55,7 @@ report::Band SumBand(report::BandKind kind, const std::vector<ReportColumn>& col
                                  {caption, "", "", "", FormatFixed(s.duration, 2) + " h",
                                   Amount(s.AverageRate(), show), Amount(s.cost, show), "", ""},
                                  bold);
-  band.HLine(0, 100 + 173, 0);
+  band.HLine(0, 273, 0);
   return band;
 }
 
@@ -128,19 +129,26 @@ report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
       currentName = name;
       report::Band head = ColumnBand(report::BandKind::GroupHead, cols, {name, rows.S(r, "mrNummer")}, bold);
       head.repeatOnNewPage = true;
-      rep.Add(head);
+      rep.Add(std::move(head));
     }
     const BdeCosting c = CostBdeResult(rows.D(r, "Dauer"), rows.D(r, "Faktor_Zeit"), rows.D(r, "Faktor_Wert"),
                                        rows.D(r, "Satz_Mit"), rows.D(r, "Satz_Gem"));
     group.Add(c);
     total.Add(c);
-    rep.Add(ColumnBand(report::BandKind::Row, cols,
-                       {"", "", FormatDateTime(rows.T(r, "Von")).substr(0, 16),
-                        FormatDateTime(rows.T(r, "Bis")).substr(0, 16), FormatFixed(c.duration, 2) + " h",
-                        Amount(c.rate, show), Amount(c.cost, show),
-                        rows.S(r, "Bezeichnung") + ", " + rows.S(r, "Bez2"),
-                        rows.S(r, "Owner2Bez") + ", " + rows.S(r, "Owner1Bez") + "  " +
-                            FormatFixed(rows.D(r, "Faktor_Zeit") * 100, 0) + " %"}));
+    // The order on the first line, its two owners on the second.
+    report::TextStyle rowStyle;
+    rowStyle.size = 8;
+    report::Band row = ColumnBand(report::BandKind::Row, cols,
+                                  {"", "", FormatDateTime(rows.T(r, "Von")).substr(0, 16),
+                                   FormatDateTime(rows.T(r, "Bis")).substr(0, 16), FormatFixed(c.duration, 2) + " h",
+                                   Amount(c.rate, show), Amount(c.cost, show),
+                                   rows.S(r, "Bezeichnung") + ", " + rows.S(r, "Bez2") + "\n" +
+                                       rows.S(r, "Owner2Bez") + ", " + rows.S(r, "Owner1Bez"),
+                                   FormatFixed(rows.D(r, "Faktor_Zeit") * 100, 0) + " %"},
+                                  rowStyle);
+    row.height = 7.6;
+    for (report::TextCell& cell : row.cells) cell.height = 7.6;
+    rep.Add(std::move(row));
   }
   if (open) rep.Add(SumBand(report::BandKind::GroupFoot, cols, "Summe", group, show));
   rep.Add(SumBand(report::BandKind::Totals, cols, "Gesamt", total, show));

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "apps/selfdesk/reports/report_functions.h"
@@ -126,7 +127,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
     head.Text(0, 5, 90, 4.2, "Abrechnungskreis " + mit.S(e, "AbrKrBez"));
     if (vars.MitUrlSaldo) head.Text(140, 5, 65, 4.2, "Urlaub " + FormatFixed(mit.D(e, "UrlSaldo"), 2) + " Tg");
     head.HLine(0, width, 9);
-    rep.Add(head);
+    rep.Add(std::move(head));
 
     std::array<double, 7> sums{};
     std::map<std::int64_t, AccountTotals> accounts;
@@ -150,7 +151,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
                              HoursText(values[4], m), HoursText(values[5], m), HoursText(values[6], m),
                              StatusText(tage.I(d, "Nr_Fehlercode"), tage.S(d, "StatusNotice"))});
       if (dayIndex++ % 2 == 1) day.background = kAlternateDay;
-      rep.Add(day);
+      rep.Add(std::move(day));
 
       for (std::size_t z : Of(zeitenOf, dayID)) {
         const std::string line = TimeText(zeiten.T(z, "Start_Eff"), vars.TimesFormat) + " (" +
@@ -160,7 +161,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
         Band b(BandKind::Row, 3.8);
         b.Text(kIndent, 0, 70, 3.8, line, small);
         b.Text(kIndent + 72, 0, 120, 3.8, zeiten.S(z, "Comment"), small);
-        rep.Add(b);
+        rep.Add(std::move(b));
       }
       for (std::size_t s : Of(zeitsumOf, dayID)) {
         Band b(BandKind::Row, 3.8);
@@ -169,7 +170,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
                    " Abschnitt(en)",
                small);
         b.Text(kIndent + 72, 0, 120, 3.8, zeitsum.S(s, "Comment"), small);
-        rep.Add(b);
+        rep.Add(std::move(b));
       }
       for (std::size_t k : Of(zktoOf, dayID)) {
         const std::int64_t nummer = zkto.I(k, "Nummer");
@@ -181,12 +182,12 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
         if (zkto.D(k, "OutVal") != 0) text += " B";
         Band b(BandKind::Row, 3.8);
         b.Text(kIndent, 0, 90, 3.8, text, small);
-        rep.Add(b);
+        rep.Add(std::move(b));
         if (zkto.D(k, "PerDifferenz") != 0) {
           Band p(BandKind::Row, 3.8);
           p.Text(kIndent, 0, 120, 3.8, zkto.S(k, "Kurz") + " Periode " + HoursText(zkto.D(k, "PerDifferenz"), m),
                  small);
-          rep.Add(p);
+          rep.Add(std::move(p));
         }
       }
       if (vars.WithDetails) {
@@ -202,7 +203,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
           b.Text(kIndent + 74, 0, 18, 3.8, FormatFixed(werte.D(w, "Wert"), 0) + " %", small).style.align = Align::Right;
           b.Text(kIndent + 96, 0, 100, 3.8, name, small);
           if (werte.I(w, "ZKtoNr") != 0) b.Text(kIndent + 198, 0, 30, 3.8, "Konto " + std::to_string(werte.I(w, "ZKtoNr")), small);
-          rep.Add(b);
+          rep.Add(std::move(b));
         }
       }
     }
@@ -213,7 +214,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
                              HoursText(sums[6], m), ""},
                             bold);
     total.HLine(0, width, 0);
-    rep.Add(total);
+    rep.Add(std::move(total));
 
     if (mit.B(e, "FixSollJN")) {
       Band note(BandKind::Row, 8.4);
@@ -222,7 +223,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
                 "Gesamtzeitraum zugrunde, der zum Druckzeitpunkt " +
                     FormatFixed(mit.D(e, "FixSollwert"), 2) + " h (Stunden) beträgt.")
           .wrap = true;
-      rep.Add(note);
+      rep.Add(std::move(note));
     }
 
     if (!accounts.empty()) {
@@ -265,7 +266,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
       }
     }
     Band gap(BandKind::GroupFoot, 4);
-    rep.Add(gap);
+    rep.Add(std::move(gap));
   }
   return rep;
 }

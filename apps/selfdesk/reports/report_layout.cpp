@@ -29,9 +29,16 @@ report::Band ColumnHeadBand(const std::vector<ReportColumn>& columns) {
   }
   report::TextStyle bold;
   bold.bold = true;
+  bold.size = 8;
+  // Two lines, so that a long caption over a narrow column wraps rather
+  // than being cut.
   report::Band band = ColumnBand(report::BandKind::ColumnHeads, columns, captions, bold);
-  band.height = kLineMm + 1;
-  band.HLine(0, width, kLineMm + 0.5);
+  for (report::TextCell& cell : band.cells) {
+    cell.wrap = true;
+    cell.height = 2 * kLineMm;
+  }
+  band.height = 2 * kLineMm + 1;
+  band.HLine(0, width, 2 * kLineMm + 0.5);
   return band;
 }
 

@@ -18,7 +18,8 @@ struct ReportColumn {
 // The cells of one line over the columns, from the left margin of the band.
 report::Band ColumnBand(report::BandKind kind, const std::vector<ReportColumn>& columns,
                         const std::vector<std::string>& texts, report::TextStyle style = {});
-// The column heads: captions in bold with a line below.
+// The column heads: captions in bold, wrapped on up to two lines, with a
+// line below.
 report::Band ColumnHeadBand(const std::vector<ReportColumn>& columns);
 // A page header of a bold title and further lines below it.
 report::Band TitleBand(const std::string& title, const std::vector<std::string>& lines, double width);

@@ -1,6 +1,7 @@
 #include "apps/selfdesk/reports/zeit_short_report.h"
 
 #include <cmath>
+#include <utility>
 
 #include "apps/selfdesk/reports/report_layout.h"
 #include "apps/selfdesk/reports/report_queries.h"
@@ -49,7 +50,7 @@ report::Report RepBewListeZeitShort(db::Query& zeitShort, const ZeitShortVariabl
       head.Text(20, 1, 30, 4.2, rows.S(r, "persnr"));
       head.Text(55, 1, 15, 4.2, "Name", bold);
       head.Text(70, 1, 110, 4.2, rows.S(r, "nachname") + ", " + rows.S(r, "vorname"));
-      rep.Add(head);
+      rep.Add(std::move(head));
     }
     const bool empty = IsEmptyOriginal(rows, r);
     const std::string changed = rows.IsNull(r, "Changed_On") ? "" : FormatDateTime(rows.T(r, "Changed_On"));

@@ -255,7 +255,8 @@ TEST_P(ReportLayoutTest, ProductionEvaluationGroupsSumsAndHiddenAmounts) {
   EXPECT_TRUE(HasText(shown, "Arbeitsgang, Auftrag, Kunde"));
   EXPECT_TRUE(HasText(shown, "Becker, Anna"));
   EXPECT_FALSE(HasText(shown, "Fremd, "));
-  EXPECT_TRUE(HasText(shown, "Fräsen, Los 1"));
+  EXPECT_TRUE(HasText(shown, "Fräsen, Los 1\nAuftrag, Kunde"));
+  EXPECT_TRUE(HasText(shown, "100 %"));
   EXPECT_TRUE(HasText(shown, "50,00"));   // factor 0 counts as 1
   EXPECT_TRUE(HasText(shown, "30,00"));   // half of the employee rate plus overhead
   EXPECT_TRUE(HasText(shown, "10,00"));   // a negative factor counts as 0

@@ -1,0 +1,158 @@
+#include "apps/selfdesk/reports/erg_mit_report.h"
+
+#include <exception>
+#include <utility>
+
+#include "apps/selfdesk/reports/report_layout.h"
+#include "apps/selfdesk/reports/report_queries.h"
+#include "apps/selfdesk/reports/report_rows.h"
+#include "apps/selfdesk/reports/report_texts.h"
+#include "common/base/german_format.h"
+#include "common/settings/benutzer.h"
+#include "common/settings/mandant.h"
+#include "common/settings/settings_bde.h"
+#include "model/tree/selection.h"
+#include "platform/db/database.h"
+#include "platform/db/mem_table.h"
+#include "platform/trace.h"
+
+namespace kalvex::selfdesk {
+
+namespace {
+
+using report::Align;
+
+constexpr std::int32_t kAmountsRight = 32;
+
+std::vector<ReportColumn> Columns(const std::string& pHeader) {
+  return {{"Mitarbeitername / Ressourcenbezeichnung", 40},
+          {"Nummer", 16},
+          {"Von", 30},
+          {"Bis", 30},
+          {"Dauer", 17, Align::Right},
+          {"Stundensatz", 22, Align::Right},
+          {"Kosten", 22, Align::Right},
+          {pHeader, 74},
+          {"Zurechnung", 22, Align::Right}};
+}
+
+struct Sums {
+  double duration = 0, cost = 0;
+  void Add(const BdeCosting& c) {
+    duration += c.duration;
+    cost += c.cost;
+  }
+  double AverageRate() const { return duration == 0 ? 0 : cost / duration; }
+};
+
+std::string Amount(double value, bool show) { return show ? FormatFixed(value, 2) : ""; }
+
+report::Band SumBand(report::BandKind kind, const std::vector<ReportColumn>& cols, const std::string& caption,
+                     const Sums& s, bool show) {
+  report::TextStyle bold;
+  bold.bold = true;
+  report::Band band = ColumnBand(kind, cols,
+                                 {caption, "", "", "", FormatFixed(s.duration, 2) + " h",
+                                  Amount(s.AverageRate(), show), Amount(s.cost, show), "", ""},
+                                 bold);
+  band.HLine(0, 273, 0);
+  return band;
+}
+
+// The orders of the selected employees' results in the range go into the
+// request's order selection: the selection would otherwise be whatever the
+// request left there (empty for a fresh request) and the report empty.
+void SelectOrdersOfResults(const tObDateRange& range, db::Database& db) {
+  db::MemTable& projSel = ProjSelTable();
+  projSel.Open();
+  projSel.Empty();
+  db::Query q(db);
+  q.Add("SELECT DISTINCT ProjID FROM tbl_erg_bde");
+  q.Add(" WHERE (MitID IN (SELECT RecNo FROM ##mitsel))");
+  q.Add(" AND (Von BETWEEN :fromDate AND :toDate)");
+  q.Add(" ORDER BY ProjID");
+  q.SetParam("fromDate", Value::DateTime(range.From.GetDateTime()));
+  q.SetParam("toDate", Value::DateTime(range.To.GetDateTime() + 86399.0 / 86400.0));
+  q.Open();
+  AddToSelection(projSel, q, "ProjID");
+}
+
+}  // namespace
+
+bool PrepareBDEMitReport(const tObDateRange& range, db::Database& db, db::Query& query, ErgMitVariables& vars) {
+  try {
+    SelectOrdersOfResults(range, db);
+  } catch (const std::exception& e) {
+    Trace(std::string("PrepareBDEMitReport: ") + e.what());
+    return false;
+  }
+  query.SetDatabase(db);
+  if (!SelectBDEReportData(&range, kSortByName, true, query)) return false;
+  const auto& names = GlobalSettings_BDE.EbeneBezeichnung;
+  vars.aVon = range.From.GetDateStr();
+  vars.aBis = range.To.GetDateStr();
+  vars.pHeader = names[2] + ", " + names[1] + ", " + names[0];
+  vars.ShowAmounts = CurrentBenutzer.HasAlleProd() || AllBitsSet(CurrentBenutzer.AppRechte, kAmountsRight);
+  return true;
+}
+
+report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
+  const Rows rows = ReadRows(ergProj);
+  const std::vector<ReportColumn> cols = Columns(vars.pHeader);
+  const bool show = vars.ShowAmounts;
+
+  report::Report rep;
+  rep.title = "BDE Auswertung Mitarbeiter";
+  rep.page.orientation = report::Orientation::Landscape;
+  rep.footerLeft = vars.Version;
+  const double width = rep.page.ContentWidth();
+  rep.pageHeader = TitleBand("Auswertung Mitarbeiter / Ressourcen",
+                             {PrintTimeText(vars.printTime != 0 ? vars.printTime : Now()),
+                              "Vom " + vars.aVon + " bis " + vars.aBis},
+                             width);
+  rep.columnHeads = ColumnHeadBand(cols);
+  report::TextStyle bold;
+  bold.bold = true;
+
+  Sums group, total;
+  bool open = false;
+  std::int64_t current = 0;
+  std::string currentName;
+  for (std::size_t r = 0; r < rows.Count(); ++r) {
+    const std::int64_t id = rows.I(r, "mrID");
+    const std::string name = rows.S(r, "mrName");
+    if (!open || id != current || name != currentName) {
+      if (open) rep.Add(SumBand(report::BandKind::GroupFoot, cols, "Summe", group, show));
+      group = {};
+      open = true;
+      current = id;
+      currentName = name;
+      report::Band head = ColumnBand(report::BandKind::GroupHead, cols, {name, rows.S(r, "mrNummer")}, bold);
+      head.repeatOnNewPage = true;
+      rep.Add(std::move(head));
+    }
+    const BdeCosting c = CostBdeResult(rows.D(r, "Dauer"), rows.D(r, "Faktor_Zeit"), rows.D(r, "Faktor_Wert"),
+                                       rows.D(r, "Satz_Mit"), rows.D(r, "Satz_Gem"));
+    group.Add(c);
+    total.Add(c);
+    // The order on the first line, its two owners on the second.
+    report::TextStyle rowStyle;
+    rowStyle.size = 8;
+    report::Band row = ColumnBand(report::BandKind::Row, cols,
+                                  {"", "", FormatDateTime(rows.T(r, "Von")).substr(0, 16),
+                                   FormatDateTime(rows.T(r, "Bis")).substr(0, 16), FormatFixed(c.duration, 2) + " h",
+                                   Amount(c.rate, show), Amount(c.cost, show),
+                                   rows.S(r, "Bezeichnung") + ", " + rows.S(r, "Bez2") + "\n" +
+                                       rows.S(r, "Owner2Bez") + ", " + rows.S(r, "Owner1Bez"),
+                                   FormatFixed(rows.D(r, "Faktor_Zeit") * 100, 0) + " %"},
+                                  rowStyle);
+    row.height = 7.6;
+    for (report::TextCell& cell : row.cells) cell.height = 7.6;
+    rep.Add(std::move(row));
+  }
+  if (open) rep.Add(SumBand(report::BandKind::GroupFoot, cols, "Summe", group, show));
+  rep.Add(SumBand(report::BandKind::Totals, cols, "Gesamt", total, show));
+  return rep;
+}
+
+}  // namespace kalvex::selfdesk

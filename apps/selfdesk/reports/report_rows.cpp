@@ -1,0 +1,71 @@
+#include "apps/selfdesk/reports/report_rows.h"
+
+#include <cctype>
+
+#include "apps/selfdesk/reports/temp_pze_tables.h"
+#include "platform/db/database.h"
+
+namespace kalvex::selfdesk {
+
+namespace {
+
+constexpr std::size_t kMaxName = 64;
+
+}  // namespace
+
+const Value& Rows::Get(std::size_t row, std::string_view name) const {
+  static const Value null;
+  if (name.size() > kMaxName) return null;
+  char lower[kMaxName];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  }
+  const auto it = index.find(std::string_view(lower, name.size()));
+  return it == index.end() ? null : values[row][it->second];
+}
+
+double Rows::D(std::size_t row, std::string_view name) const {
+  const Value& v = Get(row, name);
+  return v.IsNull() ? 0 : v.AsDouble();
+}
+
+std::int64_t Rows::I(std::size_t row, std::string_view name) const { return VarAsInt64Def(Get(row, name), 0); }
+bool Rows::B(std::size_t row, std::string_view name) const { return VarAsBool(Get(row, name)); }
+std::string Rows::S(std::size_t row, std::string_view name) const { return Get(row, name).AsString(); }
+
+Rows ReadRows(db::Query& q) {
+  Rows rows;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    rows.names.push_back(q.FieldName(i));
+    std::string lower;
+    for (char c : rows.names.back()) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    rows.index.emplace(lower, static_cast<std::size_t>(i));  // the first of equal names wins
+  }
+  for (q.First(); !q.Eof(); q.Next()) {
+    std::vector<Value>& row = rows.values.emplace_back();
+    row.reserve(rows.names.size());
+    for (int i = 0; i < q.FieldCount(); ++i) row.push_back(q.Field(i));
+  }
+  q.First();
+  return rows;
+}
+
+Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns) {
+  db::Query q(db);
+  q.SetSQL("SELECT " + columns + " FROM " + def.name + WalkOrder(def, db.GetDialect()));
+  q.Open();
+  return ReadRows(q);
+}
+
+RowGroups Group(const Rows& rows, std::string_view field) {
+  RowGroups groups;
+  for (std::size_t i = 0; i < rows.values.size(); ++i) groups[rows.I(i, field)].push_back(i);
+  return groups;
+}
+
+std::vector<std::size_t> Of(const RowGroups& groups, std::int64_t key) {
+  auto it = groups.find(key);
+  return it == groups.end() ? std::vector<std::size_t>{} : it->second;
+}
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,54 @@
+// A query's rows as plain records, so that a report builder can walk
+// masters and details without moving cursors: each builder reads every
+// table once, in its walk order, and groups the details by their key.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+#include "platform/value.h"
+
+namespace kalvex::selfdesk {
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct Rows {
+  std::vector<std::string> names;
+  std::vector<std::vector<Value>> values;
+  // Column numbers by lower-cased name, made by ReadRows; a builder asks
+  // for tens of fields per row, so the look-up must not walk the names.
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
+
+  std::size_t Count() const { return values.size(); }
+  const Value& Get(std::size_t row, std::string_view name) const;
+  double D(std::size_t row, std::string_view name) const;
+  std::int64_t I(std::size_t row, std::string_view name) const;
+  bool B(std::size_t row, std::string_view name) const;
+  std::string S(std::size_t row, std::string_view name) const;
+  // Dates and times as serial values; NULL as 0.
+  TDateTime T(std::size_t row, std::string_view name) const { return D(row, name); }
+  bool IsNull(std::size_t row, std::string_view name) const { return Get(row, name).IsNull(); }
+};
+
+// All rows of an opened query.
+Rows ReadRows(db::Query& query);
+// All rows of a memory table in its walk order; with columns only those
+// (a comma list), so that a builder copies no field it never prints.
+Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns = "*");
+
+using RowGroups = std::map<std::int64_t, std::vector<std::size_t>>;
+// The row numbers by the value of an integer field, each group in row order.
+RowGroups Group(const Rows& rows, std::string_view field);
+std::vector<std::size_t> Of(const RowGroups& groups, std::int64_t key);
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,115 @@
+#include "apps/selfdesk/reports/report_workers.h"
+
+#include <exception>
+
+#include "apps/selfdesk/reports/einsatz_report.h"
+#include "apps/selfdesk/reports/erg_mit_report.h"
+#include "apps/selfdesk/reports/journal_report.h"
+#include "apps/selfdesk/reports/temp_einsatz.h"
+#include "apps/selfdesk/reports/temp_ergebnis.h"
+#include "apps/selfdesk/reports/zeit_short_report.h"
+#include "common/base/startvalues.h"
+#include "common/settings/global_options.h"
+#include "model/master/mitarbeiter_lookups.h"
+#include "model/tree/mit_selection.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/report/report_painter.h"
+#include "platform/trace.h"
+
+namespace kalvex::selfdesk {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kNotPrepared = 5;
+constexpr int kInvalid = 7;
+
+tObDateRange RangeOf(const tObDate& von, const tObDate& bis) {
+  tObDateRange range;
+  range.From = von;
+  range.To = bis;
+  return range;
+}
+
+int Paint(const report::Report& report, std::string& rep) {
+  report::PdfResult pdf = report::PaintPdf(report);
+  if (pdf.code != 0) return kNotPrepared;
+  rep = std::move(pdf.bytes);
+  return kOk;
+}
+
+// Runs one worker body; a database error is a report that could not be
+// prepared, never an exception through the handler.
+template <typename Body>
+int Guarded(const char* name, const tObDate& von, const tObDate& bis, Body body) {
+  if (ReportRangeTooLong(von, bis)) return kInvalid;
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    Trace(std::string(name) + ": " + e.what());
+    return kNotPrepared;
+  }
+}
+
+}  // namespace
+
+bool ReportRangeTooLong(const tObDate& von, const tObDate& bis) {
+  return von.Compare(bis) == 1 && bis.DiffDays(von) + 1 > kMaxReportDays;
+}
+
+int BuildJournalReport(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
+                       std::string& rep) {
+  return Guarded("BuildJournalReport", von, bis, [&] {
+    if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
+    TempErgebnisTables tables(db);
+    if (!FillTempErgebnis(RangeOf(von, bis), false, false, tables)) return kNotPrepared;
+    JournalVariables vars;
+    vars.InMinutes = GlobalOptions.Opt_54;
+    vars.WithDetails = false;
+    vars.aVon = von.GetDateStr();
+    vars.aBis = bis.GetDateStr();
+    vars.Version = ExeVersion;
+    return Paint(RepJourA4(tables, vars), rep);
+  });
+}
+
+int BuildEinsatzSoloReport(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
+                           std::string& rep) {
+  return Guarded("BuildEinsatzSoloReport", von, bis, [&] {
+    TempEinsatzTables tables(db);
+    // An employee without deployments gets the plan without rows.
+    FillTempEinsatz(mitID, RangeOf(von, bis), tables);
+    EinsatzVariables vars;
+    vars.aVon = von.GetDateStr();
+    vars.aBis = bis.GetDateStr();
+    vars.aName = GetMitarbeiterNameByRecNo(mitID, &db);
+    vars.aPersNr = GetMitarbeiterPersNrByRecNo(mitID, &db);
+    vars.Version = ExeVersion;
+    return Paint(RepEinsatzSolo(tables, vars, GlobalOptions.Opt_87), rep);
+  });
+}
+
+int BuildZeitSoloReport(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
+                        std::string& rep) {
+  return Guarded("BuildZeitSoloReport", von, bis, [&] {
+    if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
+    report::Report report;
+    if (!PrepareZeitShortList(RangeOf(von, bis), report, db, ExeVersion)) return kNotPrepared;
+    return Paint(report, rep);
+  });
+}
+
+int BuildBDEMitJournal(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
+                       std::string& rep) {
+  return Guarded("BuildBDEMitJournal", von, bis, [&] {
+    if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
+    db::Query query(db);
+    ErgMitVariables vars;
+    if (!PrepareBDEMitReport(RangeOf(von, bis), db, query, vars)) return kNotPrepared;
+    vars.Version = ExeVersion;
+    return Paint(RepErgMit(query, vars), rep);
+  });
+}
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,71 @@
+// The journal's result tables: seven memory tables of the request's
+// connection, copied from the stored daily results just before the journal
+// is built, and the deployment days of the deployment plan ("##EinTage").
+//
+// The definitions live once per process (Get_dm_Temp_PZE,
+// Get_dm_TempEinsatz); the tables themselves are made per call on the
+// call's database and dropped with it, so no call sees another's rows and
+// no table outlives the connection it was made on.
+//
+// The walks from employee to day to sections read the rows in the order of
+// each table's active index with RecNo last (see WalkOrder), which is how
+// the journal's master-detail links see them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/db/dialect.h"
+#include "platform/db/mem_table.h"
+
+namespace kalvex::selfdesk {
+
+class Tdm_Temp_PZE {
+ public:
+  Tdm_Temp_PZE();
+  db::MemTableDef mitDef;      // "##emit"
+  db::MemTableDef daysDef;     // "##etage"
+  db::MemTableDef zeitenDef;   // "##ezeiten"
+  db::MemTableDef zeitsumDef;  // "##ezeitsum"
+  db::MemTableDef zktoDef;     // "##ezkto"
+  db::MemTableDef werteDef;    // "##ewerte"
+  db::MemTableDef laDef;       // "##elohn"
+};
+const Tdm_Temp_PZE& Get_dm_Temp_PZE();
+
+class Tdm_TempEinsatz {
+ public:
+  Tdm_TempEinsatz();
+  db::MemTableDef einsatzTageDef;  // "##EinTage"
+};
+const Tdm_TempEinsatz& Get_dm_TempEinsatz();
+
+// The seven journal tables of one call, on one database.
+struct TempErgebnisTables {
+  explicit TempErgebnisTables(db::Database& db);
+  ~TempErgebnisTables();
+  TempErgebnisTables(const TempErgebnisTables&) = delete;
+  TempErgebnisTables& operator=(const TempErgebnisTables&) = delete;
+
+  db::Database& database;
+  db::MemTable tblMit_temp, tblDays_temp, tblZeiten_temp, tblZeitsum_temp, tblZKto_temp, tblWerte_temp, tblLA_temp;
+};
+
+// The deployment days of one call.
+struct TempEinsatzTables {
+  explicit TempEinsatzTables(db::Database& db);
+  ~TempEinsatzTables();
+  TempEinsatzTables(const TempEinsatzTables&) = delete;
+  TempEinsatzTables& operator=(const TempEinsatzTables&) = delete;
+
+  db::Database& database;
+  db::MemTable tblEinsatzTage_temp;
+};
+
+// "ORDER BY" with the fields of the table's active index, then RecNo when
+// the table has one: the order in which a master-detail walk sees the rows.
+std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect);
+// The field names joined by ",", for "INSERT INTO t (columns) SELECT ...".
+std::string ColumnList(const db::MemTableDef& def, const std::string& prefix = "", std::size_t count = 0);
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,208 @@
+// The report data on both engines, beside its yardstick, over 100 employees
+// and one month (3 sections, 2 account rows, 4 wage-type lines and 4 clock
+// bookings a day):
+//
+//   Reports/<engine>  FillTempErgebnis and OpenZeitShortList for all 100,
+//                     then the journal's and the time list's builders walk
+//                     the rows into their page models.
+//   RawRead/<engine>  the yardstick: the same stored rows read as they are,
+//                     one query per table.
+//   Pdf/<engine>      the journal's PDF painted from the model (reported
+//                     beside, not part of the ratio).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "apps/selfdesk/reports/journal_report.h"
+#include "apps/selfdesk/reports/report_queries.h"
+#include "apps/selfdesk/reports/temp_ergebnis.h"
+#include "apps/selfdesk/reports/zeit_short_report.h"
+#include "bench/support/bench_db.h"
+#include "model/tree/selection.h"
+#include "platform/db/main_database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+#include "platform/report/report_painter.h"
+#include "tests/support/test_rows.h"
+
+namespace kalvex {
+namespace {
+
+using namespace selfdesk;
+
+constexpr int kEmployees = 100;
+constexpr int kDays = 31;
+
+tObDateRange Month() {
+  tObDateRange range;
+  range.From = tObDate(1, 3, 2026);
+  range.To = tObDate(31, 3, 2026);
+  return range;
+}
+
+const char* Name(db::Engine engine) { return engine == db::Engine::SQLite ? "kalvex_data" : "kalvex_data_rep"; }
+
+Value Time(int minutes) { return Value::Time(minutes / 1440.0); }
+
+void Fill(db::Database& db) {
+  testing::CreateSchemaTables(db, {"tbl_mit", "tbl_abt", "tbl_stamm_abrkr", "tbl_erg_tage", "tbl_erg_tage_zeiten",
+                                   "tbl_erg_tage_zkto", "tbl_erg_tage_werte", "tbl_mit_zkto", "tbl_stamm_zkto",
+                                   "tbl_lohnart", "tbl_zeit_pze"});
+  testing::Insert(db, "tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}, {"Kurz", "GZ"}});
+  testing::Insert(db, "tbl_stamm_zkto", {{"Nummer", 2}, {"Bezeichnung", "Überstunden"}, {"Kurz", "ÜS"}});
+  std::int32_t la[4];
+  for (int i = 0; i < 4; ++i) {
+    la[i] = testing::Insert(db, "tbl_lohnart", {{"Nummer", std::to_string(100 + i)}, {"Bezeichnung", "Lohnart"}});
+  }
+  db::Query day(db), section(db), account(db), wage(db), booking(db);
+  day.SetSQL("INSERT INTO tbl_erg_tage (RecNo, MandNr, MitID, Datum, h_Gesamt, h_Pausen_Ist, h_Ist_Eff, h_Soll_Eff, "
+             "h_Diff, Nr_Fehlercode, Nr_Profilart, Nr_Profil) VALUES (:r, 1, :m, :d, 8.5, 0.5, 8, 7.75, 0.25, 0, 5, 1)");
+  section.SetSQL("INSERT INTO tbl_erg_tage_zeiten (DayID, Start_Kind, Start_Eff, Start_Org, Start_Eff_Valid, "
+                 "Start_Eff_Dist, Stop_Kind, Stop_Eff, Stop_Org, Stop_Eff_Valid, Stop_Eff_Dist, Stunden) "
+                 "VALUES (:d, 75, :a, :a, :t, 0, 71, :b, :b, :t, 0, 2.5)");
+  account.SetSQL("INSERT INTO tbl_erg_tage_zkto (DayID, Zeitkonto, Differenz, Vortrag, NeuSaldo) "
+                 "VALUES (:d, :k, 0.25, 10, 10.25)");
+  wage.SetSQL("INSERT INTO tbl_erg_tage_werte (DayID, LohnartID, Stunden, Wert, Startzeit, Stopzeit) "
+              "VALUES (:d, :l, 2, 100, :a, :b)");
+  booking.SetSQL("INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status) "
+                 "VALUES (:m, :d, :z, :art, 1, :d, :z, :art, 0)");
+  db.StartTransaction();
+  std::int32_t dayID = 0;
+  for (int e = 0; e < kEmployees; ++e) {
+    const std::int32_t mit = testing::Insert(
+        db, "tbl_mit", {{"PersNr", std::to_string(1000 + e)}, {"Nachname", "Name" + std::to_string(e)}, {"Vorname", "V"}});
+    const std::int32_t k1 = testing::Insert(db, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 1}});
+    const std::int32_t k2 = testing::Insert(db, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 2}});
+    tObDate date = Month().From;
+    for (int d = 0; d < kDays; ++d, date.NextDay()) {
+      const Value datum = Value::Date(date.GetDateTime());
+      day.SetParam("r", ++dayID).SetParam("m", mit).SetParam("d", datum);
+      day.ExecSQL();
+      for (int s = 0; s < 3; ++s) {
+        section.SetParam("d", dayID).SetParam("a", Time(420 + s * 180)).SetParam("b", Time(570 + s * 180));
+        section.SetParam("t", true);
+        section.ExecSQL();
+      }
+      for (std::int32_t k : {k1, k2}) {
+        account.SetParam("d", dayID).SetParam("k", k);
+        account.ExecSQL();
+      }
+      for (int w = 0; w < 4; ++w) {
+        wage.SetParam("d", dayID).SetParam("l", la[w]).SetParam("a", Time(420 + w * 120)).SetParam("b", Time(540 + w * 120));
+        wage.ExecSQL();
+      }
+      for (int b = 0; b < 4; ++b) {
+        booking.SetParam("m", mit).SetParam("d", datum).SetParam("z", Time(420 + b * 180)).SetParam("art", b % 2 ? 71 : 75);
+        booking.ExecSQL();
+      }
+    }
+  }
+  db.Commit();
+  db.ExecSQL(db.GetDialect().ResetIdentity("tbl_erg_tage", "RecNo"));
+}
+
+// The request's employee selection with all 100, as a worker's own.
+struct Request {
+  explicit Request(db::Database& db) : scope(db) {
+    MitSelTable().Open();
+    MitSelTable().Empty();
+    for (int e = 1; e <= kEmployees; ++e) MitSelTable().Append({e, e});
+  }
+  ~Request() { ReleaseSelectionTables(); }
+  db::ThreadMainDatabaseScope scope;
+};
+
+void BM_Reports(benchmark::State& state, db::Engine engine) {
+  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  if (db == nullptr) return;
+  Request request(*db);
+  std::size_t bands = 0;
+  for (auto _ : state) {
+    TempErgebnisTables tables(*db);
+    if (!FillTempErgebnis(Month(), false, false, tables)) state.SkipWithError("fill failed");
+    bands = RepJourA4(tables, {}).body.size();
+    db::Query zeit(*db);
+    OpenZeitShortList(Month(), zeit);
+    bands += RepBewListeZeitShort(zeit, {}).body.size();
+  }
+  state.counters["bands"] = static_cast<double>(bands);
+}
+
+// The two halves of Reports, to see where its time goes.
+void BM_FillOnly(benchmark::State& state, db::Engine engine) {
+  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  if (db == nullptr) return;
+  Request request(*db);
+  for (auto _ : state) {
+    TempErgebnisTables tables(*db);
+    FillTempErgebnis(Month(), false, false, tables);
+  }
+}
+
+void BM_WalkOnly(benchmark::State& state, db::Engine engine) {
+  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  if (db == nullptr) return;
+  Request request(*db);
+  TempErgebnisTables tables(*db);
+  FillTempErgebnis(Month(), false, false, tables);
+  for (auto _ : state) benchmark::DoNotOptimize(RepJourA4(tables, {}).body.size());
+}
+
+void BM_RawRead(benchmark::State& state, db::Engine engine) {
+  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  if (db == nullptr) return;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    for (const char* sql :
+         {"SELECT * FROM tbl_mit", "SELECT * FROM tbl_erg_tage WHERE Datum BETWEEN :f AND :t",
+          "SELECT * FROM tbl_erg_tage_zeiten", "SELECT * FROM tbl_erg_tage_zkto", "SELECT * FROM tbl_erg_tage_werte",
+          "SELECT * FROM tbl_zeit_pze WHERE Datum BETWEEN :f AND :t"}) {
+      db::Query q(*db);
+      q.SetSQL(sql);
+      if (q.SQL().find(":f") != std::string::npos) {
+        q.SetParam("f", Value::Date(Month().From.GetDateTime()));
+        q.SetParam("t", Value::Date(Month().To.GetDateTime()));
+      }
+      q.Open();
+      rows += q.RecordCount();
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_Pdf(benchmark::State& state, db::Engine engine) {
+  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  if (db == nullptr) return;
+  Request request(*db);
+  TempErgebnisTables tables(*db);
+  FillTempErgebnis(Month(), false, false, tables);
+  const report::Report journal = RepJourA4(tables, {});
+  int pages = 0;
+  for (auto _ : state) pages = report::PaintPdf(journal).pageCount;
+  state.counters["pages"] = pages;
+}
+
+BENCHMARK_CAPTURE(BM_Reports, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRead, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pdf, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FillOnly, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WalkOnly, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reports, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRead, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kalvex
+
+// The painter needs a QGuiApplication; the benchmark runs without a display.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

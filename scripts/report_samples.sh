@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Makes the sample reports in docs/reports: builds (Release) the sample
+# tool, which fills a realistic month of three employees into a fresh
+# embedded database and writes the four reports as PDFs, then renders each
+# first page as PNG with pdftoppm (poppler-utils).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/deps.sh"
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target selfdesk_report_samples
+
+out="$root/docs/reports"
+mkdir -p "$out"
+"$build/tests/bin/selfdesk_report_samples" "$out"
+for pdf in "$out"/*.pdf; do
+  pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$pdf" "${pdf%.pdf}"
+done

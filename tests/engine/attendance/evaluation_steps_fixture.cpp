@@ -9,6 +9,7 @@
 #include "engine/attendance/breaks.h"
 #include "engine/attendance/frame_checks.h"
 #include "engine/attendance/internal_wage_types.h"
+#include "engine/attendance/line_operations.h"
 #include "engine/attendance/planned_values.h"
 #include "engine/attendance/rounding.h"
 #include "model/lookups/gehtgrund_io.h"
@@ -75,6 +76,12 @@ std::vector<std::string> ShowLines(const tBewertungsListe& lines) {
                   Clock(l.Range.End, l.EndNextDay ? 1 : 0) + " " + std::to_string(l.Range.DurationMin));
   }
   return out;
+}
+
+std::int32_t NetMinutes(const tBewertungsListe& lines) {
+  tLohnart attendance;
+  attendance.Nummer = kLA_Anwesenheit;
+  return SumMinutes(lines, attendance);
 }
 
 std::unique_ptr<tErgebnis_PZE> EvaluationStepsTest::Result(Columns employee, const tObDate& from,

@@ -32,6 +32,9 @@ std::vector<std::string> ShowSections(const TZeitAbschnittListe& sections);
 // "99999000 08:00-12:00 240": wage type, range ("+" next day) and minutes.
 std::vector<std::string> ShowLines(const tBewertungsListe& lines);
 
+// Minutes of the day's "99999000" lines.
+std::int32_t NetMinutes(const tBewertungsListe& lines);
+
 class EvaluationStepsTest : public AttendanceDbTest {
  protected:
   // The result over from..to for an employee with the tbl_mit columns;

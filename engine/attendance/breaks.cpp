@@ -87,7 +87,15 @@ void ClockWindowBreak(tErgebnis_Tag& day, const tTagesregeln_Pause& pause, std::
   if (pause.Schwelle.GetSeconds() > 0 && pause.Kind.IsAbSchwelle()) {
     // Only as much as the attendance exceeds the threshold.
     const std::int32_t excess = pause.Schwelle.GetSeconds() + (re - rs) - a * 60;
-    if (excess > 0) re = std::max(rs, re - excess);
+    // Nothing left: the range shrinks to its end, where no later attendance
+    // of the window can start it again.
+    if (excess > 0) {
+      if (re - excess > rs) {
+        re -= excess;
+      } else {
+        rs = re;
+      }
+    }
   }
   if (d * 60 < re - rs) re = rs + d * 60;
   // Attendance that starts later inside the window takes the break from its start.

@@ -278,6 +278,26 @@ TEST_P(BoundariesTest, FrameAndCoreViolations) {
   EXPECT_EQ(r->Day(1).Sections.At(0).End.Origin, kOriginClamped);
 }
 
+TEST_P(BoundariesTest, UnplannedDayOutOfFrameWithOpt19) {
+  GlobalOptions.Opt_19 = true;
+  auto r = Result();
+  tTagesregeln rule = testing::RuleR();
+  rule.Abschnitte[1].Clear();
+  FullDayFrame(rule);
+  rule.KeinKern = true;
+  UseRule(*r, rule);
+  Book(*r, 1, T(8, 0), K);
+  Book(*r, 1, T(16, 30), G);
+  RunBoundaryRows(*r);
+  const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
+  EXPECT_EQ(s.StartValue, 8 * 3600);
+  EXPECT_EQ(s.StartTime2, T(0, 0));
+  EXPECT_EQ(s.EndValue, 86400 - (16 * 3600 + 1800));
+  EXPECT_EQ(s.EndTime2, T(24, 0));
+  EXPECT_TRUE(r->Day(1).FrameViolation);
+  EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"08:00-16:30"}));
+}
+
 TEST_P(BoundariesTest, PlanRuleClampsToItsSectionAndRecordsTheCut) {
   auto r = Result();
   tTagesregeln rule = testing::RuleR();

@@ -131,6 +131,40 @@ TEST_P(BreaksTest, BreaksOfOneDay) {
   }
 }
 
+TEST_P(BreaksTest, DurationBreakOverAGapStopsAfterTenRounds) {
+  auto r = Result();
+  tTagesregeln rule = testing::RuleR();
+  rule.Pausen[1] = DurationBreak(T(0, 30), T(1, 0));
+  UseRule(*r, rule);
+  Book(*r, 1, T(6, 0), K);
+  Book(*r, 1, T(7, 0), G);
+  Book(*r, 1, T(9, 0), K);
+  Book(*r, 1, T(9, 10), G);
+  RunBoundaryRows(*r);
+  RunLineRows(*r);
+  // Moved back to 06:40, the range grows by ten minutes a round and never
+  // reaches the attendance at 09:00; what it has is the break's length.
+  EXPECT_EQ(ProfileBreaks(r->Day(1).Lines), (Lines{"06:40-07:00 20", "09:00-09:10 10"}));
+  EXPECT_EQ(testing::NetMinutes(r->Day(1).Lines), 40);
+}
+
+TEST_P(BreaksTest, AttendanceStartingInTheWindowTakesTheBreakAgain) {
+  auto r = Result();
+  tTagesregeln rule = testing::RuleR();
+  rule.Pausen[1].Kind.AbSchwelle = true;
+  UseRule(*r, rule);
+  // 6:01 in all: the threshold leaves one minute of the window, but the
+  // attendance that starts inside the window takes the break from its
+  // start with the break's full length.
+  Book(*r, 1, T(6, 0), K);
+  Book(*r, 1, T(11, 55), G);
+  Book(*r, 1, T(12, 15), K);
+  Book(*r, 1, T(12, 21), G);
+  RunBoundaryRows(*r);
+  RunLineRows(*r);
+  EXPECT_EQ(ProfileBreaks(r->Day(1).Lines), (Lines{"12:15-12:21 6"}));
+}
+
 TEST_P(BreaksTest, BreakOnTheNextDayOfANightShift) {
   GlobalOptions.Opt_08 = true;
   auto r = Result();

@@ -12,3 +12,7 @@ cmake --build "$build" --target wallboard_screenshots
 
 mkdir -p "$root/docs/screenshots"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/bin/wallboard_screenshots" "$root/docs/screenshots"
+
+# Runwatch: the log-in window and the three pages over a small plant.
+cmake --build "$build" --target runwatch_screenshots
+xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/bin/runwatch_screenshots" "$root/docs/screenshots"

@@ -1,11 +1,15 @@
 #include "common/settings/rights.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "common/settings/benutzer.h"
 #include "common/data/database_defaults.h"
+#include "common/settings/mit_right_decision.h"
+#include "common/settings/mit_right_sets.h"
+#include "common/settings/right_rows.h"
 #include "common/settings/rights_tables.h"
 #include "model/lookups/employment.h"
 #include "platform/db/database.h"
@@ -19,27 +23,47 @@ bool RessRightsLoaded = false;
 
 namespace {
 
-// A right row counts when it is not temporary or today lies in its window.
-std::string ValidityWindow(const db::Database& db) {
-  return " AND ((TempOnly IS NOT TRUE) OR (" + db.GetDialect().Now() +
-         " BETWEEN FromDate AND ToDate))";
-}
+// The facts of one employee, read row by row as the rule asks for them.
+class MitRightFactsByRow : public MitRightFacts {
+ public:
+  MitRightFactsByRow(const tBenutzer& user, db::Database& data, db::Database& rights)
+      : user_(user), data_(data), rights_(rights) {}
+  std::int32_t Abteilung(std::int32_t mitID) override { return GetAktuelleAbteilung(mitID, &data_); }
+  bool AbteilungGranted(std::int32_t abtID) override {
+    return HasRightRow(rights_, "tbl_sys_user_abt", "AbtID", user_.RecNo, abtID);
+  }
+  // Query errors reach the caller.
+  std::vector<std::int32_t> Gruppen(std::int32_t mitID) override {
+    std::vector<std::int32_t> gruppen;
+    db::Query groups;
+    if (!OpenMitGruppen(mitID, groups, &data_)) return gruppen;
+    for (; !groups.Eof(); groups.Next()) gruppen.push_back(groups.AsInt("GrpID"));
+    return gruppen;
+  }
+  bool GruppeGranted(std::int32_t grpID) override {
+    return HasRightRow(rights_, "tbl_sys_user_mgrp", "GrpID", user_.RecNo, grpID);
+  }
 
-// Whether the rights table holds a valid row for the user and the key; an
-// error counts as no row.
-bool HasRightRow(db::Database& rightsDb, const char* table, const char* keyColumn,
-                 std::int32_t userRecNo, std::int32_t key) {
-  try {
-    db::Query q(rightsDb);
-    q.Add(std::string("SELECT RecNo FROM ") + table);
-    q.Add(std::string(" WHERE UserID = :UserID AND ") + keyColumn + " = :" + keyColumn);
-    q.Add(ValidityWindow(rightsDb));
+ private:
+  const tBenutzer& user_;
+  db::Database& data_;
+  db::Database& rights_;
+};
+
+// Appends (user, key) for each key in the given order, a few hundred rows per
+// statement: one round trip per row would cost a plant's worth of them.
+void AppendRightRows(db::MemTable& table, const char* keyColumn, std::int32_t userRecNo,
+                     const std::vector<std::int32_t>& keys) {
+  constexpr std::size_t kRowsPerStatement = 500;
+  db::Query q(table.GetDatabase());
+  for (std::size_t first = 0; first < keys.size(); first += kRowsPerStatement) {
+    const std::size_t n = std::min(kRowsPerStatement, keys.size() - first);
+    std::string sql = "INSERT INTO " + table.TableName() + " (UserID, " + keyColumn + ") VALUES ";
+    for (std::size_t i = 0; i < n; ++i) sql += (i ? ", (:UserID, :k" : "(:UserID, :k") + std::to_string(i) + ")";
+    q.SetSQL(sql);
     q.ParamByName("UserID") = userRecNo;
-    q.ParamByName(keyColumn) = key;
-    q.Open();
-    return !q.IsEmpty();
-  } catch (const std::exception&) {
-    return false;
+    for (std::size_t i = 0; i < n; ++i) q.ParamByName("k" + std::to_string(i)) = keys[first + i];
+    q.ExecSQL();
   }
 }
 
@@ -93,7 +117,7 @@ bool LoadAppRechte(tBenutzer& user, std::int32_t programNr, db::Database* rights
     db::Query q(db);
     q.Add("SELECT RecNo,AppRechte FROM tbl_sys_user_rechte");
     q.Add(" WHERE UserID = :UserID AND ProdNr = :ProdNr");
-    q.Add(ValidityWindow(db));
+    q.Add(RightsValidityWindow(db));
     q.ParamByName("UserID") = user.RecNo;
     q.ParamByName("ProdNr") = programNr;
     q.Open();
@@ -111,25 +135,8 @@ bool HasMitRight(const tBenutzer& user, std::int32_t mitID, db::Database* dataDb
   if (user.HasAlleDaten()) return true;
   if (MitRightsLoaded) return IsInMitRight(user.RecNo, mitID);
 
-  db::Database& data = MainDatabaseOr(dataDb);
-  db::Database& rights = SysDatabaseOr(rightsDb);
-
-  const std::int32_t abteilung = GetAktuelleAbteilung(mitID, &data);
-  if (abteilung != 0) {
-    if (user.AlleAbt) return true;
-    if (HasRightRow(rights, "tbl_sys_user_abt", "AbtID", user.RecNo, abteilung)) return true;
-  }
-
-  db::Query groups;
-  if (!OpenMitGruppen(mitID, groups, &data)) return false;
-  if (user.AlleMitGrp) return true;
-  for (; !groups.Eof(); groups.Next()) {
-    const std::int32_t grpID = groups.AsInt("GrpID");
-    if (grpID != 0 && HasRightRow(rights, "tbl_sys_user_mgrp", "GrpID", user.RecNo, grpID)) {
-      return true;
-    }
-  }
-  return false;
+  MitRightFactsByRow facts(user, MainDatabaseOr(dataDb), SysDatabaseOr(rightsDb));
+  return DecideMitRight(user, mitID, facts);
 }
 
 bool HasRessRight(const tBenutzer& user, std::int32_t ressID, db::Database* dataDb,
@@ -156,11 +163,30 @@ bool IsInRessRight(std::int32_t userRecNo, std::int32_t ressID) {
 
 void LoadMitRights() {
   MitRightsLoaded = false;
-  db::Database& main = MainDatabaseOr(nullptr);
-  db::Database& sys = SysDatabaseOr(nullptr);
-  FillRights(MitRightTable(), "SELECT RecNo FROM tbl_mit", [&](std::int32_t mitID) {
-    return HasMitRight(CurrentBenutzer, mitID, &main, &sys);
-  });
+  db::MemTable& table = MitRightTable();
+  table.Open();
+  table.Empty();
+  // All employees' facts in a few queries, then the rule of HasMitRight for
+  // each in memory. An error of the employee or the group query, or of an
+  // insert, ends the filling quietly: the table holds who went in before.
+  try {
+    db::Database& main = MainDatabaseOr(nullptr);
+    const std::vector<MitAbteilung> employees = GetAktuelleAbteilungen(&main);
+    std::vector<std::int32_t> visible;
+    visible.reserve(employees.size());
+    if (CurrentBenutzer.HasAlleDaten()) {
+      for (const MitAbteilung& e : employees) {
+        if (e.mitID != 0) visible.push_back(e.mitID);
+      }
+    } else {
+      MitRightFactSets facts(CurrentBenutzer, employees, main, SysDatabaseOr(nullptr));
+      for (const MitAbteilung& e : employees) {
+        if (e.mitID != 0 && DecideMitRight(CurrentBenutzer, e.mitID, facts)) visible.push_back(e.mitID);
+      }
+    }
+    AppendRightRows(table, "MitID", CurrentBenutzer.RecNo, visible);
+  } catch (const std::exception&) {
+  }
   MitRightsLoaded = true;
 }
 

@@ -1,7 +1,9 @@
 #include "model/tree/selection.h"
 
+#include <algorithm>
 #include <exception>
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/data/database_defaults.h"
@@ -9,6 +11,7 @@
 #include "model/access/model_database.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/proj_node.h"
+#include "model/tree/selection_set.h"
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
@@ -65,53 +68,116 @@ DayBounds Bounds(const tObDate& from, const tObDate& to) {
           Value::DateTime(toDay + 1)};
 }
 
-// Runs the query and appends its column to the project selection; answers
-// the rows it returned, 0 on an error.
-std::size_t AppendProjects(db::Query& q, std::string_view field, bool empty) {
+// Appends the source (columns v and k, see AddSelectToSelection; each order
+// once) to the project selection, emptied first with empty; answers the rows
+// the source returned (refused ones included, as the walk counted them), 0
+// on an error.
+std::size_t AppendProjects(db::Query& q, const std::string& source, bool empty) {
   try {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
     if (empty) projSel.Empty();
-    q.Open();
-    AddToSelection(projSel, q, field);
-    return q.RecordCount();
+    // Into an empty table every row of a source without repeated values
+    // goes in, so the rows added are the rows found; else they are counted.
+    const std::int64_t found = empty ? 0 : SourceRowCount(q, source);
+    const std::int64_t added = AddSelectToSelection(projSel, q, source, SourceValues::Distinct,
+                                                    empty ? TableState::Empty : TableState::MayHoldRows);
+    return static_cast<std::size_t>(empty ? added : found);
   } catch (const std::exception&) {
     return 0;
   }
 }
 
-bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSubtree, const char* sql,
-                            std::string_view field) {
+// The employees or resources (source: v and k) booked on the selected
+// orders, into the emptied target; with useSubtree the project selection is
+// the node's subtree first. Into an emptied table at least one row goes in
+// whenever the source found one.
+bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSubtree, const char* source) {
   try {
     target.Open();
     target.Empty();
     if (useSubtree && SelectProjSubtree(recNo, true) == 0) return false;
     db::Query q(ModelDatabase(nullptr));
-    q.Add(sql);
-    q.Open();
-    if (q.IsEmpty()) return false;
-    return AddToSelection(target, q, field);
+    return AddSelectToSelection(target, q, source, SourceValues::MayRepeat, TableState::Empty) > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
 
+// The orders (source: v and k) booked by the selected employees or
+// resources in the range, added to the project selection. The source leaves
+// out the selected orders, so whatever it finds is new.
 bool SelectProjOfSelectionInRange(db::MemTable& source, const char* sql, const tObDateRange& range) {
   try {
     if (source.RecordCount() == 0) return false;
     db::Query q(ModelDatabase(nullptr));
-    q.Add(sql);
     q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
     q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-    q.Open();
-    if (q.IsEmpty()) return false;
-    db::MemTable& projSel = ProjSelTable();
-    projSel.Open();
-    return AddToSelection(projSel, q, "ProjID");
+    return AddSelectToSelection(ProjSelTable(), q, sql) > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
+
+// The walk of the subtree query into a table of another connection than the
+// model database's (a private project selection): one statement cannot read
+// the one and write the other.
+std::size_t AppendSubtreeRowByRow(db::MemTable& table, std::int32_t recNo) {
+  std::unique_ptr<db::Query> subtree;
+  if (OpenProjSubtree(subtree, recNo, false, true, false) == 0) return 0;
+  AddToSelection(table, subtree, "RecNo", true);
+  return static_cast<std::size_t>(table.RecordCount());
+}
+
+// A node's top order is its outermost ancestor below the root, the node
+// itself allowed: of the nodes with a left bound above 1 whose bounds
+// enclose the node's left bound, the one with the smallest left bound
+// (GetTopProjRecNoBySet). Walked in the order of the left bounds, the first
+// node whose right bound reaches a point is one whose right bound beats all
+// before it. Those nodes are the candidates: their right bounds rise, and
+// each is the top order of the left bounds from its own left bound, or from
+// just past the previous candidate's right bound when that is later, up to
+// its own right bound. In a sound tree they are the top orders themselves.
+struct TopCandidate {
+  std::int32_t recNo = 0, lft = 0, rgt = 0;
+  std::int32_t coverFrom = 0;  // the first left bound it is the top order of
+};
+
+std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
+  db::Query q(db);
+  q.Add("SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,");
+  q.Add(" MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT");
+  q.Add(" FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w");
+  q.Add(" WHERE prevRGT IS NULL OR Set_RGT > prevRGT");
+  q.Add(" ORDER BY Set_LFT, RecNo");
+  q.Open();
+  std::vector<TopCandidate> candidates;
+  for (; !q.Eof(); q.Next()) {
+    TopCandidate c{q.AsInt("RecNo"), q.AsInt("Set_LFT"), q.AsInt("Set_RGT"), 0};
+    c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
+    candidates.push_back(c);
+  }
+  return candidates;
+}
+
+// The candidates as rows (RecNo, first and last left bound covered): a list
+// whose length the planner knows, so that joining it with the tree's
+// ranges is planned for what it is.
+std::string CandidateRanges(const std::vector<TopCandidate>& candidates) {
+  std::string values;
+  for (const TopCandidate& c : candidates) {
+    values += (values.empty() ? "VALUES (" : ", (") + std::to_string(c.recNo) + ", " + std::to_string(c.coverFrom) +
+              ", " + std::to_string(c.rgt) + ")";
+  }
+  return values;
+}
+
+// The nodes with a level from the left bound :locLFT to :locRGT, in the order
+// of their left bounds: what OpenProjSubtree opens for the selection.
+constexpr const char* kSubtreeSource =
+    "SELECT p.RecNo AS v, p.Set_LFT AS k FROM tbl_proj_level p"
+    " JOIN tbl_stamm_ebene se ON (se.RecNo = p.EbeneID)"
+    " WHERE p.Set_LFT BETWEEN :locLFT AND :locRGT";
 
 }  // namespace
 
@@ -179,29 +245,39 @@ std::size_t SelectProjSubtree(std::int32_t recNo, bool empty, db::Database* db) 
   if (recNo == 0) return 0;
   table->Open();
   if (empty) table->Empty();
-  std::unique_ptr<db::Query> subtree;
-  if (OpenProjSubtree(subtree, recNo, false, true, false) == 0) return 0;
-  AddToSelection(*table, subtree, "RecNo", true);
-  return static_cast<std::size_t>(table->RecordCount());
+  db::Database& model = ModelDatabase(nullptr);
+  if (&table->GetDatabase() != &model) return AppendSubtreeRowByRow(*table, recNo);
+  std::int32_t lft = 0;
+  std::int32_t rgt = 0;
+  if (!GetProjLftRgt(recNo, lft, rgt) || lft == 0 || rgt == 0) return 0;
+  db::Query q(model);
+  q.ParamByName("locLFT") = lft;
+  q.ParamByName("locRGT") = rgt;
+  const TableState state = empty ? TableState::Empty : TableState::MayHoldRows;
+  const std::int64_t added = AddSelectToSelection(*table, q, kSubtreeSource, SourceValues::Distinct, state);
+  // Nothing new added: into an emptied table that means no node; else the
+  // answer still tells a subtree whose nodes were all selected already from
+  // one that has no node.
+  if (added == 0 && (empty || !SourceHasRows(q, kSubtreeSource))) return 0;
+  // An emptied table holds what was added.
+  return static_cast<std::size_t>(empty ? added : table->RecordCount());
 }
 
+// A booking without employee (resource, order) counts as 0, the lowest
+// value, as the walk reads NULL.
 bool SelectMitOfProjects(std::int32_t recNo, bool useSubtree) {
   return SelectBookedOnProjects(MitSelTable(), recNo, useSubtree,
-                                "SELECT DISTINCT MitID FROM (SELECT MitID FROM tbl_zeit_bde"
+                                "SELECT MitID AS v, COALESCE(MitID, 0) AS k FROM (SELECT MitID FROM tbl_zeit_bde"
                                 "  WHERE ProjID IN (SELECT RecNo FROM ##projsel)"
                                 " UNION ALL"
                                 " SELECT MitID FROM tbl_stdnachweis"
-                                "  WHERE ProjID IN (SELECT RecNo FROM ##projsel)) SubSel1"
-                                " ORDER BY MitID",
-                                "MitID");
+                                "  WHERE ProjID IN (SELECT RecNo FROM ##projsel)) SubSel1");
 }
 
 bool SelectRessOfProjects(std::int32_t recNo, bool useSubtree) {
   return SelectBookedOnProjects(RessSelTable(), recNo, useSubtree,
-                                "SELECT DISTINCT RessID FROM tbl_zeit_ress"
-                                " WHERE ProjID IN (SELECT RecNo FROM ##projsel)"
-                                " ORDER BY RessID",
-                                "RessID");
+                                "SELECT RessID AS v, COALESCE(RessID, 0) AS k FROM tbl_zeit_ress"
+                                " WHERE ProjID IN (SELECT RecNo FROM ##projsel)");
 }
 
 bool ExpandProjSelection() {
@@ -209,42 +285,43 @@ bool ExpandProjSelection() {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
     if (projSel.RecordCount() == 0) return false;
-    // The selected nodes in the order they were added, read before the
-    // table is emptied.
-    struct Selected {
-      std::int32_t recNo, lft;
-    };
-    std::vector<Selected> selected;
-    {
-      db::Query q(ModelDatabase(nullptr));
-      q.Add("SELECT ps.RecNo, pl.Set_LFT FROM ##projsel ps");
-      q.Add(" LEFT JOIN tbl_proj_level pl ON (pl.RecNo = ps.RecNo)");
-      q.Add(" ORDER BY ps.iSortOrder");
+    db::Database& db = ModelDatabase(nullptr);
+    const std::vector<TopCandidate> candidates = ReadTopCandidates(db);
+    // The top orders of the selected nodes, each once, in the order of its
+    // first selected node; read before the selection is emptied.
+    std::vector<TopCandidate> tops;
+    if (!candidates.empty()) {
+      db::Query q(db);
+      q.Add("SELECT c.column1 AS top, MIN(ps.iSortOrder) AS firstSort FROM (" + CandidateRanges(candidates) + ") c");
+      q.Add(" JOIN tbl_proj_level n ON (n.Set_LFT BETWEEN c.column2 AND c.column3)");
+      q.Add(" JOIN ##projsel ps ON (ps.RecNo = n.RecNo)");
+      q.Add(" GROUP BY c.column1 ORDER BY MIN(ps.iSortOrder)");
       q.Open();
-      for (; !q.Eof(); q.Next()) selected.push_back({q.AsInt("RecNo"), q.AsInt("Set_LFT")});
+      std::unordered_map<std::int32_t, const TopCandidate*> byRecNo;
+      for (const TopCandidate& c : candidates) byRecNo.emplace(c.recNo, &c);
+      for (; !q.Eof(); q.Next()) tops.push_back(*byRecNo.at(q.AsInt("top")));
     }
     projSel.Empty();
-    // Subtrees of top-level orders never overlap, so a node that lies in a
-    // subtree added already has that top-level order and adds nothing new.
-    std::map<std::int32_t, std::int32_t> added;  // left bound -> right bound
-    auto inAddedSubtree = [&added](std::int32_t lft) {
-      auto it = added.upper_bound(lft);
-      if (it == added.begin()) return false;
-      --it;
-      return lft <= it->second;
-    };
-    for (const Selected& s : selected) {
-      if (s.lft > 0 && inAddedSubtree(s.lft)) continue;
-      const std::int32_t top = GetTopProjRecNoBySet(s.recNo, true);
-      if (top == 0) continue;
-      std::int32_t lft = 0;
-      std::int32_t rgt = 0;
-      if (GetProjLftRgt(top, lft, rgt) && lft > 0) {
-        if (inAddedSubtree(lft)) continue;
-        added[lft] = rgt;
-      }
-      SelectProjSubtree(top, false);
+    if (tops.empty()) return true;
+    // Each top order's subtree of nodes with a level in the order of the
+    // left bounds, the top orders one after the other (as SelectProjSubtree
+    // adds them); a node's place is its top order's rank and its left bound,
+    // in one number.
+    std::string subtrees;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].lft) + ", " +
+                  std::to_string(tops[i].rgt) + ")";
     }
+    const std::string widened =
+        "SELECT sub.RecNo AS v, MIN(t.column1 * 4294967296 + sub.Set_LFT) AS k FROM (" + subtrees + ") t"
+        " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
+        " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
+        " GROUP BY sub.RecNo";
+    db::Query fill(db);
+    fill.SetSQL(db.GetDialect().InsertIgnoringDuplicates(
+        "##projsel", "RecNo, iSortOrder",
+        "SELECT x.v, ROW_NUMBER() OVER (ORDER BY x.k, x.v) FROM (" + widened + ") x ORDER BY x.k, x.v"));
+    fill.ExecSQL();
     return true;
   } catch (const std::exception&) {
     return false;
@@ -254,7 +331,7 @@ bool ExpandProjSelection() {
 bool SelectProjOfMitInRange(const tObDateRange& range) {
   return SelectProjOfSelectionInRange(
       MitSelTable(),
-      "SELECT DISTINCT ProjID FROM (SELECT ProjID  FROM tbl_zeit_bde"
+      "SELECT ProjID AS v, COALESCE(ProjID, 0) AS k FROM (SELECT ProjID  FROM tbl_zeit_bde"
       "  WHERE Datum BETWEEN :fromDate and :toDate"
       "  AND (MitID IN (SELECT RecNo FROM ##mitsel))"
       "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))"
@@ -262,40 +339,38 @@ bool SelectProjOfMitInRange(const tObDateRange& range) {
       " SELECT ProjID  FROM tbl_stdnachweis"
       "  WHERE Datum BETWEEN :fromDate and :toDate"
       "  AND (MitID IN (SELECT RecNo FROM ##mitsel))"
-      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))) SubSel1"
-      " ORDER BY ProjID",
+      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))) SubSel1",
       range);
 }
 
 bool SelectProjOfRessInRange(const tObDateRange& range) {
   return SelectProjOfSelectionInRange(RessSelTable(),
-                                      "SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                                      "SELECT ProjID AS v, COALESCE(ProjID, 0) AS k FROM tbl_zeit_ress"
                                       "  WHERE Datum BETWEEN :fromDate and :toDate"
                                       "  AND (RessID IN (SELECT RecNo FROM ##resssel))"
-                                      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))"
-                                      " ORDER BY ProjID",
+                                      "  AND (ProjID NOT IN (SELECT RecNo FROM ##projsel))",
                                       range);
 }
 
 std::size_t SelectProvisoryProjects(bool empty) {
   db::Query q(ModelDatabase(nullptr));
-  q.Add("SELECT t.ProjID, p.Status FROM (SELECT DISTINCT ProjID FROM tbl_erg_bde");
-  q.Add("  WHERE COALESCE(Provisory, FALSE)) t");
-  q.Add(" JOIN tbl_proj_level p ON (p.RecNo = t.ProjID)");
-  q.Add(" WHERE p.Status <> :closed");
   q.ParamByName("closed") = kProjStatusClosed;
-  q.Add(" ORDER BY t.ProjID");
-  return AppendProjects(q, "ProjID", empty);
+  return AppendProjects(q,
+                        "SELECT t.ProjID AS v, t.ProjID AS k FROM (SELECT DISTINCT ProjID FROM tbl_erg_bde"
+                        "  WHERE COALESCE(Provisory, FALSE)) t"
+                        " JOIN tbl_proj_level p ON (p.RecNo = t.ProjID)"
+                        " WHERE p.Status <> :closed",
+                        empty);
 }
 
 std::size_t SelectChangedProjects(bool empty) {
   db::Query q(ModelDatabase(nullptr));
-  q.Add("SELECT RecNo FROM tbl_proj_level");
-  q.Add(" WHERE LastChangeTime > RecalcTime");
-  q.Add(" AND Status <> :closed");
   q.ParamByName("closed") = kProjStatusClosed;
-  q.Add(" ORDER BY RecNo");
-  return AppendProjects(q, "RecNo", empty);
+  return AppendProjects(q,
+                        "SELECT RecNo AS v, RecNo AS k FROM tbl_proj_level"
+                        " WHERE LastChangeTime > RecalcTime"
+                        " AND Status <> :closed",
+                        empty);
 }
 
 std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDate& to) {
@@ -305,23 +380,23 @@ std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDa
   // The condition on Datum alone lets the date index narrow the rows.
   const std::string inRange = "Datum BETWEEN :fromDay AND :toDay AND " + moment + " >= :fromDT AND " + moment +
                               " < :nextDT";
+  const std::string source =
+      "SELECT t.RecNo AS v, t.RecNo AS k FROM (SELECT DISTINCT ProjID AS RecNo FROM ("
+      " SELECT ProjID FROM tbl_zeit_bde WHERE " + inRange +
+      " UNION ALL"
+      " SELECT ProjID FROM tbl_stdnachweis WHERE Datum BETWEEN :fromDay AND :toDay"
+      " UNION ALL"
+      " SELECT ProjID FROM tbl_zeit_ress WHERE " + inRange + ") Sel1) t"
+      " JOIN tbl_proj_level p ON (p.RecNo = t.RecNo)"
+      " WHERE p.Status <> :closed";
   db::Query q(db);
-  q.Add("SELECT t.RecNo, p.Status FROM (SELECT DISTINCT ProjID AS RecNo FROM (");
-  q.Add(" SELECT ProjID FROM tbl_zeit_bde WHERE " + inRange);
-  q.Add(" UNION ALL");
-  q.Add(" SELECT ProjID FROM tbl_stdnachweis WHERE Datum BETWEEN :fromDay AND :toDay");
-  q.Add(" UNION ALL");
-  q.Add(" SELECT ProjID FROM tbl_zeit_ress WHERE " + inRange + ") Sel1) t");
-  q.Add(" JOIN tbl_proj_level p ON (p.RecNo = t.RecNo)");
-  q.Add(" WHERE p.Status <> :closed");
   q.ParamByName("closed") = kProjStatusClosed;
-  q.Add(" ORDER BY t.RecNo");
   const DayBounds b = Bounds(from, to);
   q.ParamByName("fromDay") = Value::Date(from.GetDateTime());
   q.ParamByName("toDay") = Value::Date(to.GetDateTime());
   q.ParamByName("fromDT") = b.from;
   q.ParamByName("nextDT") = b.next;
-  return AppendProjects(q, "RecNo", empty);
+  return AppendProjects(q, source, empty);
 }
 
 void SelectProjectsForRecalc(const tObDateRange* range, bool expand) {
@@ -332,24 +407,29 @@ void SelectProjectsForRecalc(const tObDateRange* range, bool expand) {
 }
 
 void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to) {
-  db::Query q(ModelDatabase(nullptr));
-  q.Add("SELECT DISTINCT ProjID AS RecNo FROM tbl_erg_bde WHERE (COALESCE(ProjID,0) > 0) AND");
+  std::string source = "SELECT ProjID AS v, ProjID AS k FROM tbl_erg_bde WHERE (COALESCE(ProjID,0) > 0) AND";
   switch (kind) {
-    case 0: q.Add(" ((COALESCE(MitID,0) > 0) OR (COALESCE(RessID,0) > 0)) AND"); break;
-    case 1: q.Add(" (COALESCE(MitID,0) > 0) AND"); break;
-    case 2: q.Add(" (COALESCE(RessID,0) > 0) AND"); break;
+    case 0: source += " ((COALESCE(MitID,0) > 0) OR (COALESCE(RessID,0) > 0)) AND"; break;
+    case 1: source += " (COALESCE(MitID,0) > 0) AND"; break;
+    case 2: source += " (COALESCE(RessID,0) > 0) AND"; break;
     default: break;
   }
   // A row touches the range when one of its ends lies in it or it spans an
   // end of the range; the range ends with the to date's last second, all of it.
-  q.Add(" ((Von >= :FromDT AND Von < :NextDT) OR (Bis >= :FromDT AND Bis < :NextDT) OR");
-  q.Add("  (Von <= :FromDT AND Bis >= :FromDT) OR (Von < :NextDT AND Bis >= :ToDT))");
-  q.Add(" ORDER BY 1");
+  source += " ((Von >= :FromDT AND Von < :NextDT) OR (Bis >= :FromDT AND Bis < :NextDT) OR";
+  source += "  (Von <= :FromDT AND Bis >= :FromDT) OR (Von < :NextDT AND Bis >= :ToDT))";
+  db::Query q(ModelDatabase(nullptr));
   const DayBounds b = Bounds(from, to);
   q.ParamByName("FromDT") = b.from;
   q.ParamByName("ToDT") = b.lastSecond;
   q.ParamByName("NextDT") = b.next;
-  AppendProjects(q, "RecNo", false);
+  // The rows found are not counted here: only added.
+  try {
+    db::MemTable& projSel = ProjSelTable();
+    projSel.Open();
+    AddSelectToSelection(projSel, q, source);
+  } catch (const std::exception&) {
+  }
   if (expand) ExpandProjSelection();
 }
 

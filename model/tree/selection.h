@@ -4,6 +4,11 @@
 // fill them from the order tree, the bookings and the results; the
 // evaluations, views and server functions read them by name in their SQL.
 //
+// Each filler appends with one INSERT ... SELECT on the connection,
+// with the rows, order and numbers that walking its query through
+// AddToSelection would give; only a private project selection on another
+// connection is still filled row by row.
+//
 // The tables are those of the calling thread's main database: the data
 // modules' own on the process's main database, else tables of the same
 // definition on the thread's database. Callers use them from one thread at

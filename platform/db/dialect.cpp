@@ -73,6 +73,14 @@ std::string Dialect::CreateTempTableAs(std::string_view name, std::string_view s
   return out;
 }
 
+std::string Dialect::InsertIgnoringDuplicates(std::string_view table, std::string_view columns,
+                                              std::string_view select) const {
+  std::string out = engine_ == Engine::SQLite ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
+  out.append(table).append(" (").append(columns).append(") ").append(select);
+  if (engine_ == Engine::PostgreSQL) out.append(" ON CONFLICT DO NOTHING");
+  return out;
+}
+
 std::string Dialect::ResetIdentity(std::string_view table, std::string_view column) const {
   if (engine_ == Engine::SQLite) return {};
   const std::string t(table);

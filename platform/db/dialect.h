@@ -59,6 +59,11 @@ class Dialect {
   std::string SortKey(std::string_view expr, bool descending = false) const;
   // "CREATE TEMP TABLE name AS select"
   std::string CreateTempTableAs(std::string_view name, std::string_view select) const;
+  // "INSERT INTO table (columns) select" that skips, without an error, every
+  // row a unique index refuses: INSERT OR IGNORE on SQLite, ON CONFLICT DO
+  // NOTHING on PostgreSQL. The rows go in in the select's order.
+  std::string InsertIgnoringDuplicates(std::string_view table, std::string_view columns,
+                                       std::string_view select) const;
   // Sets the identity sequence of table.column past its largest value after
   // rows were inserted with explicit keys. Empty on SQLite, which needs none.
   std::string ResetIdentity(std::string_view table, std::string_view column) const;

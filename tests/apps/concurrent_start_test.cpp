@@ -80,7 +80,8 @@ TEST_P(ConcurrentStart, EveryDefaultRowOnce) {
   // The desktop programs keep running once prepared: they end by SIGTERM.
   std::vector<std::unique_ptr<kalvex::testing::RunningProgram>> running;
   for (int round = 0; round < 2; ++round) {
-    for (const char* exe : {RUNWATCH_EXE, SELFDESK_EXE, WALLBOARD_EXE}) {
+    // Runwatch waits in its log-in window before it prepares: not here.
+    for (const char* exe : {SELFDESK_EXE, WALLBOARD_EXE}) {
       running.push_back(
           std::make_unique<kalvex::testing::RunningProgram>(env_ + " QT_QPA_PLATFORM=offscreen " + exe));
     }

@@ -89,11 +89,12 @@ class PgSetup : public ::testing::Test {
       } else {
         UseLocalMode();
       }
-      for (const char* exe : {RUNWATCH_EXE, SELFDESK_EXE}) {
+      for (const char* exe : {SELFDESK_EXE}) {
         const RunResult r = Start(exe);
         EXPECT_EQ(r.exitCode, 0) << exe << (remote ? " remote" : " local") << "\n" << r.output;
         EXPECT_NE(r.output.find("verbunden und vorbereitet"), std::string::npos) << r.output;
       }
+      ExpectRunwatchLogIn(remote ? "remote" : "local");
       // The board keeps running once prepared; SIGTERM ends it.
       kalvex::testing::RunningProgram board(Environment() + " QT_QPA_PLATFORM=offscreen " + WALLBOARD_EXE);
       EXPECT_TRUE(board.WaitForOutput("verbunden und vorbereitet", 30000, "Meldung: "))
@@ -102,6 +103,15 @@ class PgSetup : public ::testing::Test {
       board.Terminate();
       EXPECT_TRUE(board.EndedBySigterm()) << board.Output();
     }
+  }
+
+  // Runwatch connects for its log-in window and waits there; SIGTERM ends it.
+  void ExpectRunwatchLogIn(const std::string& mode) {
+    kalvex::testing::RunningProgram runwatch(Environment() + " QT_QPA_PLATFORM=offscreen " + RUNWATCH_EXE);
+    EXPECT_TRUE(runwatch.WaitForOutput("Benutzeranmeldung", 30000, "Meldung: ")) << mode << "\n" << runwatch.Output();
+    EXPECT_EQ(runwatch.Output().find("Meldung: "), std::string::npos) << runwatch.Output();
+    runwatch.Terminate();
+    EXPECT_TRUE(runwatch.EndedBySigterm()) << runwatch.Output();
   }
 
   void AdminExec(const std::string& sql) {
@@ -160,8 +170,7 @@ TEST_F(PgSetup, WithoutTheInternalRoleTheToolNamesItAndWallboardEndsWithTheEngin
   wallboard.Terminate();
   EXPECT_TRUE(wallboard.EndedBySigterm()) << wallboard.Output();
   // The regular log-in is not concerned.
-  const RunResult runwatch = Start(RUNWATCH_EXE);
-  EXPECT_EQ(runwatch.exitCode, 0) << runwatch.output;
+  ExpectRunwatchLogIn("remote");
 }
 
 }  // namespace

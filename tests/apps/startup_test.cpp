@@ -86,9 +86,10 @@ TEST_P(ProgramStartup, UnreadableIniIsAClearError) {
   EXPECT_NE(r.output.find("kann nicht gelesen werden"), std::string::npos) << r.output;
 }
 
-// Wallboard shows these messages in dialogs and waits: its start is tested
-// in-process (tests/apps/wallboard), its single instance below.
-INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStartup, ::testing::Values(RUNWATCH_EXE, SELFDESK_EXE));
+// Runwatch and Wallboard show these messages in dialogs and wait: their
+// starts are tested in-process (tests/apps/runwatch, tests/apps/wallboard),
+// Wallboard's single instance below.
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStartup, ::testing::Values(SELFDESK_EXE));
 
 // A second board on the same machine ends at once and silently; the first
 // one keeps running (here, waiting in its message box about the missing

@@ -1,6 +1,7 @@
 // LoadMitRights for 10 000 employees, on each engine, beside its yardstick:
-// the same employee list copied into "##mitright" without any rights check
-// (the floor that a load cannot go below).
+// the same employee list copied into "##mitright" row by row without any
+// rights check (the floor of a load that appends row by row), and beside
+// the list copied in one INSERT ... SELECT (the floor of any load).
 //
 // The user sees the employees of 2 of 20 departments and of 1 of 10 groups,
 // so every employee goes through the department and the group test.
@@ -74,7 +75,10 @@ std::unique_ptr<Company> MakeCompany(db::Engine engine, benchmark::State& state)
   return c;
 }
 
+// The rights table goes with its connection: a repetition's company may get
+// a database at the same address, which must not find the table still open.
 void Done() {
+  MitRightTable().Close();
   DBConnected = false;
   db::SetThreadMainDatabase(nullptr);
   SetDefaultSysDatabase(nullptr);
@@ -105,14 +109,33 @@ void BM_CopyWithoutChecks(benchmark::State& state, db::Engine engine) {
   Done();
 }
 
+// The floor of any load: the list copied by the database in one statement.
+void BM_CopyInOneStatement(benchmark::State& state, db::Engine engine) {
+  auto company = MakeCompany(engine, state);
+  if (!company) return;
+  for (auto _ : state) {
+    db::MemTable& table = MitRightTable();
+    table.Open();
+    table.Empty();
+    company->data->ExecSQL("INSERT INTO ##mitright (UserID, MitID) SELECT 1, RecNo FROM tbl_mit");
+  }
+  Done();
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_LoadMitRights, SQLite, kalvex::db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_CopyWithoutChecks, SQLite, kalvex::db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CopyInOneStatement, SQLite, kalvex::db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_LoadMitRights, PostgreSQL, kalvex::db::Engine::PostgreSQL)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CopyWithoutChecks, PostgreSQL, kalvex::db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_CopyInOneStatement, PostgreSQL, kalvex::db::Engine::PostgreSQL)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -2,6 +2,8 @@
 // on both engines.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/settings/benutzer.h"
 #include "common/base/global_state.h"
 #include "common/settings/mandant.h"
@@ -363,6 +365,47 @@ TEST_P(RightsTest, LoadedRightsAnswerFromTheMemoryTables) {
   EXPECT_TRUE(HasMitRight(user, mits[0]));
   EXPECT_FALSE(HasMitRight(user, mits[4]));
   EXPECT_TRUE(HasRessRight(user, ress));
+  CurrentBenutzer.Clear();
+}
+
+// The load of all employees sees whom the single check sees, on the cases
+// above put together (rights_load_test.cpp does it on a generated company).
+TEST_P(RightsTest, LoadSeesWhomTheSingleCheckSees) {
+  std::vector<std::int32_t> mits = {AddMit("Abt3", 3), AddMit("Abt4", 4), AddMit("Ohne", 0)};
+  const TDateTime today = Today();
+  for (const Value& bis : {Value::Null(), Value::Date(today), Value::Date(today - 1)}) {
+    mits.push_back(AddMit("Wechsler", 3));
+    AltAbteilung(mits.back(), 4, today - 10, bis);
+  }
+  mits.push_back(AddMit("Gruppen", 0));
+  Exec(Data(), "INSERT INTO tbl_mit_grp (MitID, GrpID) VALUES (:p1, 1), (:p1, 2)", {Value(mits.back())});
+  Grant("tbl_sys_user_abt", "AbtID", 4, 2);
+  Grant("tbl_sys_user_abt", "AbtID", 3, -1);
+  Grant("tbl_sys_user_mgrp", "GrpID", 2);
+  const struct {
+    const char* name;
+    bool alleAbt, alleMitGrp, alleDaten;
+  } users[] = {{"rows", false, false, false}, {"AlleAbt", true, false, false}, {"AlleMitGrp", false, true, false},
+               {"AlleDaten", false, false, true}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.name);
+    CurrentBenutzer = user;
+    CurrentBenutzer.AlleAbt = u.alleAbt;
+    CurrentBenutzer.AlleMitGrp = u.alleMitGrp;
+    CurrentBenutzer.AlleDaten = u.alleDaten;
+    MitRightsLoaded = false;
+    std::vector<std::int32_t> seen;
+    for (std::int32_t mit : mits) {
+      if (HasMitRight(CurrentBenutzer, mit)) seen.push_back(mit);
+    }
+    LoadMitRights();
+    std::vector<std::int32_t> loaded;
+    db::Query q(Data());
+    q.SetSQL("SELECT MitID FROM ##mitright ORDER BY MitID");
+    q.Open();
+    for (; !q.Eof(); q.Next()) loaded.push_back(q.AsInt("MitID"));
+    EXPECT_EQ(loaded, seen);
+  }
   CurrentBenutzer.Clear();
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -287,6 +289,25 @@ TEST_P(DbFeatures, AutoKeysAndIdentityAfterExplicitKeys) {
   if (!reset.empty()) Data().ExecSQL(reset);
   Data().ExecSQL("INSERT INTO k (S) VALUES ('auto')");
   EXPECT_EQ(Data().LastInsertId(), 11);
+}
+
+TEST_P(DbFeatures, InsertSelectSkipsRefusedRowsAndKeepsTheTransaction) {
+  Data().ExecSQL("CREATE TABLE u (K INTEGER, Pos INTEGER)");
+  Data().ExecSQL("CREATE UNIQUE INDEX u_k ON u (K)");
+  Data().ExecSQL("CREATE TABLE src (K INTEGER, Pos INTEGER)");
+  Data().ExecSQL("INSERT INTO u VALUES (5, 1)");
+  Data().ExecSQL("INSERT INTO src VALUES (7, 2); INSERT INTO src VALUES (5, 3); INSERT INTO src VALUES (7, 4); "
+                 "INSERT INTO src VALUES (9, 5)");
+  Data().StartTransaction();
+  Query q(Data());
+  q.SetSQL(Data().GetDialect().InsertIgnoringDuplicates("u", "K, Pos", "SELECT K, Pos FROM src ORDER BY Pos"));
+  EXPECT_EQ(q.ExecSQL(), 2) << "the existing 5 and the second 7 are skipped";
+  Data().Commit();
+  q.SetSQL("SELECT K, Pos FROM u ORDER BY Pos");
+  q.Open();
+  std::vector<std::pair<int, int>> rows;
+  for (; !q.Eof(); q.Next()) rows.emplace_back(q.AsInt("K"), q.AsInt("Pos"));
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{5, 1}, {7, 2}, {9, 5}}));
 }
 
 TEST_P(DbFeatures, TableHandleAndMainDatabase) {

@@ -1,0 +1,408 @@
+#include "apps/runwatch/job_views.h"
+
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "apps/runwatch/jm_settings.h"
+#include "apps/runwatch/production_evaluation.h"
+#include "apps/runwatch/recalc_job.h"
+#include "common/rules/reasons.h"
+#include "common/settings/benutzer.h"
+#include "common/settings/rights.h"
+#include "common/settings/settings_bde.h"
+#include "model/access/model_database.h"
+#include "model/bookings/anwesenheit.h"
+#include "model/tree/ebene.h"
+#include "model/tree/proj_lookups.h"
+#include "model/tree/ressource.h"
+#include "model/tree/selection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+#include "platform/trace.h"
+#include "platform/utf8.h"
+
+namespace kalvex::runwatch {
+
+namespace {
+
+constexpr int kEventsEvery = 10;
+
+// The main database as the model sees it (the connection sets it).
+db::Database& MainDb() { return ModelDatabase(nullptr); }
+
+void ProcessEvents(const JobContext& c) {
+  if (c.processEvents) c.processEvents();
+}
+
+tObDate Today() {
+  tObDate today;
+  today.SetToday();
+  return today;
+}
+
+// The start of every page job: the range, the recalculation, an empty
+// project selection. Answers the range.
+tObDateRange BeginPageJob(JobContext& c, bool recalculate) {
+  const tObDateRange range = JobRange(Today(), JMSettings.CalcRange);
+  if (recalculate) RunRecalcJob(range, c.evaluation, c.processEvents);
+  db::MemTable& projSel = ProjSelTable();
+  projSel.Open();
+  projSel.Empty();
+  ProcessEvents(c);
+  return range;
+}
+
+// Adds the orders booked in the range, each with the whole tree of its top
+// order, to "##projsel".
+void SelectBookedOrderTrees(JobContext& c, const tObDateRange& range) {
+  db::Query q(MainDb());
+  q.Add("SELECT DISTINCT RecNo FROM");
+  q.Add(" (SELECT DISTINCT ProjID AS RecNo FROM");
+  q.Add("   (SELECT DISTINCT ProjID FROM tbl_zeit_bde");
+  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate");
+  q.Add("   UNION ALL");
+  q.Add("    SELECT DISTINCT ProjID FROM tbl_stdnachweis");
+  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate");
+  q.Add("   UNION ALL");
+  q.Add("    SELECT DISTINCT ProjID FROM tbl_zeit_ress");
+  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1");
+  q.Add(" WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)");
+  q.Add(" ORDER BY RecNo");
+  q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
+  q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
+  q.Open();
+  int row = 0;
+  // A tree added once is whole: the next booked order below the same top
+  // order adds nothing.
+  std::set<std::int32_t> topsAdded;
+  for (; !q.Eof(); q.Next()) {
+    const std::int32_t recNo = q.AsInt("RecNo");
+    if (recNo > 0) {
+      const std::int32_t top = GetTopProjRecNoBySet(recNo, true);
+      if (top != 0 && topsAdded.insert(top).second) {
+        std::unique_ptr<db::Query> subtree;
+        if (OpenProjSubtree(subtree, top, false, true, false) > 0) {
+          AddToSelection(ProjSelTable(), subtree, "RecNo", true);
+        }
+      }
+    }
+    if (++row % kEventsEvery == 0) ProcessEvents(c);
+  }
+}
+
+void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query& q, std::uint32_t level) {
+  const std::int32_t wanted = level == 0 ? 0 : GetEbeneNummerByIndex(level);
+  int row = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    if (level == 0 || q.AsInt("ebNr") == wanted) {
+      try {
+        JMProjRow r;
+        r.RecNo = q.AsInt("RecNo");
+        r.Nummer = utf8::Left(q.AsString("Nummer"), 30);
+        r.Bezeichnung = utf8::Left(q.AsString("Bezeichnung"), 60);
+        r.Kurz = utf8::Left(q.AsString("Kurz"), 10);
+        r.EbeneID = q.AsInt("EbeneID");
+        r.OwnerID = q.AsInt("OwnerID");
+        r.OPos = q.AsInt("OPos");
+        r.ebNr = q.AsInt("ebNr");
+        r.Sollzeit = q.AsDouble("h_Soll_Mit") + q.AsDouble("h_Soll_Mit_Ruest");
+        r.IstZeit = q.AsDouble("h_Ist_Mit") + q.AsDouble("h_Ist_Mit_Ruest");
+        r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
+        r.SollQty = q.AsDouble("a_Soll_Qty");
+        r.IstQty = q.AsDouble("a_Ist_Qty_Good");
+        r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
+        r.SollKosten = r.Sollzeit * q.AsDouble("c_Soll_Satz_Mit");
+        r.IstKosten = r.IstZeit * q.AsDouble("c_Ist_Satz_Mit");
+        r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
+        table.push_back(std::move(r));
+      } catch (const std::exception& e) {
+        // The row is left out; the copy goes on.
+        Trace(std::string("Runwatch: Auftragszeile übergangen: ") + e.what());
+      }
+    }
+    if (++row % kEventsEvery == 0) ProcessEvents(c);
+  }
+}
+
+// The order's expanded name; an error of the look-up (other than a lost
+// connection) counts as failing, so the row keeps the order's own name.
+bool ExpandedBezOrFalse(std::int32_t projID, std::string& text) {
+  try {
+    return GetProjExpandedBez(projID, text);
+  } catch (const db::DbError& e) {
+    if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
+    return false;
+  }
+}
+
+}  // namespace
+
+tObDateRange JobRange(const tObDate& today, std::int32_t calcRange) {
+  tObDateRange range;
+  range.To = today;
+  range.From = today;
+  const std::int32_t back = calcRange <= 0 ? 1 : calcRange;
+  for (std::int32_t i = 0; i < back; ++i) range.From.PrevDay();
+  return range;
+}
+
+void ErgebnisWindow(const tObDate& today, std::int32_t showRange, TDateTime& von, TDateTime& bis) {
+  bis = today.GetDateTime() + 1.0 - kOneMillisecond;
+  von = bis - showRange;
+}
+
+double CalcProzent(double a, double b) { return b <= 0 ? 0.0 : a / b * 100.0; }
+
+std::int32_t GetMitStatusOrder(std::int32_t status) {
+  switch (status) {
+    case 1: return 1;
+    case kStatusAnwesendAuftrag: return 2;
+    case 4: return 3;
+    case 2: return 4;
+    case 512: return 5;
+    case 8: return 6;
+    case 16: return 7;
+    case 32: return 8;
+    case 64: return 9;
+    case 128: return 10;
+    case 256: return 11;
+    default: return 255;
+  }
+}
+
+std::int32_t GetRessStatusOrder(std::int32_t status) {
+  switch (status) {
+    case kRessStatusVerfuegbar: return 1;
+    case kRessStatusBelegt: return 2;
+    case kRessStatusNichtVerfuegbar: return 3;
+    default: return 255;
+  }
+}
+
+std::string MitStatusText(std::int32_t status, const std::vector<std::string>& orders, const std::string& endText) {
+  std::string text = GetAnwStatusText(status);
+  if (status == kStatusAnwesendAuftrag) {
+    for (const std::string& number : orders) text += " " + number + ", ";
+  }
+  if (!endText.empty()) text += " bis " + endText;
+  return utf8::Left(text, 80);
+}
+
+bool FillProjekteView(JobContext& c, bool recalculate) {
+  for (auto& level : c.data.Proj) level.clear();
+  c.data.Erg.clear();
+  const tObDateRange range = BeginPageJob(c, recalculate);
+  if (!JMSettings.RunShow) return false;
+
+  SelectBookedOrderTrees(c, range);
+  if (ProjSelTable().RecordCount() == 0) return false;
+
+  db::Query q(MainDb());
+  q.Add("SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
+        "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,");
+  q.Add("       pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,pl.a_Ist_Qty_Bad,"
+        "pl.a_Ist_Qty_ReDo,eb.Kurz,eb.Nummer AS ebNr");
+  q.Add(" FROM ##projsel ps");
+  q.Add(" JOIN tbl_proj_level pl ON (pl.RecNo = ps.RecNo)");
+  q.Add(" JOIN tbl_stamm_ebene eb ON (eb.RecNo = pl.EbeneID)");
+  q.Add(" WHERE (h_Soll_Mit <> 0) OR (h_Soll_Mit_Ruest <> 0) OR (h_Soll_Ress <> 0) OR (h_Soll_Ress_Ruest <> 0)");
+  q.Add("    OR (h_Ist_Mit <> 0) OR (h_Ist_Mit_Ruest <> 0) OR (h_Ist_Ress <> 0) OR (h_Ist_Ress_Ruest <> 0)");
+  q.Add("    OR (c_Ist_Satz_Mit <> 0)  OR (c_Ist_Satz_Ress <> 0)  OR (a_Soll_Qty <> 0) OR (a_Ist_Qty_Good <> 0)"
+        " OR (a_Ist_Qty_Bad <> 0) OR (a_Ist_Qty_Redo <> 0)");
+  q.Add(" ORDER BY ps.iSortOrder");
+  q.Open();
+  if (q.IsEmpty()) return false;
+  for (std::uint32_t level = 1; level <= 3; ++level) FillProjLevelTable(c, c.data.Proj[level - 1], q, level);
+  FillErgebnisView(c, 1);
+  c.data.Touch();
+  return true;
+}
+
+bool FillMitarbeiterView(JobContext& c, bool recalculate) {
+  c.data.Mit.clear();
+  c.data.Erg.clear();
+  const tObDateRange range = BeginPageJob(c, recalculate);
+  if (!JMSettings.RunShow) return false;
+
+  SelectProjWithResults(0, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
+  FillErgebnisView(c, 2);
+
+  db::Query q(MainDb());
+  q.Add("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit");
+  q.Add(" WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE");
+  q.Add(" ORDER BY Nachname");
+  q.Open();
+  const tObDate today = Today();
+  for (; !q.Eof(); q.Next()) {
+    const std::int32_t mitID = q.AsInt("RecNo");
+    if (HasMitRight(CurrentBenutzer, mitID) && IsMitarbeiterBeschaeftigt(mitID, range)) {
+      std::string endText;
+      std::int32_t status = GetAnwesenheitsStatus(mitID, today, endText);
+      std::vector<std::string> orders;
+      if (status == 1 && c.evaluation != nullptr &&
+          c.evaluation->GetMitProjByZeitpunkt(mitID, Now() - 60 * kOneSecond, orders)) {
+        status = kStatusAnwesendAuftrag;
+      }
+      JMMitRow r;
+      r.RecNo = mitID;
+      r.PersNr = utf8::Left(q.AsString("PersNr"), 15);
+      r.Nachname = utf8::Left(q.AsString("Nachname"), 50);
+      r.Vorname = utf8::Left(q.AsString("Vorname"), 50);
+      r.Order = GetMitStatusOrder(status);
+      r.Status = status;
+      r.StatusText = MitStatusText(status, orders, endText);
+      c.data.Mit.push_back(std::move(r));
+    }
+    ProcessEvents(c);
+  }
+  c.data.SortMit();
+  c.data.Touch();
+  return !c.data.Mit.empty();
+}
+
+bool FillRessourcenView(JobContext& c, bool recalculate) {
+  c.data.Ress.clear();
+  c.data.Erg.clear();
+  const tObDateRange range = BeginPageJob(c, recalculate);
+  if (!JMSettings.RunShow) return false;
+
+  // The orders with result rows of resources: the page shows resource rows.
+  SelectProjWithResults(2, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
+  FillErgebnisView(c, 3);
+
+  db::Query q(MainDb());
+  q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_ress");
+  q.Add(" ORDER BY Bezeichnung");
+  q.Open();
+  const tObDate today = Today();
+  for (; !q.Eof(); q.Next()) {
+    const std::int32_t ressID = q.AsInt("RecNo");
+    if (HasRessRight(CurrentBenutzer, ressID) && IsRessAvailable(ressID, range)) {
+      const std::int32_t status = GetRessStatus(ressID, today);
+      JMRessRow r;
+      r.RecNo = ressID;
+      r.Nummer = utf8::Left(q.AsString("Nummer"), 20);
+      r.Bezeichnung = utf8::Left(q.AsString("Bezeichnung"), 60);
+      r.Order = GetRessStatusOrder(status);
+      r.Status = status;
+      r.StatusText = utf8::Left(GetRessStatusText(status), 50);
+      c.data.Ress.push_back(std::move(r));
+    }
+    ProcessEvents(c);
+  }
+  c.data.SortRess();
+  c.data.Touch();
+  return !c.data.Ress.empty();
+}
+
+bool FillErgebnisView(JobContext& c, int kind) {
+  c.data.Erg.clear();
+  try {
+    TDateTime von = 0, bis = 0;
+    ErgebnisWindow(Today(), JMSettings.ShowRange, von, bis);
+    db::Query q(MainDb());
+    if (kind == 1) {
+      q.Add("SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
+      q.Add(" FROM tbl_erg_bde e");
+      q.Add(" LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID)");
+      q.Add(" LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)");
+    } else {
+      q.Add("SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung");
+      q.Add(" FROM tbl_erg_bde e");
+      q.Add(" LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)");
+    }
+    q.Add(" WHERE e.ProjID IN (SELECT RecNo FROM ##projsel)");
+    if (kind == 2) q.Add(" AND e.MitID IN (SELECT MitID FROM ##mitright)");
+    if (kind == 3) q.Add(" AND e.RessID IN (SELECT RessID FROM ##ressright)");
+    q.Add(" AND (e.Von BETWEEN :sRangeVon AND :sRangeBis");
+    q.Add("  OR e.Bis BETWEEN :sRangeVon AND :sRangeBis");
+    q.Add("  OR (e.Von <= :sRangeVon AND e.Bis >= :sRangeVon)");
+    q.Add("  OR (e.Von <= :sRangeBis AND e.Bis >= :sRangeBis))");
+    q.Add(" ORDER BY e.Von,e.Bis");
+    q.ParamByName("sRangeVon") = Value::DateTime(von);
+    q.ParamByName("sRangeBis") = Value::DateTime(bis);
+    q.Open();
+    int row = 0;
+    for (; !q.Eof(); q.Next()) {
+      try {
+        JMErgRow r;
+        r.RecNo = q.AsInt("RecNo");
+        r.ProjID = q.AsInt("ProjID");
+        r.MitID = q.AsInt("MitID");
+        r.RessID = q.AsInt("RessID");
+        r.Von = q.AsDateTime("Von");
+        r.Bis = q.AsDateTime("Bis");
+        r.Modus = q.AsInt("Modus");
+        r.Dauer = q.AsDouble("Dauer");
+        r.Provisory = q.AsBool("Provisory");
+        r.Satz_Mit = q.AsDouble("Satz_Mit");
+        r.Satz_Gem = q.AsDouble("Satz_Gem");
+        r.Faktor_Zeit = q.AsDouble("Faktor_Zeit");
+        r.Faktor_Wert = q.AsDouble("Faktor_Wert");
+        r.Qty_Good = q.AsDouble("Qty_Good");
+        r.Qty_Bad = q.AsDouble("Qty_Bad");
+        r.Qty_Redo = q.AsDouble("Qty_ReDo");
+        r.CalcTime = q.AsDateTime("CalcTime");
+        std::string nummer, bezeichnung;
+        if (kind == 1) {
+          if (r.MitID != 0) {
+            if (HasMitRight(CurrentBenutzer, r.MitID)) {
+              nummer = q.AsString("PersNr");
+              bezeichnung = q.AsString("Nachname") + ", " + q.AsString("Vorname");
+            }
+          } else if (r.RessID != 0 && HasRessRight(CurrentBenutzer, r.RessID)) {
+            nummer = q.AsString("Nummer");
+            bezeichnung = q.AsString("Bezeichnung");
+          }
+        } else {
+          nummer = q.AsString("ForeignKey");
+          if (!ExpandedBezOrFalse(r.ProjID, bezeichnung)) bezeichnung = q.AsString("Bezeichnung");
+        }
+        r.Nummer = utf8::Left(nummer, 20);
+        r.Bezeichnung = utf8::Left(bezeichnung, 255);
+        c.data.Erg.push_back(std::move(r));
+      } catch (const std::exception& e) {
+        Trace(std::string("Runwatch: Ergebniszeile übergangen: ") + e.what());
+      }
+      if (++row % kEventsEvery == 0) ProcessEvents(c);
+    }
+  } catch (const db::DbError& e) {
+    // A lost connection is the window's matter; the page stays as far as it came.
+    if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
+    Trace(std::string("Runwatch: Ergebnisse nicht gelesen: ") + e.what());
+    return false;
+  } catch (const std::exception& e) {
+    Trace(std::string("Runwatch: Ergebnisse nicht gelesen: ") + e.what());
+    return false;
+  }
+  c.data.SortErg(kind == 1 ? ErgKey::ProjID : kind == 2 ? ErgKey::MitID : ErgKey::RessID);
+  return !c.data.Erg.empty();
+}
+
+ProjFooter CalcProjFooter(const std::vector<JMProjRow>& rows) {
+  ProjFooter f;
+  if (rows.empty()) return f;
+  f.SollQty = std::numeric_limits<double>::max();
+  f.IstQty = std::numeric_limits<double>::max();
+  for (const JMProjRow& r : rows) {
+    f.SollKosten += r.SollKosten;
+    f.IstKosten += r.IstKosten;
+    f.Sollzeit += r.Sollzeit;
+    f.IstZeit += r.IstZeit;
+    f.ZeitProzent += r.ZeitProzent;
+    f.FertigProzent += r.FertigProzent;
+    f.KostenProzent += r.KostenProzent;
+    f.SollQty = std::min(f.SollQty, r.SollQty);
+    f.IstQty = std::min(f.IstQty, r.IstQty);
+    if (!r.Nummer.empty()) ++f.Count;
+  }
+  const double n = static_cast<double>(rows.size());
+  f.ZeitProzent /= n;
+  f.FertigProzent /= n;
+  f.KostenProzent /= n;
+  return f;
+}
+
+}  // namespace kalvex::runwatch

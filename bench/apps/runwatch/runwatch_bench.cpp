@@ -1,0 +1,252 @@
+// Runwatch's two heaviest pages, on each engine, from the queries to the
+// filled job data and the page's Qt model:
+//   - the employee page over 1 000 employees (70 % clocked in today, 10 %
+//     absent), with the result rows of the last days;
+//   - the order page over 1 000 orders (250 top orders, each with one
+//     operation of two steps), all booked today.
+//
+// Yardsticks, in the same run: the queries whose rows the page reads, with
+// their rows read raw (every field touched, nothing decided). The pages
+// read each employee's state and each order's tree one by one, as the
+// readers of the model do; the ratio shows what that costs.
+//
+// PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
+// it the PostgreSQL cases report an error and the SQLite ones still run.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QStandardItemModel>
+#include <string>
+
+#include "apps/runwatch/jm_settings.h"
+#include "apps/runwatch/job_views.h"
+#include "apps/runwatch/page_models.h"
+#include "bench/support/bench_db.h"
+#include "common/data/datamodules.h"
+#include "common/settings/benutzer.h"
+#include "platform/datetime.h"
+#include "platform/db/database.h"
+#include "platform/db/main_database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+#include "schema/production_sql_objects.h"
+
+namespace {
+
+using namespace kalvex;
+
+constexpr int kEmployees = 1'000;
+constexpr int kTopOrders = 250;  // each with one operation of two steps: 1 000 orders
+
+void FillEmployees(db::Database& d) {
+  const TDateTime today = Today();
+  d.StartTransaction();
+  db::Query q(d);
+  q.SetSQL("INSERT INTO tbl_stamm_fehlgr (RecNo, Nummer, Bezeichnung, Art) VALUES (1, 1, 'Urlaub', 0)");
+  q.ExecSQL();
+  db::Query mit(d);
+  mit.SetSQL("INSERT INTO tbl_mit (RecNo, PersNr, Nachname, Vorname, BDEPermitGlobal)"
+             " VALUES (:id, :nr, :name, 'Vorname', TRUE)");
+  db::Query besch(d);
+  besch.SetSQL("INSERT INTO tbl_mit_bzeiten (MitID, Eintritt) VALUES (:id, :von)");
+  db::Query abw(d);
+  abw.SetSQL("INSERT INTO tbl_abwesenheit (MitID, Von, Bis, Art, Tage) VALUES (:id, :von, :bis, 1, 5)");
+  db::Query pze(d);
+  pze.SetSQL("INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status)"
+             " VALUES (:id, :d, :z, :a, 14, :d, :z, :a, 0)");
+  db::Query erg(d);
+  erg.SetSQL("INSERT INTO tbl_erg_bde (ProjID, MitID, RessID, Von, Bis, Modus, Dauer)"
+             " VALUES (:p, :id, 0, :von, :bis, 0, 2)");
+  for (int id = 1; id <= kEmployees; ++id) {
+    mit.SetParam("id", id).SetParam("nr", std::to_string(id)).SetParam("name", "Name" + std::to_string(id % 97));
+    mit.ExecSQL();
+    besch.SetParam("id", id).SetParam("von", Value::Date(EncodeDate(2020, 1, 1))).ExecSQL();
+    if (id % 10 == 1) {
+      abw.SetParam("id", id).SetParam("von", Value::Date(today - 2)).SetParam("bis", Value::Date(today + 2)).ExecSQL();
+    } else if (id % 10 < 8) {
+      pze.SetParam("id", id).SetParam("d", Value::Date(today)).SetParam("z", Value::Time(EncodeTime(7, 0, 0, 0)));
+      pze.SetParam("a", static_cast<std::int32_t>('K')).ExecSQL();
+      erg.SetParam("p", 1 + id % 10).SetParam("id", id);
+      erg.SetParam("von", Value::DateTime(today + 7.0 / 24)).SetParam("bis", Value::DateTime(today + 9.0 / 24));
+      erg.ExecSQL();
+    }
+  }
+  d.Commit();
+}
+
+// The order tree with its bounds written directly (the tables come without
+// the tree's triggers): root, then per top order its operation and two steps.
+void FillOrders(db::Database& d) {
+  const TDateTime today = Today();
+  d.StartTransaction();
+  db::Query q(d);
+  for (int level = 1; level <= 3; ++level) {
+    q.SetSQL("INSERT INTO tbl_stamm_ebene (RecNo, Nummer, Bezeichnung, Kurz) VALUES (:n, :n, :b, :k)");
+    q.SetParam("n", level).SetParam("b", "Ebene " + std::to_string(level)).SetParam("k", "E" + std::to_string(level));
+    q.ExecSQL();
+  }
+  db::Query node(d);
+  node.SetSQL(
+      "INSERT INTO tbl_proj_level (RecNo, Nummer, Bezeichnung, EbeneID, OwnerID, OPos, Set_LFT, Set_RGT,"
+      " h_Soll_Mit, h_Ist_Mit, c_Soll_Satz_Mit, c_Ist_Satz_Mit, a_Soll_Qty, a_Ist_Qty_Good)"
+      " VALUES (:id, :nr, :b, :e, :o, 1, :l, :r, 8, 5, 40, 42, 100, 60)");
+  db::Query booking(d);
+  booking.SetSQL("INSERT INTO tbl_zeit_bde (MitID, Datum, Zeit, Art, ProjID) VALUES (1, :d, :z, 65, :p)");
+  const int total = kTopOrders * 4;
+  auto insert = [&](int id, int level, int owner, int lft, int rgt) {
+    node.SetParam("id", id).SetParam("nr", "P" + std::to_string(id)).SetParam("b", "Auftrag " + std::to_string(id));
+    node.SetParam("e", level).SetParam("o", owner).SetParam("l", lft).SetParam("r", rgt).ExecSQL();
+  };
+  q.SetSQL("INSERT INTO tbl_proj_level (RecNo, Nummer, Bezeichnung, EbeneID, OwnerID, Set_LFT, Set_RGT)"
+           " VALUES (1000000, '0', '<Alle Projekte>', 0, 0, 1, :r)");
+  q.SetParam("r", 2 * total + 2).ExecSQL();
+  int bound = 2;
+  for (int t = 0; t < kTopOrders; ++t) {
+    const int top = 1 + t * 4;
+    insert(top, 1, 1000000, bound, bound + 7);
+    insert(top + 1, 2, top, bound + 1, bound + 6);
+    insert(top + 2, 3, top + 1, bound + 2, bound + 3);
+    insert(top + 3, 3, top + 1, bound + 4, bound + 5);
+    bound += 8;
+    for (int step : {top + 2, top + 3}) {
+      booking.SetParam("d", Value::Date(today)).SetParam("z", Value::Time(EncodeTime(8, 0, 0, 0)));
+      booking.SetParam("p", step).ExecSQL();
+    }
+  }
+  d.Commit();
+}
+
+db::Database* Prepared(db::Engine engine, benchmark::State& state) {
+  db::Database* d = bench::PreparedDatabase(engine, "kxrunwatch", state, [](db::Database& fresh) {
+    testing::CreateSchemaTables(fresh, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
+                                        "tbl_stamm_fehlgr", "tbl_abwesenheit", "tbl_ausnahme", "tbl_erg_bde",
+                                        "tbl_proj_level", "tbl_stamm_ebene", "tbl_zeit_bde", "tbl_stdnachweis",
+                                        "tbl_zeit_ress", "tbl_stamm_ress", "tbl_to_report"});
+    FillEmployees(fresh);
+    FillOrders(fresh);
+    // The expanded names of the orders (the functions); the triggers come
+    // after the rows, whose bounds are written directly.
+    schema::production::CreateSQLObjects(fresh);
+  });
+  if (d == nullptr) return nullptr;
+  db::SetProcessMainDatabase(d);
+  // A user who may see everybody; the rights table the result query joins.
+  CurrentBenutzer.Clear();
+  CurrentBenutzer.IsAdmin = true;
+  static db::MemTable* rights = nullptr;
+  delete rights;
+  rights = new db::MemTable(*d, memdefs::MitRight());
+  rights->Open();
+  rights->Empty();
+  for (int id = 1; id <= kEmployees; ++id) rights->Append({Value(0), Value(id)});
+  runwatch::JMSettings.Clear();
+  runwatch::JMSettings.RunShow = true;
+  runwatch::JMSettings.CalcRange = 2;
+  runwatch::JMSettings.ShowRange = 3;
+  return d;
+}
+
+db::Engine EngineOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
+}
+
+std::size_t Touch(db::Query& q) {
+  std::size_t n = 0;
+  for (; !q.Eof(); q.Next()) {
+    for (int i = 0; i < q.FieldCount(); ++i) n += q.Field(i).IsNull() ? 0 : 1;
+  }
+  return n;
+}
+
+void BM_EmployeePage(benchmark::State& state) {
+  if (Prepared(EngineOf(state), state) == nullptr) return;
+  runwatch::JobMonData data;
+  runwatch::JobContext context{data, nullptr, {}};
+  runwatch::JMStyles styles;
+  QStandardItemModel model;
+  for (auto _ : state) {
+    runwatch::FillMitarbeiterView(context, false);
+    runwatch::FillMitModel(model, data, styles);
+    if (data.Mit.size() != kEmployees) state.SkipWithError("wrong number of employees");
+  }
+  state.SetItemsProcessed(state.iterations() * kEmployees);
+}
+BENCHMARK(BM_EmployeePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Yardstick_EmployeeQueriesRaw(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  const Value today = Value::Date(Today());
+  db::Query employees(*d);
+  employees.SetSQL("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE"
+                   " ORDER BY Nachname");
+  db::Query periods(*d);
+  periods.SetSQL("SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten");
+  db::Query bookings(*d);
+  bookings.SetSQL("SELECT MitID,Zeit,Art FROM tbl_zeit_pze WHERE Datum = :d ORDER BY MitID,Zeit");
+  db::Query absences(*d);
+  absences.SetSQL("SELECT a.MitID,a.Bis,f.Art FROM tbl_abwesenheit a LEFT JOIN tbl_stamm_fehlgr f ON f.RecNo = a.Art"
+                  " WHERE a.Von <= :d AND a.Bis >= :d");
+  db::Query results(*d);
+  results.SetSQL("SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung FROM tbl_erg_bde e"
+                 " LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID) ORDER BY e.Von,e.Bis");
+  for (auto _ : state) {
+    std::size_t n = Touch((employees.Open(), employees));
+    n += Touch((periods.Open(), periods));
+    n += Touch((bookings.SetParam("d", today).Open(), bookings));
+    n += Touch((absences.SetParam("d", today).Open(), absences));
+    n += Touch((results.Open(), results));
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * kEmployees);
+}
+BENCHMARK(BM_Yardstick_EmployeeQueriesRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_OrderPage(benchmark::State& state) {
+  if (Prepared(EngineOf(state), state) == nullptr) return;
+  runwatch::JobMonData data;
+  runwatch::JobContext context{data, nullptr, {}};
+  QStandardItemModel model;
+  for (auto _ : state) {
+    runwatch::FillProjekteView(context, false);
+    runwatch::FillProjModel(model, data);
+    if (data.Proj[0].size() != kTopOrders) state.SkipWithError("wrong number of orders");
+  }
+  state.SetItemsProcessed(state.iterations() * kTopOrders * 4);
+}
+BENCHMARK(BM_OrderPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Yardstick_OrderQueriesRaw(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  const Value today = Value::Date(Today());
+  db::Query booked(*d);
+  booked.SetSQL("SELECT DISTINCT ProjID FROM tbl_zeit_bde WHERE Datum BETWEEN :f AND :t ORDER BY ProjID");
+  db::Query orders(*d);
+  orders.SetSQL(
+      "SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
+      "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,"
+      "eb.Kurz,eb.Nummer AS ebNr FROM tbl_proj_level pl JOIN tbl_stamm_ebene eb ON (eb.RecNo = pl.EbeneID)"
+      " ORDER BY pl.Set_LFT");
+  for (auto _ : state) {
+    std::size_t n = Touch((booked.SetParam("f", Value::Date(Today() - 2)).SetParam("t", today).Open(), booked));
+    n += Touch((orders.Open(), orders));
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * kTopOrders * 4);
+}
+BENCHMARK(BM_Yardstick_OrderQueriesRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The page models are Qt models (with colours); no window is shown.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  schema::production::RegisterProductionFunctions();
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}

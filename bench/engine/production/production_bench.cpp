@@ -1,0 +1,588 @@
+// Speed of the production-order evaluation's lists, each beside its
+// yardstick:
+//
+//   Distribution: MehrmaschinenVerteilung over the order slices of 200
+//     employees in 30 days (two slices a day, on 10 % of the days two
+//     overlapping multi-machine orders), against the same division on a
+//     plain vector of integer intervals: per slice the bounds of the slices
+//     it overlaps, sorted, and one share per elementary span.
+//   LoadLists: the order, employee and resource lists of 1 000 orders, 200
+//     employees and 20 resources from their selections, against plain
+//     SELECTs of the same columns joined with the selections.
+//   HourRecords: OpenStundennachweise and ReadStundennachweis of 2 000 hour
+//     records (200 employees, 30 days), against one plain SELECT of the
+//     same rows per employee.
+//   Run: CalcErgebnisBDE (caches open) over 30 days of 1 000 orders (100 top
+//     orders x 9 operations and their tops), 200 employees and 20 resources
+//     with about 100 000 production bookings (10 % on overlapping
+//     multi-machine orders), 4 800 resource bookings and 2 000 hour records,
+//     against the plain SELECTs of the same bookings and hour records. Both
+//     sides take the employees' attendance from the same stand-in (a result
+//     per employee with 08:00-16:00 on every day), as the attendance run is
+//     not in this library yet.
+// The database benchmarks run on SQLite and, with the test cluster (see
+// bench/support/bench_db.h), on PostgreSQL.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_db.h"
+#include "common/base/global_state.h"
+#include "common/settings/settings_bde.h"
+#include "engine/attendance/internal_wage_types.h"
+#include "engine/attendance/rule_lists.h"
+#include "engine/production/attendance_source.h"
+#include "engine/production/ergebnis_bde.h"
+#include "engine/production/local_calc_cache.h"
+#include "engine/production/mit_liste.h"
+#include "engine/production/mm_distribution.h"
+#include "engine/production/proj_liste.h"
+#include "engine/production/ress_liste.h"
+#include "engine/production/stundennachweis.h"
+#include "model/master/mitarbeiter_table.h"
+#include "model/tree/selection.h"
+#include "platform/db/database.h"
+#include "platform/db/main_database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+#include "schema/drivers.h"
+#include "schema/parts.h"
+#include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
+
+namespace kalvex {
+namespace {
+
+constexpr int kEmployees = 200;
+constexpr int kResources = 20;
+constexpr int kTopOrders = 100;
+constexpr int kOperations = 9;
+constexpr int kDays = 30;
+constexpr int kHourRecords = 2000;
+
+// ---- the division of shared time ----
+
+constexpr std::int32_t kPlainOrder = 1, kMachine1 = 2, kMachine2 = 3;
+
+struct Interval {
+  std::int32_t id;
+  std::int32_t order;
+  std::int64_t from, to;  // seconds
+};
+
+// Two slices per employee and day; every tenth day two overlapping
+// multi-machine slices.
+std::vector<Interval> Intervals() {
+  std::vector<Interval> out;
+  const std::int64_t day0 = ToSeconds(EncodeDate(2024, 3, 1));
+  for (std::int32_t mit = 1; mit <= kEmployees; ++mit) {
+    for (int d = 0; d < kDays; ++d) {
+      const std::int64_t day = day0 + d * kSecondsPerDay;
+      if ((mit + d) % 10 == 0) {
+        out.push_back({mit, kMachine1, day + 8 * 3600, day + 14 * 3600});
+        out.push_back({mit, kMachine2, day + 10 * 3600, day + 16 * 3600});
+      } else {
+        out.push_back({mit, kPlainOrder, day + 8 * 3600, day + 12 * 3600 - 1});
+        out.push_back({mit, kPlainOrder, day + 12 * 3600, day + 16 * 3600});
+      }
+    }
+  }
+  return out;
+}
+
+void BM_Distribution(benchmark::State& state) {
+  const std::vector<Interval> intervals = Intervals();
+  tAA_Proj_Liste proj(10, 10);
+  for (const std::int32_t recNo : {kPlainOrder, kMachine1, kMachine2}) {
+    auto p = std::make_unique<tAA_Proj_Eintrag>();
+    p->RecNo = recNo;
+    p->SortKey = IdKey(recNo);
+    p->MehrMasch = recNo != kPlainOrder;
+    proj.InsertOrFree(std::move(p));
+  }
+  tGlobalSettings_BDE settings;
+  settings.MehrMasch = true;
+  settings.MMMinimum = kOneSecond;
+  double minutes = 0;
+  for (auto _ : state) {
+    tAA_MitRessProjZeit_Liste erg(4000, 2000);
+    erg.SetDuplicates(true);
+    for (const Interval& i : intervals) {
+      auto s = std::make_unique<tAA_MitRessProjZeit_Eintrag>();
+      s->ID = i.id;
+      s->ProjID = i.order;
+      s->Von = FromSeconds(i.from);
+      s->Bis = FromSeconds(i.to);
+      s->Faktor_Zeit = 1.0;
+      s->CalcDauerSek();
+      s->CalcDauerMin();
+      s->MakeSortKey();
+      erg.InsertOrFree(std::move(s));
+    }
+    MehrmaschinenVerteilung(erg, &proj, settings);
+    for (const auto* s : erg) minutes += s->DauerMin * s->Faktor_Zeit;
+  }
+  benchmark::DoNotOptimize(minutes);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(intervals.size()));
+}
+BENCHMARK(BM_Distribution)->Unit(benchmark::kMillisecond);
+
+void BM_Yardstick_Distribution(benchmark::State& state) {
+  const std::vector<Interval> intervals = Intervals();
+  double minutes = 0;
+  for (auto _ : state) {
+    std::vector<Interval> v = intervals;
+    std::sort(v.begin(), v.end(), [](const Interval& a, const Interval& b) {
+      return a.id != b.id ? a.id < b.id : a.from != b.from ? a.from < b.from : a.order < b.order;
+    });
+    struct Piece {
+      std::int32_t id, order;
+      std::int64_t from, to;
+      double factor;
+    };
+    std::vector<Piece> out;
+    std::vector<std::int64_t> bounds;
+    for (std::size_t g = 0; g < v.size();) {
+      std::size_t end = g;
+      while (end < v.size() && v[end].id == v[g].id) ++end;
+      for (std::size_t i = g; i < end; ++i) {
+        const Interval& base = v[i];
+        if (base.order == kPlainOrder) {
+          out.push_back({base.id, base.order, base.from, base.to, 1.0});
+          continue;
+        }
+        bounds.assign({base.from, base.to});
+        for (std::size_t j = g; j < end; ++j) {
+          if (j == i || v[j].order == base.order) continue;
+          const std::int64_t s = std::max(base.from, v[j].from), t = std::min(base.to, v[j].to);
+          if (s < t) bounds.insert(bounds.end(), {s, t});
+        }
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+          int n = 1;
+          for (std::size_t j = g; j < end; ++j) {
+            if (j != i && v[j].order != base.order && v[j].from <= bounds[k] && v[j].to >= bounds[k + 1]) ++n;
+          }
+          out.push_back({base.id, base.order, bounds[k], bounds[k + 1], 1.0 / n});
+        }
+      }
+      g = end;
+    }
+    for (const Piece& p : out) minutes += static_cast<double>((p.to - p.from + 30) / 60) * p.factor;
+  }
+  benchmark::DoNotOptimize(minutes);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(intervals.size()));
+}
+BENCHMARK(BM_Yardstick_Distribution)->Unit(benchmark::kMillisecond);
+
+// ---- the database side ----
+
+void Fill(db::Database& d) {
+  for (const schema::SchemaPart* part : schema::AllParts()) {
+    if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, d);
+  }
+  d.StartTransaction();
+  const std::int32_t level = testing::Insert(d, "tbl_stamm_ebene", {{"Nummer", 1}, {"Bezeichnung", "Auftrag"}});
+  const std::int32_t root = testing::Insert(
+      d, "tbl_proj_level",
+      {{"Nummer", "0"}, {"Bezeichnung", "<Alle Projekte>"}, {"EbeneID", 0}, {"Set_LFT", 1}, {"Set_RGT", 2}});
+  for (int t = 1; t <= kTopOrders; ++t) {
+    const std::int32_t top = testing::Insert(
+        d, "tbl_proj_level",
+        {{"Nummer", "A-" + std::to_string(t)}, {"EbeneID", level}, {"OwnerID", root}, {"h_Soll_Mit", 10.0}});
+    for (int o = 1; o <= kOperations; ++o) {
+      testing::Insert(d, "tbl_proj_level",
+                      {{"Nummer", "A-" + std::to_string(t) + "/" + std::to_string(o)},
+                       {"EbeneID", level},
+                       {"OwnerID", top},
+                       {"OPos", o},
+                       {"MehrMasch", o % 10 == 0},
+                       {"a_Soll_Qty", 100.0},
+                       {"h_Soll_Mit", 1.0 * o}});
+    }
+  }
+  for (int m = 1; m <= kEmployees; ++m) {
+    testing::Insert(d, "tbl_mit", {{"PersNr", std::to_string(1000 + m)},
+                                   {"Nachname", "Name " + std::to_string(m)},
+                                   {"BDEStundensatz_Intern", 30.0},
+                                   {"BDEGemeinkosten_Intern", 6.0}});
+  }
+  for (int r = 1; r <= kResources; ++r) {
+    testing::Insert(d, "tbl_stamm_ress", {{"Nummer", "R" + std::to_string(r)}, {"MultiJob", r % 2 == 0}});
+  }
+  for (int k = 0; k < kHourRecords; ++k) {
+    testing::Insert(d, "tbl_stdnachweis", {{"MitID", 1 + k % kEmployees},
+                                           {"Datum", testing::DateValue(1 + k % kDays, 3, 2024)},
+                                           {"Stunden", 0.5 + k % 8},
+                                           {"ProjID", 2 + k % (kTopOrders * kOperations)},
+                                           {"QtyGood", 1.0 * (k % 5)}});
+  }
+  d.Commit();
+}
+
+db::Database* Prepared(db::Engine engine, benchmark::State& state) {
+  db::Database* d = bench::PreparedDatabase(engine, "kxproduction", state, Fill);
+  if (d == nullptr) return nullptr;
+  db::SetThreadMainDatabase(d);
+  DBConnected = true;
+  return d;
+}
+
+db::Engine EngineOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
+}
+
+// Every order, employee and resource of the database in the selections.
+void SelectAll(db::Database& d) {
+  ReleaseSelectionTables();
+  for (auto [table, sql] : {std::pair{&ProjSelTable, "SELECT RecNo FROM tbl_proj_level WHERE EbeneID > 0 ORDER BY RecNo"},
+                            std::pair{&MitSelTable, "SELECT RecNo FROM tbl_mit ORDER BY RecNo"},
+                            std::pair{&RessSelTable, "SELECT RecNo FROM tbl_stamm_ress ORDER BY RecNo"}}) {
+    db::MemTable& sel = table();
+    sel.Open();
+    sel.Empty();
+    db::Query q(d);
+    q.SetSQL(sql);
+    q.Open();
+    AddToSelection(sel, q, "RecNo");
+  }
+}
+
+void BM_LoadLists(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  SelectAll(*d);
+  for (auto _ : state) {
+    tAA_Proj_Liste proj(4000, 2000);
+    tAA_Mit_Liste mit(400, 200);
+    tAA_Ress_Liste ress(100, 50);
+    proj.LoadFromSelection();
+    mit.LoadFromSelection();
+    ress.LoadFromSelection();
+    if (proj.Count() != kTopOrders * (kOperations + 1) || mit.Count() != kEmployees || ress.Count() != kResources) {
+      state.SkipWithError("lists incomplete");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_LoadLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Yardstick_LoadLists(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  SelectAll(*d);
+  for (auto _ : state) {
+    double sum = 0;
+    for (const char* sql :
+         {"SELECT p.RecNo, p.AutoContinue, p.MehrMasch, p.a_Soll_Qty, p.h_Soll_Mit, p.h_Soll_Ress"
+          " FROM tbl_proj_level p JOIN ##projsel s ON s.RecNo = p.RecNo",
+          "SELECT m.RecNo, m.PersNr, m.Nachname, m.Vorname, m.BDEStundensatz_Intern, m.BDEGemeinkosten_Intern"
+          " FROM tbl_mit m JOIN ##mitsel s ON s.RecNo = m.RecNo ORDER BY s.iSortOrder",
+          "SELECT r.RecNo, r.Nummer, r.Bezeichnung, r.Kurz, r.Stundensatz_Intern, r.Gemeinkosten_Intern,"
+          " r.MultiJob, r.CheckPlausible, r.PlausibleLimit, r.NeedsOperator"
+          " FROM tbl_stamm_ress r JOIN ##resssel s ON s.RecNo = r.RecNo ORDER BY s.iSortOrder"}) {
+      db::Query q(*d);
+      q.SetSQL(sql);
+      q.Open();
+      for (; !q.Eof(); q.Next()) sum += q.AsInt("RecNo");
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_Yardstick_LoadLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+tObDateRange Month() {
+  return testing::Range(testing::D(1, 3, 2024), testing::D(30, 3, 2024));
+}
+
+void BM_HourRecords(benchmark::State& state) {
+  if (Prepared(EngineOf(state), state) == nullptr) return;
+  const tObDateRange range = Month();
+  for (auto _ : state) {
+    double hours = 0;
+    tStundennachweis_BDE r;
+    for (std::int32_t mit = 1; mit <= kEmployees; ++mit) {
+      std::unique_ptr<db::Query> q;
+      if (!OpenStundennachweise(mit, range, q)) continue;
+      for (; !q->Eof(); q->Next()) {
+        if (ReadStundennachweis(*q, r)) hours += r.Stunden;
+      }
+    }
+    benchmark::DoNotOptimize(hours);
+  }
+  state.SetItemsProcessed(state.iterations() * kHourRecords);
+}
+BENCHMARK(BM_HourRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Yardstick_HourRecords(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  const tObDateRange range = Month();
+  db::Query q(*d);
+  q.SetSQL("SELECT * FROM tbl_stdnachweis WHERE MitID = :m AND Datum BETWEEN :f AND :t ORDER BY Datum, Stunden, RecNo");
+  for (auto _ : state) {
+    double hours = 0;
+    for (std::int32_t mit = 1; mit <= kEmployees; ++mit) {
+      q.SetParam("m", mit)
+          .SetParam("f", Value::Date(range.From.GetDateTime()))
+          .SetParam("t", Value::Date(range.To.GetDateTime()));
+      q.Open();
+      for (; !q.Eof(); q.Next()) hours += q.AsDouble("Stunden");
+      q.Close();
+    }
+    benchmark::DoNotOptimize(hours);
+  }
+  state.SetItemsProcessed(state.iterations() * kHourRecords);
+}
+BENCHMARK(BM_Yardstick_HourRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+
+// ---- the run ----
+
+constexpr int kRunEmployees = 200;
+constexpr int kRunResources = 20;
+
+// Orders of the run's fixture: RecNo of operation o (1..9) of top order t.
+struct RunFixture {
+  std::vector<std::int32_t> operations;  // 900, every tenth allows multi-machine work
+  std::vector<std::int32_t> employees;
+  std::vector<std::int32_t> resources;
+};
+
+RunFixture& TheRunFixture() {
+  static RunFixture f;
+  return f;
+}
+
+std::int32_t Scalar(db::Database& d, const std::string& sql) {
+  db::Query q(d);
+  q.SetSQL(sql);
+  q.Open();
+  return q.Eof() ? 0 : q.AsInt("v");
+}
+
+void FillRun(db::Database& d) {
+  RunFixture& f = TheRunFixture();
+  for (const schema::SchemaPart* part : schema::AllParts()) {
+    if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, d);
+  }
+  d.StartTransaction();
+  const std::int32_t level = testing::Insert(d, "tbl_stamm_ebene", {{"Nummer", 1}, {"Bezeichnung", "Auftrag"}});
+  const std::int32_t root = testing::Insert(
+      d, "tbl_proj_level",
+      {{"Nummer", "0"}, {"Bezeichnung", "<Alle Projekte>"}, {"EbeneID", 0}, {"Set_LFT", 1}, {"Set_RGT", 2}});
+  f.operations.clear();
+  for (int t = 1; t <= kTopOrders; ++t) {
+    const std::int32_t top = testing::Insert(
+        d, "tbl_proj_level", {{"Nummer", "A-" + std::to_string(t)}, {"EbeneID", level}, {"OwnerID", root}});
+    for (int o = 1; o <= kOperations; ++o) {
+      f.operations.push_back(testing::Insert(d, "tbl_proj_level",
+                                             {{"Nummer", "A-" + std::to_string(t) + "/" + std::to_string(o)},
+                                              {"EbeneID", level},
+                                              {"OwnerID", top},
+                                              {"OPos", o},
+                                              {"MehrMasch", f.operations.size() % 10 == 0},
+                                              {"a_Soll_Qty", 100.0},
+                                              {"h_Soll_Mit", 1.0 * o}}));
+    }
+  }
+  std::vector<std::int32_t> plain, machines;
+  for (std::size_t i = 0; i < f.operations.size(); ++i) (i % 10 == 0 ? machines : plain).push_back(f.operations[i]);
+  f.employees.clear();
+  for (int m = 1; m <= kRunEmployees; ++m) {
+    const std::int32_t id = testing::Insert(d, "tbl_mit", {{"PersNr", std::to_string(1000 + m)},
+                                                           {"Nachname", "Name " + std::to_string(m)},
+                                                           {"BDEStundensatz_Intern", 30.0},
+                                                           {"BDEGemeinkosten_Intern", 6.0}});
+    testing::Insert(d, "tbl_mit_bzeiten", {{"MitID", id}, {"Eintritt", testing::DateValue(1, 1, 2020)}});
+    f.employees.push_back(id);
+  }
+  f.resources.clear();
+  for (int r = 1; r <= kRunResources; ++r) {
+    f.resources.push_back(testing::Insert(d, "tbl_stamm_ress", {{"Nummer", "R" + std::to_string(r)}, {"MultiJob", r % 2 == 0}}));
+  }
+  auto book = [&d](const char* table, const char* idColumn, std::int32_t id, int day, int minute, char art,
+                   std::int32_t order, double qty) {
+    testing::Insert(d, table, {{idColumn, id},
+                               {"Datum", testing::DateValue(day, 3, 2024)},
+                               {"Zeit", testing::TimeValue(minute / 60, minute % 60)},
+                               {"Art", static_cast<std::int32_t>(art)},
+                               {"ProjID", order},
+                               {"QtyGood", qty}});
+  };
+  // Per employee and day eight orders of 30 minutes from 08:00 (16 bookings);
+  // on every tenth day two overlapping multi-machine orders instead.
+  for (std::size_t m = 0; m < f.employees.size(); ++m) {
+    for (int day = 1; day <= kDays; ++day) {
+      const std::size_t seed = m * 31 + static_cast<std::size_t>(day);
+      if (seed % 10 == 0) {
+        const std::int32_t a = machines[seed % machines.size()], b = machines[(seed + 1) % machines.size()];
+        book("tbl_zeit_bde", "MitID", f.employees[m], day, 8 * 60, 'A', a, 0);
+        book("tbl_zeit_bde", "MitID", f.employees[m], day, 10 * 60, 'A', b, 0);
+        book("tbl_zeit_bde", "MitID", f.employees[m], day, 14 * 60, 'E', a, 10);
+        book("tbl_zeit_bde", "MitID", f.employees[m], day, 16 * 60, 'E', b, 5);
+        continue;
+      }
+      for (int k = 0; k < 8; ++k) {
+        const std::int32_t order = plain[(seed + static_cast<std::size_t>(k)) % plain.size()];
+        book("tbl_zeit_bde", "MitID", f.employees[m], day, 8 * 60 + 60 * k, 'A', order, 0);
+        book("tbl_zeit_bde", "MitID", f.employees[m], day, 8 * 60 + 60 * k + 30, 'E', order, 2);
+      }
+    }
+  }
+  // Per resource and day four jobs of an hour (8 bookings); the MultiJob
+  // resources overlap them.
+  for (std::size_t r = 0; r < f.resources.size(); ++r) {
+    for (int day = 1; day <= kDays; ++day) {
+      for (int k = 0; k < 4; ++k) {
+        const std::int32_t order = f.operations[(r * 7 + static_cast<std::size_t>(day * 4 + k)) % f.operations.size()];
+        const int start = 8 * 60 + 90 * k;
+        book("tbl_zeit_ress", "RessID", f.resources[r], day, start, 'M', order, 0);
+        book("tbl_zeit_ress", "RessID", f.resources[r], day, start + (r % 2 == 0 ? 120 : 60), 'E', order, 3);
+      }
+    }
+  }
+  for (int k = 0; k < kHourRecords; ++k) {
+    testing::Insert(d, "tbl_stdnachweis", {{"MitID", f.employees[static_cast<std::size_t>(k) % f.employees.size()]},
+                                           {"Datum", testing::DateValue(1 + k % kDays, 3, 2024)},
+                                           {"Stunden", 0.5 + k % 8},
+                                           {"ProjID", f.operations[static_cast<std::size_t>(k) % f.operations.size()]}});
+  }
+  d.Commit();
+}
+
+db::Database* PreparedRun(db::Engine engine, benchmark::State& state) {
+  db::Database* d = bench::PreparedDatabase(engine, "kxproductionrun", state, FillRun);
+  if (d == nullptr) return nullptr;
+  db::SetThreadMainDatabase(d);
+  DBConnected = true;
+  if (Scalar(*d, "SELECT COUNT(*) AS v FROM tbl_zeit_bde") == 0) {
+    state.SkipWithError("fixture empty");
+    return nullptr;
+  }
+  return d;
+}
+
+// The stand-in attendance: 08:00-16:00 on every day of the range.
+std::unique_ptr<tErgebnis_PZE> StandInAttendance(const tMitarbeiter& m, const tObDateRange& range, bool) {
+  auto result = std::make_unique<tErgebnis_PZE>();
+  result->Create(range, m);
+  if (result->Stopped) return result;
+  for (std::int32_t i = 1; i <= result->DayCount; ++i) {
+    tErgebnis_Tag& day = result->Day(i);
+    tBewertungsEintrag line;
+    line.DayIndex = i;
+    line.Date = day.Date;
+    line.Range.Start.SetMinutes(8 * 60);
+    line.Range.End.SetMinutes(16 * 60);
+    line.WageType = kLA_Anwesenheit;
+    line.MakeKey();
+    day.Lines.Insert(line);
+  }
+  return result;
+}
+
+void SelectRunAll(db::Database& d) {
+  ReleaseSelectionTables();
+  for (auto [table, sql] :
+       {std::pair{&ProjSelTable, "SELECT RecNo FROM tbl_proj_level WHERE EbeneID > 0 ORDER BY RecNo"},
+        std::pair{&MitSelTable, "SELECT RecNo FROM tbl_mit ORDER BY RecNo"},
+        std::pair{&RessSelTable, "SELECT RecNo FROM tbl_stamm_ress ORDER BY RecNo"}}) {
+    db::MemTable& sel = table();
+    sel.Open();
+    sel.Empty();
+    db::Query q(d);
+    q.SetSQL(sql);
+    q.Open();
+    AddToSelection(sel, q, "RecNo");
+  }
+}
+
+tGlobalSettings_BDE WorkedCaseSettings() {
+  tGlobalSettings_BDE s;
+  s.MehrMasch = true;
+  s.MultiJobRess = true;
+  s.MMMinimum = kOneSecond;
+  return s;
+}
+
+void BM_Run(benchmark::State& state) {
+  db::Database* d = PreparedRun(EngineOf(state), state);
+  if (d == nullptr) return;
+  SelectRunAll(*d);
+  const tAttendanceSource previous = SetAttendanceSource(StandInAttendance);
+  GlobalSettings_BDE = WorkedCaseSettings();
+  OpenCalcCaches();
+  OpenLocalCalcCache();
+  const tObDateRange range = Month();
+  std::int64_t slices = 0;
+  for (auto _ : state) {
+    tAA_Proj_Liste proj(4000, 2000);
+    tAA_Mit_Liste mit(400, 200);
+    tAA_Ress_Liste ress(100, 50);
+    proj.LoadFromSelection();
+    mit.LoadFromSelection();
+    ress.LoadFromSelection();
+    std::unique_ptr<tErgebnis_BDE> run;
+    CalcErgebnisBDE(range, &mit, &ress, &proj, 0, nullptr, nullptr, run);
+    slices = run->ErgListe.Count();
+  }
+  CloseLocalCalcCache();
+  CloseCalcCaches();
+  SetAttendanceSource(previous);
+  GlobalSettings_BDE.Clear();
+  state.counters["slices"] = static_cast<double>(slices);
+}
+BENCHMARK(BM_Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Yardstick_Run(benchmark::State& state) {
+  db::Database* d = PreparedRun(EngineOf(state), state);
+  if (d == nullptr) return;
+  const RunFixture& f = TheRunFixture();
+  OpenCalcCaches();
+  OpenLocalCalcCache();
+  const tObDateRange range = Month();
+  tObDateRange read = range;
+  read.From.SetDateTime(range.From.GetDateTime() - 7);
+  db::Query bde(*d), ress(*d), hours(*d);
+  bde.SetSQL("SELECT * FROM tbl_zeit_bde WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
+  ress.SetSQL("SELECT * FROM tbl_zeit_ress WHERE RessID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
+  hours.SetSQL("SELECT * FROM tbl_stdnachweis WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Stunden, RecNo");
+  const Value from = Value::Date(read.From.GetDateTime()), to = Value::Date(range.To.GetDateTime()),
+              monthFrom = Value::Date(range.From.GetDateTime());
+  double sum = 0;
+  for (auto _ : state) {
+    for (const std::int32_t id : f.employees) {
+      tMitarbeiter m;
+      ReadMitarbeiter(m, id);
+      sum += StandInAttendance(m, range, false)->DayCount;
+      bde.SetParam("id", id).SetParam("f", from).SetParam("t", to);
+      bde.Open();
+      for (; !bde.Eof(); bde.Next()) sum += bde.AsDouble("QtyGood");
+      bde.Close();
+      hours.SetParam("id", id).SetParam("f", monthFrom).SetParam("t", to);
+      hours.Open();
+      for (; !hours.Eof(); hours.Next()) sum += hours.AsDouble("Stunden");
+      hours.Close();
+    }
+    for (const std::int32_t id : f.resources) {
+      ress.SetParam("id", id).SetParam("f", from).SetParam("t", to);
+      ress.Open();
+      for (; !ress.Eof(); ress.Next()) sum += ress.AsDouble("QtyGood");
+      ress.Close();
+    }
+  }
+  CloseLocalCalcCache();
+  CloseCalcCaches();
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_Yardstick_Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace kalvex
+
+BENCHMARK_MAIN();

@@ -1,0 +1,62 @@
+#include "model/tree/selection_set.h"
+
+#include "platform/db/database.h"
+#include "platform/db/mem_table.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string_view source, SourceValues values,
+                                  TableState state) {
+  table.Open();
+  const std::string& name = table.TableName();
+  const db::Dialect d = table.GetDatabase().GetDialect();
+  const std::string order = d.SortKey("f.k") + ", f.v";
+  // Each value once, at its first place; values the table holds already
+  // drop out before the numbering, so the numbers run on without a gap as
+  // the walk's would. NOT EXISTS (not NOT IN) so that a NULL in the table
+  // cannot empty the whole set. The row count is read before the first row
+  // goes in on both engines (SQLite evaluates a SELECT that reads the target
+  // table completely first; PostgreSQL reads its statement's snapshot).
+  const bool empty = state == TableState::Empty;
+  std::string select = "SELECT f.v, ";
+  select.append(empty ? "" : "c.n + ").append("ROW_NUMBER() OVER (ORDER BY ").append(order).append(")");
+  if (values == SourceValues::Distinct) {
+    select.append(" FROM (").append(source).append(") f");
+  } else {
+    select.append(" FROM (SELECT COALESCE(s.v, 0) AS v, MIN(s.k) AS k FROM (")
+        .append(source)
+        .append(") s GROUP BY COALESCE(s.v, 0)) f");
+  }
+  if (!empty) {
+    select.append(" CROSS JOIN (SELECT COUNT(*) AS n FROM ").append(name).append(") c");
+    select.append(" WHERE NOT EXISTS (SELECT 1 FROM ").append(name).append(" x WHERE x.RecNo = f.v)");
+  }
+  // The rows go in in their numbers' order, so a table iterated in insertion
+  // order lists them as the walk left them.
+  select.append(" ORDER BY ").append(order);
+  q.SetSQL(d.InsertIgnoringDuplicates(name, "RecNo, iSortOrder", select));
+  return q.ExecSQL();
+}
+
+bool SourceHasRows(db::Query& q, std::string_view source) {
+  std::string sql = "SELECT 1 AS found FROM (";
+  sql.append(source).append(") s LIMIT 1");
+  q.SetSQL(sql);
+  q.Open();
+  const bool found = !q.IsEmpty();
+  q.Close();
+  return found;
+}
+
+std::int64_t SourceRowCount(db::Query& q, std::string_view source) {
+  std::string sql = "SELECT COUNT(*) AS n FROM (";
+  sql.append(source).append(") s");
+  q.SetSQL(sql);
+  q.Open();
+  const std::int64_t n = q.AsInt64("n");
+  q.Close();
+  return n;
+}
+
+}  // namespace kalvex

@@ -107,6 +107,15 @@ class tErgebnis_PZE_Vorstufe {
   std::int32_t FirstIndex = 0;
   std::int32_t LastIndex = 0;
   std::int32_t ExtraNetTotal = 0;
+  // Totals over the days 1..DayCount of the boundary, planning and break
+  // steps; the slots around the range are evaluated but not counted.
+  std::int32_t GrossTotal = 0;
+  IndexedArray<std::int32_t, 0, 29> LeaveTotals;
+  std::int32_t LeaveTotal = 0;
+  IndexedArray<std::int32_t, 1, 5> DayCounters;
+  std::int32_t BreakTotal = 0;
+  bool CoreViolation = false;   // some day booked outside its core time
+  bool FrameViolation = false;  // some day booked outside its frame
   tObDate AccountDate;
   IndexedArray<std::int32_t, 1, 10> AccountCarry;
   IndexedArray<std::int32_t, 1, 10> AccountCredits;

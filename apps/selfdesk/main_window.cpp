@@ -121,7 +121,13 @@ void TfrmMain_ESS_Server::closeEvent(QCloseEvent* event) {
 
 void TfrmMain_ESS_Server::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) hide();
+  // After the state change has finished (showMinimized shows the window
+  // again after setting the state): a minimised window leaves the screen.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) hide();
+    });
+  }
 }
 
 void TfrmMain_ESS_Server::ToggleFromTray() {

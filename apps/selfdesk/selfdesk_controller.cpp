@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -53,7 +54,10 @@ SelfdeskController::SelfdeskController(bool service, QObject* parent) : QObject(
   connect(&startTimer_, &QTimer::timeout, this, [this] { OnStartTimer(); });
 }
 
-SelfdeskController::~SelfdeskController() { server_.StopServer(); }
+SelfdeskController::~SelfdeskController() {
+  if (service_) Trace("ESS Server terminating...");
+  server_.StopServer();
+}
 
 void SelfdeskController::Start() { startTimer_.start(); }
 
@@ -143,7 +147,9 @@ void SelfdeskController::StopAndDisconnect() {
 void SelfdeskController::End(int exitCode) {
   terminated_ = true;
   exitCode_ = exitCode;
-  QCoreApplication::exit(exitCode);
+  // Only a running loop is told to end: Qt would otherwise remember the
+  // exit and end the next loop at once (a message box's, say).
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
 }
 
 ServerInfo SelfdeskController::Info() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,23 @@ TEST(CommandLineHelpWindow, ShowsTheHelpReadOnly) {
   EXPECT_TRUE(text.endsWith("/NOICON\n  Kein Icon oder Benutzeroberfläche")) << text.toStdString();
 }
 
+// Runs act on the prompt's dialog once it is on screen.
+void WhenShown(std::function<void(TfrmkalvexLogin&)> act) {
+  auto* poll = new QTimer();
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<TfrmkalvexLogin*>(widget);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      act(*dialog);
+      return;
+    }
+  });
+  poll->start();
+}
+
 TEST(LoginPrompt, OkNeedsBothFieldsAndCancelKeepsTheValues) {
   TfrmkalvexLogin dialog;
   EXPECT_EQ(dialog.windowTitle(), "Kalvex Dienst Login");
@@ -41,15 +59,13 @@ TEST(LoginPrompt, OkNeedsBothFieldsAndCancelKeepsTheValues) {
 
   // Through the prompt: OK hands the edited values back, cancel none.
   std::string user = "kalvex_internal", password;
-  QTimer::singleShot(0, [] {
-    auto* shown = dynamic_cast<TfrmkalvexLogin*>(QApplication::activeModalWidget());
-    ASSERT_NE(shown, nullptr);
-    shown->SetPassword("pw");
-    shown->accept();
+  WhenShown([](TfrmkalvexLogin& shown) {
+    shown.SetPassword("pw");
+    shown.accept();
   });
   EXPECT_TRUE(LoginPrompt(user, password));
   EXPECT_EQ(password, "pw");
-  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  WhenShown([](TfrmkalvexLogin& shown) { shown.reject(); });
   std::string other = "x";
   EXPECT_FALSE(LoginPrompt(user, other));
   EXPECT_EQ(other, "x");

@@ -37,4 +37,11 @@ for program in runwatch wallboard; do
     echo "$program: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind leer), nicht gestartet"
   fi
 done
-"$build/bin/selfdesk"
+
+# The self-service server listens on 8080 unless its own INI file says
+# otherwise; it serves without a display as well (then offscreen).
+if [ ! -f "$KALVEX_HOME/Selfdesk.INI" ]; then
+  printf '[Settings]\nServerPort=8080\n' > "$KALVEX_HOME/Selfdesk.INI"
+fi
+"$build/bin/selfdesk" /INTERACTIVE &
+echo "selfdesk läuft (PID $!)"

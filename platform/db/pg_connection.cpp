@@ -13,11 +13,13 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/password_prompt.h"
 #include "platform/db/sql_text.h"
 
 namespace kalvex::db {
@@ -75,6 +77,27 @@ class PgResult {
   PGresult* r_;
 };
 
+// Sets or replaces one connection keyword.
+void SetKey(std::vector<const char*>& keys, std::vector<const char*>& values, const char* key, const char* value) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (std::string_view(keys[i]) == key) {
+      values[i] = value;
+      return;
+    }
+  }
+  keys.push_back(key);
+  values.push_back(value);
+}
+
+// Connects with the keywords (without their closing null), and a password
+// when one is given.
+PGconn* Connect(std::vector<const char*> keys, std::vector<const char*> values, const std::string* password) {
+  if (password != nullptr) SetKey(keys, values, "password", password->c_str());
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
 class PgConnection final : public Connection {
  public:
   explicit PgConnection(const ConnectionParams& params) : params_(params) {}
@@ -101,9 +124,22 @@ class PgConnection final : public Connection {
       keys.push_back("passfile");
       values.push_back(params_.passFile.c_str());
     }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    // A password the log-in prompt gave earlier for this user and server.
+    const std::string server = host + ":" + port;
+    std::string user = params_.user;
+    std::string password;
+    const bool remembered = detail::RememberedPassword(server, user, password);
+    conn_ = Connect(keys, values, remembered ? &password : nullptr);
+    if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK && !remembered && PQconnectionNeedsPassword(conn_) &&
+        detail::AskPassword(user, password)) {
+      // The password file lacks it and the user gave one: try once with it.
+      PQfinish(conn_);
+      std::vector<const char*> asked = keys;
+      std::vector<const char*> askedValues = values;
+      SetKey(asked, askedValues, "user", user.c_str());
+      conn_ = Connect(asked, askedValues, &password);
+      if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) detail::RememberPassword(server, user, password);
+    }
     if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
       const std::string msg = TrimMessage(conn_ ? PQerrorMessage(conn_) : "out of memory");
       const ErrorKind kind = KindOfLoginFailure(msg);

@@ -56,11 +56,11 @@ void Session::Unregister(Database* db) {
 
 // PooledSession
 
-PooledSession::PooledSession(SessionPool* pool, std::unique_ptr<Session> session)
-    : pool_(pool), session_(std::move(session)) {}
+PooledSession::PooledSession(SessionPool* pool, std::unique_ptr<Session> session, std::uint64_t generation)
+    : pool_(pool), session_(std::move(session)), generation_(generation) {}
 
 PooledSession::PooledSession(PooledSession&& other) noexcept
-    : pool_(other.pool_), session_(std::move(other.session_)) {
+    : pool_(other.pool_), session_(std::move(other.session_)), generation_(other.generation_) {
   other.pool_ = nullptr;
 }
 
@@ -69,6 +69,7 @@ PooledSession& PooledSession::operator=(PooledSession&& other) noexcept {
     Release();
     pool_ = other.pool_;
     session_ = std::move(other.session_);
+    generation_ = other.generation_;
     other.pool_ = nullptr;
   }
   return *this;
@@ -77,7 +78,7 @@ PooledSession& PooledSession::operator=(PooledSession&& other) noexcept {
 PooledSession::~PooledSession() { Release(); }
 
 void PooledSession::Release() {
-  if (pool_ != nullptr && session_) pool_->GiveBack(std::move(session_));
+  if (pool_ != nullptr && session_) pool_->GiveBack(std::move(session_), generation_);
   pool_ = nullptr;
   session_.reset();
 }
@@ -106,6 +107,7 @@ ConnectionParams SessionPool::Params() const {
 
 void SessionPool::SetActive(bool active) {
   std::lock_guard lock(mutex_);
+  if (active_ && !active) ++generation_;
   active_ = active;
   if (!active) idle_.clear();
 }
@@ -132,14 +134,20 @@ PooledSession SessionPool::Acquire() {
     session = std::make_unique<Session>(params_);
   }
   ++lent_;
-  return PooledSession(this, std::move(session));
+  return PooledSession(this, std::move(session), generation_);
 }
 
-void SessionPool::GiveBack(std::unique_ptr<Session> session) {
-  session->Reset();  // outside the lock: it talks to the server
+void SessionPool::GiveBack(std::unique_ptr<Session> session, std::uint64_t generation) {
+  bool stale = false;
+  {
+    std::lock_guard lock(mutex_);
+    stale = generation != generation_;
+  }
+  // A stale session is closed without a word to a server that may be gone.
+  if (!stale) session->Reset();  // outside the lock: it talks to the server
   std::lock_guard lock(mutex_);
   --lent_;
-  if (active_) idle_.push_back(std::move(session));
+  if (active_ && generation == generation_) idle_.push_back(std::move(session));
   freed_.notify_all();
 }
 

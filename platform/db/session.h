@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,9 +81,10 @@ class PooledSession {
 
  private:
   friend class SessionPool;
-  PooledSession(SessionPool* pool, std::unique_ptr<Session> session);
+  PooledSession(SessionPool* pool, std::unique_ptr<Session> session, std::uint64_t generation);
   SessionPool* pool_ = nullptr;
   std::unique_ptr<Session> session_;
+  std::uint64_t generation_ = 0;
 };
 
 class SessionPool {
@@ -93,7 +95,10 @@ class SessionPool {
 
   void SetParams(ConnectionParams params);  // for sessions made afterwards
   ConnectionParams Params() const;
-  void SetActive(bool active);  // inactive: Acquire throws, idle sessions are closed
+  // Inactive: Acquire throws, idle sessions are closed, and the sessions
+  // lent until then are closed when they come back (after a lost
+  // connection they belong to the old server connection).
+  void SetActive(bool active);
   bool Active() const;
 
   PooledSession Acquire();
@@ -101,7 +106,7 @@ class SessionPool {
 
  private:
   friend class PooledSession;
-  void GiveBack(std::unique_ptr<Session> session);
+  void GiveBack(std::unique_ptr<Session> session, std::uint64_t generation);
 
   mutable std::mutex mutex_;
   std::condition_variable freed_;
@@ -109,6 +114,7 @@ class SessionPool {
   std::size_t maxSessions_;
   std::size_t lent_ = 0;
   bool active_ = true;
+  std::uint64_t generation_ = 0;  // counts the switches to inactive
   std::vector<std::unique_ptr<Session>> idle_;
 };
 

@@ -89,18 +89,20 @@ class PgSetup : public ::testing::Test {
       } else {
         UseLocalMode();
       }
-      for (const char* exe : {SELFDESK_EXE}) {
-        const RunResult r = Start(exe);
-        EXPECT_EQ(r.exitCode, 0) << exe << (remote ? " remote" : " local") << "\n" << r.output;
-        EXPECT_NE(r.output.find("verbunden und vorbereitet"), std::string::npos) << r.output;
-      }
       ExpectRunwatchLogIn(remote ? "remote" : "local");
-      // The board keeps running once prepared; SIGTERM ends it.
+      // The server and the board keep running once prepared; SIGTERM ends
+      // them (the server on a free port, by itself with 0).
+      std::ofstream(home_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort="
+                                            << kalvex::testing::FreePort() << "\n";
+      kalvex::testing::RunningProgram server(Environment() + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE);
       kalvex::testing::RunningProgram board(Environment() + " QT_QPA_PLATFORM=offscreen " + WALLBOARD_EXE);
-      EXPECT_TRUE(board.WaitForOutput("verbunden und vorbereitet", 30000, "Meldung: "))
-          << (remote ? "remote" : "local") << "\n" << board.Output();
-      EXPECT_EQ(board.Output().find("Meldung: "), std::string::npos) << board.Output();
-      board.Terminate();
+      for (kalvex::testing::RunningProgram* program : {&server, &board}) {
+        EXPECT_TRUE(program->WaitForOutput("verbunden und vorbereitet", 30000, "Meldung: "))
+            << (remote ? "remote" : "local") << "\n" << program->Output();
+        EXPECT_EQ(program->Output().find("Meldung: "), std::string::npos) << program->Output();
+        program->Terminate();
+      }
+      EXPECT_EQ(server.ExitCode(), 0) << server.Output();
       EXPECT_TRUE(board.EndedBySigterm()) << board.Output();
     }
   }

@@ -1,5 +1,9 @@
 #include "tests/apps/running_program.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,5 +81,21 @@ void RunningProgram::Terminate() {
 bool RunningProgram::ExitedNormally() const { return exited_ && WIFEXITED(status_); }
 int RunningProgram::ExitCode() const { return ExitedNormally() ? WEXITSTATUS(status_) : -1; }
 bool RunningProgram::EndedBySigterm() const { return exited_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM; }
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof(address);
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
 
 }  // namespace kalvex::testing

@@ -39,4 +39,8 @@ class RunningProgram {
   int status_ = 0;
 };
 
+// A TCP port on 127.0.0.1 that was free a moment ago (for a server the test
+// starts as a program).
+int FreePort();
+
 }  // namespace kalvex::testing

@@ -60,7 +60,19 @@ TEST_P(ProgramStartup, ImplausibleSettingsEndWithTheMessage) {
 TEST_P(ProgramStartup, ConnectsPreparesAndNamesTheFolders) {
   WriteIni("[Database]\nEmbedded=1\n");
   ASSERT_EQ(RunCommand("env KALVEX_HOME=" + home_.string() + " " + KALVEX_DB_EXE + " create").exitCode, 0);
-  const RunResult r = Start();
+  RunResult r;
+  if (std::string(GetParam()) == SELFDESK_EXE) {
+    // The server keeps serving once prepared; SIGTERM ends it with 0.
+    std::ofstream(home_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort="
+                                            << kalvex::testing::FreePort() << "\n";
+    kalvex::testing::RunningProgram server("env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" +
+                                           home_.string() + " QT_QPA_PLATFORM=offscreen " + GetParam());
+    server.WaitForOutput("verbunden und vorbereitet", 30000, "Meldung: ");
+    server.Terminate();
+    r = {server.ExitCode(), server.Output()};
+  } else {
+    r = Start();
+  }
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find((home_ / "KALVEXBASE.INI").string()), std::string::npos) << r.output;
   EXPECT_NE(r.output.find((home_ / "LocalData").string()), std::string::npos) << r.output;

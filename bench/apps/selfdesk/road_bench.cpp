@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "apps/selfdesk/server/request_scope.h"
+#include "bench/apps/selfdesk/load_clients.h"
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
@@ -35,70 +36,8 @@
 namespace kalvex {
 namespace {
 
-constexpr int kClients = 64;
-constexpr int kCallsPerClient = 100;
-constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
-
-using Clock = std::chrono::steady_clock;
-
-// Runs the load against a port and reports its counters.
-void Load(benchmark::State& state, int port, const std::string& path, const std::string& body) {
-  std::vector<double> latencies;
-  std::mutex latencyMutex;
-  std::atomic<int> failures{0};
-  std::string firstFailure;
-  double seconds = 0;
-  std::size_t calls = 0;
-  for (auto _ : state) {
-    // Every client opens its keep-alive connection first (the listener's
-    // short accept queue refuses a burst of 64 connects now and then), then
-    // all start together.
-    std::barrier ready(kClients + 1);
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-      clients.emplace_back([&] {
-        httplib::Client client("127.0.0.1", port);
-        client.set_keep_alive(true);
-        client.set_tcp_nodelay(true);
-        httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kKey}};
-        for (int attempt = 0; attempt < 20; ++attempt) {
-          auto res = client.Post(path, headers, body, "application/json");
-          if (!res || res->status != 200) continue;
-          // A client keeps its session, as the self-service clients do.
-          if (res->has_header(http::kSessionHeader))
-            headers.emplace(http::kSessionHeader, res->get_header_value(http::kSessionHeader));
-          break;
-        }
-        ready.arrive_and_wait();
-        std::vector<double> own;
-        own.reserve(kCallsPerClient);
-        for (int i = 0; i < kCallsPerClient; ++i) {
-          const auto t0 = Clock::now();
-          auto res = client.Post(path, headers, body, "application/json");
-          own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-          if (!res || res->status != 200) {
-            if (failures++ == 0) {
-              std::lock_guard<std::mutex> lock(latencyMutex);
-              firstFailure = res ? "status " + std::to_string(res->status) + ": " + res->body
-                                 : "error " + httplib::to_string(res.error());
-            }
-          }
-        }
-        std::lock_guard<std::mutex> lock(latencyMutex);
-        latencies.insert(latencies.end(), own.begin(), own.end());
-      });
-    }
-    ready.arrive_and_wait();
-    const auto start = Clock::now();
-    for (std::thread& t : clients) t.join();
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    calls += static_cast<std::size_t>(kClients) * kCallsPerClient;
-  }
-  std::sort(latencies.begin(), latencies.end());
-  state.counters["req_per_s"] = static_cast<double>(calls) / seconds;
-  state.counters["p99_ms"] = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
-  if (failures > 0) state.SkipWithError(("calls failed: " + std::to_string(failures.load()) + ", first: " + firstFailure).c_str());
-}
+using bench::Load;
+using bench::kKey;
 
 std::string LeaveReasonAnswer() {
   http::CallResult r;

@@ -1,0 +1,204 @@
+#include "apps/selfdesk/selfdesk_controller.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "apps/desktop/message_boxes.h"
+#include "common/base/base_ini.h"
+#include "common/base/global_state.h"
+#include "common/base/program_profile.h"
+#include "common/connection/db_connect.h"
+#include "common/connection/startup_prep.h"
+#include "common/data/datamodules.h"
+#include "common/data/server_tools.h"
+#include "platform/http/remote_server.h"
+#include "platform/trace.h"
+
+namespace kalvex::selfdesk {
+
+std::string FormatMegabytes(long long kilobytes) {
+  // "0.###": up to three decimals, trailing zeros dropped, German comma.
+  const long long thousandths = std::llround(static_cast<double>(kilobytes) * 1000.0 / 1024.0);
+  std::string text = std::to_string(thousandths / 1000);
+  std::string fraction = std::to_string(1000 + thousandths % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "," + fraction;
+  return text + " MB";
+}
+
+std::string ProcessMemoryText() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) != 0) continue;
+    std::istringstream value(line.substr(7));
+    long long kilobytes = 0;
+    if (value >> kilobytes) return FormatMegabytes(kilobytes);
+  }
+  return "<keine>";
+}
+
+SelfdeskController::SelfdeskController(bool service, QObject* parent) : QObject(parent), service_(service) {
+  server_.AddModule(common_.Module());
+  server_.AddModule(swt_.Module());
+  server_.SetSessionCloseHook([this](const std::string& id) { swt_.CleanupSessionGUID(id); });
+  server_.SetReconnectHook([this] { ReportConnectionLost(); });
+  startTimer_.setSingleShot(true);
+  startTimer_.setInterval(service_ ? kServiceStartDelay : kDesktopStartDelay);
+  connect(&startTimer_, &QTimer::timeout, this, [this] { OnStartTimer(); });
+}
+
+SelfdeskController::~SelfdeskController() {
+  if (service_) Trace("ESS Server terminating...");
+  server_.StopServer();
+}
+
+void SelfdeskController::Start() { startTimer_.start(); }
+
+void SelfdeskController::Say(const std::string& text) {
+  if (!service_) desktop::ShowErrorMessage(text);
+}
+
+void SelfdeskController::ReadSettingsAsService() {
+  const std::string& title = Profile.ApplicationTitle;
+  ShowErrorDialogs = false;
+  Trace(title + " (Dienst) liest allgemeine Voreinstellungen...");
+  try {
+    ReadBaseIni();
+  } catch (const std::exception&) {
+    Trace("Voreinstellungen NICHT gelesen!!");
+  }
+  Trace(title + " (Dienst) erzeugt Datenmodule...");
+  try {
+    Get_dm_Common();
+    Get_dm_Sys();
+  } catch (const std::exception&) {
+    Trace("Datenmodule NICHT vollständig erzeugt!!");
+  }
+}
+
+void SelfdeskController::OnStartTimer() {
+  startTimer_.stop();
+  const std::string& title = Profile.ApplicationTitle;
+  if (service_) ReadSettingsAsService();
+  if (!IsBaseIniPlausible()) {
+    Trace("Ungültige INI-Einstellungen, wird beendet");
+    Say(ImplausibleIniMessage());
+    End(2);
+    return;
+  }
+  Trace(title + " verbindet mit Datenbank, Modus = " +
+        (BaseIni.Local ? std::string("lokal")
+                       : "C/S, Server = " + BaseIni.ConnectStr + ":" + std::to_string(BaseIni.ServerPort)));
+  bool connected = false;
+  try {
+    connected = ConnectAllDatabases(false, false, false);
+  } catch (const std::exception& e) {
+    Trace(title + ": " + e.what());
+  }
+  if (connected) {
+    Trace(title + " initialisiert...");
+    try {
+      InitSystemData();
+    } catch (const std::exception& e) {
+      // The server still starts: the preparation's rows are defaults that
+      // the next start writes again.
+      Trace(title + ": " + e.what());
+    }
+    Trace(title + ": Datenbank verbunden und vorbereitet");
+    Trace(title + " startet...");
+    server_.StartServer();
+    if (servingHook_) servingHook_();
+    return;
+  }
+  Trace(title + " ist NICHT verbunden...");
+  if (service_) {
+    Trace(title + " wird gestoppt, Verbindung zur Datenbank fehlgeschlagen!");
+  } else {
+    ShowConnectError();
+  }
+  server_.StopServer();
+  End(1);
+}
+
+bool SelfdeskController::Terminate(bool ask, int exitCode) {
+  if (ask && !service_ && !desktop::AskYesNo(kTerminateQuestion)) return false;
+  Trace("ESS Server is stopping...");
+  server_.StopServer();
+  Trace("ESS Server is disconnecting from database...");
+  DisconnectDatabases();
+  Trace("ESS Server is terminating...");
+  End(exitCode);
+  return true;
+}
+
+void SelfdeskController::StopAndDisconnect() {
+  startTimer_.stop();
+  server_.StopServer();
+  if (DBConnected) DisconnectDatabases();
+}
+
+void SelfdeskController::End(int exitCode) {
+  terminated_ = true;
+  exitCode_ = exitCode;
+  // Only a running loop is told to end: Qt would otherwise remember the
+  // exit and end the next loop at once (a message box's, say).
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
+}
+
+ServerInfo SelfdeskController::Info() {
+  ServerInfo info;
+  info.terminals = swt_.RegisteredTerminals();
+  if (http::RemoteServer* server = server_.Server()) {
+    const std::size_t open = server->OpenConnections();
+    info.connections = open > info.terminals ? open - info.terminals : 0;
+    info.sessions = server->SessionCount();
+  }
+  info.port = server_.Port();
+  info.running = server_.Listening();
+  info.memory = ProcessMemoryText();
+  return info;
+}
+
+void SelfdeskController::ReportConnectionLost() {
+  if (reconnectQueued_.exchange(true)) return;  // one runs or waits already
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        Reconnect();
+        reconnectQueued_ = false;
+      },
+      Qt::QueuedConnection);
+}
+
+void SelfdeskController::Reconnect() {
+  if (terminated_) return;
+  const std::string& title = Profile.ApplicationTitle;
+  Trace(title + ": Verbindung verloren, neuer Verbindungsaufbau");
+  ++reconnects_;
+  // Calls answer "no database" from here on; the sessions lent before come
+  // back to a pool that closes them.
+  Get_dm_Common().mainSessionPool.SetActive(false);
+  bool connected = false;
+  try {
+    // The profile's connect leaves the system database out, but the flags
+    // the gates read live there: both sides again, under the flags' lock.
+    std::lock_guard<std::recursive_mutex> lock(SysFlagsLock());
+    DisconnectDatabases();
+    connected = ConnectAllDatabases(true, false, false);
+  } catch (const std::exception& e) {
+    Trace(title + ": " + e.what());
+    connected = false;
+  }
+  if (connected) return;
+  Say(kLostConnectionMessage);
+  Terminate(false, 1);
+}
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,104 @@
+// Selfdesk's control centre in both modes: it owns the HTTP server and the
+// remote modules, and its one-shot start timer (1 s on the desktop, 10 s as
+// a service) tests the settings, connects, prepares and starts serving. It
+// also reconnects after a lost connection and ends the program. Free of
+// widgets: a service runs it under a QGuiApplication without a display, the
+// desktop window (main_window.h) shows what it reports.
+//
+// Start timer: as a service the shared INI file is read first (traced); an
+// implausible one ends the program (on the desktop with the message), so
+// does a failed connect (the connect error on the desktop), after the server
+// is stopped. Connected: the start-up preparation, then the server.
+//
+// Reconnect: a handler's lost connection (reported on a worker) is queued to
+// this object's thread, one at a time; reports that arrive meanwhile are
+// dropped. It switches the session pool off, so calls answer "no database",
+// disconnects and connects the main and the system database under
+// SysFlagsLock (the flags the gates read live in the system database). A failure says
+// "Verbindung zum Datenbankserver verloren, bitte neu starten!" (desktop
+// only) and ends the program.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/ess_server.h"
+#include "apps/selfdesk/server/swt_module.h"
+
+namespace kalvex::selfdesk {
+
+inline constexpr std::chrono::milliseconds kDesktopStartDelay{1000};
+inline constexpr std::chrono::milliseconds kServiceStartDelay{10000};
+inline constexpr const char* kLostConnectionMessage = "Verbindung zum Datenbankserver verloren, bitte neu starten!";
+inline constexpr const char* kTerminateQuestion = "Alle Verbindungen trennen und Server beenden?";
+
+// What the status page shows.
+struct ServerInfo {
+  std::size_t connections = 0;  // open HTTP connections minus terminals, not below 0
+  std::size_t sessions = 0;
+  std::size_t terminals = 0;
+  int port = 0;
+  bool running = false;
+  std::string memory;  // "12,5 MB"
+};
+
+// The process's virtual size (VmSize of /proc/self/status) as "0.### MB"
+// with a decimal comma; "<keine>" when it cannot be read.
+std::string ProcessMemoryText();
+// kilobytes as "0.### MB" with a decimal comma: 1536 -> "1,5 MB".
+std::string FormatMegabytes(long long kilobytes);
+
+class SelfdeskController : public QObject {
+ public:
+  explicit SelfdeskController(bool service, QObject* parent = nullptr);
+  ~SelfdeskController() override;
+
+  // Starts the one-shot start timer.
+  void Start();
+  // Stops the server and disconnects; the program ends with exitCode. On
+  // the desktop with ask, only after Ja to the question.
+  bool Terminate(bool ask, int exitCode = 0);
+  // The service's stop: the server and the databases, without ending the loop.
+  void StopAndDisconnect();
+
+  ServerInfo Info();
+  // Runs on this object's thread when the server was started.
+  void SetServingHook(std::function<void()> hook) { servingHook_ = std::move(hook); }
+
+  bool Service() const { return service_; }
+  bool Terminated() const { return terminated_; }
+  int ExitCode() const { return exitCode_; }
+  int Reconnects() const { return reconnects_; }
+  QTimer& StartTimer() { return startTimer_; }
+  Tdm_ESS_Server& Server() { return server_; }
+  Tdm_ESS_S_Func_SWT& Swt() { return swt_; }
+
+  // The lost connection's entry (any thread).
+  void ReportConnectionLost();
+
+ private:
+  void OnStartTimer();
+  void ReadSettingsAsService();
+  void Reconnect();
+  void End(int exitCode);
+  void Say(const std::string& text);
+
+  bool service_;
+  QTimer startTimer_;
+  Tdm_ESS_S_Func_Common common_;
+  Tdm_ESS_S_Func_SWT swt_;
+  Tdm_ESS_Server server_;
+  std::function<void()> servingHook_;
+  std::atomic<bool> reconnectQueued_{false};
+  int reconnects_ = 0;
+  bool terminated_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,133 @@
+#include "apps/selfdesk/selfdesk_program.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <cstdio>
+#include <memory>
+
+#include "apps/desktop/desktop_application.h"
+#include "apps/desktop/message_boxes.h"
+#include "apps/selfdesk/command_line_help_window.h"
+#include "apps/selfdesk/login_prompt.h"
+#include "apps/selfdesk/main_window.h"
+#include "apps/selfdesk/selfdesk_controller.h"
+#include "apps/service/help_switch.h"
+#include "apps/service/service_app.h"
+#include "apps/service/term_signal.h"
+#include "common/base/global_state.h"
+#include "common/base/program_profile.h"
+#include "common/base/program_start.h"
+#include "common/base/startvalues.h"
+#include "common/connection/db_connect.h"
+#include "common/connection/startup_connect.h"
+#include "common/data/datamodules.h"
+#include "platform/trace.h"
+
+namespace kalvex::selfdesk {
+namespace {
+
+// Qt keeps pointers to argc and argv for the application's life.
+struct QtArguments {
+  int argc;
+  char** argv;
+};
+
+// A session without a screen: the offscreen platform, and the dialogs of
+// the desktop library answered (and traced) instead of shown.
+void WithoutDisplay() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  desktop::SetMessageBoxHook([](const desktop::MessageRequest& request) {
+    return request.kind == desktop::MessageKind::Confirmation ? desktop::MessageAnswer::No
+                                                               : desktop::MessageAnswer::Ok;
+  });
+}
+
+// The service: the controller under a QGuiApplication (the report layer
+// paints without a display), started with the later start delay.
+int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArguments& args) {
+  std::unique_ptr<QGuiApplication> app;
+  std::unique_ptr<SelfdeskController> controller;
+  ServiceHooks hooks;
+  hooks.CreateMainWindow = [&] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(args.argc, args.argv);
+    controller = std::make_unique<SelfdeskController>(true);
+    controller->Start();
+  };
+  hooks.RunMainLoop = [&] { return QGuiApplication::exec(); };
+  hooks.RequestStop = [&] { QMetaObject::invokeMethod(app.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection); };
+  hooks.StopMainWindow = [&] {
+    if (controller) controller->StopAndDisconnect();
+    controller.reset();
+  };
+  const HostOutcome outcome = host.Run(commandLine, kServiceName, kDisplayName, hooks);
+  if (!outcome.Ended) return -1;
+  ShowErrorDialogs = false;
+  controller.reset();
+  app.reset();
+  DestroyDataModules();
+  return outcome.ExitCode;
+}
+
+int RunDesktop(QtArguments& args) {
+  const bool display = HasDisplay(ProcessEnvironment());
+  if (!display) WithoutDisplay();
+  desktop::DesktopApplication app(args.argc, args.argv);
+  app.setQuitOnLastWindowClosed(false);
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kDisplayName));
+  Trace(std::string(kDisplayName) + " (App) is reading preferences...");
+  const StartupResult start = RunProgramStartup(SelfdeskProfile(), kServiceName, false);
+  if (start.Outcome != StartupOutcome::Continue) {
+    if (!start.Message.empty()) {
+      std::fprintf(stderr, "%s\n", start.Message.c_str());
+      if (display) desktop::ShowErrorMessage(start.Message);
+    }
+    return StartupExitCode(start.Outcome);
+  }
+  std::printf("%s%s", DescribeStartup().c_str(), DescribeDatabases().c_str());
+  std::fflush(stdout);
+  desktop::InstallConnectMessageBoxes();
+  std::unique_ptr<LoginPromptScope> prompt;
+  if (display) prompt = std::make_unique<LoginPromptScope>();
+
+  int exitCode = 0;
+  {
+    SelfdeskController controller(false);
+    TfrmMain_ESS_Server window(controller);
+    // SIGTERM ends the desktop program as cleanly as the menu does.
+    TermSignalWatcher term([&controller] {
+      QMetaObject::invokeMethod(&controller, [&controller] { controller.Terminate(false); }, Qt::QueuedConnection);
+    });
+    controller.Start();
+    exitCode = QApplication::exec();
+    controller.StopAndDisconnect();
+  }
+  prompt.reset();
+  DestroyDataModules();
+  return exitCode;
+}
+
+}  // namespace
+
+int RunSelfdesk(int argc, char** argv) {
+  QtArguments args{argc, argv};
+  const CommandLine commandLine = CommandLine::FromMain(argc, argv);
+  ApplicationName = kServiceName;
+  ConsoleTerminal console;
+  if (ShowHelpIfAsked(commandLine, console, ProcessEnvironment(), [&args](const std::string& text) {
+        QApplication app(args.argc, args.argv);
+        ShowCommandLineHelp(text);
+      })) {
+    return 0;
+  }
+
+  InitProcessStartValues();
+  Profile = SelfdeskProfile();
+  ApplicationName = kServiceName;
+  TkalvexServiceApp host(SystemServiceHostSetup(StartValues.DataDir));
+  const int serviceExit = RunService(host, commandLine, args);
+  if (serviceExit >= 0) return serviceExit;
+  return RunDesktop(args);
+}
+
+}  // namespace kalvex::selfdesk

@@ -1,0 +1,178 @@
+// The remote modules "/common" and "/swt" under the load of 64 keep-alive
+// clients (load_clients.h), each beside its yardstick:
+//
+//   Gglist               "/common/gglist" through the module.
+//   BareGglist           a bare cpp-httplib handler answering the same bytes.
+//   Heartbeat            "/swt/heartbeat_SWT" through the module.
+//   BareHeartbeat        a bare handler answering {"Res":0}.
+//   Login/<engine>       "/common/login" with the right PIN (200 employees).
+//   BareLogin/<engine>   a bare handler running the same lookups (personnel
+//                        number, employee row, employment, supervisor count)
+//                        on a pooled session, without our road, gate or lock.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+
+#include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/swt_module.h"
+#include "bench/apps/selfdesk/load_clients.h"
+#include "bench/support/bench_db.h"
+#include "common/base/global_state.h"
+#include "common/data/datamodules.h"
+#include "model/bookings/anwesenheit.h"
+#include "model/master/mitarbeiter_lookups.h"
+#include "model/master/mitarbeiter_table.h"
+#include "platform/db/session.h"
+#include "platform/http/remote_server.h"
+#include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
+
+namespace kalvex {
+namespace {
+
+using bench::kKey;
+using bench::Load;
+
+constexpr const char* kLoginBody = R"({"PNr":"1042","PIN":1234})";
+
+const char* DataName(db::Engine engine) {
+  return engine == db::Engine::SQLite ? "kalvex_data" : "kalvex_data_modules";
+}
+
+// The employees and the data modules' connection on the engine.
+bool Connect(db::Engine engine, benchmark::State& state) {
+  db::Database* data = bench::PreparedDatabase(engine, DataName(engine), state, [](db::Database& db) {
+    testing::CreateSchemaTables(db, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten"});
+    for (int i = 0; i < 200; ++i) {
+      const std::int32_t mitID = testing::Insert(
+          db, "tbl_mit", {{"PersNr", std::to_string(1000 + i)}, {"Nachname", "M"}, {"ESS_PIN", "001234"},
+                          {"ESSGeneral", true}});
+      testing::Insert(db, "tbl_mit_bzeiten", {{"MitID", mitID}, {"Eintritt", testing::DateValue(1, 1, 2000)}});
+    }
+  });
+  if (data == nullptr) return false;
+  Tdm_Common& dm = Get_dm_Common();
+  dm.mainSession.SetParams(bench::BenchParams(engine));
+  dm.mainDatabase.SetAliasName(DataName(engine));
+  dm.mainSessionPool.SetParams(bench::BenchParams(engine));
+  dm.mainSessionPool.SetActive(true);
+  DBConnected = true;
+  return true;
+}
+
+void Disconnect() {
+  DBConnected = false;
+  DestroyDataModules();
+}
+
+// Our server with the module on a free port, loaded on path.
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path,
+                const std::string& body) {
+  http::ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.secureKey = kKey;
+  http::RemoteServer server(options);
+  server.AddModule(module);
+  if (!server.Bind()) return state.SkipWithError("bind failed");
+  std::thread listener([&] { server.ListenAfterBind(); });
+  Load(state, server.BoundPort(), path, body);
+  server.Stop();
+  listener.join();
+}
+
+// A bare cpp-httplib server with one handler, loaded on path.
+void LoadBare(benchmark::State& state, const std::string& path, const std::string& body,
+              const std::function<std::string(const httplib::Request&)>& answer) {
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
+  server.set_keep_alive_max_count(1000000);
+  server.set_tcp_nodelay(true);
+  server.Post(path, [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(answer(req), "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  Load(state, port, path, body);
+  server.stop();
+  listener.join();
+}
+
+void BM_Gglist(benchmark::State& state) {
+  selfdesk::Tdm_ESS_S_Func_Common common;
+  LoadModule(state, common.Module(), "/common/gglist", "{}");
+}
+
+void BM_BareGglist(benchmark::State& state) {
+  http::CallResult r;
+  http::OrderedJson list = http::OrderedJson::array();
+  for (const std::string& name : GehtgrundNamen) list.push_back(name);
+  r.Set("List", list);
+  const std::string answer = r.Dump();
+  LoadBare(state, "/common/gglist", "{}", [&](const httplib::Request&) { return answer; });
+}
+
+void BM_Heartbeat(benchmark::State& state) {
+  selfdesk::Tdm_ESS_S_Func_SWT swt;
+  LoadModule(state, swt.Module(), "/swt/heartbeat_SWT", "{}");
+}
+
+void BM_BareHeartbeat(benchmark::State& state) {
+  LoadBare(state, "/swt/heartbeat_SWT", "{}", [](const httplib::Request&) { return std::string(R"({"Res":0})"); });
+}
+
+void BM_Login(benchmark::State& state, db::Engine engine) {
+  if (!Connect(engine, state)) return;
+  selfdesk::Tdm_ESS_S_Func_Common common;
+  LoadModule(state, common.Module(), "/common/login", kLoginBody);
+  Disconnect();
+}
+
+void BM_BareLogin(benchmark::State& state, db::Engine engine) {
+  if (!Connect(engine, state)) return;
+  const std::string alias = DataName(engine);
+  LoadBare(state, "/common/login", kLoginBody, [&](const httplib::Request& req) {
+    const http::Json params = http::Json::parse(req.body);
+    db::PooledSession session = Get_dm_Common().mainSessionPool.Acquire();
+    db::Database& db = session->OpenDatabase(alias);
+    const std::int32_t mitID = GetMitarbeiterRecNoByPersNr(params["PNr"].get<std::string>(), &db);
+    tMitarbeiter m;
+    ReadMitarbeiter(m, mitID, &db);
+    tObDateRange today;
+    today.From.SetToday();
+    today.To = today.From;
+    const bool employed = IsMitarbeiterBeschaeftigt(mitID, today, &db);
+    const bool boss = CountMitarbeiterOfVorgesetzter(mitID, &db) > 0;
+    http::CallResult r;
+    r.SetRes(employed && m.ESS_PIN == params["PIN"].get<int>() ? 0 : 3);
+    r.Set("PNr", m.PersNr);
+    r.Set("fVorgAct", boss);
+    return r.Dump();
+  });
+  Disconnect();
+}
+
+BENCHMARK(BM_Gglist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareGglist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Heartbeat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareHeartbeat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Login, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_BareLogin, SQLite, db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Login, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_BareLogin, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+}  // namespace
+}  // namespace kalvex
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+// Selfdesk's server on a free port with the modules "/common" and "/swt",
+// both engines, over one set of employees and devices:
+//
+//   1001 Huber, Anna    PIN 1234, desk, terminal, web and request rights,
+//                       supervisor of Maier
+//   1002 Maier, Bernd   no PIN, desk and terminal rights, badge 777
+//   1003 Berger, Clara  no self-service right, badge 555
+//   1004 Alt, Dora      PIN 1111, desk right, employed until yesterday, badge 888
+//   devices 1 and 2 with an identity, 3 without
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/ess_server.h"
+#include "apps/selfdesk/server/swt_module.h"
+#include "platform/http/remote_values.h"
+#include "platform/trace.h"
+#include "tests/apps/selfdesk/server_test_db.h"
+
+namespace kalvex::testing {
+
+class RemoteModulesTest : public ServerDbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  struct Answer {
+    int status = 0;
+    http::Json body;
+    std::string text;
+    std::string session;
+  };
+  // Posts the parameters; session: the X-Kalvex-Session to send (empty: none).
+  Answer Call(const std::string& path, const std::string& params, const std::string& session = "");
+  bool Traced(const std::string& text);
+  void SetFlag(const char* column, bool value);
+  std::string Column(std::int32_t mitID, const std::string& column);
+
+  std::int32_t huber_ = 0, maier_ = 0, berger_ = 0, alt_ = 0;
+  selfdesk::Tdm_ESS_S_Func_Common common_;
+  selfdesk::Tdm_ESS_S_Func_SWT swt_;
+  selfdesk::Tdm_ESS_Server server_;
+  std::filesystem::path folder_;
+  TraceSink previousSink_;
+  std::mutex traceMutex_;
+  std::vector<std::string> traces_;
+};
+
+}  // namespace kalvex::testing

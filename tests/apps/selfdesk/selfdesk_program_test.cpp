@@ -1,0 +1,195 @@
+// The built Selfdesk on a free port of its own, on both engines: on the
+// desktop (offscreen, /INTERACTIVE) and as a service without a display it
+// serves "/common" and ends with 0 on SIGTERM; "-?" prints the help; on
+// PostgreSQL a lost connection is mended by one reconnect.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "platform/http/remote_values.h"
+#include "tests/apps/running_program.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalvex::db::ConnectionParams;
+using kalvex::http::Json;
+using kalvex::testing::RunningProgram;
+
+class SelfdeskProgram : public ::testing::TestWithParam<kalvex::db::Engine> {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("kalvex_sdprog_" + std::to_string(::getpid()) + "_" +
+                                         (Pg() ? "pg" : "sqlite"));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    fs::permissions(home_, fs::perms::owner_all, fs::perm_options::replace);
+    env_ = "env -u DISPLAY -u WAYLAND_DISPLAY -u INVOCATION_ID KALVEX_HOME=" + home_.string() +
+           " XDG_RUNTIME_DIR=" + home_.string();
+    if (!Pg()) {
+      std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";
+    } else {
+      cluster_ = kalvex::testing::FindPgTestCluster();
+      if (!cluster_) GTEST_SKIP() << "no PostgreSQL test cluster";
+      prefix_ = "sdprog" + std::to_string(::getpid()) + "_";
+      env_ += " PGPASSFILE=" + cluster_->passFile;
+      std::ofstream(home_ / "KALVEXBASE.INI")
+          << "[Database]\nConnectStr=" << cluster_->host << "\nServerPort=" << cluster_->port
+          << "\nSecurePort=" << cluster_->port << "\nUseAliasPrefix=1\nAliasPrefix=" << prefix_ << "\n";
+    }
+    port_ = kalvex::testing::FreePort();
+    std::ofstream(home_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort=" << port_ << "\n";
+    ASSERT_EQ(std::system((env_ + " " + KALVEX_DB_EXE + " create >/dev/null 2>&1").c_str()), 0);
+  }
+
+  void TearDown() override {
+    if (cluster_ && !prefix_.empty()) {
+      kalvex::db::Session s(Admin());
+      kalvex::db::Database& pg = s.OpenDatabase("postgres");
+      for (const char* base : {"kalvex_sys", "kalvex_data", "kalvex_addon"})
+        pg.ExecRaw("DROP DATABASE IF EXISTS " + prefix_ + base + " WITH (FORCE)");
+    }
+    fs::remove_all(home_);
+  }
+
+  bool Pg() const { return GetParam() == kalvex::db::Engine::PostgreSQL; }
+  ConnectionParams Admin() const {
+    return kalvex::testing::PgClusterParams(*cluster_, cluster_->adminUser);
+  }
+
+  // status and body of a call; status 0 when nothing answered.
+  std::pair<int, Json> Call(const std::string& path, const std::string& params) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(20, 0);
+    const auto res = client.Post(path, params, "application/json");
+    if (!res) return {0, Json()};
+    return {res->status, Json::parse(res->body, nullptr, false)};
+  }
+
+  fs::path home_;
+  std::string env_;
+  std::string prefix_;
+  int port_ = 0;
+  std::optional<kalvex::testing::PgTestCluster> cluster_;
+};
+
+constexpr const char* kListening = "Datenkanal gestartet, wartet an Adresse 127.0.0.1:";
+
+TEST_P(SelfdeskProgram, DesktopServesAndEndsBySigterm) {
+  RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
+  // The listener runs on its own thread: the first call may come a moment early.
+  std::pair<int, Json> answer;
+  for (int i = 0; i < 50 && answer.first == 0; ++i) {
+    answer = Call("/common/gglist", "{}");
+    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answer.first, 200);
+  EXPECT_EQ(answer.second["Res"], 0);
+  EXPECT_EQ(answer.second["List"].size(), 30u);
+  server.Terminate();
+  EXPECT_TRUE(server.ExitedNormally()) << server.Output();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+  EXPECT_NE(server.Output().find("ESS Server is terminating..."), std::string::npos) << server.Output();
+}
+
+TEST_P(SelfdeskProgram, ServiceWithoutDisplayServesAndStopsBySigterm) {
+  if (Pg()) GTEST_SKIP() << "the service's start is the same on both engines; its ten seconds once are enough";
+  RunningProgram server(env_ + " INVOCATION_ID=selfdesk-test " + SELFDESK_EXE);
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 40000)) << server.Output();
+  std::pair<int, Json> answer;
+  for (int i = 0; i < 50 && answer.first == 0; ++i) {
+    answer = Call("/common/gglist", "{}");
+    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answer.second["Res"], 0);
+  server.Terminate();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+  const std::string out = server.Output();
+  EXPECT_NE(out.find("Kalvex ESS Server (Dienst) liest allgemeine Voreinstellungen..."), std::string::npos) << out;
+  EXPECT_NE(out.find("Kalvex ESS Server (Dienst) erzeugt Datenmodule..."), std::string::npos) << out;
+}
+
+TEST_P(SelfdeskProgram, HelpIsPrinted) {
+  if (Pg()) GTEST_SKIP() << "no database involved";
+  for (const char* sw : {"-?", "/help", "-HELP"}) {
+    FILE* pipe = ::popen((env_ + " " + SELFDESK_EXE + " " + sw + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << sw;
+    EXPECT_EQ(out.rfind("/HELP, /?", 0), 0u) << out;
+    EXPECT_NE(out.find("/NOICON\r\n  Kein Icon oder Benutzeroberfläche"), std::string::npos) << out;
+  }
+}
+
+TEST_P(SelfdeskProgram, LostConnectionIsMendedByOneReconnect) {
+  if (!Pg()) GTEST_SKIP() << "a lost server connection needs a server";
+  {
+    kalvex::db::Session s(Admin());
+    kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
+    const std::int32_t mitID = kalvex::testing::Insert(
+        data, "tbl_mit", {{"PersNr", "7"}, {"Nachname", "Huber"}, {"ESS_PIN", "000042"}, {"ESSGeneral", true}});
+    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
+                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
+  }
+  RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
+  std::pair<int, Json> answer;
+  for (int i = 0; i < 50 && answer.first == 0; ++i) {
+    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(answer.second["Res"], 0) << answer.second.dump();
+
+  {
+    kalvex::db::Session s(Admin());
+    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" +
+                                       prefix_ + "%'");
+  }
+  // Calls on the lost connection fail until the reconnect has run; then the
+  // log-in works again and the gates read the new system connection.
+  for (int i = 0; i < 100; ++i) {
+    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    if (answer.first == 200 && answer.second["Res"] == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answer.second["Res"], 0) << answer.second.dump() << server.Output();
+  {
+    kalvex::db::Session s(Admin());
+    s.OpenDatabase(prefix_ + "kalvex_sys").ExecRaw("UPDATE tbl_sys_flags SET BlockESSLogin = true");
+  }
+  answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+  EXPECT_EQ(answer.second["Res"], 12) << answer.second.dump();
+
+  const std::string out = server.Output();
+  const std::string reconnect = "Verbindung verloren, neuer Verbindungsaufbau";
+  const auto first = out.find(reconnect);
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find(reconnect, first + 1), std::string::npos) << "one reconnect\n" << out;
+  server.Terminate();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SelfdeskProgram,
+                         ::testing::Values(kalvex::db::Engine::SQLite, kalvex::db::Engine::PostgreSQL),
+                         kalvex::testing::EngineTestName);
+
+}  // namespace

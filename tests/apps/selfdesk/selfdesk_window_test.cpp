@@ -1,0 +1,257 @@
+// Selfdesk's controller and window in the process, offscreen: the status
+// page and its figures, the window's behaviour, the end and its question,
+// and the start's failures that end the program.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "apps/desktop/message_boxes.h"
+#include "apps/selfdesk/main_window.h"
+#include "apps/selfdesk/selfdesk_controller.h"
+#include "common/base/base_ini.h"
+#include "common/base/global_state.h"
+#include "common/base/program_profile.h"
+#include "common/base/startvalues.h"
+#include "common/data/datamodules.h"
+#include "platform/http/remote_values.h"
+#include "platform/trace.h"
+#include "tests/apps/selfdesk/server_test_db.h"
+#include "tests/support/schema_tables.h"
+
+namespace kalvex::selfdesk {
+namespace {
+
+using http::Json;
+
+// Answers the message boxes and remembers what they said.
+class AnsweredBoxes {
+ public:
+  explicit AnsweredBoxes(desktop::MessageAnswer confirmation) {
+    previous_ = desktop::SetMessageBoxHook([this, confirmation](const desktop::MessageRequest& request) {
+      texts.push_back(request.text);
+      return request.kind == desktop::MessageKind::Confirmation ? confirmation : desktop::MessageAnswer::Ok;
+    });
+  }
+  ~AnsweredBoxes() { desktop::SetMessageBoxHook(previous_); }
+  std::vector<std::string> texts;
+
+ private:
+  desktop::MessageBoxHook previous_;
+};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+  for (int waited = 0; waited < timeoutMs && !done(); waited += 10) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+class SelfdeskWindowTest : public testing::ServerDbTest {
+ protected:
+  void SetUp() override {
+    ServerDbTest::SetUp();
+    if (IsSkipped()) return;
+    Profile = SelfdeskProfile();
+    testing::CreateSchemaTables(Data(), {"tbl_stamm_device"});
+    for (int nummer = 1; nummer <= 5; ++nummer) {
+      const std::int32_t device = Insert("tbl_stamm_device", {{"Nummer", nummer}, {"Bezeichnung", "T" + std::to_string(nummer)}});
+      const std::string hex = "00112233445566778899aabbccddee0" + std::to_string(nummer);
+      Data().ExecSQL("UPDATE tbl_stamm_device SET DevGUID = " +
+                     (IsPg() ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'") +
+                     " WHERE RecNo = " + std::to_string(device));
+    }
+    folder_ = std::filesystem::temp_directory_path() / ("kalvex_sdwin_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\n";
+    controller_ = std::make_unique<SelfdeskController>(false);
+    window_ = std::make_unique<TfrmMain_ESS_Server>(*controller_);
+    controller_->Server().SetIniFolder(folder_.string());
+    controller_->Server().SetPortOverride(0);
+  }
+  void TearDown() override {
+    window_.reset();
+    controller_.reset();
+    std::filesystem::remove_all(folder_);
+    ServerDbTest::TearDown();
+  }
+  void StartServing() {
+    controller_->Server().StartServer();
+    ASSERT_TRUE(WaitFor([this] { return controller_->Server().Listening(); }));
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<SelfdeskController> controller_;
+  std::unique_ptr<TfrmMain_ESS_Server> window_;
+};
+
+TEST_P(SelfdeskWindowTest, StatusPageBeforeAndWhileServing) {
+  TfrmMain_ESS_Server& w = *window_;
+  EXPECT_EQ(w.windowTitle(), "Kalvex ESS Server");
+  EXPECT_EQ(w.size(), QSize(439, 297));
+  EXPECT_FALSE(w.isVisible());
+  for (QLabel* label : {&w.Connections(), &w.Sessions(), &w.Memory(), &w.SWTConn()}) EXPECT_EQ(label->text(), "<keine>");
+  EXPECT_EQ(w.Port().text(), "<keiner>");
+  const QList<QAction*> menu = w.TrayMenu().actions();
+  ASSERT_EQ(menu.size(), 3);
+  EXPECT_EQ(menu[0]->text(), "Info über Kalvex ESS Server...");
+  EXPECT_TRUE(menu[1]->isSeparator());
+  EXPECT_EQ(menu[2]->text(), "ESS Server beenden");
+  EXPECT_EQ(menu[2]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+
+  w.UpdateServerInfo();
+  EXPECT_EQ(w.StatusText(), "Gestoppt");
+  EXPECT_EQ(w.Warnings().text(), "Warnung: ohne TLS, ohne Schlüssel");
+  std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=k\n";
+  StartServing();
+  w.UpdateServerInfo();
+  EXPECT_EQ(w.StatusText(), "Läuft");
+  EXPECT_EQ(w.Warnings().text(), "Warnung: ohne TLS");
+  EXPECT_EQ(w.Port().text(), QString::number(controller_->Server().Port()));
+  EXPECT_TRUE(w.Memory().text().endsWith(" MB")) << w.Memory().text().toStdString();
+  controller_->Server().StopServer();
+  w.UpdateServerInfo();
+  EXPECT_EQ(w.StatusText(), "Gestoppt");
+}
+
+TEST_P(SelfdeskWindowTest, TerminalsAreNotCountedAsConnections) {
+  StartServing();
+  const int port = controller_->Server().Port();
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    clients.back()->set_keep_alive(true);
+  }
+  // Five terminals of five sessions, all over the first connection.
+  for (int nummer = 1; nummer <= 5; ++nummer) {
+    const auto hello = clients[0]->Post("/swt/heartbeat_SWT", "{}", "application/json");
+    ASSERT_TRUE(hello);
+    const httplib::Headers session{{http::kSessionHeader, hello->get_header_value(http::kSessionHeader)}};
+    const auto res = clients[0]->Post("/swt/connect_SWT", session, Json{{"TermNr", nummer}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(Json::parse(res->body)["Res"], 0) << res->body;
+  }
+  for (int i = 1; i < 3; ++i) ASSERT_TRUE(clients[i]->Post("/common/gglist", "{}", "application/json"));
+  ASSERT_TRUE(WaitFor([this] { return controller_->Server().Server()->OpenConnections() == 3; }));
+  window_->UpdateServerInfo();
+  EXPECT_EQ(window_->Connections().text(), "0");
+  EXPECT_EQ(window_->SWTConn().text(), "5");
+  EXPECT_EQ(window_->Sessions().text(), "7");  // and the two others' sessions
+}
+
+TEST_P(SelfdeskWindowTest, CloseMinimisesAndCancelKeepsServing) {
+  StartServing();
+  window_->show();
+  QCloseEvent close;
+  QApplication::sendEvent(window_.get(), &close);
+  EXPECT_FALSE(close.isAccepted());
+  EXPECT_TRUE(window_->isMinimized());
+  EXPECT_TRUE(WaitFor([this] { return !window_->isVisible(); }));  // minimising hides
+  window_->ToggleFromTray();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->isMinimized());
+
+  {
+    AnsweredBoxes boxes(desktop::MessageAnswer::No);
+    window_->TerminateAction().trigger();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Alle Verbindungen trennen und Server beenden?");
+  }
+  EXPECT_FALSE(controller_->Terminated());
+  EXPECT_TRUE(controller_->Server().Listening());
+
+  {
+    AnsweredBoxes boxes(desktop::MessageAnswer::Yes);
+    window_->TerminateAction().trigger();
+  }
+  EXPECT_TRUE(controller_->Terminated());
+  EXPECT_EQ(controller_->ExitCode(), 0);
+  EXPECT_FALSE(controller_->Server().Listening());
+  EXPECT_FALSE(DBConnected);
+}
+
+KALVEX_INSTANTIATE_DB_TEST(SelfdeskWindowTest);
+
+// The start timer's failures, without a database.
+class SelfdeskStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::temp_directory_path() / ("kalvex_sdstart_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home_);
+    ::setenv("KALVEX_HOME", home_.c_str(), 1);
+    InitProcessStartValues();
+    Profile = SelfdeskProfile();
+    previousSink_ = SetTraceSink([this](std::string_view line) { traces_.emplace_back(line); });
+  }
+  void TearDown() override {
+    SetTraceSink(previousSink_);
+    ::unsetenv("KALVEX_HOME");
+    BaseIni = BaseIniSettings();
+    ShowErrorDialogs = true;  // a service's start clears it
+    DestroyDataModules();
+    std::filesystem::remove_all(home_);
+  }
+  bool Traced(const std::string& text) const {
+    for (const std::string& line : traces_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  int RunStart(SelfdeskController& controller) {
+    controller.StartTimer().setInterval(0);
+    controller.Start();
+    EXPECT_TRUE(WaitFor([&] { return controller.Terminated(); }));
+    return controller.ExitCode();
+  }
+
+  std::filesystem::path home_;
+  TraceSink previousSink_;
+  std::vector<std::string> traces_;
+};
+
+TEST_F(SelfdeskStartTest, ImplausibleSettingsEndTheProgram) {
+  BaseIni.Local = true;
+  BaseIni.Embedded = true;
+  {
+    AnsweredBoxes boxes(desktop::MessageAnswer::Ok);
+    SelfdeskController desktop(false);
+    EXPECT_EQ(RunStart(desktop), 2);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], ImplausibleIniMessage());
+  }
+  EXPECT_TRUE(Traced("Ungültige INI-Einstellungen, wird beendet"));
+
+  // As a service the settings are read from the file (here: none, so not
+  // plausible either) and nothing is shown.
+  std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nLocal=1\nEmbedded=1\n";
+  AnsweredBoxes boxes(desktop::MessageAnswer::Ok);
+  SelfdeskController service(true);
+  EXPECT_EQ(service.StartTimer().interval(), 10000);
+  EXPECT_EQ(RunStart(service), 2);
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_TRUE(Traced("Kalvex ESS Server (Dienst) liest allgemeine Voreinstellungen..."));
+}
+
+TEST_F(SelfdeskStartTest, FailedConnectEndsTheProgram) {
+  std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";  // no databases in the folder
+  SelfdeskController service(true);
+  EXPECT_EQ(RunStart(service), 1);
+  EXPECT_TRUE(Traced("Kalvex ESS Server verbindet mit Datenbank, Modus = C/S, Server = :16000"));
+  EXPECT_TRUE(Traced("Kalvex ESS Server ist NICHT verbunden..."));
+  EXPECT_TRUE(Traced("Kalvex ESS Server wird gestoppt, Verbindung zur Datenbank fehlgeschlagen!"));
+  EXPECT_FALSE(service.Server().Listening());
+}
+
+}  // namespace
+}  // namespace kalvex::selfdesk

@@ -4,7 +4,10 @@
 // closed node that is not written but still counts in its parent.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "common/settings/settings_bde.h"
@@ -162,6 +165,57 @@ TEST_P(IstwerteTest, TheRollUpLeavesTheFollowUpsColumnsAlone) {
   EXPECT_TRUE(n1.LagerEntValid);
   EXPECT_EQ(n1.IstZeitraum.BeginnDatum, tObDate(11, 6, 2024));
   EXPECT_DOUBLE_EQ(n1.Ist.StdMit, 3);
+}
+
+// The booking follow-up on another session keeps writing status, actual
+// period and stock marks of the nodes while the roll-up writes their blocks:
+// neither writer puts the other's columns back.
+TEST_P(IstwerteTest, TwoWritersOfANodeKeepEachOthersColumns) {
+  std::vector<std::int32_t> nodes;
+  for (int i = 0; i < 200; ++i) {
+    nodes.push_back(Order("N" + std::to_string(i)));
+    Row(nodes.back(), mit, 0, 1.0, 0, 1, 100, 30, 6);
+  }
+  ProjSelTable().Open();
+  ProjSelTable().Empty();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    ProjSelTable().Append({Value(nodes[i]), Value(static_cast<std::int32_t>(i + 1))});
+  }
+  auto other = NewSession();
+  db::Database& otherData = other->OpenDatabase(Alias("kalvex_data"));
+  std::atomic<bool> done{false};
+  std::vector<int> last(nodes.size(), -1);
+  std::string failure;
+  std::thread followUp([&] {
+    try {
+      db::Query u(otherData);
+      u.SetSQL("UPDATE tbl_proj_level SET Status = :s, Ist_FertigDatum = :d, LagerZugValid = :v WHERE RecNo = :r");
+      for (int pass = 0; !done || pass < 2; ++pass) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+          u.ParamByName("s") = 1 + pass % 7;
+          u.ParamByName("d") = DateValue(1 + pass % 28, 6, 2024);
+          u.ParamByName("v") = pass % 2 == 1;
+          u.ParamByName("r") = nodes[i];
+          u.ExecSQL();
+          last[i] = pass;
+        }
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  });
+  const bool rolledUp = CalcAuftragIstwerte(0, false, nullptr, nullptr);
+  done = true;
+  followUp.join();
+  ASSERT_TRUE(rolledUp);
+  ASSERT_EQ(failure, "");
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const tProject_BDE node = Node(nodes[i]);
+    EXPECT_EQ(node.Status, 1 + last[i] % 7) << i;
+    EXPECT_EQ(node.IstZeitraum.FertigDatum, tObDate(1 + last[i] % 28, 6, 2024)) << i;
+    EXPECT_EQ(node.LagerZugValid, last[i] % 2 == 1) << i;
+    EXPECT_DOUBLE_EQ(node.Ist.StdMit, 1) << i;
+  }
 }
 
 TEST_P(IstwerteTest, ASubtreeOfAMissingNodeAnswersFalse) {

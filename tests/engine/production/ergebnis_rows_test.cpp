@@ -3,7 +3,10 @@
 // stopped run that touches nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <set>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -197,6 +200,39 @@ TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
   EXPECT_FALSE(SaveErgebnisseBDE(*run));
   EXPECT_TRUE(Rows().empty());
   EXPECT_FALSE(Data().InTransaction());
+}
+
+TEST_P(ErgebnisRowsTest, AnotherSessionSeesTheSaveOnlyWhenItCommits) {
+  for (int i = 0; i < 20; ++i) OldRow(p1, m1, At(11, 0) + i / 86400.0);
+  auto run = NewRun();
+  for (int i = 0; i < 3000; ++i) {
+    auto s = std::make_unique<tAA_MitRessProjZeit_Eintrag>();
+    s->ID = m1;
+    s->ProjID = i % 2 == 0 ? p1 : p2;
+    s->Von = s->Bis = At(11, 1) + i / 86400.0;
+    s->DauerSek = 1;
+    s->MakeSortKey();
+    run->ErgListe.InsertOrFree(std::move(s));
+  }
+  ASSERT_TRUE(DeleteErgebnisseBDE(*run, false));
+  auto other = NewSession();
+  db::Database& otherData = other->OpenDatabase(Alias("kalvex_data"));
+  std::atomic<bool> done{false};
+  std::set<std::int64_t> seen;
+  std::thread counter([&] {
+    db::Query q(otherData);
+    q.SetSQL("SELECT COUNT(*) AS n FROM tbl_erg_bde");
+    while (!done) {
+      q.Open();
+      seen.insert(q.AsInt64("n"));
+      q.Close();
+    }
+  });
+  const bool saved = SaveErgebnisseBDE(*run);
+  done = true;
+  counter.join();
+  EXPECT_TRUE(saved);
+  for (const std::int64_t n : seen) EXPECT_TRUE(n == 0 || n == 3000) << n;
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ErgebnisRowsTest);

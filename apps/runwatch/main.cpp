@@ -1,5 +1,6 @@
 // Runwatch: the job monitor.
 #include "apps/desktop/desktop_application.h"
+#include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/runwatch_start.h"
 #include "common/base/global_state.h"
 #include "common/connection/db_connect.h"
@@ -8,6 +9,8 @@
 int main(int argc, char** argv) {
   using namespace kalvex;
   desktop::DesktopApplication app(argc, argv);
+  runwatch::EngineEvaluation evaluation;
+  runwatch::BindEvaluation(&evaluation);
   const std::string firstParameter = argc > 1 ? argv[1] : "";
   runwatch::RunwatchStart start = runwatch::StartRunwatch(firstParameter);
   int exitCode = start.exitCode;
@@ -16,5 +19,6 @@ int main(int argc, char** argv) {
   start.styles.reset();
   if (DBConnected) DisconnectDatabases();
   DestroyDataModules();
+  runwatch::BindEvaluation(nullptr);
   return exitCode;
 }

@@ -12,6 +12,12 @@
 //   HourRecords: OpenStundennachweise and ReadStundennachweis of 2 000 hour
 //     records (200 employees, 30 days), against one plain SELECT of the
 //     same rows per employee.
+//   Job: Runwatch's recalculation without its window (selection, lists,
+//     caches, CalcErgebnisBDE, DeleteErgebnisseBDE of all, SaveErgebnisseBDE,
+//     CalcAuftragIstwerte) on the run's fixture over stored rows, against
+//     plain SELECTs of what the run reads, then one transaction deleting
+//     and inserting as many result rows and updating the 1 000 nodes with
+//     prepared statements.
 //   Run: CalcErgebnisBDE (caches open) over 30 days of 1 000 orders (100 top
 //     orders x 9 operations and their tops), 200 employees and 20 resources
 //     with about 100 000 production bookings (10 % on overlapping
@@ -35,7 +41,9 @@
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/attendance_source.h"
+#include "engine/production/auftrag_istwerte.h"
 #include "engine/production/ergebnis_bde.h"
+#include "engine/production/ergebnis_rows.h"
 #include "engine/production/local_calc_cache.h"
 #include "engine/production/mit_liste.h"
 #include "engine/production/mm_distribution.h"
@@ -581,6 +589,139 @@ void BM_Yardstick_Run(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_Yardstick_Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- Runwatch's job over stored rows ----
+
+// The job without its window: selection, lists, caches, the run, the
+// deletion of the range's rows ("all"), the save and the roll-up.
+void BM_Job(benchmark::State& state) {
+  db::Database* d = PreparedRun(EngineOf(state), state);
+  if (d == nullptr) return;
+  const tAttendanceSource previous = SetAttendanceSource(StandInAttendance);
+  GlobalSettings_BDE = WorkedCaseSettings();
+  const tObDateRange range = Month();
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    SelectRunAll(*d);
+    tAA_Proj_Liste proj(10000, 5000);
+    tAA_Mit_Liste mit(500, 250);
+    tAA_Ress_Liste ress(500, 250);
+    proj.LoadFromSelection();
+    mit.LoadFromSelection();
+    ress.LoadFromSelection();
+    OpenLocalCalcCache();
+    OpenCalcCaches();
+    std::unique_ptr<tErgebnis_BDE> run;
+    CalcErgebnisBDE(range, &mit, &ress, &proj, 0, nullptr, nullptr, run);
+    const bool stored = DeleteErgebnisseBDE(*run, true) && SaveErgebnisseBDE(*run) &&
+                        CalcAuftragIstwerte(0, false, nullptr, nullptr);
+    CloseCalcCaches();
+    CloseLocalCalcCache();
+    if (!stored) {
+      state.SkipWithError("job failed");
+      break;
+    }
+    rows = Scalar(*d, "SELECT COUNT(*) AS v FROM tbl_erg_bde");
+  }
+  SetAttendanceSource(previous);
+  GlobalSettings_BDE.Clear();
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_Job)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Plain SELECTs of every row the run reads for these orders, employees and
+// resources in the range, then in one transaction the deletion and the
+// insertion of as many result rows and the update of the 1 000 nodes, all
+// with prepared statements. The rows inserted are those BM_Job stored.
+void BM_Yardstick_Job(benchmark::State& state) {
+  db::Database* d = PreparedRun(EngineOf(state), state);
+  if (d == nullptr) return;
+  const RunFixture& f = TheRunFixture();
+  const tObDateRange range = Month();
+  tObDateRange read = range;
+  read.From.SetDateTime(range.From.GetDateTime() - 7);
+  const Value from = Value::Date(read.From.GetDateTime()), to = Value::Date(range.To.GetDateTime()),
+              monthFrom = Value::Date(range.From.GetDateTime());
+  const Value winFrom = Value::DateTime(range.From.GetDateTime()),
+              winTo = Value::DateTime(range.To.GetDateTime() + 1.0);
+
+  struct Row {
+    std::int32_t proj, mit, ress;
+    TDateTime von, bis;
+    double dauer;
+  };
+  std::vector<Row> stored;
+  {
+    db::Query q(*d);
+    q.SetSQL("SELECT ProjID, MitID, RessID, Von, Bis, Dauer FROM tbl_erg_bde");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      stored.push_back({q.AsInt("ProjID"), q.AsInt("MitID"), q.AsInt("RessID"), q.AsDateTime("Von"),
+                        q.AsDateTime("Bis"), q.AsDouble("Dauer")});
+    }
+  }
+  if (stored.empty()) {
+    state.SkipWithError("no stored rows: run BM_Job first");
+    return;
+  }
+  std::vector<std::int32_t> nodes;
+  {
+    db::Query q(*d);
+    q.SetSQL("SELECT RecNo FROM tbl_proj_level WHERE EbeneID > 0");
+    q.Open();
+    for (; !q.Eof(); q.Next()) nodes.push_back(q.AsInt("RecNo"));
+  }
+  db::Query bde(*d), ress(*d), hours(*d), proj(*d), mit(*d), res(*d), del(*d), ins(*d), upd(*d);
+  bde.SetSQL("SELECT * FROM tbl_zeit_bde WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
+  ress.SetSQL("SELECT * FROM tbl_zeit_ress WHERE RessID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
+  hours.SetSQL("SELECT * FROM tbl_stdnachweis WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Stunden, RecNo");
+  proj.SetSQL("SELECT * FROM tbl_proj_level WHERE EbeneID > 0");
+  mit.SetSQL("SELECT * FROM tbl_mit");
+  res.SetSQL("SELECT * FROM tbl_stamm_ress");
+  del.SetSQL("DELETE FROM tbl_erg_bde WHERE Von >= :f AND Von < :t");
+  ins.SetSQL("INSERT INTO tbl_erg_bde (ProjID, MitID, RessID, Von, Bis, Dauer) VALUES (:p, :m, :r, :v, :b, :d)");
+  upd.SetSQL("UPDATE tbl_proj_level SET h_Ist_Mit = :h, h_Ist_Ress = :r, c_Ist_Satz_Mit = :s WHERE RecNo = :n");
+  double sum = 0;
+  for (auto _ : state) {
+    for (db::Query* q : {&proj, &mit, &res}) {
+      q->Open();
+      for (; !q->Eof(); q->Next()) sum += q->AsInt("RecNo");
+      q->Close();
+    }
+    for (const std::int32_t id : f.employees) {
+      bde.SetParam("id", id).SetParam("f", from).SetParam("t", to);
+      bde.Open();
+      for (; !bde.Eof(); bde.Next()) sum += bde.AsDouble("QtyGood");
+      bde.Close();
+      hours.SetParam("id", id).SetParam("f", monthFrom).SetParam("t", to);
+      hours.Open();
+      for (; !hours.Eof(); hours.Next()) sum += hours.AsDouble("Stunden");
+      hours.Close();
+    }
+    for (const std::int32_t id : f.resources) {
+      ress.SetParam("id", id).SetParam("f", from).SetParam("t", to);
+      ress.Open();
+      for (; !ress.Eof(); ress.Next()) sum += ress.AsDouble("QtyGood");
+      ress.Close();
+    }
+    d->StartTransaction();
+    del.SetParam("f", winFrom).SetParam("t", winTo);
+    del.ExecSQL();
+    for (const Row& r : stored) {
+      ins.SetParam("p", r.proj).SetParam("m", r.mit).SetParam("r", r.ress);
+      ins.SetParam("v", Value::DateTime(r.von)).SetParam("b", Value::DateTime(r.bis)).SetParam("d", r.dauer);
+      ins.ExecSQL();
+    }
+    for (const std::int32_t n : nodes) {
+      upd.SetParam("h", 1.0).SetParam("r", 2.0).SetParam("s", 36.0).SetParam("n", n);
+      upd.ExecSQL();
+    }
+    d->Commit();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["rows"] = static_cast<double>(stored.size());
+}
+BENCHMARK(BM_Yardstick_Job)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kalvex

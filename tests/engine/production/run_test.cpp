@@ -16,8 +16,11 @@
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/message_queue.h"
 #include "engine/production/attendance_source.h"
+#include "engine/production/auftrag_istwerte.h"
 #include "engine/production/ergebnis_bde.h"
+#include "engine/production/ergebnis_rows.h"
 #include "model/master/mitarbeiter_table.h"
+#include "model/tree/proj_node_io.h"
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
@@ -299,6 +302,47 @@ TEST_P(RunTest, TwoWorkersGetOneSliceEachEndingASecondEarly) {
     EXPECT_EQ(s->BisArt, 'E');
     EXPECT_TRUE(s->HasQty);
   }
+}
+
+// The worked cases stored and rolled up: what the slices say is what the
+// rows and the order tree say.
+TEST_P(RunTest, TheWorkedCasesStoredAndRolledUp) {
+  attendance = {{m1, d, 8 * 60, 16 * 60}};
+  Booking(m1, p1, d, 8, 'A');
+  Booking(m1, p2, d, 10, 'A');
+  Booking(m1, p1, d, 14, 'E');
+  Booking(m1, p2, d, 16, 'E');
+  Insert("tbl_stdnachweis", {{"MitID", m1}, {"Datum", Value::Date(d.GetDateTime())}, {"Stunden", 7.5}, {"ProjID", p3}});
+  Run(Range(d, d), {p1, p2, p3}, {m1});
+  ASSERT_TRUE(run);
+  ASSERT_FALSE(run->Stop);
+  const Mins minutes = Minutes();
+  ASSERT_TRUE(DeleteErgebnisseBDE(*run, true));
+  ASSERT_TRUE(SaveErgebnisseBDE(*run));
+  ASSERT_TRUE(CalcAuftragIstwerte(0, false, nullptr, nullptr));
+
+  db::Query q(Data());
+  q.SetSQL("SELECT ProjID, Dauer, Faktor_Zeit, Von, Bis FROM tbl_erg_bde ORDER BY Von");
+  q.Open();
+  std::map<std::int32_t, double> hours;
+  for (; !q.Eof(); q.Next()) {
+    const double f = q.AsDouble("Faktor_Zeit");
+    hours[q.AsInt("ProjID")] += q.AsDouble("Dauer") * f;
+    if (q.AsInt("ProjID") == p3) {
+      EXPECT_DOUBLE_EQ(q.AsDouble("Dauer"), 7.5);
+      EXPECT_NEAR(q.AsDateTime("Von"), At(d, 23, 59, 59), 1e-8);
+    }
+  }
+  for (const auto& [projID, m] : minutes) {
+    if (projID != p3) EXPECT_NEAR(hours[projID], m / 60.0, 1e-9) << projID;
+  }
+  EXPECT_NEAR(hours[p1], 4.0, 1e-9);
+
+  tProject_BDE node;
+  ASSERT_TRUE(ReadProject(node, p1));
+  EXPECT_NEAR(node.Ist.StdMit, 4.0, 1e-9);
+  EXPECT_NEAR(node.Ist.KostMit, 144, 1e-9);
+  EXPECT_NEAR(node.Ist.SatzMit, 36, 1e-9);
 }
 
 TEST_P(RunTest, AnOrderDeletedAfterTheListsWereLoaded) {

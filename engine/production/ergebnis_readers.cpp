@@ -1,0 +1,109 @@
+#include "engine/production/ergebnis_readers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "common/settings/benutzer.h"
+#include "common/settings/rights.h"
+#include "engine/message_queue.h"
+#include "model/access/model_database.h"
+#include "model/tree/proj_lookups.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, db::Database* db,
+                           TDateTime moment) {
+  if (moment <= 0 || list == nullptr) return false;
+  list->clear();
+  try {
+    db::Database& database = ModelDatabase(db);
+    db::Query q(database);
+    q.Add("SELECT e.RecNo, e.ProjID FROM tbl_erg_bde e");
+    q.Add(" WHERE e.MitID = :MitID AND");
+    // The day's bounds in place of a cast to a date, which the two engines
+    // answer differently for a date-time column.
+    q.Add(" ((:aZeitpunkt BETWEEN e.Von AND e.Bis) OR (COALESCE(e.Provisory, FALSE) AND");
+    q.Add("  ((e.Von >= :aDayStart AND e.Von < :aDayEnd) OR (e.Bis >= :aDayStart AND e.Bis < :aDayEnd))))");
+    const TDateTime dayStart = std::floor(moment);
+    q.ParamByName("MitID") = mitID;
+    q.ParamByName("aZeitpunkt") = Value::DateTime(moment);
+    q.ParamByName("aDayStart") = Value::DateTime(dayStart);
+    q.ParamByName("aDayEnd") = Value::DateTime(dayStart + 1.0);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      const std::int32_t top = GetTopProjRecNo(q.AsInt("ProjID"), true, &database);
+      if (top == 0) continue;
+      std::string nummer = GetProjNummerByRecNo(top, &database);
+      const auto at = std::lower_bound(list->begin(), list->end(), nummer);
+      if (at == list->end() || *at != nummer) list->insert(at, std::move(nummer));
+    }
+    return !q.IsEmpty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+namespace {
+
+std::string TextOf(const db::Query& q, std::string_view name) {
+  const Value* v = q.FindField(name);
+  return v != nullptr && !v->IsNull() ? v->AsString() : std::string();
+}
+
+ErgBDEDisplayRow DisplayRowOf(const db::Query& q, int mode) {
+  ErgBDEDisplayRow row;
+  row.RecNo = q.AsInt("RecNo");
+  row.ProjID = q.AsInt("ProjID");
+  row.MitID = q.AsInt("MitID");
+  row.RessID = q.AsInt("RessID");
+  row.Von = q.AsDateTime("Von");
+  row.Bis = q.AsDateTime("Bis");
+  row.Modus = q.AsInt("Modus");
+  row.Dauer = q.AsDouble("Dauer");
+  row.Provisory = q.AsBool("Provisory");
+  row.Satz_Mit = q.AsDouble("Satz_Mit");
+  row.Satz_Gem = q.AsDouble("Satz_Gem");
+  row.Faktor_Zeit = q.AsDouble("Faktor_Zeit");
+  row.Faktor_Wert = q.AsDouble("Faktor_Wert");
+  row.Qty_Good = q.AsDouble("Qty_Good");
+  row.Qty_Bad = q.AsDouble("Qty_Bad");
+  row.Qty_ReDo = q.AsDouble("Qty_ReDo");
+  row.CalcTime = q.AsDateTime("CalcTime");
+  if (mode == kErgBDEModusAuftrag) {
+    if (row.MitID != 0) {
+      if (HasMitRight(CurrentBenutzer, row.MitID)) {
+        row.Nummer = TextOf(q, "PersNr");
+        row.Bezeichnung = TextOf(q, "Nachname") + ", " + TextOf(q, "Vorname");
+      }
+    } else if (row.RessID != 0 && HasRessRight(CurrentBenutzer, row.RessID)) {
+      row.Nummer = TextOf(q, "Nummer");
+      row.Bezeichnung = TextOf(q, "Bezeichnung");
+    }
+  } else {
+    row.Nummer = TextOf(q, "ForeignKey");
+    // A deleted order keeps the name the query brought along.
+    if (!GetProjExpandedBez(row.ProjID, row.Bezeichnung)) row.Bezeichnung = TextOf(q, "Bezeichnung");
+  }
+  return row;
+}
+
+}  // namespace
+
+bool FillErgBDEDataSet(std::vector<ErgBDEDisplayRow>& target, db::Query& source, int mode) {
+  bool appended = false;
+  std::int32_t n = 0;
+  for (source.First(); !source.Eof(); source.Next()) {
+    if (++n % 10 == 0) RunMessageQueue();
+    try {
+      target.push_back(DisplayRowOf(source, mode));
+      appended = true;
+    } catch (const std::exception&) {
+      // The row is left out; the copy goes on.
+    }
+  }
+  return appended;
+}
+
+}  // namespace kalvex

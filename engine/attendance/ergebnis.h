@@ -160,6 +160,13 @@ class tErgebnis_PZE_Vorstufe {
   std::int32_t UnplacedRestDays = 0;
   IndexedArray<std::int32_t, 1, 10> AbsenceToAccount;
 
+  // Time accounts over the run (time_accounts.h, period_close.h).
+  IndexedArray<std::int32_t, 1, 10> AccountMax;        // upper limit of the run
+  IndexedArray<tKontoTagSumme, 1, 10> AccountRunTotals;  // per account, days 1..DayCount
+  tKontoTagSumme AccountRunTotal;                      // over all accounts
+  bool CarryMode = false;   // the day before From is not the client's period end
+  bool CloseFound = false;  // a period close was found at the start
+
   // ---- slots ----
   // The day of an index FirstIndex..DayCount+7; std::out_of_range else.
   tErgebnis_Tag& Day(std::int32_t index);

@@ -1,0 +1,59 @@
+#include "engine/attendance/attendance_merge.h"
+
+#include <cstdlib>
+
+namespace kalvex {
+
+namespace {
+
+constexpr std::string_view kAttendance = "99999000";
+constexpr std::string_view kBreak = "99999001";
+
+std::int32_t StartSecond(const tBewertungsEintrag& line) {
+  return line.Range.Start.GetSeconds() + (line.StartNextDay ? 86400 : 0);
+}
+
+std::int32_t EndSecond(const tBewertungsEintrag& line) {
+  return line.Range.End.GetSeconds() + (line.EndNextDay ? 86400 : 0);
+}
+
+}  // namespace
+
+void PausenAlsAnwesenheit(tErgebnis_PZE_Vorstufe& result, bool MarkenLoeschen) {
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    for (tBewertungsEintrag& line : result.Day(i).Lines) {
+      if (line.WageType != kBreak) continue;
+      line.WageType = kAttendance;
+      if (MarkenLoeschen) {
+        line.Account = 0;
+        line.AccountFactor = -1.0;
+      }
+    }
+  }
+}
+
+void AnwesenheitZusammenfassen(tErgebnis_PZE_Vorstufe& result) {
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    tBewertungsListe& lines = result.Day(i).Lines;
+    std::int32_t j = 0;
+    while (j + 1 < lines.Count()) {
+      tBewertungsEintrag& first = lines.At(j);
+      const tBewertungsEintrag& second = lines.At(j + 1);
+      const bool joins = first.WageType == kAttendance && second.WageType == kAttendance &&
+                         std::abs(EndSecond(first) - StartSecond(second)) <= 1 &&
+                         first.Account == second.Account && first.AccountFactor == second.AccountFactor;
+      if (!joins) {
+        ++j;
+        continue;
+      }
+      first.Range.End = second.Range.End;
+      first.EndNextDay = second.EndNextDay;
+      // The merged line starts where it did and ends where the next one
+      // ended, so its place in the key order does not change.
+      first.MakeKey();
+      lines.Remove(j + 1);
+    }
+  }
+}
+
+}  // namespace kalvex

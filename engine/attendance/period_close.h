@@ -1,0 +1,21 @@
+// The period close at the end of the run: the new balance of each account
+// from its carry-over and the run's net change, with the period limits and,
+// when the caller asks for a close, the carry-over with its own limits.
+// What leaves an account through a limit goes to its follow-up account
+// and its excess wage type.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/attendance/ergebnis.h"
+
+namespace kalvex {
+
+void PeriodClose(tErgebnis_PZE_Vorstufe& result);
+
+// Books minutes of excess on a wage type: as a wage-type sum, or with
+// AbschlussAlsLA as an off-day line on the last day of the range.
+void PostExcess(tErgebnis_PZE_Vorstufe& result, std::string_view wageType, std::int32_t minutes);
+
+}  // namespace kalvex

@@ -1,0 +1,29 @@
+// The employee's ten time accounts during the run: start balances from the
+// last period close, the automatic account of each day, the run's upper
+// limits, automatic postings, the allocation of overtime and undertime with
+// the period limits and follow-up accounts, the day's limits, and the
+// postings of each account per day. Account values are whole minutes,
+// factors percent; ties round to the even neighbour.
+//
+//   StartBalances        balances, carry-over and sums of the last close
+//   AutoAccountOfDay     AutoAccount and AutoAmount of every day
+//   AccountUpperLimits   AccountMax (GetPerLimO, less the target with LimOSollDiff)
+//   AutoAccountPostings  "99999011" debit and "99999012" credit lines
+//   AllocateToAccounts   "99999004"/"99999008" onto the plus and minus accounts
+//   AccountDayLimits     the day's limits; the excess to follow-up accounts
+//   PostAccountLines     the account blocks of the days and the run from the lines
+#pragma once
+
+#include "engine/attendance/ergebnis.h"
+
+namespace kalvex {
+
+void StartBalances(tErgebnis_PZE_Vorstufe& result);
+void AutoAccountOfDay(tErgebnis_PZE_Vorstufe& result);
+void AccountUpperLimits(tErgebnis_PZE_Vorstufe& result);
+void AutoAccountPostings(tErgebnis_PZE_Vorstufe& result);
+void AllocateToAccounts(tErgebnis_PZE_Vorstufe& result);
+void AccountDayLimits(tErgebnis_PZE_Vorstufe& result);
+void PostAccountLines(tErgebnis_PZE_Vorstufe& result);
+
+}  // namespace kalvex

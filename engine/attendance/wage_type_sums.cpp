@@ -134,12 +134,19 @@ class FollowUps {
   explicit FollowUps(tErgebnis_PZE_Vorstufe& result) : result_(result) {}
 
   // Copies the line onto the follow-up chain of its wage type and cuts the
-  // line's range (and each copy's) out of the load wage types.
-  void Apply(tBewertungsListe& lines, std::int32_t index) {
-    tBewertungsEintrag line = lines.At(index);
+  // line's range (and each copy's) out of the load wage types. False when
+  // the wage type has neither, so that the list is as it was.
+  bool Apply(tBewertungsListe& lines, std::int32_t index) {
     lines.At(index).Mark3 = 1;
+    const tBewertungsEintrag line = lines.At(index);
+    const tLohnart* wt = RunWageType(result_, line.WageType);
+    if (wt == nullptr || (IsBlank(wt->FolgeLA1) && IsBlank(wt->FolgeLA2) && IsBlank(wt->BelastLA1) &&
+                          IsBlank(wt->BelastLA2))) {
+      return false;
+    }
     std::vector<std::string> path{line.WageType.Str()};
     Walk(lines, line, path);
+    return true;
   }
 
  private:
@@ -283,24 +290,36 @@ bool SumLine(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::int32_t n,
 void StatisticsWageTypes(tErgebnis_PZE_Vorstufe& result) {
   const tGlobalSettings& s = GlobalSettings;
   if (!IsBlank(s.FehlLA)) RelabelEverywhere(result, kLA_FehlOffen, s.FehlLA);
+  const auto lookUp = [&](const std::string& nummer) {
+    return IsBlank(nummer) ? nullptr : RunWageType(result, nummer);
+  };
+  const tLohnart* anw = lookUp(s.LA_Anw);
+  const tLohnart* soll = lookUp(s.SollLA);
+  const tLohnart* ist = lookUp(s.LA_Ist);
+  const tLohnart* diff = lookUp(s.LA_Diff);
+  const tLohnart* pausen = lookUp(s.LA_Pausen);
+  const tLohnart* nacht = lookUp(s.LA_Nacht);
+  const tLohnart* ueber = lookUp(s.LA_Ueber);
+  const tLohnart* anwTg = lookUp(s.LA_AnwTg);
+  const tLohnart* sollTg = lookUp(s.LA_SollTg);
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     tErgebnis_Tag& day = result.Day(i);
-    const auto add = [&](const std::string& nummer, std::int32_t minutes, bool signed_ = false) {
-      if (IsBlank(nummer) || minutes == 0) return;
-      const tLohnart* wt = RunWageType(result, nummer);
-      if (wt == nullptr) return;
-      AddDurationLine(day.Lines, i, day.Date, signed_ && wt->NegAllow, 0, minutes, 0, *wt);
+    // A day without the value gets no line: an empty line would only put a
+    // sum of nothing into the list.
+    const auto add = [&](const tLohnart* wt, std::int32_t minutes, bool keepSign = false) {
+      if (wt == nullptr || minutes == 0) return;
+      AddDurationLine(day.Lines, i, day.Date, keepSign, 0, minutes, 0, *wt);
     };
-    add(s.LA_Anw, day.GrossMinutes);
-    add(s.SollLA, day.Target);
-    add(s.LA_Ist, day.NetTime);
-    add(s.LA_Diff, day.Balance, true);
-    add(s.LA_Pausen, day.BreakMinutes);
-    add(s.LA_Nacht, day.NightMinutes);
-    add(s.LA_Ueber, day.OvertimeTotal);
-    if (day.GrossMinutes > 0) add(s.LA_AnwTg, 60);
+    add(anw, day.GrossMinutes);
+    add(soll, day.Target);
+    add(ist, day.NetTime);
+    add(diff, day.Balance, diff != nullptr && diff->NegAllow);
+    add(pausen, day.BreakMinutes);
+    add(nacht, day.NightMinutes);
+    add(ueber, day.OvertimeTotal);
+    if (day.GrossMinutes > 0) add(anwTg, 60);
     const bool calendarWorkday = day.CalendarKind != 0 && day.CalendarKind != 7;
-    if (day.ProfileTarget > 0 && (calendarWorkday || day.WorksOnHolidays)) add(s.LA_SollTg, 60);
+    if (day.ProfileTarget > 0 && (calendarWorkday || day.WorksOnHolidays)) add(sollTg, 60);
   }
   if (!IsBlank(s.KurzarbLA)) RelabelEverywhere(result, kLA_Kurzarbeit, s.KurzarbLA);
 }
@@ -315,8 +334,16 @@ void OffsetUndertime(tErgebnis_PZE_Vorstufe& result) {
   }
   const tLohnart* offset = RunWageType(result, kLA_FehlVerrechnet);
   if (total == 0 || offset == nullptr) return;
+  std::set<std::int32_t> levels;
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    for (const tBewertungsEintrag& line : result.Day(i).Lines) {
+      const tLohnart* wt = nullptr;
+      const std::int32_t level = OffsetLevel(result, line, wt);
+      if (level >= 1 && level <= 20) levels.insert(level);
+    }
+  }
   std::int32_t remaining = std::abs(total);
-  for (std::int32_t level = 1; level <= 20 && remaining > 0; ++level) {
+  for (const std::int32_t level : levels) {
     for (std::int32_t i = 1; i <= result.DayCount && remaining > 0; ++i) {
       remaining = OffsetDay(result, result.Day(i), level, remaining, *offset);
     }
@@ -328,17 +355,12 @@ void FollowUpWageTypes(tErgebnis_PZE_Vorstufe& result) {
   FollowUps followUps(result);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tBewertungsListe& lines = result.Day(i).Lines;
-    // Each line is visited once; its copies come in visited, so a pass
-    // that found a line starts again only because the list moved.
-    for (bool found = true; found;) {
-      found = false;
-      for (std::int32_t n = 0; n < lines.Count(); ++n) {
-        const tBewertungsEintrag& line = lines.At(n);
-        if (line.Mark3 != 0 || line.WageType.empty()) continue;
-        followUps.Apply(lines, n);
-        found = true;
-        break;
-      }
+    // Each line is visited once; its copies come in visited. A line that
+    // changed the list starts the walk again, as the lines may have moved.
+    for (std::int32_t n = 0; n < lines.Count(); ++n) {
+      const tBewertungsEintrag& line = lines.At(n);
+      if (line.Mark3 != 0 || line.WageType.empty()) continue;
+      if (followUps.Apply(lines, n)) n = -1;
     }
   }
 }

@@ -21,6 +21,8 @@ namespace kalvex {
 namespace {
 
 constexpr std::int32_t kDay = 86400;
+// The line mark the automatic account postings set on their credit lines.
+constexpr std::int32_t kAutoCreditMark = 1;
 constexpr std::int32_t kOffDayStart = 2 * kDay;
 
 bool IsBlank(std::string_view nummer) { return nummer.find_first_not_of(' ') == std::string_view::npos; }
@@ -236,7 +238,8 @@ void AddSumAndOffDayLine(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std
 // the pair wage type's sum and an off-day line, and with FolBelZKto its
 // follow-up and load wage types.
 void SumPairLine(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, const tBewertungsEintrag& line) {
-  const std::int32_t minutes = line.Debit || line.Flag3 ? line.Range.DurationMin : -line.Range.DurationMin;
+  const bool plus = line.Debit || line.Marks[kAutoCreditMark];
+  const std::int32_t minutes = plus ? line.Range.DurationMin : -line.Range.DurationMin;
   const std::string pair = line.PairWageType.Str();
   AddSumAndOffDayLine(result, day, pair, minutes);
   const tLohnart* wt = RunWageType(result, pair);

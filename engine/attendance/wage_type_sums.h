@@ -16,10 +16,10 @@
 // traced once per run.
 //
 // Account lines: a line with an account adds to a sum only when it is a
-// manual credit or debit or an automatic credit (Flag3) with a pair wage
-// type; then its pair wage type is summed, a debit and an automatic credit
-// with a plus sign, a manual credit with a minus sign. The account's own
-// "(+)" and "(-)" lines are not summed.
+// credit or debit (or has Flag3) and has a pair wage type; then its pair
+// wage type is summed: a debit and an automatic credit (the first of the
+// line's marks) with a plus sign, any other with a minus sign. The
+// account's own "(+)" and "(-)" lines are not summed.
 //
 // Payroll: each sum is re-keyed once, by the minutes it had before the
 // step; a sum whose payroll number is its own wage type stays.

@@ -255,7 +255,7 @@ TEST_P(WageTypeSumsTest, SumsCountTheRangeAndLeaveOutExcludedLines) {
 
 struct PairCase {
   const char* name;
-  bool credit, debit, flag3;
+  bool credit, debit, flag3, automatic;
   std::int32_t sum;  // of the pair wage type
 };
 
@@ -264,10 +264,11 @@ TEST_P(WageTypeSumsTest, AccountChangesSumTheirPairWageType) {
   Refer(p, "FolgeLA1", WageType("F"));
   Refer(p, "BelastLA1", WageType("G"));
   const PairCase cases[] = {
-      {"manual credit: taken from the pair wage type", true, false, false, -60},
-      {"manual debit: paid out", false, true, false, 60},
-      {"automatic credit", true, false, true, 60},
-      {"neither: not summed", false, false, false, -1},
+      {"manual credit: taken from the pair wage type", true, false, false, false, -60},
+      {"manual debit: paid out", false, true, false, false, 60},
+      {"automatic credit", true, false, false, true, 60},
+      {"Flag3 alone", false, false, true, false, -60},
+      {"neither: not summed", false, false, false, false, -1},
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,6 +278,7 @@ TEST_P(WageTypeSumsTest, AccountChangesSumTheirPairWageType) {
     line.Credit = c.credit;
     line.Debit = c.debit;
     line.Flag3 = c.flag3;
+    line.Marks[1] = c.automatic;  // set by the automatic account postings
     line.PairWageType = "P";
     SumWageTypes(*r);
     EXPECT_EQ(Sum(*r, "P"), c.sum);

@@ -21,9 +21,9 @@ namespace kalvex {
 namespace {
 
 constexpr std::int32_t kDay = 86400;
+constexpr std::int32_t kOffDayStart = 2 * kDay;
 // The line mark the automatic account postings set on their credit lines.
 constexpr std::int32_t kAutoCreditMark = 1;
-constexpr std::int32_t kOffDayStart = 2 * kDay;
 
 bool IsBlank(std::string_view nummer) { return nummer.find_first_not_of(' ') == std::string_view::npos; }
 

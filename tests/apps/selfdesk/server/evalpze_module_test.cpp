@@ -21,6 +21,7 @@
 
 #include "apps/selfdesk/server/ess_server.h"
 #include "apps/selfdesk/server/evalpze_module.h"
+#include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
 #include "common/settings/global_options.h"
 #include "platform/db/query.h"
@@ -194,7 +195,11 @@ TEST_P(EvalPzeModuleTest, ReportsAnswerAPdfAndThePersonnelNumber) {
     const std::string pdf = Pdf(a);
     ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_GE(report::testing::PdfPageCount(pdf), 1);
-    EXPECT_NE(PdfText(pdf).find(c.text), std::string::npos);
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find(c.text), std::string::npos);
+    // The range as German dates and the program's version in the footer.
+    EXPECT_NE(text.find("om 01.03.2026 bis 31.03.2026"), std::string::npos);
+    EXPECT_NE(text.find(ExeVersion), std::string::npos);
   }
 }
 

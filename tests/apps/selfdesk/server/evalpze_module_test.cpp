@@ -352,7 +352,8 @@ TEST_P(EvalPzeModuleTest, SoftTerminalBookingEchoesWhatWasStored) {
 
 TEST_P(EvalPzeModuleTest, RequestsFromStoreToDecisionAndHistory) {
   auto ok = [](const Answer& a) { return a.text == R"({"Res":0,"PNr":"1002"})"; };
-  EXPECT_TRUE(ok(Call("zreqstore", {{"DT", "2026-03-10T08:00:00"}, {"CMT", "vergessen"}, {"PNr", "1002"}, {"Kind", 75}})));
+  EXPECT_TRUE(
+      ok(Call("zreqstore", {{"DT", "2026-03-10T08:00:00"}, {"CMT", "vergessen"}, {"PNr", "1002"}, {"Kind", 75}})));
   EXPECT_TRUE(ok(Call("areqstore", {{"DTV", "2026-03-16T00:00:00"}, {"DTB", "2026-03-17T00:00:00"}, {"Days", 2},
                                     {"CMT", "Ferien"}, {"PNr", "1002"}, {"Kind", 1}})));
   EXPECT_TRUE(ok(Call("pareqstore", {{"DT", "2026-03-11T00:00:00"}, {"PMenge", 0.75}, {"PNr", "1002"}})));

@@ -18,6 +18,11 @@
 
 namespace kalvex {
 
+// The line mark (tBewertungsEintrag::Marks) of an automatic account credit
+// ("99999012" of the automatic postings): the wage-type sums count its pair
+// wage type positive.
+inline constexpr int kAutoCreditMark = 1;
+
 void StartBalances(tErgebnis_PZE_Vorstufe& result);
 void AutoAccountOfDay(tErgebnis_PZE_Vorstufe& result);
 void AccountUpperLimits(tErgebnis_PZE_Vorstufe& result);

@@ -69,18 +69,45 @@ std::int32_t DefaultAccount(const tErgebnis_PZE_Vorstufe& result, const tErgebni
   return 0;
 }
 
-// The balance at the end of the day from its lines: the balance before the
-// day, what the lines book on the account (weighted), less its minus lines.
-std::int32_t ClosingBalanceFromLines(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t k,
-                                     const tLohnart* minus) {
-  tErgebnis_Tag& day = result.Day(i);
-  const std::int32_t minusMinutes = minus != nullptr ? SumMinutes(day.Lines, *minus) : 0;
-  return result.GetAccountBalance(k, i) + SumAccountMinutes(day.Lines, k) - minusMinutes;
+// What a day's lines book on each account, in one walk over them: the
+// weighted minutes of the lines booked to the account less its own minus
+// lines (SumAccountMinutes), and the minutes of its minus wage type.
+struct AccountMinutes {
+  IndexedArray<std::int32_t, 1, 10> booked;
+  IndexedArray<std::int32_t, 1, 10> minus;
+};
+
+// The account whose minus wage type the number is (999992nn), else 0.
+std::int32_t MinusAccountOf(std::string_view wageType) {
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    if (wageType == kMinusLA[k]) return k;
+  }
+  return 0;
 }
 
+AccountMinutes MeasureAccounts(const tBewertungsListe& lines) {
+  AccountMinutes out;
+  for (const tBewertungsEintrag& line : lines) {
+    // Only the account wage types are 8 digits starting 99999: a cheap
+    // test before the comparison with the ten numbers.
+    const std::int32_t minusOf =
+        line.WageType.size() == 8 && line.WageType.View().starts_with("999992") ? MinusAccountOf(line.WageType) : 0;
+    if (minusOf != 0) out.minus[minusOf] += line.Range.DurationMin;
+    const std::int32_t k = line.Account;
+    if (!Valid(k) || minusOf == k) continue;
+    const double factor = line.AccountFactor == 0 ? 100.0 : line.AccountFactor;
+    out.booked[k] += RoundHalfEven(line.Range.DurationMin * factor / 100.0);
+  }
+  return out;
+}
+
+// The balance at the end of the day from its lines: the balance before the
+// day, what the lines book on the account (weighted), less its minus lines.
 void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
+  const AccountMinutes measured = MeasureAccounts(result.Day(i).Lines);
   for (std::int32_t k = 1; k <= 10; ++k) {
-    result.Day(i).Accounts[k].ClosingBalance = ClosingBalanceFromLines(result, i, k, WageTypesOf(result, k).minus);
+    result.Day(i).Accounts[k].ClosingBalance =
+        result.GetAccountBalance(k, i) + measured.booked[k] - measured.minus[k];
   }
 }
 
@@ -174,22 +201,23 @@ void AllocateMinus(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t 
 
 // ---- limits of the day ----
 
-void LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o) {
+// h: the weighted minutes the day books on the account. True when an
+// excess left the account.
+bool LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o, std::int32_t h) {
   tErgebnis_Tag& day = result.Day(i);
   tKontoTag& value = day.Accounts[o];
-  const std::int32_t h = SumAccountMinutes(day.Lines, o);
-  if (h < 1 || tErgebnis_PZE_Vorstufe::IsAccountOff(day, o)) return;
+  if (h < 1 || tErgebnis_PZE_Vorstufe::IsAccountOff(day, o)) return false;
   const std::int32_t room = std::max(result.AccountMax[o] - value.RunningBalance, 0);
   if (room >= h) {
     value.RunningBalance += h;
     value.Accepted = h;
-    return;
+    return false;
   }
   value.Accepted = room;
   const std::int32_t x = h - room;
   const tMitZeitkonto& account = result.Employee.Zeitkonto[o];
   const tLohnart* plus = WageTypesOf(result, o).plus;
-  if (plus == nullptr) return;
+  if (plus == nullptr) return false;
   const tObTimeRange range = FromOn(TimeAt(day.Lines, room, plus->Nummer));
   const std::int32_t t = account.PerLimO_Kto;
   if (Valid(t)) {
@@ -217,21 +245,21 @@ void LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o
     }
   }
   value.RunningBalance = account.GetPerLimO();
+  return true;
 }
 
-void LimitDownwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o) {
+// l: the minutes of the account's minus lines. True when an excess left it.
+bool LimitDownwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o, std::int32_t l) {
   tErgebnis_Tag& day = result.Day(i);
   tKontoTag& value = day.Accounts[o];
   const tLohnart* minus = WageTypesOf(result, o).minus;
-  if (minus == nullptr) return;
-  const std::int32_t l = SumMinutes(day.Lines, *minus);
-  if (l < 1 || tErgebnis_PZE_Vorstufe::IsAccountOff(day, o)) return;
+  if (minus == nullptr || l < 1 || tErgebnis_PZE_Vorstufe::IsAccountOff(day, o)) return false;
   const tMitZeitkonto& account = result.Employee.Zeitkonto[o];
   const std::int32_t room = std::max(value.RunningBalance - account.GetPerLimU(), 0);
   if (room >= l) {
     value.RunningBalance -= l;
     value.Accepted -= l;
-    return;
+    return false;
   }
   value.Accepted -= room;
   const std::int32_t x = l - room;
@@ -246,6 +274,7 @@ void LimitDownwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t
     }
   }
   value.RunningBalance = account.GetPerLimU();
+  return true;
 }
 
 // A line of the day's automatic posting from 00:00 on its account: a debit,
@@ -535,10 +564,15 @@ void AccountDayLimits(tErgebnis_PZE_Vorstufe& result) {
           Relabel(day.Lines, WholeDay(), *missing, 1.0, -100, defMinus, *minus);
         }
       }
+      // An account's lines change only when an account before it passed
+      // an excess on; measure again then.
+      AccountMinutes measured = MeasureAccounts(day.Lines);
       for (std::int32_t o = 1; o <= 10; ++o) {
         day.Accounts[o].RunningBalance = result.GetAccountBalance(o, i);
-        LimitUpwards(result, i, o);
-        LimitDownwards(result, i, o);
+        if (measured.booked[o] < 1 && measured.minus[o] < 1) continue;
+        const bool passedUp = LimitUpwards(result, i, o, measured.booked[o]);
+        const bool passedDown = LimitDownwards(result, i, o, measured.minus[o]);
+        if (passedUp || passedDown) measured = MeasureAccounts(day.Lines);
       }
     }
     // The limits moved time between the accounts and off them: the day's

@@ -129,6 +129,35 @@ TEST_P(TimeAccountsTest, EdgeCases) {
          EXPECT_EQ(Minutes(r.Day(Mo), "LIM"), 60);
          EXPECT_EQ(Closing(r, Mo, 1), 600);
        }},
+      {"combined limit wage type: at most the follow-up account's own room",
+       [&](tErgebnis_PZE& r) {
+         UpperLimit(r, 2, 40);
+         nineOfTen(r);
+         Account(r, 1).PerLimO_Kto = 2;
+         Account(r, 1).PerLimO_LA = "LIM";
+         Account(r, 1).PerLimO_Komb = true;
+         AllocateAndLimit(r);
+       },
+       [](tErgebnis_PZE& r) {
+         EXPECT_EQ(Minutes(r.Day(Mo), "LIM"), 40);
+         EXPECT_EQ(Lines(r.Day(Mo), "99999102"), (Strings{"17:30-18:10"}));
+         EXPECT_EQ(Lines(r.Day(Mo), "99999004"), (Strings{"18:10-18:30"}));
+         EXPECT_EQ(Closing(r, Mo, 2), 40);
+       }},
+      {"combined limit wage type: a follow-up account over its limit gets no negative line",
+       [&](tErgebnis_PZE& r) {
+         UpperLimit(r, 2, 30);
+         r.AccountCarry[2] = 50;
+         nineOfTen(r);
+         Account(r, 1).PerLimO_Kto = 2;
+         Account(r, 1).PerLimO_LA = "LIM";
+         Account(r, 1).PerLimO_Komb = true;
+         AllocateAndLimit(r);
+       },
+       [](tErgebnis_PZE& r) {
+         EXPECT_EQ(Minutes(r.Day(Mo), "LIM"), 0);
+         EXPECT_EQ(Closing(r, Mo, 1), 600);
+       }},
       {"follow-up factor 50: half the excess",
        [&](tErgebnis_PZE& r) {
          nineOfTen(r);

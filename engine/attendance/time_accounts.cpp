@@ -301,8 +301,10 @@ void AddAutoLine(tErgebnis_Tag& day, std::int32_t minutes, const tLohnart& wageT
 // ---- postings ----
 
 // Whether the week's last day lies ahead of a slot before the range, and
-// how far: d := E - weekday, and d := -d + 1 when negative (not d + 7, so
-// that a week that does not end on a Sunday can land on a wrong day).
+// how far: d := E - weekday, and d := -d + 1 when negative. That is how the
+// evaluation has always counted (d + 7 would reach the week's end): for a
+// week that does not end on a Sunday, a day after the week's last weekday
+// number lands short of the week's end; results stay as they always were.
 bool CarryOutDistance(const tErgebnis_PZE_Vorstufe& result, const tErgebnis_Tag& day, std::int32_t& d) {
   const std::int32_t calcDow = result.Employee.CalcDOW;
   if (day.Weekday == calcDow) return false;

@@ -13,6 +13,7 @@
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/step_support.h"
+#include "engine/attendance/time_accounts.h"
 #include "model/master/jobdescr.h"
 #include "platform/trace.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::int32_t kDay = 86400;
 constexpr std::int32_t kOffDayStart = 2 * kDay;
-// The line mark the automatic account postings set on their credit lines.
-constexpr std::int32_t kAutoCreditMark = 1;
 
 bool IsBlank(std::string_view nummer) { return nummer.find_first_not_of(' ') == std::string_view::npos; }
 

@@ -166,6 +166,26 @@ TEST_P(RealCycleTest, TheCycleBooksTheAttendanceOfTheSelectedOrdersOnly) {
   EXPECT_TRUE(RowsInRange(e_).empty());
 }
 
+// The engine lets the event loop run inside the recalculation: an
+// evaluation asked for from there finds the window busy and returns.
+TEST_P(RealCycleTest, AnEvaluationAskedForDuringTheRunReturnsAtOnce) {
+  WriteJMIni("RunCalc=1\nRunShow=1\nCalcRange=1\n");
+  LogIn("chef");
+  runwatch::MainWindow& w = Show();
+  int asked = 0;
+  bool busy = false;
+  QTimer::singleShot(0, [&] {
+    ++asked;
+    busy = w.Busy();
+    w.RunEvaluation(runwatch::kProjPage, true);
+  });
+  w.ActualButton().click();
+  ASSERT_TRUE(WaitUntil([&] { return !w.Busy(); }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(RowsInRange(a_), (std::vector<std::string>{std::to_string(w1_) + " 10:00:00-11:59:59"}));
+}
+
 TEST_P(RealCycleTest, SlaveAndMaster) {
   LogIn("chef");
   runwatch::MainWindow& slave = Show("/SLAVE");

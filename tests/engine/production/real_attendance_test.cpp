@@ -79,13 +79,13 @@ class RealAttendanceTest : public ProductionDbTest {
     for (const tAA_MitRessProjZeit_Eintrag* s : run->ErgListe) {
       if (s->IsRess || s->ProjID != p3) continue;
       char text[64];
-      std::snprintf(text, sizeof text, "%s-%s %d min x%g", Clock(s->Von).c_str(), Clock(s->Bis).c_str(),
+      std::snprintf(text, sizeof text, "%s-%s %d min x%g", TimeOfDay(s->Von).c_str(), TimeOfDay(s->Bis).c_str(),
                     static_cast<int>(s->DauerMin), s->Faktor_Wert);
       out.emplace_back(text);
     }
     return out;
   }
-  static std::string Clock(TDateTime t) {
+  static std::string TimeOfDay(TDateTime t) {
     const std::int64_t seconds = std::llround((t - std::floor(t)) * 86400);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),

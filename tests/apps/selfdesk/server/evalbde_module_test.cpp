@@ -244,6 +244,36 @@ TEST_P(EvalBdeModuleTest, CombinedSetTargetDecidesWhichBookingCarriesTheQuantiti
   }
 }
 
+// The same booking again (same owner, order and second) is a duplicate. Rows
+// for every second of the next half minute make the server's booking one.
+TEST_P(EvalBdeModuleTest, TheLastInsertDecidesAndEachKeepsItsFollowUp) {
+  auto occupy = [this](const char* table, const char* owner, std::int32_t ownerID, std::int32_t order) {
+    const std::int64_t start = DateTimeToMSecs(Now()) / 1000;
+    for (std::int64_t s = start; s < start + 30; ++s) {
+      const TDateTime at = MSecsToDateTime(s * 1000);
+      Insert(table, {{owner, ownerID}, {"ProjID", order}, {"Datum", Value::Date(DateOf(at))},
+                     {"Zeit", Value::Time(TimeOf(at))}, {"Art", 72}});
+    }
+  };
+  auto counts = [this] { return std::make_pair(Count("tbl_zeit_bde"), Count("tbl_zeit_ress")); };
+
+  // The employee's booking is a duplicate, the resource's is stored: 0.
+  occupy("tbl_zeit_bde", "MitID", huber_, n_);
+  auto before = counts();
+  EXPECT_EQ(Call("bdestore", {{"RID", bohrwerk_}, {"PNr", "1001"}, {"AID", n_}, {"Kind", 65}}).body["Res"], 0);
+  EXPECT_EQ(counts(), std::make_pair(before.first, before.second + 1));
+  EXPECT_EQ(Status(n_), 2);  // by the resource booking's follow-up
+
+  // The employee's booking is stored, the resource's a duplicate: 6, and
+  // the stored booking stays with its follow-up.
+  occupy("tbl_zeit_ress", "RessID", bohrwerk_, x_);
+  before = counts();
+  EXPECT_EQ(Call("bdestore", {{"RID", bohrwerk_}, {"PNr", "1001"}, {"AID", x_}, {"Kind", 65}}).text,
+            R"({"Res":6})");
+  EXPECT_EQ(counts(), std::make_pair(before.first + 1, before.second));
+  EXPECT_EQ(Status(x_), 2);
+}
+
 TEST_P(EvalBdeModuleTest, RefusedBookingsAnswerOnlyResAndWriteNothing) {
   struct Case {
     const char* what;

@@ -410,7 +410,8 @@ TEST_P(EvalBdeModuleTest, LongTextsLevelNamesAndLists) {
   // Without a database the lists answer an empty record; the level names
   // need none.
   Get_dm_Common().mainSessionPool.SetActive(false);
-  for (const char* list : {"bdeaufdata", "bderessdata", "bdetempldata"}) EXPECT_EQ(Call(list, Json::object()).text, "{}");
+  for (const char* list : {"bdeaufdata", "bderessdata", "bdetempldata"})
+    EXPECT_EQ(Call(list, Json::object()).text, "{}") << list;
   EXPECT_EQ(Call("bdelastdata", {{"PNr", "1001"}}).text, "{}");
   EXPECT_EQ(Call("eblist", Json::object()).text, levels);
   EXPECT_EQ(Call("bdeauflong", {{"AID", n_}}).text, R"({"Res":5})");

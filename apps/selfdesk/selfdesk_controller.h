@@ -30,6 +30,7 @@
 #include "apps/selfdesk/server/common_module.h"
 #include "apps/selfdesk/server/ess_server.h"
 #include "apps/selfdesk/server/evalpze_module.h"
+#include "apps/selfdesk/server/evalbde_module.h"
 #include "apps/selfdesk/server/swt_module.h"
 
 namespace kalvex::selfdesk {
@@ -95,6 +96,7 @@ class SelfdeskController : public QObject {
   Tdm_ESS_S_Func_Common common_;
   Tdm_ESS_S_Func_SWT swt_;
   Tdm_ESS_S_Func_PZE pze_;
+  Tdm_ESS_S_Func_BDE bde_;
   Tdm_ESS_Server server_;
   std::function<void()> servingHook_;
   std::atomic<bool> reconnectQueued_{false};

@@ -60,6 +60,11 @@ bool Matches(const Json& v, ParamType type) {
       for (const Json& row : v)
         if (!row.is_object()) return false;
       return true;
+    case ParamType::TextArray:
+      if (!v.is_array()) return false;
+      for (const Json& line : v)
+        if (!line.is_string()) return false;
+      return true;
   }
   return false;
 }
@@ -73,6 +78,7 @@ const char* TypeName(ParamType type) {
     case ParamType::Boolean: return "a Boolean";
     case ParamType::DateTime: return "a date-time \"YYYY-MM-DDTHH:MM:SS\"";
     case ParamType::Dataset: return "an array of objects";
+    case ParamType::TextArray: return "an array of strings";
   }
   return "?";
 }
@@ -173,6 +179,13 @@ TDateTime CallParams::AsDateTime(std::string_view name) const {
 const Json& CallParams::Rows(std::string_view name) const {
   const Json* v = Find(name);
   return v && v->is_array() ? *v : EmptyArray();
+}
+
+std::vector<std::string> CallParams::Texts(std::string_view name) const {
+  std::vector<std::string> lines;
+  for (const Json& line : Rows(name))
+    if (line.is_string()) lines.push_back(line.get<std::string>());
+  return lines;
 }
 
 OrderedJson& CallResult::AddRow(const std::string& dataset) {

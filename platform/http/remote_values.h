@@ -9,6 +9,7 @@
 //   Boolean   true or false
 //   DateTime  a local date-time text "YYYY-MM-DDTHH:MM:SS"
 //   Dataset   an array of objects (rows of named fields, "DS")
+//   TextArray an array of strings (text lines, "SL")
 // A report ("Rep") goes out as base64 text.
 //
 // Each function declares its parameters (ParamSpec); CheckParams tests a
@@ -31,7 +32,7 @@ namespace kalvex::http {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-enum class ParamType { Integer, LargeInt, Float, String, Boolean, DateTime, Dataset };
+enum class ParamType { Integer, LargeInt, Float, String, Boolean, DateTime, Dataset, TextArray };
 
 struct ParamSpec {
   std::string name;
@@ -73,6 +74,8 @@ class CallParams {
   TDateTime AsDateTime(std::string_view name) const;
   // The rows of a Dataset parameter; an empty array when missing.
   const Json& Rows(std::string_view name) const;
+  // The lines of a TextArray parameter; none when missing.
+  std::vector<std::string> Texts(std::string_view name) const;
   const Json& Values() const { return values_; }
 
  private:
@@ -87,7 +90,14 @@ class CallResult {
   CallResult() { fields_["Res"] = 0; }
 
   void SetRes(int code) { fields_["Res"] = code; }
-  int Res() const { return fields_["Res"].get<int>(); }
+  // 0 also for an answer cleared of every field.
+  int Res() const {
+    const auto it = fields_.find("Res");
+    return it == fields_.end() ? 0 : it->get<int>();
+  }
+  // Drops every field, "Res" included: the answer of a call that could not
+  // even start its work (a list without a database) is an empty record.
+  void Clear() { fields_ = OrderedJson::object(); }
   template <typename T>
   void Set(const std::string& name, T&& value) {
     fields_[name] = std::forward<T>(value);

@@ -26,6 +26,10 @@ TEST(RemoteValues, ParameterTypesAcceptOnlyTheirForm) {
       {ParamType::DateTime, "\"2024-02-29T24:00:00\"", false},
       {ParamType::Dataset, "[{\"a\":1},{}]", true},
       {ParamType::Dataset, "[1]", false},
+      {ParamType::TextArray, "[\"a\",\"\"]", true},
+      {ParamType::TextArray, "[]", true},
+      {ParamType::TextArray, "[\"a\",1]", false},
+      {ParamType::TextArray, "\"a\"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -46,6 +50,8 @@ TEST(RemoteValues, MissingOptionalTakesItsDefaultAndUnknownNamesAreDropped) {
   EXPECT_EQ(params.AsString("B"), "b");
   EXPECT_FALSE(params.Has("X"));
   EXPECT_TRUE(params.Rows("DS").empty());
+  EXPECT_TRUE(params.Texts("SL").empty());
+  EXPECT_EQ(CallParams(Json::parse(R"({"SL":["a","b"]})")).Texts("SL"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(RemoteValues, ResultKeepsResFirstAndTheOrderOfSetting) {
@@ -56,6 +62,11 @@ TEST(RemoteValues, ResultKeepsResFirstAndTheOrderOfSetting) {
   r.SetRep(std::string("\0\1\2", 3));
   EXPECT_EQ(r.Dump(), R"({"Res":4,"Name":"x","DS":[{"a":1}],"Rep":"AAEC"})");
   EXPECT_EQ(FormatDateTimeText(*ParseDateTimeText("1999-12-31T23:59:59")), "1999-12-31T23:59:59");
+
+  // A cleared answer is an empty record, Res included.
+  r.Clear();
+  EXPECT_EQ(r.Dump(), "{}");
+  EXPECT_EQ(r.Res(), 0);
 }
 
 }  // namespace

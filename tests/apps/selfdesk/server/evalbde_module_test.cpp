@@ -26,6 +26,7 @@
 
 #include "apps/selfdesk/server/ess_server.h"
 #include "apps/selfdesk/server/evalbde_module.h"
+#include "apps/selfdesk/server/evalpze_module.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
 #include "common/settings/settings_bde.h"
@@ -94,6 +95,7 @@ class EvalBdeModuleTest : public testing::ServerDbTest {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=k1\n";
     server_.AddModule(bde_.Module());
+    server_.AddModule(pze_.Module());  // for the two modules painting at once
     server_.SetIniFolder(folder_.string());
     server_.SetPortOverride(0);
     server_.StartServer();
@@ -123,11 +125,11 @@ class EvalBdeModuleTest : public testing::ServerDbTest {
     Json body;
     std::string text;
   };
-  Answer Call(const std::string& function, const Json& params) {
+  Answer Call(const std::string& function, const Json& params, const std::string& module = "/evalbde") {
     httplib::Client client("127.0.0.1", server_.Port());
     client.set_read_timeout(60, 0);
     const auto res =
-        client.Post("/evalbde/" + function, httplib::Headers{{"Authorization", "Bearer k1"}}, params.dump(),
+        client.Post(module + "/" + function, httplib::Headers{{"Authorization", "Bearer k1"}}, params.dump(),
                     "application/json");
     Answer answer;
     if (!res) return answer;
@@ -189,6 +191,7 @@ class EvalBdeModuleTest : public testing::ServerDbTest {
   std::int32_t presse_ = 0, bohrwerk_ = 0, vorlage_ = 0;
   tGlobalSettings_BDE savedBde_;
   Tdm_ESS_S_Func_BDE bde_;
+  Tdm_ESS_S_Func_PZE pze_;
   Tdm_ESS_Server server_;
   std::filesystem::path folder_;
 };
@@ -463,6 +466,23 @@ TEST_P(EvalBdeReportTest, TwoEvaluationsAtOnceBothArrive) {
     const std::string text = report::testing::PdfPageTexts(Base64Decode(answer->body["Rep"])).front();
     EXPECT_TRUE(Contains(text, "Fräsen")) << text;
   }
+}
+
+// Each module paints under its own lock, so the attendance journal and the
+// production evaluation are painted at the same time.
+TEST_P(EvalBdeReportTest, AttendanceJournalAndProductionEvaluationAtOnce) {
+  Answer journal, production;
+  std::thread other([&] {
+    journal = Call("journal", {{"Von", "2026-03-01T00:00:00"}, {"Bis", "2026-03-31T00:00:00"}, {"PNr", "1001"}},
+                   "/evalpze");
+  });
+  production = Journal("1001");
+  other.join();
+  ASSERT_EQ(journal.body["Res"], 0) << journal.text.substr(0, 200);
+  ASSERT_EQ(production.body["Res"], 0) << production.text.substr(0, 200);
+  EXPECT_EQ(Base64Decode(journal.body["Rep"]).substr(0, 5), "%PDF-");
+  const std::string text = report::testing::PdfPageTexts(Base64Decode(production.body["Rep"])).front();
+  EXPECT_TRUE(Contains(text, "Fräsen")) << text;
 }
 
 TEST_P(EvalBdeReportTest, JournalBlockedAfterStartAnswersThirteen) {

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/statement_clock.h"
 
 namespace kalvex::db {
 
@@ -41,6 +42,8 @@ void Query::ClearParams() { params_.clear(); }
 
 void Query::Run() {
   if (db_ == nullptr) throw DbError(ErrorKind::Other, "Abfrage ohne Datenbank");
+  // The translation and the copies of the rows count as database time too.
+  const StatementClockScope clock;
   Connection& conn = db_->Conn();
   Close();
   if (!statementsValid_ || statementsEngine_ != conn.GetEngine()) {

@@ -136,11 +136,13 @@ using tSchichtplanListe = RuleList<ShiftPlanRules, true>;
 // ---- the process-wide caches ----
 
 // Creates the four caches (wage types 200/100, day rules 300/100, week
-// rules 200/100, shift plans 200/100). Caches that are open already are
-// freed first: a second open starts afresh instead of losing the first.
+// rules 200/100, shift plans 200/100) and opens the batch prefetch of the
+// per-employee rows (model/access/run_prefetch.h). Caches that are open
+// already are freed first: a second open starts afresh instead of losing
+// the first.
 void OpenCalcCaches();
-// Frees the caches (shift plans, week rules, day rules, wage types); nothing
-// when none is open.
+// Frees the caches (prefetch, shift plans, week rules, day rules, wage
+// types); nothing when none is open.
 void CloseCalcCaches();
 bool CachesActive();
 

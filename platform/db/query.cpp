@@ -1,5 +1,7 @@
 #include "platform/db/query.h"
 
+#include <utility>
+
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
@@ -101,6 +103,21 @@ void Query::Open() {
 std::int64_t Query::ExecSQL() {
   Run();
   return result_.rowsAffected;
+}
+
+void Query::OpenOn(ResultSet rows) {
+  Close();
+  result_ = std::move(rows);
+  row_ = 0;
+  lowerNames_.clear();
+  for (const std::string& name : result_.names) lowerNames_.push_back(AsciiLower(name));
+  active_ = true;
+}
+
+ResultSet Query::TakeResult() {
+  ResultSet taken = std::move(result_);
+  Close();
+  return taken;
 }
 
 void Query::Close() {

@@ -12,8 +12,9 @@
 // on some days, 8 % of the employee-days on vacation and 4 % sick.
 //
 //   Run/<engine>: CalcErgebnisPZE per employee with Runwatch's flags, the
-//     calculation caches open around all employees as Runwatch opens them
-//     (OpenLocalCalcCache, OpenCalcCaches). Counters: employee-days per
+//     employees in the selection "##mitsel" and the calculation caches open
+//     around all of them as Runwatch opens them (OpenLocalCalcCache,
+//     OpenCalcCaches). Counters: employee-days per
 //     second of the whole run, and of its computing alone (the run less the
 //     time its thread spent in the database layer, by the statement clock);
 //     statements per employee.
@@ -43,9 +44,11 @@
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/local_calc_cache.h"
 #include "model/master/mitarbeiter_table.h"
+#include "model/tree/mit_selection.h"
 #include "model/roster/mitprofil.h"
 #include "model/bookings/zeitbuchung.h"
 #include "platform/db/main_database.h"
+#include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/db/statement_clock.h"
 #include "tests/engine/attendance/attendance_test_db.h"
@@ -268,6 +271,12 @@ void RunBench(benchmark::State& state, db::Engine which) {
   Fixture* f = Get(which, state);
   if (f == nullptr) return;
   const tObDateRange range = testing::Range(kFrom, kTo);
+  // The employees of the recalculation, selected as Runwatch selects them
+  // before it opens the caches.
+  OpenMitSelTable();
+  db::Query select(*f->data);
+  select.SetSQL("DELETE FROM ##mitsel; INSERT INTO ##mitsel (RecNo, iSortOrder) SELECT RecNo, RecNo FROM tbl_mit");
+  select.ExecSQL();
   double netMinutes = 0, dbSeconds = 0, wallSeconds = 0;
   std::int64_t statements = 0, dayErrors = 0;
   for (auto _ : state) {

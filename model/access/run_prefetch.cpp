@@ -1,5 +1,6 @@
 #include "model/access/run_prefetch.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,10 @@ namespace kalvex {
 namespace {
 
 constexpr std::string_view kEmployeeTest = "MitID = :MitID";
+// Batches of one statement with different parameters (another date range,
+// as an employee who joined during the range asks): each fetches for the
+// whole selection, so past a few the employees read their own rows.
+constexpr int kBatchesPerStatement = 2;
 constexpr std::string_view kSelectionTest = "MitID IN (SELECT RecNo FROM ##mitsel)";
 
 // The rows of one batch statement, by employee. An employee's rows are
@@ -37,11 +42,28 @@ struct Prefetch {
   std::map<std::string, std::unique_ptr<Batch>> batches;  // by statement and parameters
   std::map<std::string, db::ResultSet> lookups;          // by statement and parameters
   std::unordered_map<std::string, std::string> batchTexts;  // by the employee's statement
+  std::unordered_map<std::string, int> batchCounts;         // by batch statement
 };
 
 Prefetch& State() {
   static Prefetch state;
   return state;
+}
+
+// A parameter value as text that tells any two values apart (a date-time
+// to the last bit, not as it would be shown).
+std::string ParamText(const Value& v) {
+  switch (v.Kind()) {
+    case ValueKind::Null: return {};
+    case ValueKind::Text: return v.AsString();
+    case ValueKind::Integer: return std::to_string(v.AsInt64());
+    case ValueKind::Boolean: return v.AsBool() ? "1" : "0";
+    default: {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", v.AsDouble());
+      return text;
+    }
+  }
 }
 
 // The text and the parameter values (kind and text each) as one key.
@@ -54,7 +76,7 @@ std::string KeyOf(const std::string& sql, const db::Query& q, std::string_view s
     key += '=';
     key += std::to_string(static_cast<int>(value.Kind()));
     key += ':';
-    key += value.IsNull() ? std::string() : value.AsString();
+    key += ParamText(value);
   }
   return key;
 }
@@ -104,6 +126,8 @@ void CloseRunPrefetch() {
   p.selectionRead = false;
   p.selection.clear();
   p.batches.clear();
+  p.batchCounts.clear();
+  p.batchTexts.clear();
   p.lookups.clear();
 }
 
@@ -125,6 +149,10 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID) {
   const std::string key = KeyOf(text, q, "mitid");
   auto it = p.batches.find(key);
   if (it == p.batches.end()) {
+    if (++p.batchCounts[text] > kBatchesPerStatement) {
+      q.Open();
+      return;
+    }
     db::Query all(*p.db);
     all.SetSQL(text);
     for (const auto& [name, value] : q.Params()) {

@@ -85,15 +85,18 @@ struct Shift {
 };
 // 1.1.2024, a Monday, as a serial day: where the shift plan's profiles start.
 constexpr int kPlanStart = 45292;
+const Shift kFree{0, 0, -1};  // a day off: a rule without sections
 const Shift kDayWork{7, 16, 12}, kEarly{6, 14, 10}, kLate{14, 22, 18}, kNight{22, 30, 26}, kPartTime{8, 12, -1};
 
-// A day rule with one working-day section, a fixed break of 30 minutes (none
+// A day rule with one working-day section (none for a day off), a fixed break of 30 minutes (none
 // for breakFrom < 0) and, for a night rule, a night slot; answers its RecNo.
 std::int32_t DayRule(db::Database& d, int nummer, const Shift& s, std::int32_t nightWageType) {
   const std::int32_t z = Insert(d, "tbl_zeitprofil",
                                 {{"Nummer", "Z" + std::to_string(nummer)}, {"KeinRahmen", true}, {"KeinKern", true}});
-  Insert(d, "tbl_zeitprof_entry", {{"ProfID", z}, {"Typ", 1}, {"Normal", true}, {"Von", TimeValue(s.from % 24, 0)},
-                                   {"Bis", TimeValue(s.to % 24, 0)}});
+  if (s.from != s.to) {
+    Insert(d, "tbl_zeitprof_entry", {{"ProfID", z}, {"Typ", 1}, {"Normal", true}, {"Von", TimeValue(s.from % 24, 0)},
+                                     {"Bis", TimeValue(s.to % 24, 0)}});
+  }
   const std::int32_t p = Insert(d, "tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
   if (s.breakFrom >= 0) {
     Insert(d, "tbl_pausprof_entry", {{"ProfID", p}, {"pTyp", 1}, {"zTyp", 1}, {"Normal", true},
@@ -110,9 +113,9 @@ std::int32_t DayRule(db::Database& d, int nummer, const Shift& s, std::int32_t n
                  {"BProfID", b}});
 }
 
-testing::Columns Weekdays(std::int32_t rule) {
+testing::Columns Weekdays(std::int32_t rule, std::int32_t free) {
   return {{"Montag", rule}, {"Dienstag", rule}, {"Mittwoch", rule}, {"Donnerstag", rule}, {"Freitag", rule},
-          {"Samstag", 0},   {"Sonntag", 0}};
+          {"Samstag", free}, {"Sonntag", free}};
 }
 
 // 0 worked, 1 vacation, 2 sick: 8 % and 4 % of the employee-days.
@@ -139,9 +142,9 @@ void Fill(db::Database& d, Fixture& f) {
 
   const std::int32_t day = DayRule(d, 1, kDayWork, 0), early = DayRule(d, 2, kEarly, 0),
                      late = DayRule(d, 3, kLate, night), nights = DayRule(d, 4, kNight, night),
-                     part = DayRule(d, 5, kPartTime, 0);
+                     part = DayRule(d, 5, kPartTime, 0), free = DayRule(d, 6, kFree, 0);
   auto week = [&](int nummer, std::int32_t rule) {
-    testing::Columns c = Weekdays(rule);
+    testing::Columns c = Weekdays(rule, free);
     c.insert(c.end(), {{"Nummer", nummer}, {"Bezeichnung", "W" + std::to_string(nummer)}, {"ArbTage", 5}});
     return Insert(d, "tbl_wochprofil", c);
   };
@@ -150,7 +153,7 @@ void Fill(db::Database& d, Fixture& f) {
                                                           {"Priority", 1}});
   const std::int32_t planRules[3] = {early, late, nights};
   for (int nr = 1; nr <= 3; ++nr) {
-    testing::Columns c = Weekdays(planRules[nr - 1]);
+    testing::Columns c = Weekdays(planRules[nr - 1], free);
     c.insert(c.end(), {{"SPID", plan}, {"WocheNr", nr}});
     Insert(d, "tbl_sp_woche", c);
   }

@@ -10,26 +10,26 @@ struct ThreadClock {
   int depth = 0;
 };
 
-thread_local ThreadClock clock;
+thread_local ThreadClock threadClock;
 
 }  // namespace
 
-StatementClockReading ThreadStatementClock() { return {clock.time, clock.statements}; }
+StatementClockReading ThreadStatementClock() { return {threadClock.time, threadClock.statements}; }
 
 void ResetThreadStatementClock() {
-  clock.time = std::chrono::nanoseconds{0};
-  clock.statements = 0;
+  threadClock.time = std::chrono::nanoseconds{0};
+  threadClock.statements = 0;
 }
 
-StatementClockScope::StatementClockScope() : outermost_(clock.depth++ == 0) {
+StatementClockScope::StatementClockScope() : outermost_(threadClock.depth++ == 0) {
   if (outermost_) start_ = std::chrono::steady_clock::now();
 }
 
 StatementClockScope::~StatementClockScope() {
-  if (outermost_) clock.time += std::chrono::steady_clock::now() - start_;
-  --clock.depth;
+  if (outermost_) threadClock.time += std::chrono::steady_clock::now() - start_;
+  --threadClock.depth;
 }
 
-void CountThreadStatement() { ++clock.statements; }
+void CountThreadStatement() { ++threadClock.statements; }
 
 }  // namespace kalvex::db

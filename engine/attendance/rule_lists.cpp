@@ -1,6 +1,7 @@
 #include "engine/attendance/rule_lists.h"
 
 #include "common/base/basefunc.h"
+#include "model/access/run_prefetch.h"
 #include "model/lookups/lohnart_cache.h"
 #include "model/master/tagesregeln_io.h"
 #include "model/master/wochenregeln_read.h"
@@ -74,11 +75,14 @@ void OpenCalcCaches() {
   c.weekRules = std::make_unique<tWochenregelnListe_Cache>(200, 100);
   c.shiftPlans = std::make_unique<tSchichtplanListe_Cache>(200, 100);
   c.active = true;
+  // The per-employee rows of the batch, fetched once for its selection.
+  OpenRunPrefetch();
 }
 
 void CloseCalcCaches() {
   CalcCaches& c = Caches();
   c.active = false;
+  CloseRunPrefetch();
   c.shiftPlans.reset();
   c.weekRules.reset();
   c.dayRules.reset();

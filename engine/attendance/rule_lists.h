@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/core/collections.h"
 #include "common/rules/lohnart.h"
@@ -43,6 +44,18 @@ struct WageTypeRules {
   static int Compare(std::string_view a, std::string_view b) { return CompareBytes(a, b); }
   // The text searched for: without blanks and leading zeros, 10 characters.
   static std::string SearchKey(std::string_view nummer);
+  // Whether the number is its own search key already (the common case),
+  // so that a look-up needs no copy of it.
+  static bool IsSearchKey(std::string_view nummer) {
+    if (nummer.empty() || nummer.size() > 10 || nummer.front() == ' ' || nummer.front() == '0' ||
+        nummer.back() == ' ') {
+      return false;
+    }
+    for (const char c : nummer) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  }
   // Reads the wage type by the number as given.
   static bool Read(tLohnart& record, std::string_view nummer);
 };
@@ -136,11 +149,13 @@ using tSchichtplanListe = RuleList<ShiftPlanRules, true>;
 // ---- the process-wide caches ----
 
 // Creates the four caches (wage types 200/100, day rules 300/100, week
-// rules 200/100, shift plans 200/100). Caches that are open already are
-// freed first: a second open starts afresh instead of losing the first.
+// rules 200/100, shift plans 200/100) and opens the batch prefetch of the
+// per-employee rows (model/access/run_prefetch.h). Caches that are open
+// already are freed first: a second open starts afresh instead of losing
+// the first.
 void OpenCalcCaches();
-// Frees the caches (shift plans, week rules, day rules, wage types); nothing
-// when none is open.
+// Frees the caches (prefetch, shift plans, week rules, day rules, wage
+// types); nothing when none is open.
 void CloseCalcCaches();
 bool CachesActive();
 
@@ -167,9 +182,15 @@ RuleList<ShiftPlanRules, false>* GlobalCache(const ShiftPlanRules*);
 
 template <class Rules, bool PerRun>
 const typename Rules::Record* RuleList<Rules, PerRun>::Lend(Argument number) {
-  const auto key = Rules::SearchKey(number);
   std::int32_t index = 0;
-  if (this->Search(typename Rules::Key(key), index)) return this->At(index);
+  bool held = false;
+  if constexpr (std::is_same_v<typename Rules::Key, std::string_view>) {
+    held = Rules::IsSearchKey(number) ? this->Search(number, index)
+                                      : this->Search(typename Rules::Key(Rules::SearchKey(number)), index);
+  } else {
+    held = this->Search(Rules::SearchKey(number), index);
+  }
+  if (held) return this->At(index);
   if constexpr (PerRun) {
     if (CachesActive()) {
       if (auto* cache = rule_lists_detail::GlobalCache(static_cast<const Rules*>(nullptr))) {

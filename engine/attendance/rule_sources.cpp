@@ -345,7 +345,8 @@ void ProfileRules(tErgebnis_PZE_Vorstufe& result) {
   }
   tMitProfil profil;
   for (; !query.Eof(); query.Next()) {
-    if (!ReadMitProfil(profil, query.AsInt("RecNo"))) continue;
+    // The row at hand: OpenMitProfile reads every column.
+    if (query.AsInt("RecNo") == 0 || !ReadMitProfilFromDataSet(query, profil)) continue;
     tObDate first, last;
     if (!CommonDays(result, profil.Zeitraum, first, last)) continue;
     switch (profil.Profil_Art) {

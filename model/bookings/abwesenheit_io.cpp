@@ -8,6 +8,7 @@
 #include "model/bookings/fehlgrund_io.h"
 #include "model/bookings/presence_rules.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 
@@ -192,8 +193,9 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
   if (mitID == 0) return false;
   try {
     auto cache = std::make_unique<tAbw_Cache>(100, 50);
+    // The rows themselves in one statement, not one more per absence.
     db::Query q(ModelDatabase(nullptr));
-    q.Add("SELECT RecNo FROM tbl_Abwesenheit");
+    q.Add("SELECT * FROM tbl_Abwesenheit");
     q.Add(" WHERE MitID = :MitID");
     q.Add(" AND (((:FromDate >= Von AND ((:FromDate <= Bis) OR (Bis IS NULL))) OR");
     q.Add("       (:ToDate >= Von AND ((:ToDate <= Bis) OR (Bis IS NULL)))) OR");
@@ -202,12 +204,13 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
     q.ParamByName("MitID") = mitID;
     q.ParamByName("FromDate") = DateParam(from);
     q.ParamByName("ToDate") = DateParam(to);
-    q.Open();
+    OpenForEmployee(q, mitID);
     for (; !q.Eof(); q.Next()) {
       const std::int32_t recNo = q.AsInt("RecNo");
       if (recNo == 0) continue;
       auto absence = std::make_unique<tAbwesenheit>();
-      if (!ReadAbwesenheit(*absence, recNo)) continue;
+      absence->RecNo = recNo;
+      if (!ReadAbwesenheitFromDataSet(q, *absence)) continue;
       absence->RecNo = recNo;
       absence->MakeSortKey();
       cache->InsertOrFree(std::move(absence));  // equal start, end and reason: the first one stays

@@ -10,6 +10,7 @@
 #include "model/master/mitarbeiter.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "model/bookings/zeitbuchung.h"
 #include "model/bookings/zeitbuchung_io.h"
@@ -31,7 +32,7 @@ std::int32_t GetBeschZeitraeume(std::int32_t mitID, const tObDateRange& range, T
     q.Add("SELECT * FROM tbl_mit_bzeiten");
     q.Add(" WHERE MitID = :MitID");
     q.ParamByName("MitID") = mitID;
-    q.Open();
+    OpenForEmployee(q, mitID);
     for (; !q.Eof(); q.Next()) {
       tMitBeschZeitraum zeitraum;
       ReadDate(q, "Eintritt", zeitraum.Eintritt);

@@ -9,6 +9,7 @@
 #include "model/bookings/booking_fields.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
@@ -54,7 +55,7 @@ bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::un
     q->ParamByName("MitID") = mitID;
     q->ParamByName("FromDate") = DateParam(range.From);
     q->ParamByName("ToDate") = DateParam(range.To);
-    q->Open();
+    OpenForEmployee(*q, mitID);
     query = std::move(q);
     return true;
   } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "model/lookups/wochenregeln_io.h"
 
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -21,7 +22,7 @@ std::int32_t GetWochenregelnNummerByRecNo(std::int32_t recNo, db::Database* db) 
   q.Add("SELECT RecNo,Nummer FROM tbl_wochprofil");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 

@@ -6,6 +6,7 @@
 #include "model/master/jobdescr.h"
 #include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "model/lookups/wochenregeln_io.h"
 #include "platform/db/query.h"
@@ -31,7 +32,7 @@ std::int32_t GetMitZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db) 
   q.Add("SELECT RecNo,Nummer FROM tbl_mit_zkto");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 
@@ -297,7 +298,7 @@ std::int32_t ReadMitZeitkonten(std::int32_t mitID, IndexedArray<tMitZeitkonto, 1
   q.Add(" WHERE MitID = :MitID");
   q.Add(kOrderByRecNo);
   q.ParamByName("MitID") = mitID;
-  q.Open();
+  OpenForEmployee(q, mitID);
   std::int32_t count = 0;
   for (; !q.Eof(); q.Next()) {
     const std::int32_t n = q.AsInt("Nummer");

@@ -2,6 +2,7 @@
 
 #include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "platform/db/query.h"
 
@@ -25,7 +26,7 @@ std::int32_t GetZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db) {
   q.Add("SELECT RecNo,Nummer FROM tbl_stamm_zkto");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 
@@ -85,7 +86,7 @@ std::uint8_t GetFeiertagsstufeNummerByRecNo(std::int32_t recNo) {
   q.Add("SELECT RecNo,Nummer FROM tbl_stamm_fstufe");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : static_cast<std::uint8_t>(q.AsInt("Nummer"));
 }
 
@@ -97,7 +98,7 @@ std::int32_t FeiertagsstufeColumn(std::uint8_t nummer, const char* column) {
   q.Add(" WHERE Nummer = :Nummer");
   q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = std::int32_t{nummer};
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt(column);
 }
 

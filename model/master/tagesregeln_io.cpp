@@ -9,6 +9,7 @@
 #include "common/core/obdate.h"
 #include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/master/profile.h"
 #include "model/access/reader_helpers.h"
 #include "model/master/stamm_tables.h"
@@ -36,7 +37,7 @@ std::int32_t GetTagesregelnNummerByRecNo(std::int32_t recNo) {
   q.Add("SELECT RecNo,Nummer FROM tbl_tagprofil");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/base/global_state.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -12,7 +13,7 @@ std::int32_t GetAbteilungKalID(std::int32_t abtID, db::Database* db) {
   q.Add("SELECT RecNo,DefCalID FROM tbl_abt");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = abtID;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("DefCalID");
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "platform/db/query.h"
 #include "platform/value.h"
@@ -72,7 +73,7 @@ bool OpenAusnahmenByArt(std::int32_t mitID, std::uint8_t art, const tObDateRange
     q->Add(kOrderByVonBis);
     q->ParamByName("MitID") = mitID;
     q->ParamByName("Art") = std::int32_t{art};
-    q->Open();
+    OpenForEmployee(*q, mitID);
     query = std::move(q);
     return true;
   } catch (const std::exception&) {
@@ -228,7 +229,7 @@ bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDat
     AddOverlap(q, range);
     q.Add(kOrderByVonBis);
     q.ParamByName("MitID") = mitID;
-    q.Open();
+    OpenForEmployee(q, mitID);
     for (; !q.Eof(); q.Next()) {
       const std::int32_t recNo = q.AsInt("RecNo");
       if (recNo == 0) continue;

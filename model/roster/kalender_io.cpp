@@ -1,7 +1,10 @@
 #include "model/roster/kalender_io.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
@@ -14,10 +17,21 @@ namespace kalvex {
 
 namespace {
 
-// The copy: whether it is open and the database whose connection holds it.
+// One row of the copy as the readers answer it.
+struct CopyRow {
+  std::int32_t recNo = 0;
+  TDateTime von = 0, bis = 0;
+  tBetrKalEntry entry;
+};
+
+// The copy: whether it is open, the database whose connection holds it, and
+// its rows in memory. Nothing writes the copy while it is open, so the rows
+// answer the per-day look-ups of a run without a statement each; they are
+// kept in the look-up's order (kind, start, end, RecNo).
 struct KalenderCache {
   bool active = false;
   db::Database* db = nullptr;
+  std::vector<CopyRow> rows;
 };
 
 KalenderCache& Cache() {
@@ -35,11 +49,77 @@ Value DayParam(const tObDate& date) { return Value::DateTime(date.GetDateTime())
 
 void DropCopy(db::Database& db) { db.ExecSQL(std::string("DROP TABLE IF EXISTS ") + kKalenderCacheTable); }
 
+// The fields of the current row that ReadKalEntry fills.
+void FillEntry(tBetrKalEntry& entry, const db::Query& q) {
+  entry.KalID = q.AsInt("KalID");
+  const TDateTime von = q.AsDateTime("Von");
+  const TDateTime bis = q.AsDateTime("Bis");
+  entry.VonDatum.SetDateTime(von);
+  entry.VonZeit.SetDateTime(von);
+  entry.BisDatum.SetDateTime(bis);
+  entry.BisZeit.SetDateTime(bis);
+  entry.Art = q.AsInt("Art");
+  entry.Stufe = static_cast<std::uint8_t>(q.AsInt("Stufe"));
+  entry.Bezeichnung = ReadText(q, "Bezeichnung", 255);
+  entry.Halb = q.AsBool("Halb");
+  entry.UseFestSoll = q.AsBool("UseFestSoll");
+  entry.FestSoll = q.AsDouble("FestSoll");
+  entry.FestSollNurGr = q.AsBool("FestSollNurGr");
+  entry.FehlArt = q.AsInt("FehlArt");
+  entry.RestFill = q.AsBool("RestFill");
+  entry.AuchAnw = q.AsBool("AuchAnw");
+  entry.NoOverride = q.AsBool("NoOverride");
+}
+
+// Copies the fields that ReadKalEntry fills; the others keep their values.
+void AssignReadFields(tBetrKalEntry& entry, const tBetrKalEntry& row) {
+  const std::string text2 = std::move(entry.Text2);
+  entry = row;
+  entry.Text2 = text2;
+}
+
+// The copy's rows, read once when it is made. Kind, start and end are
+// required columns, so no row lacks a sort key.
+std::vector<CopyRow> ReadCopyRows(db::Database& db) {
+  db::Query q(db);
+  q.Add(std::string("SELECT * FROM ") + kKalenderCacheTable);
+  q.Open();
+  std::vector<CopyRow> rows;
+  rows.reserve(q.RecordCount());
+  for (; !q.Eof(); q.Next()) {
+    if (q.FieldByName("Von").IsNull() || q.FieldByName("Bis").IsNull()) continue;  // BETWEEN never matches
+    CopyRow& row = rows.emplace_back();
+    row.recNo = q.AsInt("RecNo");
+    row.von = q.AsDateTime("Von");
+    row.bis = q.AsDateTime("Bis");
+    FillEntry(row.entry, q);
+  }
+  std::sort(rows.begin(), rows.end(), [](const CopyRow& a, const CopyRow& b) {
+    return std::tie(a.entry.Art, a.von, a.bis, a.recNo) < std::tie(b.entry.Art, b.von, b.bis, b.recNo);
+  });
+  return rows;
+}
+
+// The copy's rows when the reader runs on the connection holding it.
+const std::vector<CopyRow>* CopyRowsOf(const db::Database& db) {
+  const KalenderCache& cache = Cache();
+  return cache.active && cache.db == &db ? &cache.rows : nullptr;
+}
+
 }  // namespace
 
 std::int32_t GetKalEntryByDate(std::int32_t kalID, const tObDate& date, tBetrKalEntry& entry, db::Database* db) {
   if (kalID == 0) return -1;
   db::Database& database = ModelDatabase(db);
+  if (const std::vector<CopyRow>* rows = CopyRowsOf(database)) {
+    const TDateTime day = date.GetDateTime();
+    for (const CopyRow& row : *rows) {
+      if (row.entry.KalID != kalID || day < row.von || day > row.bis) continue;
+      AssignReadFields(entry, row.entry);
+      return entry.Art;
+    }
+    return -1;
+  }
   db::Query q(database);
   q.Add("SELECT RecNo,Von,Bis FROM " + CalendarTable(database));
   q.Add(" WHERE KalID = :KalID");
@@ -73,30 +153,21 @@ void GetKalEntryBezeichnung(std::int32_t kalID, const tObDate& date, std::int32_
 bool ReadKalEntry(tBetrKalEntry& entry, std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return false;
   db::Database& database = ModelDatabase(db);
+  if (const std::vector<CopyRow>* rows = CopyRowsOf(database)) {
+    for (const CopyRow& row : *rows) {
+      if (row.recNo != recNo) continue;
+      AssignReadFields(entry, row.entry);
+      return true;
+    }
+    // A row without start or end is not among them: read it from the copy.
+  }
   db::Query q(database);
   q.Add("SELECT * FROM " + CalendarTable(database));
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
   q.Open();
   if (q.IsEmpty()) return false;
-  entry.KalID = q.AsInt("KalID");
-  const TDateTime von = q.AsDateTime("Von");
-  const TDateTime bis = q.AsDateTime("Bis");
-  entry.VonDatum.SetDateTime(von);
-  entry.VonZeit.SetDateTime(von);
-  entry.BisDatum.SetDateTime(bis);
-  entry.BisZeit.SetDateTime(bis);
-  entry.Art = q.AsInt("Art");
-  entry.Stufe = static_cast<std::uint8_t>(q.AsInt("Stufe"));
-  entry.Bezeichnung = ReadText(q, "Bezeichnung", 255);
-  entry.Halb = q.AsBool("Halb");
-  entry.UseFestSoll = q.AsBool("UseFestSoll");
-  entry.FestSoll = q.AsDouble("FestSoll");
-  entry.FestSollNurGr = q.AsBool("FestSollNurGr");
-  entry.FehlArt = q.AsInt("FehlArt");
-  entry.RestFill = q.AsBool("RestFill");
-  entry.AuchAnw = q.AsBool("AuchAnw");
-  entry.NoOverride = q.AsBool("NoOverride");
+  FillEntry(entry, q);
   return true;
 }
 
@@ -107,11 +178,13 @@ bool OpenKalenderCache() {
   if (cache.active && cache.db != &db) CloseKalenderCache();
   cache.active = false;
   cache.db = nullptr;
+  cache.rows.clear();
   DropCopy(db);
   db.ExecSQL(std::string("SELECT * INTO ") + kKalenderCacheTable + " FROM tbl_bkal_entry");
   // The look-ups go by calendar and by RecNo, as on the table.
   db.ExecSQL(std::string("CREATE UNIQUE INDEX kxm_bkal_entry_recno ON ") + kKalenderCacheTable + " (RecNo)");
   db.ExecSQL(std::string("CREATE INDEX kxm_bkal_entry_kalid ON ") + kKalenderCacheTable + " (KalID, Von)");
+  cache.rows = ReadCopyRows(db);
   cache.db = &db;
   cache.active = true;
   return true;
@@ -123,6 +196,7 @@ bool CloseKalenderCache() {
   db::Database* db = cache.db;
   cache.active = false;
   cache.db = nullptr;
+  cache.rows.clear();
   if (!wasActive || db == nullptr) return true;
   try {
     DropCopy(*db);

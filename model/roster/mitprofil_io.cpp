@@ -1,6 +1,7 @@
 #include "model/roster/mitprofil_io.h"
 
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -14,7 +15,7 @@ bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& 
     query.Close();
     query.SetDatabase(ModelDatabase(nullptr));
     query.ClearSQL();
-    query.Add("SELECT RecNo,MitID,Von,Bis FROM tbl_mit_profile");
+    query.Add("SELECT * FROM tbl_mit_profile");
     query.Add(" WHERE MitID = :MitID");
     // An empty Bis is an open end: the assignment still runs on every later
     // day, so it covers the range whenever it began before the range's end.
@@ -25,7 +26,7 @@ bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& 
     query.ParamByName("MitID") = mitID;
     query.ParamByName("FromDate") = Value::Date(fromDate.GetDateTime());
     query.ParamByName("ToDate") = Value::Date(toDate.GetDateTime());
-    query.Open();
+    OpenForEmployee(query, mitID);
     return !query.IsEmpty();
   } catch (const std::exception&) {
     query.Close();
@@ -40,7 +41,11 @@ bool ReadMitProfil(tMitProfil& profil, std::int32_t recNo) {
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
   q.Open();
-  if (q.IsEmpty()) return false;
+  return ReadMitProfilFromDataSet(q, profil);
+}
+
+bool ReadMitProfilFromDataSet(const db::Query& q, tMitProfil& profil) {
+  if (q.Eof()) return false;
   profil.Clear();
   profil.MitID = q.AsInt("MitID");
   profil.Profil_ID = q.AsInt("Profil_ID");

@@ -13,7 +13,7 @@ namespace db {
 class Query;
 }
 
-// Opens on the caller's query the assignments (RecNo, MitID, Von, Bis) of
+// Opens on the caller's query the assignments (all columns) of
 // the employee that share a day with fromDate..toDate, ordered by Von, Bis
 // with an open end last. An assignment without Bis has no end: it is found
 // for every range from its Von on. True when at least one row came back;
@@ -24,5 +24,8 @@ bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& 
 // An empty Bis reads as the null date (an open end). Database errors reach
 // the caller.
 bool ReadMitProfil(tMitProfil& profil, std::int32_t recNo);
+// The same from the current row of a query over tbl_mit_profile (such as
+// OpenMitProfile's); false at its end.
+bool ReadMitProfilFromDataSet(const db::Query& q, tMitProfil& profil);
 
 }  // namespace kalvex

@@ -4,6 +4,7 @@
 
 #include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "model/master/stamm_tables.h"
 #include "model/master/tagesregeln_io.h"
@@ -80,7 +81,7 @@ std::int32_t GetSchichtplanNummerByRecNo(std::int32_t recNo) {
   q.Add("SELECT RecNo,Nummer FROM tbl_schichtplan");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 

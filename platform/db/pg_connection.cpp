@@ -21,6 +21,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/password_prompt.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/statement_clock.h"
 
 namespace kalvex::db {
 
@@ -166,6 +167,7 @@ class PgConnection final : public Connection {
 
   void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
                bool guarded) override {
+    const StatementClockScope clock;
     SetStatementTimeout(timeoutMs);
     const bool savepoint = guarded && InTransaction();
     if (savepoint) Command("SAVEPOINT kx_guard");
@@ -209,6 +211,7 @@ class PgConnection final : public Connection {
   // into another table, so the identity sequence of the inserted table is
   // asked first; lastval() serves statements whose target is not known.
   std::int64_t LastInsertId() override {
+    const StatementClockScope clock;
     ResultSet rs;
     if (!lastInsertTable_.empty()) {
       try {
@@ -249,6 +252,7 @@ class PgConnection final : public Connection {
   }
 
   bool TableExists(const std::string& name) override {
+    const StatementClockScope clock;
     ResultSet rs;
     Execute("SELECT 1 FROM pg_catalog.pg_class c WHERE c.relname = lower($1) AND c.relkind IN ('r','v','p','m') "
             "AND pg_catalog.pg_table_is_visible(c.oid)",
@@ -262,6 +266,8 @@ class PgConnection final : public Connection {
 
   bool Alive() override {
     if (PQstatus(conn_) != CONNECTION_OK) return false;
+    const StatementClockScope clock;
+    CountThreadStatement();
     PgResult r(PQexec(conn_, "SELECT 1"));
     return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
   }
@@ -282,6 +288,8 @@ class PgConnection final : public Connection {
   }
 
   void Command(const char* sql) {
+    const StatementClockScope clock;
+    CountThreadStatement();
     PgResult r(PQexec(conn_, sql));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK) Fail(r.get());
   }
@@ -348,6 +356,7 @@ class PgConnection final : public Connection {
   }
 
   void Run(const std::string& sql, const std::vector<Value>& params, ResultSet& out) {
+    CountThreadStatement();
     const int n = static_cast<int>(params.size());
     std::vector<std::string> texts(n);
     std::vector<Oid> types(n);
@@ -425,6 +434,7 @@ class PgConnection final : public Connection {
       prepared_.clear();
     }
     std::string name = "kx" + std::to_string(++preparedCounter_);
+    CountThreadStatement();
     PgResult r(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.get());
     return prepared_.emplace(std::move(key), std::move(name)).first->second;

@@ -1,8 +1,11 @@
 #include "platform/db/query.h"
 
+#include <utility>
+
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/statement_clock.h"
 
 namespace kalvex::db {
 
@@ -41,6 +44,8 @@ void Query::ClearParams() { params_.clear(); }
 
 void Query::Run() {
   if (db_ == nullptr) throw DbError(ErrorKind::Other, "Abfrage ohne Datenbank");
+  // The translation and the copies of the rows count as database time too.
+  const StatementClockScope clock;
   Connection& conn = db_->Conn();
   Close();
   if (!statementsValid_ || statementsEngine_ != conn.GetEngine()) {
@@ -98,6 +103,21 @@ void Query::Open() {
 std::int64_t Query::ExecSQL() {
   Run();
   return result_.rowsAffected;
+}
+
+void Query::OpenOn(ResultSet rows) {
+  Close();
+  result_ = std::move(rows);
+  row_ = 0;
+  lowerNames_.clear();
+  for (const std::string& name : result_.names) lowerNames_.push_back(AsciiLower(name));
+  active_ = true;
+}
+
+ResultSet Query::TakeResult() {
+  ResultSet taken = std::move(result_);
+  Close();
+  return taken;
 }
 
 void Query::Close() {

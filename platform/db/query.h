@@ -64,6 +64,16 @@ class Query {
   void Close();
   bool Active() const { return active_; }
 
+  // The parameters as set (lower-cased names), and the rows of the last run.
+  const std::map<std::string, Value>& Params() const { return params_; }
+  const ResultSet& Result() const { return result_; }
+  // Makes rows read before the result, as if Open had read them: for
+  // readers that answer a statement from rows fetched for many callers at
+  // once. The SQL text and the parameters stay as they are.
+  void OpenOn(ResultSet rows);
+  // Hands the rows of the last run over and closes the query.
+  ResultSet TakeResult();
+
   // Result navigation
   bool Eof() const { return !active_ || row_ >= result_.rows.size(); }
   bool Bof() const { return row_ == 0; }

@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/db/statement_clock.h"
 
 namespace kalvex::db {
 
@@ -107,6 +108,8 @@ class SqliteConnection final : public Connection {
 
   void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
                bool /*guarded*/) override {
+    const StatementClockScope clock;
+    CountThreadStatement();
     // A failing SQLite statement undoes only itself; the transaction stays.
     sqlite3_stmt* stmt = Prepare(sql);
     struct Resetter {
@@ -156,6 +159,7 @@ class SqliteConnection final : public Connection {
   std::int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
 
   bool TableExists(const std::string& name) override {
+    const StatementClockScope clock;
     ResultSet rs;
     Execute("SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE "
             "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
@@ -164,6 +168,7 @@ class SqliteConnection final : public Connection {
   }
 
   void DropTemporaryTables() override {
+    const StatementClockScope clock;
     ResultSet rs;
     Execute("SELECT name FROM sqlite_temp_schema WHERE type = 'table'", {}, rs, 0, false);
     for (const auto& row : rs.rows) {
@@ -185,6 +190,8 @@ class SqliteConnection final : public Connection {
   }
 
   void Simple(const std::string& sql) {
+    const StatementClockScope clock;
+    CountThreadStatement();
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       const std::string msg = err ? err : "";

@@ -1,0 +1,451 @@
+// Speed of the whole attendance evaluation run, CalcErgebnisPZE, for 1 000
+// employees over May 2024 (31 days, a holiday on 1 May), on each engine:
+//
+//   - 600 day-shift employees: 07:00-16:00 with a fixed break 12:00-12:30;
+//   - 300 in three shifts from a three-week shift plan (early 06:00-14:00,
+//     late 14:00-22:00, nights 22:00-06:00 with a night slot), anchored by
+//     a start week per employee;
+//   - 100 part-time 08:00-12:00 with a flexitime account that has an upper
+//     limit and a follow-up account, carried over from a close on 30 April.
+//
+// A come and a go with jitter on each worked day, a trip with a leave reason
+// on some days, 8 % of the employee-days on vacation and 4 % sick.
+//
+//   Run/<engine>: CalcErgebnisPZE per employee with Runwatch's flags, the
+//     employees in the selection "##mitsel" and the calculation caches open
+//     around all of them as Runwatch opens them (OpenLocalCalcCache,
+//     OpenCalcCaches). Counters: employee-days per
+//     second of the whole run, and of its computing alone (the run less the
+//     time its thread spent in the database layer, by the statement clock);
+//     statements per employee.
+//   Yardstick/<engine>: raw sqlite3 or libpq reading the rows the run reads
+//     (employees, accounts, employment, profiles, bookings, absences,
+//     exceptions, deployments, calendar, closes, master data) with one
+//     query per table for all employees, every value touched once.
+//
+// At the end the ratio of the run to its yardstick is printed per engine.
+// PostgreSQL needs the test cluster (bench/support/bench_db.h).
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_db.h"
+#include "common/base/global_state.h"
+#include "common/settings/global_options.h"
+#include "engine/attendance/evaluation_run.h"
+#include "engine/attendance/rule_lists.h"
+#include "engine/production/local_calc_cache.h"
+#include "model/master/mitarbeiter_table.h"
+#include "model/tree/mit_selection.h"
+#include "model/roster/mitprofil.h"
+#include "model/bookings/zeitbuchung.h"
+#include "platform/db/main_database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "platform/db/statement_clock.h"
+#include "tests/engine/attendance/attendance_test_db.h"
+#include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
+
+namespace kalvex {
+namespace {
+
+using testing::D;
+using testing::DateValue;
+using testing::Insert;
+using testing::TimeValue;
+
+constexpr int kEmployees = 1000;
+constexpr int kDayShift = 600;
+constexpr int kThreeShift = 300;  // then the part-time ones
+constexpr int kDays = 31;
+const tObDate kFrom = D(1, 5, 2024);
+const tObDate kTo = D(31, 5, 2024);
+
+struct Fixture {
+  std::unique_ptr<db::Session> session;
+  std::unique_ptr<db::Database> data;
+  std::string name;
+  std::vector<tMitarbeiter> employees;
+};
+
+// ---- the data ----
+
+struct Shift {
+  int from, to;  // hours; a night ends the next day (to > 24)
+  int breakFrom;
+};
+// 1.1.2024, a Monday, as a serial day: where the shift plan's profiles start.
+constexpr int kPlanStart = 45292;
+const Shift kFree{0, 0, -1};  // a day off: a rule without sections
+const Shift kDayWork{7, 16, 12}, kEarly{6, 14, 10}, kLate{14, 22, 18}, kNight{22, 30, 26}, kPartTime{8, 12, -1};
+
+// A day rule with one working-day section (none for a day off), a fixed break of 30 minutes (none
+// for breakFrom < 0) and, for a night rule, a night slot; answers its RecNo.
+std::int32_t DayRule(db::Database& d, int nummer, const Shift& s, std::int32_t nightWageType) {
+  const std::int32_t z = Insert(d, "tbl_zeitprofil",
+                                {{"Nummer", "Z" + std::to_string(nummer)}, {"KeinRahmen", true}, {"KeinKern", true}});
+  if (s.from != s.to) {
+    Insert(d, "tbl_zeitprof_entry", {{"ProfID", z}, {"Typ", 1}, {"Normal", true}, {"Von", TimeValue(s.from % 24, 0)},
+                                     {"Bis", TimeValue(s.to % 24, 0)}});
+  }
+  const std::int32_t p = Insert(d, "tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
+  if (s.breakFrom >= 0) {
+    Insert(d, "tbl_pausprof_entry", {{"ProfID", p}, {"pTyp", 1}, {"zTyp", 1}, {"Normal", true},
+                                     {"Von", TimeValue(s.breakFrom % 24, 0)}, {"Bis", TimeValue(s.breakFrom % 24, 30)},
+                                     {"Dauer", 0.5}, {"Folgetag", s.breakFrom >= 24}});
+  }
+  const std::int32_t b = Insert(d, "tbl_bewprofil", {{"Nummer", "B" + std::to_string(nummer)}});
+  if (nightWageType != 0) {
+    Insert(d, "tbl_bewprof_entry", {{"ProfID", b}, {"Typ", 1}, {"Normal", true}, {"Feiertags", true},
+                                    {"Von", TimeValue(22, 0)}, {"Bis", TimeValue(6, 0)}, {"Lohnart", nightWageType}});
+  }
+  return Insert(d, "tbl_tagprofil",
+                {{"Nummer", nummer}, {"Bezeichnung", "T" + std::to_string(nummer)}, {"ZProfID", z}, {"PProfID", p},
+                 {"BProfID", b}});
+}
+
+testing::Columns Weekdays(std::int32_t rule, std::int32_t free) {
+  return {{"Montag", rule}, {"Dienstag", rule}, {"Mittwoch", rule}, {"Donnerstag", rule}, {"Freitag", rule},
+          {"Samstag", free}, {"Sonntag", free}};
+}
+
+// 0 worked, 1 vacation, 2 sick: 8 % and 4 % of the employee-days.
+int AbsenceOf(int employee, int day) {
+  const int h = (employee * 37 + day * 53 + (employee / 7) * 11) % 100;
+  return h < 8 ? 1 : (h < 12 ? 2 : 0);
+}
+
+void Fill(db::Database& d, Fixture& f) {
+  testing::CreateAttendanceTables(d);
+  d.StartTransaction();
+  const std::int32_t night = Insert(d, "tbl_lohnart", {{"Nummer", "N"}, {"Bezeichnung", "Nacht"}, {"Nachtstunden", true}});
+  const std::int32_t vacation = Insert(d, "tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0},
+                                                               {"Lfz", true}, {"InTagen", true}});
+  const std::int32_t sickness = Insert(d, "tbl_stamm_fehlgr", {{"Nummer", 2}, {"Bezeichnung", "Krank"}, {"Art", 1},
+                                                               {"Lfz", true}, {"InTagen", true}});
+  Insert(d, "tbl_stamm_gehtgr", {{"Nummer", 1}, {"Bezeichnung", "Dienstgang"}, {"Paid", true}});
+  Insert(d, "tbl_bkal_entry", {{"KalID", 1}, {"Art", 0}, {"Bezeichnung", "Maifeiertag"}, {"Stufe", 1},
+                               {"Von", testing::DateTimeValue(1, 5, 2024)},
+                               {"Bis", testing::DateTimeValue(1, 5, 2024, 23, 59)}});
+  const std::int32_t department = Insert(d, "tbl_abt", {{"Bezeichnung", "Fertigung"}, {"DefCalID", 1}});
+  Insert(d, "tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+  Insert(d, "tbl_stamm_zkto", {{"Nummer", 2}, {"Bezeichnung", "Mehrarbeit"}});
+
+  const std::int32_t day = DayRule(d, 1, kDayWork, 0), early = DayRule(d, 2, kEarly, 0),
+                     late = DayRule(d, 3, kLate, night), nights = DayRule(d, 4, kNight, night),
+                     part = DayRule(d, 5, kPartTime, 0), free = DayRule(d, 6, kFree, 0);
+  auto week = [&](int nummer, std::int32_t rule) {
+    testing::Columns c = Weekdays(rule, free);
+    c.insert(c.end(), {{"Nummer", nummer}, {"Bezeichnung", "W" + std::to_string(nummer)}, {"ArbTage", 5}});
+    return Insert(d, "tbl_wochprofil", c);
+  };
+  const std::int32_t dayWeek = week(10, day), partWeek = week(11, part);
+  const std::int32_t plan = Insert(d, "tbl_schichtplan", {{"Nummer", 20}, {"Bezeichnung", "Dreischicht"},
+                                                          {"Priority", 1}});
+  const std::int32_t planRules[3] = {early, late, nights};
+  for (int nr = 1; nr <= 3; ++nr) {
+    testing::Columns c = Weekdays(planRules[nr - 1], free);
+    c.insert(c.end(), {{"SPID", plan}, {"WocheNr", nr}});
+    Insert(d, "tbl_sp_woche", c);
+  }
+
+  for (int e = 0; e < kEmployees; ++e) {
+    const bool dayShift = e < kDayShift, partTime = e >= kDayShift + kThreeShift;
+    const std::int32_t mit = Insert(d, "tbl_mit", {{"PersNr", std::to_string(1000 + e)}, {"Nachname", "M" + std::to_string(e)},
+                                                   {"Abteilung", department}});
+    Insert(d, "tbl_mit_bzeiten", {{"MitID", mit}, {"Eintritt", DateValue(1, 1, 2020)}});
+    if (dayShift) {
+      Insert(d, "tbl_mit_profile", {{"MitID", mit}, {"Profil_Art", kProfilArtWochenregel}, {"Profil_ID", dayWeek},
+                                    {"Von", DateValue(1, 1, 2024)}});
+    } else if (partTime) {
+      Insert(d, "tbl_mit_profile", {{"MitID", mit}, {"Profil_Art", kProfilArtWochenregel}, {"Profil_ID", partWeek},
+                                    {"Von", DateValue(1, 1, 2024)}});
+    } else {
+      Insert(d, "tbl_mit_profile", {{"MitID", mit}, {"Profil_Art", kProfilArtSchichtplan}, {"Profil_ID", plan},
+                                    {"Von", DateValue(1, 1, 2024)}, {"Startwoche", 1 + e % 3}});
+    }
+    if (partTime) {
+      // Flexitime on account 1 up to 20 hours, the excess to account 2.
+      const std::int32_t plus = Insert(d, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 1}, {"InUse", true},
+                                                           {"Saldo", 3.5}, {"PerLimO_aktiv", true}, {"PerLimO", 20.0},
+                                                           {"PerLimO_Kto", 2}});
+      Insert(d, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 2}, {"InUse", true}});
+      d.ExecSQL("UPDATE tbl_mit SET DefPlusKto = " + std::to_string(plus) + ", DefMinusKto = " +
+                std::to_string(plus) + " WHERE RecNo = " + std::to_string(mit));
+      const std::int32_t close = Insert(d, "tbl_mar", {{"MitID", mit}, {"Von", DateValue(1, 4, 2024)},
+                                                       {"Bis", DateValue(30, 4, 2024)}});
+      Insert(d, "tbl_mar_zkto", {{"AbID", close}, {"MitID", mit}, {"Nummer", 1}, {"Saldo", 3.5}});
+    }
+
+    // Absences, consecutive days in one row.
+    int open = 0, openKind = 0;
+    auto closeAbsence = [&](int lastDay) {
+      if (openKind == 0) return;
+      Insert(d, "tbl_abwesenheit", {{"MitID", mit}, {"Von", DateValue(open, 5, 2024)},
+                                    {"Bis", DateValue(lastDay, 5, 2024)},
+                                    {"Art", openKind == 1 ? vacation : sickness},
+                                    {"Tage", static_cast<double>(lastDay - open + 1)}});
+      openKind = 0;
+    };
+    for (tObDate date = kFrom; date.Compare(kTo) != kDateLater; date.NextDay()) {
+      const int weekday = date.GetDayOfWeek();
+      const bool working = weekday >= 1 && weekday <= 5 && date.Day != 1;
+      const int absence = working ? AbsenceOf(e, date.Day) : 0;
+      if (absence != openKind) {
+        closeAbsence(date.Day - 1);
+        if (absence != 0) {
+          open = date.Day;
+          openKind = absence;
+        }
+      }
+      if (!working || absence != 0) continue;
+      // The plan's week of the day: weeks counted from the profile's first
+      // Monday (1.1.2024), the first one being the start week.
+      const int mondays = (static_cast<int>(date.GetDateTime()) - (weekday + 6) % 7 - kPlanStart) / 7;
+      const Shift shifts[3] = {kEarly, kLate, kNight};
+      const Shift s = dayShift ? kDayWork : partTime ? kPartTime : shifts[(mondays + e % 3) % 3];
+      const int jitter = (e * 7 + date.Day * 3) % 11 - 5;
+      auto book = [&](int minutes, std::int32_t art) {
+        tObDate on = date;
+        if (minutes >= 24 * 60) {
+          on.NextDay();
+          minutes -= 24 * 60;
+        }
+        Insert(d, "tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(on.Day, on.Month, on.Year)},
+                                   {"Zeit", TimeValue(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0)},
+                                   {"Art", art}});
+      };
+      book(s.from * 60 + jitter, kBuchungKommen);
+      if ((e + date.Day) % 20 == 0) {  // a trip with a leave reason
+        book(s.from * 60 + 150, 1);
+        book(s.from * 60 + 190, kBuchungKommen);
+      }
+      book(s.to * 60 + jitter + 2, kBuchungGehen);
+    }
+    closeAbsence(kDays);
+  }
+  d.Commit();
+  for (int i = 1; i <= kEmployees; ++i) {
+    tMitarbeiter m;
+    ReadMitarbeiter(m, i, &d);
+    f.employees.push_back(m);
+  }
+}
+
+Fixture* Get(db::Engine which, benchmark::State& state) {
+  static Fixture* fixtures[2] = {nullptr, nullptr};
+  Fixture*& f = fixtures[which == db::Engine::SQLite ? 0 : 1];
+  if (f == nullptr) {
+    const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_run";
+    if (!bench::FreshDatabase(which, name, state)) return nullptr;
+    f = new Fixture;
+    f->name = name;
+    f->session = std::make_unique<db::Session>(bench::BenchParams(which));
+    f->data = std::make_unique<db::Database>(*f->session, name);
+    f->data->Open();
+    db::SetThreadMainDatabase(f->data.get());
+    DBConnected = true;
+    Fill(*f->data, *f);
+  }
+  db::SetThreadMainDatabase(f->data.get());
+  DBConnected = true;
+  GlobalOptions.Opt_08 = true;  // a night counts on the day it began
+  return f;
+}
+
+// Seconds per iteration of each benchmark, for the ratios at the end.
+std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+// ---- the run ----
+
+void RunBench(benchmark::State& state, db::Engine which) {
+  Fixture* f = Get(which, state);
+  if (f == nullptr) return;
+  const tObDateRange range = testing::Range(kFrom, kTo);
+  // The employees of the recalculation, selected as Runwatch selects them
+  // before it opens the caches.
+  OpenMitSelTable();
+  db::Query select(*f->data);
+  select.SetSQL("DELETE FROM ##mitsel; INSERT INTO ##mitsel (RecNo, iSortOrder) SELECT RecNo, RecNo FROM tbl_mit");
+  select.ExecSQL();
+  double netMinutes = 0, dbSeconds = 0, wallSeconds = 0;
+  std::int64_t statements = 0, dayErrors = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    db::ResetThreadStatementClock();
+    OpenLocalCalcCache();
+    OpenCalcCaches();
+    for (const tMitarbeiter& m : f->employees) {
+      std::unique_ptr<tErgebnis_PZE> result;
+      // Runwatch's flags: FehlVerrechnen; MitTagesLA, MitAbschluss,
+      // AbschlussAlsLA, Reserve, OffenBisJetzt, NurTageszaehlung.
+      CalcErgebnisPZE(m, range, true, true, false, false, false, true, false, result);
+      for (std::int32_t i = 1; i <= result->DayCount; ++i) {
+        netMinutes += result->Day(i).NetTime;
+        dayErrors += result->Day(i).DayError != 0 ? 1 : 0;
+      }
+    }
+    CloseCalcCaches();
+    CloseLocalCalcCache();
+    const db::StatementClockReading spent = db::ThreadStatementClock();
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    dbSeconds += std::chrono::duration<double>(spent.time).count();
+    statements += spent.statements;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double employeeDays = kEmployees * static_cast<double>(kDays);
+  state.counters["employee-days/s"] = employeeDays * n / wallSeconds;
+  state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds);
+  state.counters["db share"] = dbSeconds / wallSeconds;
+  state.counters["statements/employee"] = static_cast<double>(statements) / n / kEmployees;
+  // What the run computed, so that a change that breaks it shows.
+  state.counters["net hours"] = netMinutes / n / 60.0;
+  state.counters["days with error"] = static_cast<double>(dayErrors) / n;
+  Seconds()["Run/" + std::string(db::EngineName(which))] = wallSeconds / n;
+}
+
+// ---- the yardstick: the same rows, raw, one query per table ----
+
+// The rows of the run's reads for all employees; the slot range reaches
+// from the week before the month to six days after it.
+std::vector<std::string> YardstickQueries(bool pg) {
+  const std::string from = pg ? "'2024-04-29'" : "45411";  // serial day numbers on SQLite
+  const std::string to = pg ? "'2024-06-06'" : "45449";
+  std::vector<std::string> q;
+  for (const char* table : {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_mit_profile", "tbl_mar",
+                            "tbl_mar_zkto", "tbl_mar_ukto", "tbl_mar_dcnt", "tbl_abt", "tbl_bkal_entry",
+                            "tbl_lohnart", "tbl_stamm_fehlgr", "tbl_stamm_gehtgr", "tbl_stamm_zkto",
+                            "tbl_tagprofil", "tbl_zeitprofil", "tbl_zeitprof_entry", "tbl_pausprofil",
+                            "tbl_pausprof_entry", "tbl_bewprofil", "tbl_bewprof_entry", "tbl_wochprofil",
+                            "tbl_schichtplan", "tbl_sp_woche", "tbl_zmsimple", "tbl_zmsimple_entry"}) {
+    q.push_back(std::string("SELECT * FROM ") + table);
+  }
+  q.push_back("SELECT * FROM tbl_zeit_pze WHERE Datum BETWEEN " + from + " AND " + to +
+              " ORDER BY MitID, Datum, Zeit");
+  for (const char* table : {"tbl_abwesenheit", "tbl_ausnahme"}) {
+    q.push_back(std::string("SELECT * FROM ") + table + " WHERE Von <= " + to + " AND (Bis IS NULL OR Bis >= " +
+                from + ") ORDER BY MitID, Von");
+  }
+  q.push_back("SELECT * FROM tbl_einsatz WHERE Datum BETWEEN " + from + " AND " + to + " ORDER BY MitID, Datum");
+  return q;
+}
+
+std::size_t ReadSqlite(const std::string& path, benchmark::State& state) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    state.SkipWithError("sqlite3_open_v2 failed");
+    sqlite3_close(h);
+    return 0;
+  }
+  std::size_t touched = 0;
+  for (const std::string& sql : YardstickQueries(false)) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      state.SkipWithError(("prepare failed: " + sql).c_str());
+      break;
+    }
+    const int columns = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+          case SQLITE_INTEGER: touched += static_cast<std::size_t>(sqlite3_column_int64(s, c)) & 1u; break;
+          case SQLITE_FLOAT: touched += sqlite3_column_double(s, c) > 0 ? 1 : 0; break;
+          case SQLITE_NULL: break;
+          default: touched += static_cast<std::size_t>(sqlite3_column_bytes(s, c)); break;
+        }
+      }
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(h);
+  return touched;
+}
+
+std::size_t ReadPg(const std::string& database, benchmark::State& state) {
+  const auto pg = testing::FindPgTestCluster();
+  const std::string port = std::to_string(pg->port);
+  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+  const char* values[] = {pg->host.c_str(), port.c_str(), database.c_str(), bench::kBenchUser,
+                          pg->passFile.c_str(), "disable", nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, 0);
+  std::size_t touched = 0;
+  if (PQstatus(c) != CONNECTION_OK) {
+    state.SkipWithError("libpq connect failed");
+    PQfinish(c);
+    return 0;
+  }
+  for (const std::string& sql : YardstickQueries(true)) {
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      state.SkipWithError(("query failed: " + sql).c_str());
+      PQclear(r);
+      break;
+    }
+    const int rows = PQntuples(r), columns = PQnfields(r);
+    for (int row = 0; row < rows; ++row) {
+      for (int col = 0; col < columns; ++col) {
+        if (!PQgetisnull(r, row, col)) touched += static_cast<std::size_t>(PQgetlength(r, row, col));
+      }
+    }
+    PQclear(r);
+  }
+  PQfinish(c);
+  return touched;
+}
+
+void YardstickBench(benchmark::State& state, db::Engine which) {
+  Fixture* f = Get(which, state);
+  if (f == nullptr) return;
+  const std::string path = bench::SqliteFolder() + "/" + f->name + ".sqlite3";
+  double wallSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    // The connect is part of it: the yardstick has no session of its own.
+    benchmark::DoNotOptimize(which == db::Engine::SQLite ? ReadSqlite(path, state) : ReadPg(f->name, state));
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["employee-days/s"] =
+      benchmark::Counter(kEmployees * static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+  Seconds()["Yardstick/" + std::string(db::EngineName(which))] = wallSeconds / static_cast<double>(state.iterations());
+}
+
+void Register(db::Engine which) {
+  const std::string n = db::EngineName(which);
+  benchmark::RegisterBenchmark(("Run/" + n).c_str(), RunBench, which)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Yardstick/" + n).c_str(), YardstickBench, which)->Unit(benchmark::kMillisecond);
+}
+
+void PrintRatios() {
+  for (const char* engine : {"SQLite", "PostgreSQL"}) {
+    const auto run = Seconds().find(std::string("Run/") + engine);
+    const auto yardstick = Seconds().find(std::string("Yardstick/") + engine);
+    if (run == Seconds().end() || yardstick == Seconds().end() || yardstick->second <= 0) continue;
+    std::printf("%s: run %.1f ms, yardstick %.1f ms, ratio %.2f (goal at most 2)\n", engine, run->second * 1e3,
+                yardstick->second * 1e3, run->second / yardstick->second);
+  }
+}
+
+}  // namespace
+}  // namespace kalvex
+
+int main(int argc, char** argv) {
+  kalvex::Register(kalvex::db::Engine::SQLite);
+  kalvex::Register(kalvex::db::Engine::PostgreSQL);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  kalvex::PrintRatios();
+  return 0;
+}

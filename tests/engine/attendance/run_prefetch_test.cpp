@@ -1,0 +1,112 @@
+// The evaluation run of a batch with the calculation caches open: the
+// per-employee rows come from one statement per table for the employees of
+// the selection "##mitsel", and every employee's result is the one the run
+// gives on its own, selected or not.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/attendance/evaluation_run.h"
+#include "engine/attendance/rule_lists.h"
+#include "model/roster/mitprofil.h"
+#include "model/tree/mit_selection.h"
+#include "platform/db/query.h"
+#include "platform/db/statement_clock.h"
+#include "tests/engine/attendance/attendance_test_db.h"
+
+namespace kalvex::testing {
+namespace {
+
+class RunPrefetchTest : public AttendanceDbTest {
+ protected:
+  // What a run of the employee gave, day by day, and what it cost.
+  struct Outcome {
+    std::string days;
+    std::int64_t statements = 0;
+  };
+
+  Outcome Evaluate(const tMitarbeiter& m) {
+    db::ResetThreadStatementClock();
+    std::unique_ptr<tErgebnis_PZE> r;
+    CalcErgebnisPZE(m, Range(D(5, 8, 2024), D(11, 8, 2024)), true, true, false, false, false, false, false, r);
+    Outcome o;
+    o.statements = db::ThreadStatementClock().statements;
+    for (std::int32_t i = r->FirstIndex; i <= r->LastIndex; ++i) {
+      const tErgebnis_Tag& d = r->Day(i);
+      o.days += std::to_string(i) + ": net " + std::to_string(d.NetTime) + " target " + std::to_string(d.Target) +
+                " error " + std::to_string(d.DayError) + " rule " + std::to_string(d.DayRuleNumber) + " sections " +
+                std::to_string(d.Sections.Count()) + " lines " + std::to_string(d.Lines.Count()) + " absence " +
+                std::to_string(d.AbsenceReason) + "\n";
+    }
+    o.days += "accounts " + std::to_string(r->Employee.Zeitkonto[1].Saldo) + " " +
+              std::to_string(r->Employee.Zeitkonto[1].PerLimO_Kto) + "\n";
+    return o;
+  }
+
+  void Book(std::int32_t mit, int day, int hour, int minute, char art) {
+    Insert("tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(day, 8, 2024)}, {"Zeit", TimeValue(hour, minute)},
+                            {"Art", static_cast<std::int32_t>(art)}});
+  }
+};
+
+TEST_P(RunPrefetchTest, SelectedEmployeesGetTheirOwnResultsFromFewerStatements) {
+  const std::int32_t rule = DayRule(1, T(8, 0), T(16, 0));
+  const std::int32_t week = WeekRule(10, {0, rule, rule, rule, rule, rule, 0});
+  const std::int32_t vacation = Insert("tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0}});
+  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+  std::map<std::string, tMitarbeiter> employees;
+  for (const char* name : {"Anna", "Bernd", "Clara"}) {
+    const tMitarbeiter m = Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", name}});
+    employees[name] = m;
+    Insert("tbl_mit_profile", {{"MitID", m.RecNo}, {"Profil_Art", kProfilArtWochenregel}, {"Profil_ID", week},
+                               {"Von", DateValue(1, 1, 2024)}});
+    Insert("tbl_mit_zkto", {{"MitID", m.RecNo}, {"Nummer", 1}, {"InUse", true}, {"Saldo", 1.5 * m.RecNo},
+                            {"PerLimO_aktiv", true}, {"PerLimO", 10.0}});
+  }
+  // Different days for each, so that one employee's rows on another would show.
+  Book(employees["Anna"].RecNo, 5, 7, 55, 'K');
+  Book(employees["Anna"].RecNo, 5, 16, 10, 'G');
+  Book(employees["Anna"].RecNo, 6, 8, 0, 'K');
+  Book(employees["Anna"].RecNo, 6, 12, 0, 'G');
+  Book(employees["Bernd"].RecNo, 7, 9, 0, 'K');
+  Book(employees["Bernd"].RecNo, 7, 17, 30, 'G');
+  Book(employees["Clara"].RecNo, 5, 6, 0, 'K');
+  Book(employees["Clara"].RecNo, 5, 14, 0, 'G');
+  Insert("tbl_abwesenheit", {{"MitID", employees["Bernd"].RecNo}, {"Von", DateValue(8, 8, 2024)},
+                             {"Bis", DateValue(9, 8, 2024)}, {"Art", vacation}, {"Tage", 2.0}});
+  Insert("tbl_ausnahme", {{"MitID", employees["Anna"].RecNo}, {"Art", 0}, {"Von", DateValue(9, 8, 2024)},
+                          {"Bis", DateValue(9, 8, 2024)}, {"man_Art", 3}, {"man_Plan", rule}});
+
+  std::map<std::string, Outcome> alone;
+  for (const auto& [name, m] : employees) alone[name] = Evaluate(m);
+
+  // Anna and Bernd selected, Clara not, as a recalculation selects them.
+  ASSERT_TRUE(OpenMitSelTable());
+  db::Query select(Data());
+  select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:a, 1); INSERT INTO ##mitsel (RecNo, iSortOrder) "
+                "VALUES (:b, 2)");
+  select.SetParam("a", employees["Anna"].RecNo).SetParam("b", employees["Bernd"].RecNo);
+  select.ExecSQL();
+  OpenCalcCaches();
+  std::map<std::string, Outcome> batched;
+  for (const char* name : {"Anna", "Bernd", "Clara"}) batched[name] = Evaluate(employees[name]);
+  CloseCalcCaches();
+
+  for (const auto& [name, m] : employees) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(batched[name].days, alone[name].days);
+  }
+  // Anna fetched the rows of both; Bernd reads only what is not per employee.
+  EXPECT_LE(batched["Bernd"].statements + 5, alone["Bernd"].statements)
+      << "alone " << alone["Bernd"].statements << ", batched " << batched["Bernd"].statements;
+  // The results differ from each other, so a mix-up would have shown.
+  EXPECT_NE(alone["Anna"].days, alone["Bernd"].days);
+  EXPECT_NE(alone["Bernd"].days, alone["Clara"].days);
+}
+
+KALVEX_INSTANTIATE_DB_TEST(RunPrefetchTest);
+
+}  // namespace
+}  // namespace kalvex::testing

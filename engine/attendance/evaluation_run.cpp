@@ -217,7 +217,7 @@ bool IsCalcAborted(const tErgebnis_PZE_Vorstufe& result) {
 void CalcErgebnisPZE(const tMitarbeiter& Mitarbeiter, const tObDateRange& Zeitraum, bool FehlVerrechnen,
                      bool MitTagesLA, bool MitAbschluss, bool AbschlussAlsLA, bool Reserve, bool OffenBisJetzt,
                      bool NurTageszaehlung, std::unique_ptr<tErgebnis_PZE>& Ergebnis) {
-  const OverlapGuard guard;
+  [[maybe_unused]] const OverlapGuard guard;
   const tObDateRange range{OpenEndAsFarFuture(Zeitraum.From), OpenEndAsFarFuture(Zeitraum.To)};
   Ergebnis = std::make_unique<tErgebnis_PZE>();
   tErgebnis_PZE& result = *Ergebnis;

@@ -45,8 +45,10 @@ struct Prefetch {
   std::unordered_map<std::string, int> batchCounts;         // by batch statement
 };
 
+// Per thread, like the absence and exception caches: only the thread that
+// opened the prefetch (the one running the batch) is answered from it.
 Prefetch& State() {
-  static Prefetch state;
+  static thread_local Prefetch state;
   return state;
 }
 

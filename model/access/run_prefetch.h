@@ -15,7 +15,8 @@
 // a change in the tables while the prefetch is open is seen only after the
 // next open. The prefetch serves the database it was made on only, and an
 // employee outside the selection (or no selection at all) reads the table
-// as without it. One caller at a time: process state without a lock.
+// as without it. It belongs to the thread that opened it; other threads
+// read the tables.
 #pragma once
 
 #include <cstdint>

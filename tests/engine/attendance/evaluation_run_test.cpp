@@ -13,6 +13,7 @@
 #include "common/base/global_state.h"
 #include "engine/attendance/calendar_absences.h"
 #include "engine/attendance/rule_sources.h"
+#include "engine/attendance/shift_cycle.h"
 #include "engine/message_queue.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/bookings/zeitbuchung.h"
@@ -64,6 +65,17 @@ class CalcRunTest : public testing::EvaluationRunTest {
     tMitarbeiter m = Employee(from, to, {{"DefCalendar", calendar}});
     if (withProfile) Profile(m.RecNo, kProfilArtWochenregel, week_, D(1, 1, 2020));
     return m;
+  }
+
+  // An exception day of kind 0 over the whole week that takes the rule of
+  // kind manArt (1 shift plan, 2 week rule) from the row `plan`.
+  void RuleByException(std::int32_t mit, std::int32_t manArt, std::int32_t plan) {
+    Insert("tbl_ausnahme", {{"MitID", mit},
+                            {"Art", 0},
+                            {"Von", testing::DateValue(3, 6, 2024)},
+                            {"Bis", testing::DateValue(9, 6, 2024)},
+                            {"man_Art", manArt},
+                            {"man_Plan", plan}});
   }
 
   // Every day code of the evaluated slots.
@@ -169,15 +181,34 @@ TEST_P(CalcRunTest, MissingMasterDataGivesDayCodes) {
 }
 
 TEST_P(CalcRunTest, RulesThatCannotBeLoadedGiveDayCodesNotExceptions) {
-  // A working-day rule whose time profile is gone: 14 on the working days.
-  {
+  // Rules assigned by an exception day whose master row is gone, and a
+  // working-day rule whose time profile is gone.
+  struct Case {
+    const char* name;
+    std::function<void(std::int32_t mit)> damage;
+    std::uint8_t monday, saturday;
+  };
+  const Case cases[] = {
+      {"day rule without its time profile",
+       [&](std::int32_t) { Exec("DELETE FROM tbl_zeitprofil WHERE Nummer = 'Z1'"); }, kErrorNoDayRule, 0},
+      {"week rule of an exception day gone", [&](std::int32_t mit) { RuleByException(mit, 2, week_ + 50); },
+       kErrorNoWeekRule, kErrorNoWeekRule},
+      // The loader's 16 is replaced by the start-week step, which writes
+      // its own code directly: an unknown plan has no weeks.
+      {"shift plan of an exception day gone", [&](std::int32_t mit) { RuleByException(mit, 1, 4711); },
+       kErrorEmptyShiftPlan, kErrorEmptyShiftPlan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const tMitarbeiter m = Worker();
-    Exec("DELETE FROM tbl_zeitprofil WHERE Nummer = 'Z1'");
+    c.damage(m.RecNo);
     std::unique_ptr<tErgebnis_PZE> r;
     EXPECT_NO_THROW(r = Run(m, D(3, 6, 2024), D(9, 6, 2024)));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->Stopped);
     EXPECT_EQ(r->ResultCode, kResultOk);
-    EXPECT_EQ(r->Day(1).DayError, kErrorNoDayRule);   // Monday
-    EXPECT_EQ(r->Day(6).DayError, 0);                 // Saturday: free rule
+    EXPECT_EQ(r->Day(1).DayError, c.monday);
+    EXPECT_EQ(r->Day(6).DayError, c.saturday);
   }
 }
 

@@ -5,6 +5,7 @@
 // target, balance and night minutes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,20 @@ void ExpectDays(const tErgebnis_PZE& r, const std::map<int, DayValues>& expected
     const DayValues want = it == expected.end() ? DayValues{} : it->second;
     const DayValues got{day.NetTime, day.Target, day.Balance, day.NightMinutes};
     EXPECT_EQ(got, want) << day.Date.GetDateStr();
+  }
+}
+
+[[maybe_unused]] void Dump(const tErgebnis_PZE& r) {
+  for (std::int32_t i = 1; i <= r.DayCount; ++i) {
+    const tErgebnis_Tag& day = r.Day(i);
+    std::printf("%s wd%d err%d net %d target %d bal %d night %d |", day.Date.GetDateStr().c_str(), day.Weekday,
+                day.DayError, day.NetTime, day.Target, day.Balance, day.NightMinutes);
+    for (const tBewertungsEintrag& l : day.Lines) {
+      std::printf(" %s %02d:%02d%s-%02d:%02d%s %d a%d;", l.WageType.Str().c_str(), l.Range.Start.Hour,
+                  l.Range.Start.Minute, l.StartNextDay ? "+" : "", l.Range.End.Hour, l.Range.End.Minute,
+                  l.EndNextDay ? "+" : "", l.Range.DurationMin, l.Account);
+    }
+    std::printf("\n");
   }
 }
 
@@ -141,6 +156,90 @@ TEST_P(DayShiftMonth, WageTypeSums) {
 }
 
 KALVEX_INSTANTIATE_DB_TEST(DayShiftMonth);
+
+// Three shifts with nights, July 2024 (starts on a Monday), Opt_08 on:
+// a night shift's go on the next morning closes the night's section.
+//
+// Day rules, each 8:00 with a 30-minute break (target 450) and the night
+// slot 22:00-06:00 of wage type "N" (night hours): early 11 06:00-14:00,
+// break 10:00-10:30; late 12 14:00-22:00, break 18:00-18:30; night 13
+// 22:00-06:00, break 23:45-00:15 across midnight; 14 free. Plan 30 of
+// three weeks (early, late, night; Monday to Friday, the weekend free),
+// from Monday 1.1.2024 in its week 2: 26 weeks on, Monday 1.7. is in week
+// (26 + 2 - 1) mod 3 + 1 = 1.
+class ThreeShiftMonth : public EvaluationMonthsTest {
+ protected:
+  void SetUp() override {
+    EvaluationMonthsTest::SetUp();
+    if (IsSkipped()) return;
+    GlobalOptions.Opt_08 = true;
+    const std::int32_t n = WageType("N", {{"Nachtstunden", true}});
+    const std::vector<testing::Columns> night = {{{"Typ", 1},
+                                                  {"Normal", true},
+                                                  {"Feiertags", true},
+                                                  {"Von", testing::TimeValue(22, 0)},
+                                                  {"Bis", testing::TimeValue(6, 0)},
+                                                  {"Lohnart", n}},
+                                                 {{"Typ", 1},
+                                                  {"Normal", true},
+                                                  {"Feiertags", true},
+                                                  {"Von", testing::TimeValue(0, 0)},
+                                                  {"Bis", testing::TimeValue(6, 0)},
+                                                  {"Lohnart", n}}};
+    const std::int32_t early =
+        FullDayRule(11, {}, {Section(T(6, 0), T(14, 0))}, {FixedBreak(T(10, 0), T(10, 30))}, {}, night);
+    const std::int32_t late =
+        FullDayRule(12, {}, {Section(T(14, 0), T(22, 0))}, {FixedBreak(T(18, 0), T(18, 30))}, {}, night);
+    const std::int32_t nights =
+        FullDayRule(13, {}, {Section(T(22, 0), T(6, 0))}, {FixedBreak(T(23, 45), T(0, 15))}, {}, night);
+    const std::int32_t free = FullDayRule(14, {}, {}, {});
+    const std::int32_t plan = ShiftPlan(30);
+    PlanWeek(plan, 1, {free, early, early, early, early, early, free});
+    PlanWeek(plan, 2, {free, late, late, late, late, late, free});
+    PlanWeek(plan, 3, {free, nights, nights, nights, nights, nights, free});
+    m_ = Employee(D(1, 1, 2020), {}, {{"DefCalendar", 1}});
+    Profile(m_.RecNo, kProfilArtSchichtplan, plan, D(1, 1, 2024), {{"Startwoche", 2}});
+
+    const std::int32_t mit = m_.RecNo;
+    for (int d : {1, 2, 3, 4, 5, 22, 23, 24, 25, 26}) Shift(mit, D(d, 7, 2024), T(5, 50), T(14, 5));
+    for (int d : {8, 9, 10, 11, 12, 29, 30, 31}) Shift(mit, D(d, 7, 2024), T(13, 55), T(22, 10));
+    for (int d : {15, 16, 18, 19}) Shift(mit, D(d, 7, 2024), T(21, 50), T(6, 0));
+    Shift(mit, D(17, 7, 2024), T(22, 5), T(6, 0));
+  }
+
+  tMitarbeiter m_;
+};
+
+TEST_P(ThreeShiftMonth, Days) {
+  const auto r = Run(m_, D(1, 7, 2024), D(31, 7, 2024));
+  ASSERT_FALSE(r->Stopped);
+  std::map<int, DayValues> expected;
+  // Early weeks (1.7., 22.7.): 05:50-14:05 is 495 - 30 = 465, +15; the
+  // night slot's morning part takes 05:50-06:00.
+  for (int d : {1, 2, 3, 4, 5, 22, 23, 24, 25, 26}) expected[d] = {465, 450, 15, 10};
+  // Late weeks (8.7., 29.7.): 13:55-22:10 is 465, +15; 22:00-22:10 night.
+  for (int d : {8, 9, 10, 11, 12, 29, 30, 31}) expected[d] = {465, 450, 15, 10};
+  // Night week (15.7.): 21:50 to 06:00 the next morning, one section of
+  // the night's day: 490 - 30 = 460, +10; night 22:00-06:00 less the break
+  // 23:45-00:15: 105 + 345 = 450. The Saturday after the last night stays
+  // empty.
+  for (int d : {15, 16, 18, 19}) expected[d] = {460, 450, 10, 450};
+  // Wednesday 17.7. from 22:05: 475 - 30 = 445, -5; night 100 + 345.
+  expected[17] = {445, 450, -5, 445};
+  ExpectDays(*r, expected);
+
+  // 23 shifts of 450; balances 18 * 15 + 4 * 10 - 5 = 305.
+  EXPECT_EQ(r->TargetTotal, 23 * 450);
+  EXPECT_EQ(r->WorkingDayCount, 23);
+  EXPECT_EQ(r->OvertimeTotal, 305);
+}
+
+TEST_P(ThreeShiftMonth, WageTypeSums) {
+  GTEST_SKIP() << "the wage-type sums step is not built on this branch's base yet";
+}
+
+KALVEX_INSTANTIATE_DB_TEST(ThreeShiftMonth);
+
 
 }  // namespace
 }  // namespace kalvex

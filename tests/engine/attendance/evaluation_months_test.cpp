@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/settings/global_options.h"
+#include "common/settings/global_settings.h"
 #include "engine/attendance/evaluation_run.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/roster/mitprofil.h"
@@ -239,6 +240,133 @@ TEST_P(ThreeShiftMonth, WageTypeSums) {
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ThreeShiftMonth);
+
+// Part-time with a flexitime account, June 2024 (starts on a Saturday).
+//
+// Day rule 21: 08:00-12:00, no break, target 240, Monday to Thursday; 22
+// free. Account 1 (flexitime) in use with the upper limit 10:00 and
+// account 2 as its follow-up account; account 2 (overtime) in use. The
+// client's last closed period ends on 31.5.2024, the day before the range:
+// the accounts start from their stored carry-over, 9:00 and 1:00.
+//
+// Worked: Monday 3.6. 08:00-14:00 (+2:00), Tuesday 4.6. 08:00-11:40
+// (-0:20), Wednesday 5.6. 08:00-12:30 (+0:30), the other Monday to
+// Thursday 08:00-12:00.
+class PartTimeMonth : public EvaluationMonthsTest {
+ protected:
+  void SetUp() override {
+    EvaluationMonthsTest::SetUp();
+    if (IsSkipped()) return;
+    const std::int32_t work = FullDayRule(21, {}, {Section(T(8, 0), T(12, 0))}, {});
+    const std::int32_t free = FullDayRule(22, {}, {}, {});
+    const std::int32_t week = WeekRule(2, {free, work, work, work, work, free, free});
+    m_ = Employee(D(1, 1, 2020), {}, {{"DefCalendar", 1}});
+    Profile(m_.RecNo, kProfilArtWochenregel, week, D(1, 1, 2020));
+    Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+    Insert("tbl_stamm_zkto", {{"Nummer", 2}, {"Bezeichnung", "Mehrarbeit"}});
+    const std::int32_t overtime =
+        Insert("tbl_mit_zkto", {{"MitID", m_.RecNo}, {"Nummer", 2}, {"InUse", true}, {"Vortrag", 1.0}});
+    Insert("tbl_mit_zkto", {{"MitID", m_.RecNo},
+                            {"Nummer", 1},
+                            {"InUse", true},
+                            {"Vortrag", 9.0},
+                            {"PerLimO_aktiv", true},
+                            {"PerLimO", 10.0},
+                            {"PerLimO_Kto", overtime}});
+    GlobalSettings.LastPerAb.To = D(31, 5, 2024);
+
+    const std::int32_t mit = m_.RecNo;
+    Shift(mit, D(3, 6, 2024), T(8, 0), T(14, 0));
+    Shift(mit, D(4, 6, 2024), T(8, 0), T(11, 40));
+    Shift(mit, D(5, 6, 2024), T(8, 0), T(12, 30));
+    for (int d : {6, 10, 11, 12, 13, 17, 18, 19, 20, 24, 25, 26, 27}) Shift(mit, D(d, 6, 2024), T(8, 0), T(12, 0));
+  }
+
+  tMitarbeiter ReadEmployee() const {
+    tMitarbeiter m;
+    ReadMitarbeiter(m, m_.RecNo);
+    return m;
+  }
+
+  tMitarbeiter m_;
+};
+
+TEST_P(PartTimeMonth, Days) {
+  const auto r = Run(ReadEmployee(), D(1, 6, 2024), D(30, 6, 2024));
+  ASSERT_FALSE(r->Stopped);
+  std::map<int, DayValues> expected;
+  for (int d : {6, 10, 11, 12, 13, 17, 18, 19, 20, 24, 25, 26, 27}) expected[d] = {240, 240, 0, 0};
+  expected[3] = {360, 240, 120, 0};
+  expected[4] = {220, 240, -20, 0};
+  expected[5] = {270, 240, 30, 0};
+  ExpectDays(*r, expected);
+  EXPECT_EQ(r->TargetTotal, 16 * 240);
+  EXPECT_EQ(r->OvertimeTotal, 130);
+  // The stored carry-over, as the client's period ended the day before.
+  EXPECT_EQ(r->AccountCarry[1], 540);
+  EXPECT_EQ(r->AccountCarry[2], 60);
+}
+
+// The closing balances of the accounts after the days that move them.
+struct Balances {
+  int day;
+  std::int32_t flexitime, overtime;
+};
+
+void ExpectBalances(const tErgebnis_PZE& r, const std::vector<Balances>& expected) {
+  for (const Balances& b : expected) {
+    const tErgebnis_Tag& day = r.Day(b.day);
+    EXPECT_EQ(day.Accounts[1].ClosingBalance, b.flexitime) << day.Date.GetDateStr();
+    EXPECT_EQ(day.Accounts[2].ClosingBalance, b.overtime) << day.Date.GetDateStr();
+  }
+}
+
+// From the stored carry-over 9:00 and 1:00:
+//   3.6. +2:00: the flexitime account takes 1:00 up to its limit of 10:00,
+//        the other 1:00 goes on to the overtime account: 600, 120;
+//   4.6. -0:20 from the flexitime account: 580, 120;
+//   5.6. +0:30: 0:20 fit below the limit (the day's limit step sees the
+//        real balance 9:40, not 10:00 plus the moved hour), 0:10 go on:
+//        600, 130; and so to the end of the month.
+// The closing balance of a day is the one after the day's limits: had it
+// stayed as the allocation set it (11:00 on 3.6.), 5.6. would pass all
+// 0:30 on though the account had room.
+TEST_P(PartTimeMonth, AccountsFromTheStoredCarryOver) {
+  GTEST_SKIP() << "the time-account steps (start balances to postings) are not built on this branch's base yet";
+  const auto r = Run(ReadEmployee(), D(1, 6, 2024), D(30, 6, 2024));
+  ASSERT_FALSE(r->Stopped);
+  EXPECT_FALSE(r->CarryMode);
+  ExpectBalances(*r, {{2, 540, 60}, {3, 600, 120}, {4, 580, 120}, {5, 600, 130}, {30, 600, 130}});
+  // Net changes of the month: flexitime +60 - 20 + 20, overtime +60 + 10.
+  EXPECT_EQ(r->AccountRunTotals[1].NetChange, 60);
+  EXPECT_EQ(r->AccountRunTotals[2].NetChange, 70);
+}
+
+// The client's last period ended on 30.4., but the employee has a close of
+// May: with the day before the range not the client's period end, the
+// close's balances 7:00 and 2:00 are the start.
+//   3.6. +2:00 all within the limit: 540, 120; 4.6. -0:20: 520;
+//   5.6. +0:30: 550; to the end of the month 550, 120.
+TEST_P(PartTimeMonth, AccountsFromAClose) {
+  GTEST_SKIP() << "the time-account steps (start balances to postings) are not built on this branch's base yet";
+  GlobalSettings.LastPerAb.To = D(30, 4, 2024);
+  const std::int32_t close = Insert("tbl_mar", {{"MitID", m_.RecNo},
+                                                {"Von", testing::DateValue(1, 5, 2024)},
+                                                {"Bis", testing::DateValue(31, 5, 2024)}});
+  Insert("tbl_mar_zkto",
+         {{"MitID", m_.RecNo}, {"AbID", close}, {"Nummer", 1}, {"InUse", true}, {"Saldo", 7.0}, {"Vortrag", 7.0}});
+  Insert("tbl_mar_zkto",
+         {{"MitID", m_.RecNo}, {"AbID", close}, {"Nummer", 2}, {"InUse", true}, {"Saldo", 2.0}, {"Vortrag", 2.0}});
+  const auto r = Run(ReadEmployee(), D(1, 6, 2024), D(30, 6, 2024));
+  ASSERT_FALSE(r->Stopped);
+  EXPECT_TRUE(r->CarryMode);
+  EXPECT_TRUE(r->CloseFound);
+  EXPECT_EQ(r->AccountCarry[1], 420);
+  EXPECT_EQ(r->AccountCarry[2], 120);
+  ExpectBalances(*r, {{2, 420, 120}, {3, 540, 120}, {4, 520, 120}, {5, 550, 120}, {30, 550, 120}});
+}
+
+KALVEX_INSTANTIATE_DB_TEST(PartTimeMonth);
 
 
 }  // namespace

@@ -5,7 +5,6 @@
 // target, balance and night minutes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,18 +43,11 @@ void ExpectDays(const tErgebnis_PZE& r, const std::map<int, DayValues>& expected
   }
 }
 
-[[maybe_unused]] void Dump(const tErgebnis_PZE& r) {
-  for (std::int32_t i = 1; i <= r.DayCount; ++i) {
-    const tErgebnis_Tag& day = r.Day(i);
-    std::printf("%s wd%d err%d net %d target %d bal %d night %d |", day.Date.GetDateStr().c_str(), day.Weekday,
-                day.DayError, day.NetTime, day.Target, day.Balance, day.NightMinutes);
-    for (const tBewertungsEintrag& l : day.Lines) {
-      std::printf(" %s %02d:%02d%s-%02d:%02d%s %d a%d;", l.WageType.Str().c_str(), l.Range.Start.Hour,
-                  l.Range.Start.Minute, l.StartNextDay ? "+" : "", l.Range.End.Hour, l.Range.End.Minute,
-                  l.EndNextDay ? "+" : "", l.Range.DurationMin, l.Account);
-    }
-    std::printf("\n");
-  }
+// The run's wage-type sums as "wage type minutes", sorted by wage type.
+std::map<std::string, std::int32_t> Sums(const tErgebnis_PZE& r) {
+  std::map<std::string, std::int32_t> sums;
+  for (const tLASummenEintrag* sum : r.WageTypeSums) sums[sum->WageType] += sum->Minutes;
+  return sums;
 }
 
 class EvaluationMonthsTest : public testing::EvaluationRunTest {};
@@ -152,8 +144,17 @@ TEST_P(DayShiftMonth, Days) {
   EXPECT_EQ(r->OvertimeTotal, 255);
 }
 
+// Every line without an account adds to its wage type's sum over the days
+// of the range: attendance 7455; breaks 15 * 30 (not on the Saturday);
+// target 15 * 480; overtime lines 105 + 240 stay unassigned (the employee
+// has no account in use); undertime 15 + 75; continued pay as above.
 TEST_P(DayShiftMonth, WageTypeSums) {
   GTEST_SKIP() << "the wage-type sums step is not built on this branch's base yet";
+  const auto r = Run(m_, D(1, 5, 2024), D(31, 5, 2024));
+  const std::map<std::string, std::int32_t> expected = {
+      {"99999000", 7455}, {"99999001", 450}, {"99999003", 345}, {"99999004", 345}, {"99999007", 90},
+      {"99999008", 90},   {"99999010", 7200}, {"F1", 480},      {"K1", 960},       {"U1", 2400}};
+  EXPECT_EQ(Sums(*r), expected);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(DayShiftMonth);
@@ -235,8 +236,16 @@ TEST_P(ThreeShiftMonth, Days) {
   EXPECT_EQ(r->OvertimeTotal, 305);
 }
 
+// Attendance 18 * 465 + 4 * 460 + 445 = 10655; breaks and targets of 23
+// shifts; night 10 * 10 + 8 * 10 + 4 * 450 + 445 = 2425; overtime
+// 18 * 15 + 4 * 10 = 310 (no account); undertime 5.
 TEST_P(ThreeShiftMonth, WageTypeSums) {
   GTEST_SKIP() << "the wage-type sums step is not built on this branch's base yet";
+  const auto r = Run(m_, D(1, 7, 2024), D(31, 7, 2024));
+  const std::map<std::string, std::int32_t> expected = {
+      {"99999000", 10655}, {"99999001", 690}, {"99999003", 310},   {"99999004", 310},
+      {"99999007", 5},     {"99999008", 5},   {"99999010", 10350}, {"N", 2425}};
+  EXPECT_EQ(Sums(*r), expected);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ThreeShiftMonth);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "common/base/global_state.h"
 #include "engine/attendance/calendar_absences.h"
@@ -314,6 +315,32 @@ TEST_P(CalcRunTest, MessageQueueRunsAtStartAndEndOnlyWithErrorDialogs) {
   Exec("DROP TABLE tbl_bkal_entry");
   EXPECT_ANY_THROW(Run(m, D(3, 6, 2024), D(9, 6, 2024)));
   EXPECT_EQ(calls, 2);
+}
+
+TEST_P(CalcRunTest, FailingMessageQueueAtTheEndReachesTheCaller) {
+  const tMitarbeiter m = Worker();
+  int calls = 0;
+  const HookScope hook([&] {
+    if (++calls % 2 == 0) throw std::runtime_error("event loop");
+  });
+  ShowErrorDialogs = true;
+  // After the steps and after a stopped start alike: an error, no ended
+  // process.
+  EXPECT_THROW(Run(m, D(3, 6, 2024), D(9, 6, 2024)), std::runtime_error);
+  EXPECT_THROW(Run(m, D(9, 6, 2024), D(3, 6, 2024)), std::runtime_error);
+  // A failed step's error wins over the event loop's.
+  Exec("DROP TABLE tbl_bkal_entry");
+  try {
+    Run(m, D(3, 6, 2024), D(9, 6, 2024));
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()), "event loop");
+  }
+  EXPECT_FALSE(IsAbwesenheitCacheValid());
+  // Nothing is left held: the next run works.
+  testing::CreateSchemaTables(Data(), {"tbl_bkal_entry"});
+  ShowErrorDialogs = false;
+  EXPECT_EQ(Run(m, D(3, 6, 2024), D(9, 6, 2024))->ResultCode, kResultOk);
 }
 
 TEST_P(CalcRunTest, OverlappingRunIsReportedInDebugBuilds) {

@@ -242,6 +242,9 @@ void CalcErgebnisPZE(const tMitarbeiter& Mitarbeiter, const tObDateRange& Zeitra
     try {
       RunSteps(result, FehlVerrechnen);
     } catch (...) {
+      // A result whose steps broke off is no evaluation: a caller that
+      // catches the error and looks at the result must not take it for one.
+      result.Stopped = true;
       // The end of the run belongs to a failed run too. The step's error is
       // the one the caller must see; a program's event loop failing on top
       // of it is only traced.

@@ -277,6 +277,7 @@ TEST_P(CalcRunTest, DatabaseErrorReachesTheCallerWithTheResultSet) {
                                    false, false, r));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->DayCount, 7);
+  EXPECT_TRUE(r->Stopped);  // half evaluated, not to be taken for a result
   EXPECT_FALSE(IsAbwesenheitCacheValid());
   EXPECT_FALSE(AusnahmeCacheValid());
 

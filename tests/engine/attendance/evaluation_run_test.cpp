@@ -108,6 +108,7 @@ TEST_P(CalcRunTest, InputCodesStopTheRunBeforeAnyStep) {
       {"10001 days", worker, D(1, 1, 2021), DaysAfter(D(1, 1, 2021), 10000), kResultTooManyDays},
       {"an open From counts as 31.12.2099", worker, tObDate{}, D(30, 12, 2099), kResultFromAfterTo},
       {"an open To runs to 31.12.2099", worker, D(1, 1, 2021), tObDate{}, kResultTooManyDays},
+      {"an invalid From counts as 31.12.2099", worker, D(31, 2, 2024), D(30, 12, 2099), kResultFromAfterTo},
   };
   Book(worker.RecNo, D(3, 6, 2024), T(8, 0), kBuchungKommen);
   for (const Case& c : cases) {

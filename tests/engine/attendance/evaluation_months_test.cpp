@@ -236,6 +236,29 @@ TEST_P(ThreeShiftMonth, Days) {
   EXPECT_EQ(r->OvertimeTotal, 305);
 }
 
+// A range that ends or starts inside the night week: the night of the last
+// day ends the next morning outside the range and still counts whole; the
+// night of the day before the range belongs to that day and not to the run.
+TEST_P(ThreeShiftMonth, NightsAtTheEdgesOfTheRange) {
+  {
+    const auto r = Run(m_, D(15, 7, 2024), D(16, 7, 2024));
+    ASSERT_EQ(r->DayCount, 2);
+    const tErgebnis_Tag& last = r->Day(2);
+    EXPECT_EQ((DayValues{last.NetTime, last.Target, last.Balance, last.NightMinutes}), (DayValues{460, 450, 10, 450}));
+    EXPECT_EQ(r->AttendanceTotal, 2 * 460);
+    EXPECT_EQ(r->OvertimeTotal, 2 * 10);
+  }
+  {
+    const auto r = Run(m_, D(16, 7, 2024), D(16, 7, 2024));
+    ASSERT_EQ(r->DayCount, 1);
+    EXPECT_EQ(r->Day(0).NetTime, 460);  // Monday's night, evaluated beside the range
+    EXPECT_EQ(r->Day(1).NetTime, 460);
+    EXPECT_EQ(r->AttendanceTotal, 460);
+    EXPECT_EQ(r->TargetTotal, 450);
+    EXPECT_EQ(r->OvertimeTotal, 10);
+  }
+}
+
 // Attendance 18 * 465 + 4 * 460 + 445 = 10655; breaks and targets of 23
 // shifts; night 10 * 10 + 8 * 10 + 4 * 450 + 445 = 2425; overtime
 // 18 * 15 + 4 * 10 = 310 (no account); undertime 5.

@@ -108,9 +108,8 @@ class DayShiftMonth : public EvaluationMonthsTest {
   tMitarbeiter m_;
 };
 
-TEST_P(DayShiftMonth, Days) {
-  const auto r = Run(m_, D(1, 5, 2024), D(31, 5, 2024));
-  ASSERT_FALSE(r->Stopped);
+// The worked days of the month.
+std::map<int, DayValues> DayShiftWorked() {
   // A regular day: come 06:52 -> 07:00, go 15:34 -> 15:30; 510 - 30 = 480.
   const DayValues regular{480, 480, 0, 0};
   std::map<int, DayValues> expected;
@@ -123,9 +122,15 @@ TEST_P(DayShiftMonth, Days) {
   expected[21] = {405, 480, -75, 0};
   // Saturday 25.5. on the free rule: 08:00-12:00 no break, all overtime.
   expected[25] = {240, 0, 240, 0};
+  return expected;
+}
+
+TEST_P(DayShiftMonth, Days) {
+  const auto r = Run(m_, D(1, 5, 2024), D(31, 5, 2024));
+  ASSERT_FALSE(r->Stopped);
   // 1.5. holiday, 13.-17.5. vacation, 27./28.5. sickness: target 0, no
   // credit; they pay through their wage types.
-  ExpectDays(*r, expected);
+  ExpectDays(*r, DayShiftWorked());
 
   // The continued pay: the target of the day less its break.
   EXPECT_EQ(Minutes(r->Day(1), "F1"), 480);
@@ -148,6 +153,22 @@ TEST_P(DayShiftMonth, Days) {
 // of the range: attendance 7455; breaks 15 * 30 (not on the Saturday);
 // target 15 * 480; overtime lines 105 + 240 stay unassigned (the employee
 // has no account in use); undertime 15 + 75; continued pay as above.
+// With the options that credit continued pay (vacation Opt_01, sickness
+// Opt_02, holidays Opt_03) those days owe their target and are paid it as
+// net time: 480, 480, balance 0. Totals: 7455 + 8 * 480 = 11295 net against
+// 23 * 480 = 11040 target; the balances stay 255.
+TEST_P(DayShiftMonth, ContinuedPayCredited) {
+  GlobalOptions.Opt_01 = GlobalOptions.Opt_02 = GlobalOptions.Opt_03 = true;
+  const auto r = Run(m_, D(1, 5, 2024), D(31, 5, 2024));
+  std::map<int, DayValues> expected = DayShiftWorked();
+  for (int d : {1, 13, 14, 15, 16, 17, 27, 28}) expected[d] = {480, 480, 0, 0};
+  ExpectDays(*r, expected);
+  EXPECT_EQ(Minutes(r->Day(1), "F1"), 480);
+  EXPECT_EQ(r->AttendanceTotal, 11295);
+  EXPECT_EQ(r->TargetTotal, 11040);
+  EXPECT_EQ(r->OvertimeTotal, 255);
+}
+
 TEST_P(DayShiftMonth, WageTypeSums) {
   GTEST_SKIP() << "the wage-type sums step is not built on this branch's base yet";
   const auto r = Run(m_, D(1, 5, 2024), D(31, 5, 2024));

@@ -299,6 +299,8 @@ KALVEX_INSTANTIATE_DB_TEST(ThreeShiftMonth);
 // Day rule 21: 08:00-12:00, no break, target 240, Monday to Thursday; 22
 // free. Account 1 (flexitime) in use with the upper limit 10:00 and
 // account 2 as its follow-up account; account 2 (overtime) in use. The
+// flexitime account's master row names wage types for its daily plus and
+// minus postings ("GZ+", "GZ-") and for its balance ("GZ"). The
 // client's last closed period ends on 31.5.2024, the day before the range:
 // the accounts start from their stored carry-over, 9:00 and 1:00.
 //
@@ -315,7 +317,11 @@ class PartTimeMonth : public EvaluationMonthsTest {
     const std::int32_t week = WeekRule(2, {free, work, work, work, work, free, free});
     m_ = Employee(D(1, 1, 2020), {}, {{"DefCalendar", 1}});
     Profile(m_.RecNo, kProfilArtWochenregel, week, D(1, 1, 2020));
-    Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+    Insert("tbl_stamm_zkto", {{"Nummer", 1},
+                              {"Bezeichnung", "Gleitzeit"},
+                              {"PlusLA", WageType("GZ+")},
+                              {"MinusLA", WageType("GZ-")},
+                              {"StandLA", WageType("GZ")}});
     Insert("tbl_stamm_zkto", {{"Nummer", 2}, {"Bezeichnung", "Mehrarbeit"}});
     const std::int32_t overtime =
         Insert("tbl_mit_zkto", {{"MitID", m_.RecNo}, {"Nummer", 2}, {"InUse", true}, {"Vortrag", 1.0}});
@@ -393,6 +399,20 @@ TEST_P(PartTimeMonth, AccountsFromTheStoredCarryOver) {
   // Net changes of the month: flexitime +60 - 20 + 20, overtime +60 + 10.
   EXPECT_EQ(r->AccountRunTotals[1].NetChange, 60);
   EXPECT_EQ(r->AccountRunTotals[2].NetChange, 70);
+}
+
+// Attendance 360 + 220 + 270 + 13 * 240 = 3970, target 16 * 240; the
+// overtime lines 120 + 30 and the undertime line 20 without account. The
+// unassigned overtime and undertime went to the accounts' lines, which are
+// not summed; the flexitime account posted +60 (3.6.), -20 (4.6.) and +20
+// (5.6.) and ends the month at 10:00.
+TEST_P(PartTimeMonth, WageTypeSums) {
+  GTEST_SKIP() << "the time-account and wage-type sums steps are not built on this branch's base yet";
+  const auto r = Run(ReadEmployee(), D(1, 6, 2024), D(30, 6, 2024));
+  const std::map<std::string, std::int32_t> expected = {{"99999000", 3970}, {"99999003", 150}, {"99999007", 20},
+                                                        {"99999010", 3840}, {"GZ", 600},       {"GZ+", 80},
+                                                        {"GZ-", 20}};
+  EXPECT_EQ(Sums(*r), expected);
 }
 
 // The client's last period ended on 30.4., but the employee has a close of

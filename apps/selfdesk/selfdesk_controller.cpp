@@ -47,6 +47,7 @@ std::string ProcessMemoryText() {
 SelfdeskController::SelfdeskController(bool service, QObject* parent) : QObject(parent), service_(service) {
   server_.AddModule(common_.Module());
   server_.AddModule(swt_.Module());
+  server_.AddModule(pze_.Module());
   server_.SetSessionCloseHook([this](const std::string& id) { swt_.CleanupSessionGUID(id); });
   server_.SetReconnectHook([this] { ReportConnectionLost(); });
   startTimer_.setSingleShot(true);

@@ -29,6 +29,7 @@
 
 #include "apps/selfdesk/server/common_module.h"
 #include "apps/selfdesk/server/ess_server.h"
+#include "apps/selfdesk/server/evalpze_module.h"
 #include "apps/selfdesk/server/swt_module.h"
 
 namespace kalvex::selfdesk {
@@ -93,6 +94,7 @@ class SelfdeskController : public QObject {
   QTimer startTimer_;
   Tdm_ESS_S_Func_Common common_;
   Tdm_ESS_S_Func_SWT swt_;
+  Tdm_ESS_S_Func_PZE pze_;
   Tdm_ESS_Server server_;
   std::function<void()> servingHook_;
   std::atomic<bool> reconnectQueued_{false};

@@ -1,16 +1,161 @@
 #include "engine/attendance/day_finish.h"
 
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/base/basefunc.h"
+#include "engine/attendance/day_text.h"
+#include "engine/attendance/internal_wage_types.h"
+#include "engine/attendance/step_support.h"
+#include "model/lookups/gehtgrund_io.h"
+#include "platform/utf8.h"
+
 namespace kalvex {
 
-void WeekSums(tErgebnis_PZE_Vorstufe& /*result*/) {}
+namespace {
 
-void FirstAndLastTimes(tErgebnis_PZE_Vorstufe& /*result*/) {}
+constexpr double kSecondsOfDay = 86400.0;
 
-void DayTexts(tErgebnis_PZE_Vorstufe& /*result*/) {}
+void AddAccountValues(tKontoTagSumme& week, const tKontoTag& day) {
+  week.Posted += day.Posted;
+  week.Credits += day.Credits;
+  week.Debits += day.Debits;
+  week.Prefiltered += day.Prefiltered;
+  week.NetChange += day.NetChange;
+}
 
-void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& /*result*/) {}
+void AddAccountTotals(tKontoTagSumme& week, const tKontoTagSumme& day) {
+  week.Posted += day.Posted;
+  week.Credits += day.Credits;
+  week.Debits += day.Debits;
+  week.Prefiltered += day.Prefiltered;
+  week.NetChange += day.NetChange;
+}
 
-void FillDayWageTypes(tErgebnis_PZE_Vorstufe& /*result*/) {}
+void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
+  week.GrossMinutes += day.GrossMinutes;
+  week.BreakMinutes += day.BreakMinutes;
+  week.NetTime += day.NetTime;
+  week.Target += day.Target;
+  week.Balance += day.Balance;
+  week.BalanceTotal += day.Balance;
+  for (std::int32_t k = 1; k <= 10; ++k) AddAccountValues(week.Accounts[k], day.Accounts[k]);
+  AddAccountTotals(week.AccountTotals, day.AccountTotals);
+  week.OvertimeTotal += day.OvertimeTotal;
+  week.NightMinutes += day.NightMinutes;
+  week.VacationPay += day.VacationPay;
+}
 
+// The boundary as a date-time of its own day; 0 when it is not set.
+TDateTime BoundaryDateTime(const tObDate& date, const TZeitAbschnittElement& e) {
+  if (!e.IsSet) return 0;
+  return date.GetDateTime() + e.DayOffset + e.Time.GetSeconds() / kSecondsOfDay;
+}
+
+// Leave-reason names, read once per step: a day has many sections.
+class LeaveReasonNames {
+ public:
+  const std::string& Of(std::uint8_t kind) {
+    std::optional<std::string>& name = names_[kind];
+    if (!name) name = GetGehtgrundBezeichnung(kind);
+    return *name;
+  }
+
+ private:
+  std::array<std::optional<std::string>, 30> names_;
+};
+
+// "<account> (+) * Faktor 1,50 (LA 4711)": the account the line books and
+// the factor it counts with, for a wage type that is not the account's own.
+std::string AccountLineText(tErgebnis_PZE_Vorstufe& result, const tBewertungsEintrag& line) {
+  const tLohnart* plus = RunWageType(result, kPlusLA[line.Account]);
+  const std::string name = plus != nullptr ? plus->Bezeichnung : std::string();
+  return utf8::Left(name + " * Faktor " + FloatToShortStr(line.AccountFactor / 100.0, 2) + " (LA " +
+                        line.WageType.Str() + ")",
+                    255);
+}
+
+}  // namespace
+
+void WeekSums(tErgebnis_PZE_Vorstufe& result) {
+  // CalcDOW counts 0 Monday .. 6 Sunday, so the date weekday (0 Sunday) of
+  // a week's last day is CalcDOW itself; other values count as 0, as for
+  // the week start of the slots.
+  const std::uint8_t lastWeekday = result.Employee.CalcDOW <= 6 ? result.Employee.CalcDOW : 0;
+  std::int32_t week = 1;
+  for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
+    const tErgebnis_Tag& day = result.Day(i);
+    // The week objects end at 1430: the days of a longest range beyond
+    // them have no week to go to.
+    if (week >= kWeekCount) break;
+    AddDay(result.Week(week), day);
+    if (day.Weekday == lastWeekday) ++week;
+  }
+}
+
+void FirstAndLastTimes(tErgebnis_PZE_Vorstufe& result) {
+  for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
+    tErgebnis_Tag& day = result.Day(i);
+    if (day.Sections.IsEmpty()) continue;
+    const TZeitAbschnitt& first = day.Sections.At(0);
+    const TZeitAbschnitt& last = day.Sections.At(day.Sections.Count() - 1);
+    day.FirstStart = BoundaryDateTime(day.Date, first.Start);
+    day.FirstStartOriginal = BoundaryDateTime(day.Date, first.StartOriginal);
+    day.LastEnd = BoundaryDateTime(day.Date, last.End);
+    day.LastEndOriginal = BoundaryDateTime(day.Date, last.EndOriginal);
+  }
+}
+
+void DayTexts(tErgebnis_PZE_Vorstufe& result) {
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    tErgebnis_Tag& day = result.Day(i);
+    day.Text = DayText(day);
+  }
+}
+
+void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
+  LeaveReasonNames reasons;
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    tErgebnis_Tag& day = result.Day(i);
+    for (TZeitAbschnitt& s : day.Sections) {
+      // An unset start has kind 0 as well: it is no leave.
+      if (s.Start.IsSet && IsLeaveReasonKind(s.Start.Kind)) s.Text = reasons.Of(s.Start.Kind);
+    }
+    for (tBewertungsEintrag& line : day.Lines) {
+      if (line.WageType.empty()) continue;
+      if (line.Internal) {
+        if (const tLohnart* wt = RunWageType(result, line.WageType)) line.Text = wt->Bezeichnung;
+      } else if (tErgebnis_PZE_Vorstufe::IsValidAccount(line.Account) && line.AccountFactor != 0) {
+        line.Text = AccountLineText(result, line);
+        line.WageType.Clear();
+      }
+    }
+  }
+}
+
+void FillDayWageTypes(tErgebnis_PZE_Vorstufe& result) {
+  if (!result.DayWageTypes) return;
+  tLA_Tagesliste& list = *result.DayWageTypes;
+  list.SetDuplicates(true);
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    const tErgebnis_Tag& day = result.Day(i);
+    for (const tBewertungsEintrag& line : day.Lines) {
+      if (line.WageType != kLA_Anwesenheit) continue;
+      auto entry = std::make_unique<tLA_TagEintrag>();
+      entry->Date = day.Date;
+      entry->Time1 = line.Range.Start;
+      entry->Time2 = line.Range.End;
+      // The factor in percent: whole percent and hundredths.
+      const std::int32_t hundredths = static_cast<std::int32_t>(std::lround(line.AccountFactor * 100.0));
+      entry->Value1 = hundredths / 100;
+      entry->Value2 = hundredths % 100;
+      entry->MakeKey();
+      list.InsertOrFree(std::move(entry));
+    }
+  }
+}
 
 }  // namespace kalvex

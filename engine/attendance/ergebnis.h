@@ -166,6 +166,11 @@ class tErgebnis_PZE_Vorstufe {
   tKontoTagSumme AccountRunTotal;                      // over all accounts
   bool CarryMode = false;   // the day before From is not the client's period end
   bool CloseFound = false;  // a period close was found at the start
+  // The close that ends on From - 1 as the start balances read it; the
+  // period close takes its start logic from this copy, so the archive is
+  // read once per run.
+  tMitAbschlussAusw StartClose;
+  bool StartCloseRead = false;
 
   // ---- slots ----
   // The day of an index FirstIndex..DayCount+7; std::out_of_range else.

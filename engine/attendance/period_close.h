@@ -2,7 +2,12 @@
 // from its carry-over and the run's net change, with the period limits and,
 // when the caller asks for a close, the carry-over with its own limits.
 // What leaves an account through a limit goes to its follow-up account
-// and its excess wage type.
+// and its excess wage type. The accounts go in order 1 to 10: an excess
+// passed to a higher number enters that account's balance in this close,
+// one passed to a lower number only its run totals.
+//
+// The close starts with the start balances once more, from the copy of the
+// archived close the run read at its start.
 #pragma once
 
 #include <cstdint>

@@ -105,6 +105,18 @@ bool ReadMitUrlKonto(tMitUrlKonto& k, std::int32_t recNo, db::Database* db) {
   return true;
 }
 
+std::string GetUrlKontoBezeichnung(std::int32_t nummer, db::Database* db) {
+  if (nummer <= 0) return {};
+  db::Query q(ModelDatabase(db));
+  q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_ukto");
+  q.Add(" WHERE Nummer = :Nummer");
+  // Of two rows with the same number the first entered names the account on both engines.
+  q.Add(kOrderByRecNo);
+  q.ParamByName("Nummer") = nummer;
+  q.Open();
+  return q.IsEmpty() ? std::string() : ReadText(q, "Bezeichnung");
+}
+
 std::string GetJobDescrKurz(std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return {};
   if (const tJob_Cache* cache = JobDescrCacheInUse()) {

@@ -33,6 +33,9 @@ std::int32_t CountMitarbeiterOfVorgesetzter(std::int32_t recNo, db::Database* db
 std::int32_t GetMitUrlKontoRecNoByNummer(std::int32_t mitID, std::uint8_t nummer, db::Database* db = nullptr);
 // Copies the account row (the record's RecNo is not set); false for RecNo 0 or none.
 bool ReadMitUrlKonto(tMitUrlKonto& konto, std::int32_t recNo, db::Database* db = nullptr);
+// The name of vacation account nummer (tbl_stamm_ukto); empty for a number
+// not above 0 (no query) or none.
+std::string GetUrlKontoBezeichnung(std::int32_t nummer, db::Database* db = nullptr);
 
 // The job's short name, from the job cache while it is valid; empty for
 // RecNo 0 or none.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/core/indexed_array.h"
+
 namespace kalvex {
 
 namespace db {
@@ -25,6 +27,21 @@ std::int32_t GetZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db = nu
 // when there is no row.
 bool GetZeitkontoLohnarten(std::int32_t recNo, std::string& standLA, std::string& plusLA, std::string& minusLA,
                            db::Database* db = nullptr);
+
+// RecNo of the master row of account `nummer` (the first by RecNo); 0 for
+// a number <= 0 (no query) or none.
+std::int32_t GetZeitkontoRecNoByNummer(std::int32_t nummer, db::Database* db = nullptr);
+
+// The balance, plus and minus wage type of one account's master row.
+struct tZeitkontoLohnarten {
+  std::string StandLA;
+  std::string PlusLA;
+  std::string MinusLA;
+};
+// The wage types of accounts 1..10 in one query: each as
+// GetZeitkontoLohnarten(GetZeitkontoRecNoByNummer(k)) gives them, empty for
+// an account without a master row.
+void ReadZeitkontenLohnarten(IndexedArray<tZeitkontoLohnarten, 1, 10>& accounts, db::Database* db = nullptr);
 
 // The level's Nummer; 0 for RecNo 0 or none.
 std::uint8_t GetFeiertagsstufeNummerByRecNo(std::int32_t recNo);

@@ -1,7 +1,8 @@
 // The built Selfdesk on a free port of its own, on both engines: on the
 // desktop (offscreen, /INTERACTIVE) and as a service without a display it
-// serves "/common" and ends with 0 on SIGTERM; "-?" prints the help; on
-// PostgreSQL a lost connection is mended by one reconnect.
+// serves "/common" (on the desktop also "/evalpze") and ends with 0 on
+// SIGTERM; "-?" prints the help; on PostgreSQL a lost connection is mended
+// by one reconnect.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -102,6 +103,8 @@ TEST_P(SelfdeskProgram, DesktopServesAndEndsBySigterm) {
   EXPECT_EQ(answer.first, 200);
   EXPECT_EQ(answer.second["Res"], 0);
   EXPECT_EQ(answer.second["List"].size(), 30u);
+  // "/evalpze" is served too: an unknown employee's balances answer 4.
+  EXPECT_EQ(Call("/evalpze/qrysal", R"({"PNr":"nobody"})").second, Json::parse(R"({"Res":4})"));
   server.Terminate();
   EXPECT_TRUE(server.ExitedNormally()) << server.Output();
   EXPECT_EQ(server.ExitCode(), 0) << server.Output();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/global_state.h"
+#include "common/core/indexed_array.h"
 #include "common/rules/reasons.h"
 #include "model/lookups/gehtgrund_cache.h"
 #include "model/lookups/gehtgrund_io.h"
@@ -37,6 +38,42 @@ TEST_P(StammTest, TimeAccountMaster) {
   EXPECT_EQ(plus, "x");
   EXPECT_EQ(GetFeiertagsstufeNummerByRecNo(0), 0);
   EXPECT_EQ(GetDaycounterNummerByRecNo(0), 0);
+}
+
+// The postings step reads the master rows of all ten accounts at once; each
+// account must get what the single readers give for its first row.
+TEST_P(StammTest, TimeAccountMasterByNumber) {
+  const std::int32_t stand = Insert("tbl_lohnart", {{"Nummer", "STAND"}});
+  const std::int32_t plus = Insert("tbl_lohnart", {{"Nummer", "PLUS"}});
+  const std::int32_t minus = Insert("tbl_lohnart", {{"Nummer", "MINUS"}});
+  const std::int32_t second = Insert("tbl_stamm_zkto", {{"Nummer", 2}, {"StandLA", stand}, {"MinusLA", minus}});
+  const std::int32_t fifth = Insert("tbl_stamm_zkto", {{"Nummer", 5}, {"PlusLA", plus}, {"MinusLA", 4711}});
+  Insert("tbl_stamm_zkto", {{"Nummer", 11}, {"PlusLA", plus}});
+
+  EXPECT_EQ(GetZeitkontoRecNoByNummer(2), second);
+  EXPECT_EQ(GetZeitkontoRecNoByNummer(5), fifth);
+  EXPECT_EQ(GetZeitkontoRecNoByNummer(1), 0);
+
+  IndexedArray<tZeitkontoLohnarten, 1, 10> all;
+  all[1].PlusLA = "stale";
+  ReadZeitkontenLohnarten(all);
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    std::string s = "x", p = "x", m = "x";
+    const std::int32_t recNo = GetZeitkontoRecNoByNummer(k);
+    if (recNo != 0) GetZeitkontoLohnarten(recNo, s, p, m);
+    if (recNo == 0) s = p = m = "";
+    EXPECT_EQ(all[k].StandLA, s);
+    EXPECT_EQ(all[k].PlusLA, p);
+    EXPECT_EQ(all[k].MinusLA, m);
+  }
+  EXPECT_EQ(all[2].StandLA, "STAND");
+  EXPECT_EQ(all[2].PlusLA, "");
+  EXPECT_EQ(all[5].MinusLA, "");  // a reference without a wage-type row
+
+  Data().Close();  // no query for these numbers
+  EXPECT_EQ(GetZeitkontoRecNoByNummer(0), 0);
+  EXPECT_EQ(GetZeitkontoRecNoByNummer(-1), 0);
 }
 
 TEST_P(StammTest, HolidayLevelsAndDayCounters) {

@@ -170,7 +170,6 @@ TEST_P(DayShiftMonth, ContinuedPayCredited) {
 }
 
 TEST_P(DayShiftMonth, WageTypeSums) {
-  GTEST_SKIP() << "the wage-type sums step is not built on this branch's base yet";
   const auto r = Run(m_, D(1, 5, 2024), D(31, 5, 2024));
   const std::map<std::string, std::int32_t> expected = {
       {"99999000", 7455}, {"99999001", 450}, {"99999003", 345}, {"99999004", 345}, {"99999007", 90},
@@ -284,7 +283,6 @@ TEST_P(ThreeShiftMonth, NightsAtTheEdgesOfTheRange) {
 // shifts; night 10 * 10 + 8 * 10 + 4 * 450 + 445 = 2425; overtime
 // 18 * 15 + 4 * 10 = 310 (no account); undertime 5.
 TEST_P(ThreeShiftMonth, WageTypeSums) {
-  GTEST_SKIP() << "the wage-type sums step is not built on this branch's base yet";
   const auto r = Run(m_, D(1, 7, 2024), D(31, 7, 2024));
   const std::map<std::string, std::int32_t> expected = {
       {"99999000", 10655}, {"99999001", 690}, {"99999003", 310},   {"99999004", 310},
@@ -391,7 +389,6 @@ void ExpectBalances(const tErgebnis_PZE& r, const std::vector<Balances>& expecte
 // stayed as the allocation set it (11:00 on 3.6.), 5.6. would pass all
 // 0:30 on though the account had room.
 TEST_P(PartTimeMonth, AccountsFromTheStoredCarryOver) {
-  GTEST_SKIP() << "the time-account steps (start balances to postings) are not built on this branch's base yet";
   const auto r = Run(ReadEmployee(), D(1, 6, 2024), D(30, 6, 2024));
   ASSERT_FALSE(r->Stopped);
   EXPECT_FALSE(r->CarryMode);
@@ -407,7 +404,6 @@ TEST_P(PartTimeMonth, AccountsFromTheStoredCarryOver) {
 // not summed; the flexitime account posted +60 (3.6.), -20 (4.6.) and +20
 // (5.6.) and ends the month at 10:00.
 TEST_P(PartTimeMonth, WageTypeSums) {
-  GTEST_SKIP() << "the time-account and wage-type sums steps are not built on this branch's base yet";
   const auto r = Run(ReadEmployee(), D(1, 6, 2024), D(30, 6, 2024));
   const std::map<std::string, std::int32_t> expected = {{"99999000", 3970}, {"99999003", 150}, {"99999007", 20},
                                                         {"99999010", 3840}, {"GZ", 600},       {"GZ+", 80},
@@ -421,7 +417,6 @@ TEST_P(PartTimeMonth, WageTypeSums) {
 //   3.6. +2:00 all within the limit: 540, 120; 4.6. -0:20: 520;
 //   5.6. +0:30: 550; to the end of the month 550, 120.
 TEST_P(PartTimeMonth, AccountsFromAClose) {
-  GTEST_SKIP() << "the time-account steps (start balances to postings) are not built on this branch's base yet";
   GlobalSettings.LastPerAb.To = D(30, 4, 2024);
   const std::int32_t close = Insert("tbl_mar", {{"MitID", m_.RecNo},
                                                 {"Von", testing::DateValue(1, 5, 2024)},

@@ -247,8 +247,10 @@ TEST_P(CalcRunTest, DayCountOnlyStopsAfterTheWorkingDays) {
     EXPECT_EQ(Minutes(count->Day(i), kBreakLine), 0);  // the break step did not run
   }
   EXPECT_EQ(count->WageTypeSums.Count(), 0);
-  // The full run does deduct the break, so the count run really stopped.
+  // The full run does deduct the break and sum, so the count run really
+  // stopped.
   EXPECT_EQ(Minutes(full->Day(1), kBreakLine), 30);
+  EXPECT_GT(full->WageTypeSums.Count(), 0);
   EXPECT_EQ(full->WorkingDayCount, 5);
 }
 
@@ -256,7 +258,9 @@ TEST_P(CalcRunTest, DayWageTypeListOnlyWhenAsked) {
   const tMitarbeiter m = Worker();
   Shift(m.RecNo, D(3, 6, 2024), T(8, 0), T(16, 30));
   EXPECT_EQ(Run(m, D(3, 6, 2024), D(9, 6, 2024), {.MitTagesLA = false})->DayWageTypes, nullptr);
-  EXPECT_NE(Run(m, D(3, 6, 2024), D(9, 6, 2024), {.MitTagesLA = true})->DayWageTypes, nullptr);
+  const auto r = Run(m, D(3, 6, 2024), D(9, 6, 2024), {.MitTagesLA = true});
+  ASSERT_NE(r->DayWageTypes, nullptr);
+  EXPECT_GT(r->DayWageTypes->Count(), 0);  // the last step filled it
 }
 
 TEST_P(CalcRunTest, OpenAttendanceStaysOpenWithoutOffenBisJetzt) {

@@ -32,7 +32,8 @@ std::ostream& operator<<(std::ostream& os, const DayValues& v) {
   return os << "net " << v.net << ", target " << v.target << ", balance " << v.balance << ", night " << v.night;
 }
 
-// Days of the month not listed are expected all 0.
+// Days of the month not listed are expected all 0; no day of these clean
+// months has a day code.
 void ExpectDays(const tErgebnis_PZE& r, const std::map<int, DayValues>& expected) {
   for (std::int32_t i = 1; i <= r.DayCount; ++i) {
     const tErgebnis_Tag& day = r.Day(i);
@@ -40,6 +41,7 @@ void ExpectDays(const tErgebnis_PZE& r, const std::map<int, DayValues>& expected
     const DayValues want = it == expected.end() ? DayValues{} : it->second;
     const DayValues got{day.NetTime, day.Target, day.Balance, day.NightMinutes};
     EXPECT_EQ(got, want) << day.Date.GetDateStr();
+    EXPECT_EQ(day.DayError, 0) << day.Date.GetDateStr();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "apps/selfdesk/login_prompt.h"
 #include "apps/selfdesk/main_window.h"
 #include "apps/selfdesk/selfdesk_controller.h"
+#include "apps/selfdesk/server/evaluation_day_count.h"
 #include "apps/service/help_switch.h"
 #include "apps/service/service_app.h"
 #include "apps/service/term_signal.h"
@@ -122,6 +123,9 @@ int RunSelfdesk(int argc, char** argv) {
   }
 
   InitProcessStartValues();
+  // "calcdays" and the approval of absences count by the evaluation where
+  // the options ask for it.
+  RegisterEvaluationDayCount();
   Profile = SelfdeskProfile();
   ApplicationName = kServiceName;
   TkalvexServiceApp host(SystemServiceHostSetup(StartValues.DataDir));

@@ -17,10 +17,12 @@ using namespace booking_fields;
 
 namespace {
 
-std::unique_ptr<tAbw_Cache> abwCache;
-bool abwCacheValid = false;
-std::int32_t abwCacheMitID = 0;
-tObDateRange abwCacheRange;
+// One cache per thread: an evaluation on a server's worker thread must not
+// answer the day readers of other threads, which ask for other employees.
+thread_local std::unique_ptr<tAbw_Cache> abwCache;
+thread_local bool abwCacheValid = false;
+thread_local std::int32_t abwCacheMitID = 0;
+thread_local tObDateRange abwCacheRange;
 
 // Which reason categories a day reader answers.
 enum class Qualifies { NotSickness, Sickness };

@@ -3,7 +3,9 @@
 // evaluation opens around the evaluation of one employee.
 //
 // While the cache is valid the day readers answer from it, for the cached
-// employee whatever MitID they are given. Without it they query the table;
+// employee whatever MitID they are given. The cache belongs to the thread
+// that opened it; readers on other threads never see it. Without it they
+// query the table;
 // of several absences covering a day the one with the lowest RecNo comes
 // first, on either engine.
 //

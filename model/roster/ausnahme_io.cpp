@@ -20,8 +20,10 @@ struct AusnahmeCache {
   tObDateRange zeitraum;
 };
 
+// One cache per thread: an evaluation on a server's worker thread must not
+// answer the readers of other threads, which ask for other employees.
 AusnahmeCache& Cache() {
-  static AusnahmeCache cache;
+  static thread_local AusnahmeCache cache;
   return cache;
 }
 

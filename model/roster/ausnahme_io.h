@@ -2,9 +2,9 @@
 // of one row, and the per-employee exception cache that an evaluation run
 // loads once so that its many look-ups by kind need no query.
 //
-// The cache is process state for one caller at a time (the evaluation run,
-// or a server module under its lock); it has no lock of its own. All readers
-// run on the thread's main database.
+// The cache belongs to the thread that opened it, for one caller at a time
+// (the evaluation run, or a server module under its lock); readers on other
+// threads never see it. All readers run on the thread's main database.
 //
 // An empty Bis reads as 30.12.1899, the date of the date-time value 0. That
 // date is invalid and compares as 31.12.2099, so an exception without an end

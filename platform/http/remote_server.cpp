@@ -202,7 +202,9 @@ bool RemoteServer::Bind() {
 }
 
 bool RemoteServer::ListenAfterBind() {
-  server_->listen_after_bind();
+  listening_ = true;
+  if (!stopping_) server_->listen_after_bind();
+  listening_ = false;
   if (stopping_) return true;
   // The listener is gone; a later Bind needs a fresh server object.
   MakeServer();
@@ -211,7 +213,15 @@ bool RemoteServer::ListenAfterBind() {
 
 void RemoteServer::Stop() {
   stopping_ = true;
+  // The library ignores a stop that arrives before its accept loop runs,
+  // and a listener that missed it would wait for connections forever. So
+  // the stop is repeated until the listener has left; one that has not
+  // started yet sees stopping_ and does not listen at all.
   if (server_) server_->stop();
+  while (server_ && listening_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server_->stop();
+  }
   {
     std::lock_guard<std::mutex> lock(sweepMutex_);
     sweepStop_ = true;

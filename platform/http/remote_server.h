@@ -107,6 +107,9 @@ class RemoteServer {
   std::function<void(const std::exception&)> exceptionHook_;
   std::shared_ptr<std::atomic<std::size_t>> openConnections_;
   std::atomic<bool> stopping_{false};
+  // Set while a thread is inside ListenAfterBind, so that Stop can wait for
+  // the listener to take its stop.
+  std::atomic<bool> listening_{false};
   int boundPort_ = 0;
 
   std::mutex sweepMutex_;

@@ -15,8 +15,8 @@
 //     calendar entry or when the first covering entry is of kind 5.
 //
 // The evaluation engine is linked by the program, which registers the
-// working-day count of one run here. Without one registered, a count that
-// needs the evaluation raises.
+// working-day count of one run here (evaluation_day_count.h). Without one
+// registered, a count that needs the evaluation raises.
 #pragma once
 
 #include <cstdint>

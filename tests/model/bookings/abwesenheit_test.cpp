@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "model/bookings/abwesenheit.h"
 #include "model/bookings/abwesenheit_io.h"
@@ -199,6 +200,12 @@ TEST_P(AbwesenheitTest, CacheKeepsOneOfEqualAbsencesAndRemembersItsRange) {
   EXPECT_EQ(recNo, 0);
   // While the cache is open it answers for its employee, whoever is asked.
   EXPECT_EQ(GetAbwesenheitByDate(emp::Urlaub, D(3, 7, 2024), a, recNo), grund::Urlaub);
+  // ... but only on the thread that opened it: a server's other threads ask
+  // for other employees and read the table.
+  std::thread([] {
+    EXPECT_FALSE(IsAbwesenheitCacheValid());
+    EXPECT_EQ(AbwesenheitCacheMitID(), 0);
+  }).join();
 
   EXPECT_TRUE(CloseAbwesenheitCache());
   EXPECT_FALSE(IsAbwesenheitCacheValid());

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/roster/ausnahme_io.h"
@@ -96,6 +97,7 @@ TEST_P(AusnahmeIo, CacheOfAnotherEmployeeGivesAnEmptyList) {
   EXPECT_TRUE(AusnahmeCacheValid());
   EXPECT_EQ(AusnahmeCacheMitID(), kA);
   EXPECT_EQ(AusnahmeCacheZeitraum(), march);
+  std::thread([] { EXPECT_FALSE(AusnahmeCacheValid()); }).join();  // only the opening thread sees it
   std::unique_ptr<tAusn_Liste> liste;
   ASSERT_TRUE(ReadAusnListe(kB, 1, march, liste));
   ASSERT_NE(liste, nullptr);

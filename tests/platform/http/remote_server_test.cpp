@@ -233,5 +233,25 @@ TEST(RoadTls, HttpsWithACertificateTheTestMakes) {
   EXPECT_EQ(res->body, R"({"Res":0,"Pong":true})");
 }
 
+// A stop that comes between Bind and the start of the accept loop must not
+// be lost: the listener would wait for connections forever and the program
+// would hang on SIGTERM. Both orders: stop before the listener starts, and
+// stop while it is starting.
+TEST(RemoteServerStop, StopBetweenBindAndListenEndsTheListener) {
+  for (const int listenerDelayMs : {30, 0}) {
+    ServerOptions options;
+    options.port = 0;
+    options.address = "127.0.0.1";
+    RemoteServer server(options);
+    ASSERT_TRUE(server.Bind());
+    std::thread listener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(listenerDelayMs));
+      EXPECT_TRUE(server.ListenAfterBind());
+    });
+    server.Stop();
+    listener.join();
+  }
+}
+
 }  // namespace
 }  // namespace kalvex::http

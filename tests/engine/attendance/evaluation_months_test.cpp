@@ -45,7 +45,7 @@ void ExpectDays(const tErgebnis_PZE& r, const std::map<int, DayValues>& expected
   }
 }
 
-// The run's wage-type sums as "wage type minutes", sorted by wage type.
+// The minutes of the run's wage-type sums by wage type.
 std::map<std::string, std::int32_t> Sums(const tErgebnis_PZE& r) {
   std::map<std::string, std::int32_t> sums;
   for (const tLASummenEintrag* sum : r.WageTypeSums) sums[sum->WageType] += sum->Minutes;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/attendance/line_operations.h"
+
 namespace kalvex {
 
 namespace {
@@ -48,8 +50,11 @@ void AnwesenheitZusammenfassen(tErgebnis_PZE_Vorstufe& result) {
       }
       first.Range.End = second.Range.End;
       first.EndNextDay = second.EndNextDay;
-      // The merged line starts where it did and ends where the next one
-      // ended, so its place in the key order does not change.
+      // The merged line counts the minutes of both parts; readers of the
+      // result take a line's duration from its range.
+      RecalcLineDuration(first);
+      // It starts where it did and ends where the next one ended: no line
+      // lies between the two in key order, so the list stays sorted.
       first.MakeKey();
       lines.Remove(j + 1);
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
 #include "common/base/global_state.h"
 #include "common/settings/global_options.h"
@@ -208,6 +209,13 @@ void RunSteps(tErgebnis_PZE_Vorstufe& result, bool fehlVerrechnen) {
   }
 }
 
+// The end of every run. Not a destructor: the program's event processing
+// may throw, and an exception leaving a destructor would end the process.
+void FinishRun(tErgebnis_PZE& result) {
+  if (CalcAbortRequested) result.Stopped = true;
+  if (ShowErrorDialogs) RunMessageQueue();
+}
+
 }  // namespace
 
 bool IsCalcAborted(const tErgebnis_PZE_Vorstufe& result) {
@@ -224,22 +232,33 @@ void CalcErgebnisPZE(const tMitarbeiter& Mitarbeiter, const tObDateRange& Zeitra
   result.Create(range, Mitarbeiter);
   if (ShowErrorDialogs) RunMessageQueue();
 
-  struct Finish {
-    tErgebnis_PZE& result;
-    ~Finish() {
-      if (CalcAbortRequested) result.Stopped = true;
-      if (ShowErrorDialogs) RunMessageQueue();
+  if (!result.Stopped) {
+    if (MitTagesLA) result.DayWageTypes = std::make_unique<tLA_Tagesliste>();
+    result.CloseAtEnd = OffenBisJetzt;
+    result.RunOption3 = Reserve ? 1 : 0;
+    result.RunOption1 = MitAbschluss ? 1 : 0;
+    result.RunOption2 = AbschlussAlsLA ? 1 : 0;
+    result.UseOwnStop = NurTageszaehlung;
+    try {
+      RunSteps(result, FehlVerrechnen);
+    } catch (...) {
+      // A result whose steps broke off is no evaluation: a caller that
+      // catches the error and looks at the result must not take it for one.
+      result.Stopped = true;
+      // The end of the run belongs to a failed run too. The step's error is
+      // the one the caller must see; a program's event loop failing on top
+      // of it is only traced.
+      try {
+        FinishRun(result);
+      } catch (const std::exception& e) {
+        Trace(std::string("CalcErgebnisPZE: the message queue failed after a failed step: ") + e.what());
+      } catch (...) {
+        Trace("CalcErgebnisPZE: the message queue failed after a failed step");
+      }
+      throw;
     }
-  } const finish{result};
-  if (result.Stopped) return;
-
-  if (MitTagesLA) result.DayWageTypes = std::make_unique<tLA_Tagesliste>();
-  result.CloseAtEnd = OffenBisJetzt;
-  result.RunOption3 = Reserve ? 1 : 0;
-  result.RunOption1 = MitAbschluss ? 1 : 0;
-  result.RunOption2 = AbschlussAlsLA ? 1 : 0;
-  result.UseOwnStop = NurTageszaehlung;
-  RunSteps(result, FehlVerrechnen);
+  }
+  FinishRun(result);
 }
 
 }  // namespace kalvex

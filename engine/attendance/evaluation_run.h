@@ -8,7 +8,8 @@
 // Outcome: Ergebnis->Stopped and ResultCode (1 not employed or unknown,
 // 2 From after To, 3 no employment period, 4 more than 10000 days); day
 // problems are day codes. A database error of a step reaches the caller
-// with Ergebnis assigned and the absence and exception caches closed.
+// with Ergebnis assigned and Stopped, and the absence and exception caches
+// closed.
 //
 // Runs must not overlap: the steps share process-wide caches. Callers
 // serialise them (Runwatch on its GUI thread, Selfdesk under its module

@@ -24,8 +24,8 @@
 //     multi-machine orders), 4 800 resource bookings and 2 000 hour records,
 //     against the plain SELECTs of the same bookings and hour records. Both
 //     sides take the employees' attendance from the same stand-in (a result
-//     per employee with 08:00-16:00 on every day), as the attendance run is
-//     not in this library yet.
+//     per employee with 08:00-16:00 on every day), so the figure is the
+//     production run's own cost; the attendance run is timed on its own.
 // The database benchmarks run on SQLite and, with the test cluster (see
 // bench/support/bench_db.h), on PostgreSQL.
 #include <benchmark/benchmark.h>

@@ -1,9 +1,10 @@
 #include "model/master/jobdescr.h"
 
-#include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"
-#include "model/access/recno_cache_slot.h"
 #include "model/access/reader_helpers.h"
+#include "model/access/recno_cache_slot.h"
+#include "model/access/run_prefetch.h"
+#include "model/lookups/lohnart_io.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -79,7 +80,7 @@ std::string GetJobLohnartNummer(const std::string& lohnart, std::int32_t jobNumm
   q.Add(kOrderByRecNo);
   q.ParamByName("LAID") = GetLohnartRecNoByNummer(lohnart, nullptr);
   q.ParamByName("JobID") = GetJobDescrRecNoByNummer(jobNummer, nullptr);
-  q.Open();
+  OpenMasterLookup(q);
   if (q.IsEmpty()) return {};
   return GetLohnartNummerByRecNo(q.AsInt("JobLAID"), nullptr);
 }

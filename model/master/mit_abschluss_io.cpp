@@ -7,6 +7,7 @@
 
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
+#include "model/access/run_prefetch.h"
 #include "model/lookups/lohnart_io.h"
 #include "model/master/mitarbeiter_table.h"
 #include "platform/db/query.h"
@@ -158,7 +159,7 @@ std::int32_t GetMitAbschlussRecNoByBis(std::int32_t mitID, const tObDate& bis, d
     q.Add(kOrderByRecNo);
     q.ParamByName("MitID") = mitID;
     q.ParamByName("Bis") = Value::Date(bis.GetDateTime());
-    q.Open();
+    OpenForEmployee(q, mitID);  // one statement for a batch of evaluations
     return q.IsEmpty() ? 0 : q.AsInt("RecNo");
   } catch (const std::exception&) {
     return 0;

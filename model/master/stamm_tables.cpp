@@ -1,9 +1,9 @@
 #include "model/master/stamm_tables.h"
 
-#include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"
-#include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
+#include "model/access/run_prefetch.h"
+#include "model/lookups/lohnart_io.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -68,7 +68,7 @@ void ReadZeitkontenLohnarten(IndexedArray<tZeitkontoLohnarten, 1, 10>& accounts,
   q.Add("SELECT RecNo,Nummer,StandLA,PlusLA,MinusLA FROM tbl_stamm_zkto");
   q.Add(" WHERE Nummer >= 1 AND Nummer <= 10");
   q.Add(kOrderByRecNo);
-  q.Open();
+  OpenMasterLookup(q);  // the same for every employee of a batch
   for (; !q.Eof(); q.Next()) {
     const std::int32_t k = q.AsInt("Nummer");
     // The first row of a number is the one GetZeitkontoRecNoByNummer finds.

@@ -8,6 +8,7 @@
 
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
+#include "model/access/run_prefetch.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -146,7 +147,7 @@ void GetKalEntryBezeichnung(std::int32_t kalID, const tObDate& date, std::int32_
   q.ParamByName("KalID") = kalID;
   q.ParamByName("aDate") = DayParam(date);
   q.ParamByName("aKind") = art;
-  q.Open();
+  OpenMasterLookup(q);  // every employee's day text asks for the same holidays
   if (!q.IsEmpty()) text = ReadText(q, "Bezeichnung", 255);
 }
 

@@ -167,7 +167,7 @@ TEST_P(WorkersTest, StoresWriteWhatTheyAreGiven) {
   again.Clear();
   const int second = StoreSWTBuchung("E1", 'K', again);
   EXPECT_EQ(second, kResOk);
-  if (again.Zeit == b.Zeit) EXPECT_EQ(Count("tbl_zeit_pze"), 1);
+  if (again.Zeit == b.Zeit) { EXPECT_EQ(Count("tbl_zeit_pze"), 1); }
 
   tZeitbuchung_PZE_ESS r;
   ASSERT_EQ(StoreZeitRequest("E1", 'G', std::string(120, 'c'), r, At(3, 6, 2024, 16, 5)), kResOk);
@@ -245,7 +245,7 @@ TEST_P(WorkersTest, SimulatedAbsenceIsSeenByItsEvaluationOnlyAndAlwaysRolledBack
   a.Zeitraum.To = D(16, 6, 2024);
   EXPECT_DOUBLE_EQ(CalcAbwesenheitTage(a, true, &Data()), 3);
   EXPECT_EQ(seenHere, 1);
-  if (IsPg()) EXPECT_EQ(seenElsewhere, 0);
+  if (IsPg()) { EXPECT_EQ(seenElsewhere, 0); }
   EXPECT_EQ(Count("tbl_abwesenheit"), 0);
 
   SetEvaluationDayCount([](const tAbwesenheit&, db::Database&) -> double { throw std::runtime_error("stop"); });

@@ -159,7 +159,7 @@ TEST_P(BoundariesTest, LeaveReasonRoundedAsInterruption) {
   GlobalOptions.Opt_31 = true;
   LeaveReason(3, {{"Round2nd", true}});
   for (bool cache : {false, true}) {
-    if (cache) ASSERT_TRUE(OpenGehtgrundCache());
+    if (cache) { ASSERT_TRUE(OpenGehtgrundCache()); }
     auto r = Result();
     tTagesregeln rule = testing::RuleR();
     rule.Rundungen[3] = Round(T(0, 5), T(0, 2, 30));
@@ -199,8 +199,8 @@ TEST_P(BoundariesTest, SnappingToThePlannedStartAndEnd) {
     RunBoundaryRows(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.opt42;
     const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
-    if (s.Start.Time == T(8, 0)) EXPECT_EQ(s.Start.Origin, kOriginSnapped);
-    if (s.End.Time == T(16, 30)) EXPECT_EQ(s.End.Origin, kOriginSnapped);
+    if (s.Start.Time == T(8, 0)) { EXPECT_EQ(s.Start.Origin, kOriginSnapped); }
+    if (s.End.Time == T(16, 30)) { EXPECT_EQ(s.End.Origin, kOriginSnapped); }
   }
 }
 

@@ -81,7 +81,7 @@ TEST_P(PlannedValuesTest, PaidLeaveReasonUpToItsMaximum) {
                   {"Lohnart", wageType}});
   LeaveReason(6, {});
   for (bool cache : {false, true}) {
-    if (cache) ASSERT_TRUE(OpenGehtgrundCache());
+    if (cache) { ASSERT_TRUE(OpenGehtgrundCache()); }
     auto r = Result();
     UseRule(*r, testing::RuleR());
     Book(*r, 1, T(9, 0), 4);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,6 +199,9 @@ TEST_P(IstwerteTest, TwoWritersOfANodeKeepEachOthersColumns) {
           u.ParamByName("r") = nodes[i];
           u.ExecSQL();
           last[i] = pass;
+          // Bookings arrive one by one; a writer that never lets go of the
+          // embedded engine's single write lock would starve any other.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       }
     } catch (const std::exception& e) {

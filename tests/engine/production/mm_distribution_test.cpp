@@ -202,7 +202,9 @@ TEST_F(DistributionTest, OneWorkerOnTwoMachinesByMode) {
     EXPECT_DOUBLE_EQ(minutes.at(P1), c.p1);
     EXPECT_DOUBLE_EQ(minutes.at(P2), c.p2);
     // The booked quantities stay with exactly one piece per slice.
-    if (c.qty1 > 0) EXPECT_EQ(QuantityPerOrder(), (std::map<std::int32_t, double>{{P1, c.qty1}, {P2, c.qty2}}));
+    if (c.qty1 > 0) {
+      EXPECT_EQ(QuantityPerOrder(), (std::map<std::int32_t, double>{{P1, c.qty1}, {P2, c.qty2}}));
+    }
     for (const auto* s : erg) EXPECT_TRUE(s->Done);
   }
 }

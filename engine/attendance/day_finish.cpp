@@ -19,22 +19,6 @@ namespace {
 
 constexpr double kSecondsOfDay = 86400.0;
 
-void AddAccountValues(tKontoTagSumme& week, const tKontoTag& day) {
-  week.Posted += day.Posted;
-  week.Credits += day.Credits;
-  week.Debits += day.Debits;
-  week.Prefiltered += day.Prefiltered;
-  week.NetChange += day.NetChange;
-}
-
-void AddAccountTotals(tKontoTagSumme& week, const tKontoTagSumme& day) {
-  week.Posted += day.Posted;
-  week.Credits += day.Credits;
-  week.Debits += day.Debits;
-  week.Prefiltered += day.Prefiltered;
-  week.NetChange += day.NetChange;
-}
-
 void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
   week.GrossMinutes += day.GrossMinutes;
   week.BreakMinutes += day.BreakMinutes;
@@ -42,8 +26,8 @@ void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
   week.Target += day.Target;
   week.Balance += day.Balance;
   week.BalanceTotal += day.Balance;
-  for (std::int32_t k = 1; k <= 10; ++k) AddAccountValues(week.Accounts[k], day.Accounts[k]);
-  AddAccountTotals(week.AccountTotals, day.AccountTotals);
+  for (std::int32_t k = 1; k <= 10; ++k) AddPostedValues(week.Accounts[k], day.Accounts[k]);
+  AddPostedValues(week.AccountTotals, day.AccountTotals);
   week.OvertimeTotal += day.OvertimeTotal;
   week.NightMinutes += day.NightMinutes;
   week.VacationPay += day.VacationPay;

@@ -60,6 +60,17 @@ struct tKontoTagSumme {
   std::int32_t PeriodAmount = 0;
 };
 
+// Adds the five values the week sums carry (an account's day or the day's
+// totals); the weekly and period amount is left to the caller.
+template <class Values>
+void AddPostedValues(tKontoTagSumme& into, const Values& from) {
+  into.Posted += from.Posted;
+  into.Credits += from.Credits;
+  into.Debits += from.Debits;
+  into.Prefiltered += from.Prefiltered;
+  into.NetChange += from.NetChange;
+}
+
 class tErgebnis_Tag {
  public:
   tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date, std::int32_t index);

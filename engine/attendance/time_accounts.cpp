@@ -398,11 +398,7 @@ void PostLine(tErgebnis_PZE_Vorstufe& result, std::int32_t i, tBewertungsEintrag
 }
 
 void AddTotals(tKontoTagSumme& totals, const tKontoTag& value) {
-  totals.Posted += value.Posted;
-  totals.Credits += value.Credits;
-  totals.Debits += value.Debits;
-  totals.Prefiltered += value.Prefiltered;
-  totals.NetChange += value.NetChange;
+  AddPostedValues(totals, value);
   totals.PeriodAmount += value.PeriodAmount;
 }
 

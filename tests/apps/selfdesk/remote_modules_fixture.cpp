@@ -8,6 +8,7 @@
 #include "apps/selfdesk/server/wrong_pin_guard.h"
 #include "platform/db/query.h"
 #include "platform/datetime.h"
+#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/support/schema_tables.h"
 #include "tests/support/test_values.h"
 
@@ -51,20 +52,14 @@ void RemoteModulesTest::SetUp() {
   SetGuid(Data(), IsPg(), d1, "00112233445566778899aabbccddeeff");
   SetGuid(Data(), IsPg(), d2, "ffeeddccbbaa99887766554433221100");
 
-  folder_ = std::filesystem::temp_directory_path() / ("kalvex_modules_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder_);
-  std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=k1\n";
   server_.AddModule(common_.Module());
   server_.AddModule(swt_.Module());
   server_.SetSessionCloseHook([this](const std::string& id) { swt_.CleanupSessionGUID(id); });
-  server_.SetIniFolder(folder_.string());
-  server_.SetPortOverride(0);
   previousSink_ = SetTraceSink([this](std::string_view line) {
     std::lock_guard<std::mutex> lock(traceMutex_);
     traces_.emplace_back(line);
   });
-  server_.StartServer();
-  for (int i = 0; i < 200 && !server_.Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  folder_ = StartOnFreePort(server_, "modules");
   ASSERT_TRUE(server_.Listening());
 }
 

@@ -278,7 +278,7 @@ TEST_P(RunTest, WorkedCasesOfOneOrder) {
     EXPECT_FALSE(run->Stop);
     EXPECT_EQ(Minutes(), c.expected);
     for (const auto* s : run->ErgListe) {
-      if (s->ProjID == p3) EXPECT_FALSE(projListe.IsProjSelected(p4));
+      if (s->ProjID == p3) { EXPECT_FALSE(projListe.IsProjSelected(p4)); }
       // Every piece lies in the day it was worked on.
       EXPECT_GE(ToSeconds(s->Bis), ToSeconds(s->Von));
     }
@@ -334,7 +334,7 @@ TEST_P(RunTest, TheWorkedCasesStoredAndRolledUp) {
     }
   }
   for (const auto& [projID, m] : minutes) {
-    if (projID != p3) EXPECT_NEAR(hours[projID], m / 60.0, 1e-9) << projID;
+    if (projID != p3) { EXPECT_NEAR(hours[projID], m / 60.0, 1e-9) << projID; }
   }
   EXPECT_NEAR(hours[p1], 4.0, 1e-9);
 
@@ -367,7 +367,7 @@ TEST_P(RunTest, TwoJobsOnOneResource) {
   ASSERT_FALSE(run->Stop);
   EXPECT_EQ(Minutes(true), (Mins{{p1, 120}, {p2, 120}}));
   for (const auto* s : run->ErgListe) {
-    if (s->IsRess) EXPECT_EQ(s->Satz_Mit, 50.0);
+    if (s->IsRess) { EXPECT_EQ(s->Satz_Mit, 50.0); }
   }
 }
 

@@ -169,8 +169,9 @@ TEST_P(MitarbeiterLookupsTest, UpdateWritesTheRowBackAsItWasRead) {
   // record's neutral value (0, false, empty), a missing date stays empty.
   const auto written = Row(m);
   for (const auto& [column, value] : before) {
-    if (value != "<NULL>" || column == "geburtsdatum" || column == "lastabmon" || column == "lastabjahr")
+    if (value != "<NULL>" || column == "geburtsdatum" || column == "lastabmon" || column == "lastabjahr") {
       EXPECT_EQ(written.at(column), value) << column;
+    }
   }
   ASSERT_TRUE(ReadMitarbeiter(record, m));
   ASSERT_TRUE(UpdateMitarbeiter(record, m));

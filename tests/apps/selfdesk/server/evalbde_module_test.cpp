@@ -34,6 +34,7 @@
 #include "platform/http/remote_values.h"
 #include "schema/drivers.h"
 #include "schema/parts.h"
+#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/test_values.h"
@@ -91,15 +92,9 @@ class EvalBdeModuleTest : public testing::ServerDbTest {
     bohrwerk_ = Insert("tbl_stamm_ress", {{"Nummer", "A-17"}, {"Bezeichnung", "Bohrwerk"}});
     vorlage_ = Insert("tbl_proj_template", {{"Nummer", "5"}, {"Bezeichnung", "Vorlage"}});
 
-    folder_ = std::filesystem::temp_directory_path() / ("kalvex_evalbde_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=k1\n";
     server_.AddModule(bde_.Module());
     server_.AddModule(pze_.Module());  // for the two modules painting at once
-    server_.SetIniFolder(folder_.string());
-    server_.SetPortOverride(0);
-    server_.StartServer();
-    for (int i = 0; i < 200 && !server_.Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    folder_ = testing::StartOnFreePort(server_, "evalbde");
     ASSERT_TRUE(server_.Listening());
   }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "common/data/datamodules.h"
 #include "common/settings/global_options.h"
 #include "platform/db/query.h"
+#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/schema_tables.h"
@@ -94,14 +96,8 @@ class EvalPzeModuleTest : public testing::ServerDbTest {
                               {"Art", static_cast<int>(art)}, {"Herkunft", 1}, {"Org_Datum", DateValue(2, 3, 2026)},
                               {"Org_Zeit", TimeValue(hour, 0)}, {"Org_Art", static_cast<int>(art)}});
 
-    folder_ = std::filesystem::temp_directory_path() / ("kalvex_evalpze_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=k1\n";
     server_.AddModule(pze_.Module());
-    server_.SetIniFolder(folder_.string());
-    server_.SetPortOverride(0);
-    server_.StartServer();
-    for (int i = 0; i < 200 && !server_.Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    folder_ = testing::StartOnFreePort(server_, "evalpze");
     ASSERT_TRUE(server_.Listening());
   }
 
@@ -258,7 +254,11 @@ TEST_P(EvalPzeModuleTest, TwoJournalsAtOnceEachGetTheirReport) {
   other.join();
   ASSERT_EQ(first.body["Res"], 0);
   ASSERT_EQ(second.body["Res"], 0);
-  const std::string a = PdfText(Pdf(first)), b = PdfText(Pdf(second));
+  // The two may be printed a second apart.
+  const auto withoutPrintTime = [](std::string text) {
+    return std::regex_replace(text, std::regex("Druckzeit [0-9.: ]+\n"), "Druckzeit\n");
+  };
+  const std::string a = withoutPrintTime(PdfText(Pdf(first))), b = withoutPrintTime(PdfText(Pdf(second)));
   EXPECT_NE(a.find("Pausenlänge nicht plausibel"), std::string::npos);
   EXPECT_EQ(a, b);
 }

@@ -1,7 +1,9 @@
 #include "apps/runwatch/job_views.h"
 
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "apps/runwatch/jm_settings.h"
@@ -324,6 +326,27 @@ bool FillErgebnisView(JobContext& c, int kind) {
     q.ParamByName("sRangeVon") = Value::DateTime(von);
     q.ParamByName("sRangeBis") = Value::DateTime(bis);
     q.Open();
+    // Many rows share an employee, resource or order: each right and each
+    // expanded name is asked for once per page.
+    std::map<std::int32_t, bool> mitRight, ressRight;
+    std::map<std::int32_t, std::optional<std::string>> expanded;
+    const auto mayMit = [&](std::int32_t id) {
+      const auto [it, fresh] = mitRight.try_emplace(id, false);
+      if (fresh) it->second = HasMitRight(CurrentBenutzer, id);
+      return it->second;
+    };
+    const auto mayRess = [&](std::int32_t id) {
+      const auto [it, fresh] = ressRight.try_emplace(id, false);
+      if (fresh) it->second = HasRessRight(CurrentBenutzer, id);
+      return it->second;
+    };
+    const auto expandedName = [&](std::int32_t projID) -> const std::optional<std::string>& {
+      const auto found = expanded.find(projID);
+      if (found != expanded.end()) return found->second;
+      std::string text;
+      const bool ok = ExpandedBezOrFalse(projID, text);
+      return expanded.emplace(projID, ok ? std::optional<std::string>(std::move(text)) : std::nullopt).first->second;
+    };
     int row = 0;
     for (; !q.Eof(); q.Next()) {
       try {
@@ -348,17 +371,18 @@ bool FillErgebnisView(JobContext& c, int kind) {
         std::string nummer, bezeichnung;
         if (kind == 1) {
           if (r.MitID != 0) {
-            if (HasMitRight(CurrentBenutzer, r.MitID)) {
+            if (mayMit(r.MitID)) {
               nummer = q.AsString("PersNr");
               bezeichnung = q.AsString("Nachname") + ", " + q.AsString("Vorname");
             }
-          } else if (r.RessID != 0 && HasRessRight(CurrentBenutzer, r.RessID)) {
+          } else if (r.RessID != 0 && mayRess(r.RessID)) {
             nummer = q.AsString("Nummer");
             bezeichnung = q.AsString("Bezeichnung");
           }
         } else {
           nummer = q.AsString("ForeignKey");
-          if (!ExpandedBezOrFalse(r.ProjID, bezeichnung)) bezeichnung = q.AsString("Bezeichnung");
+          const std::optional<std::string>& name = expandedName(r.ProjID);
+          bezeichnung = name ? *name : q.AsString("Bezeichnung");
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

@@ -407,12 +407,16 @@ void MainWindow::RunEvaluation(int page, bool recalculate) {
     EndNow(pendingExitCode_, pendingDisconnect_);
     return;
   }
+  bool reconnected = false;
   if (reconnectPending_) {
     reconnectPending_ = false;
     CalcAbortRequested = false;
     ReconnectDatabase();
+    reconnected = true;
   }
-  if (error) desktop::HandleException(error);
+  // A lost connection the run met itself is answered by the reconnect just
+  // made; a second one would drop the fresh connection.
+  if (error && !(reconnected && IsConnectionLost(error))) desktop::HandleException(error);
 }
 
 void MainWindow::RefreshPage(int page, bool recalculate) {

@@ -21,7 +21,6 @@ RunwatchStart StartRunwatch(const std::string& firstParameter, const LoginRunner
     start.exitCode = StartupExitCode(startup.Outcome);
     return start;
   }
-  QApplication::setApplicationDisplayName(QString::fromStdString(Profile.ApplicationTitle));
   desktop::InstallConnectMessageBoxes();
 
   bool loggedIn = false;

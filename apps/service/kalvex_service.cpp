@@ -19,7 +19,9 @@ int TkalvexService::Run(const ServiceHooks& hooks, const std::function<void()>& 
   std::optional<TermSignalWatcher> watcher;
   if (hooks.RequestStop) watcher.emplace(hooks.RequestStop);
   ServiceStartHandler(hooks, onStarted);
-  const int loopExit = ServiceExecuteHandler(hooks);
+  // A SIGTERM before the window was there found nothing to end: the loop
+  // would wait for a stop that never comes.
+  const int loopExit = watcher && watcher->Signalled() ? 0 : ServiceExecuteHandler(hooks);
   ServiceStopHandler(hooks);
   return watcher && watcher->Signalled() ? 0 : loopExit;
 }

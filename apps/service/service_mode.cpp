@@ -22,7 +22,7 @@ EnvironmentLookup ProcessEnvironment() {
 }
 
 bool IsRunningAsService(const EnvironmentLookup& environment) {
-  return IsSetAndNotEmpty(environment, "INVOCATION_ID");
+  return IsSetAndNotEmpty(environment, kServiceMarker);
 }
 
 bool HasDisplay(const EnvironmentLookup& environment) {

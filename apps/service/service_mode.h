@@ -1,8 +1,9 @@
 // How the program tells a service start from a desktop start.
 //
-// systemd gives every process it starts for a unit the variable INVOCATION_ID;
-// a program started from a shell or a desktop session has none, so its
-// presence is what makes this process the service.
+// The unit the installation writes sets the variable kServiceMarker; a
+// program started from a shell or a desktop session has none. systemd's own
+// INVOCATION_ID does not tell: shells of a terminal that runs as a user
+// service inherit it.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,11 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // The environment of this process.
 EnvironmentLookup ProcessEnvironment();
 
-// True when systemd started this process (INVOCATION_ID is set and not empty).
+// The variable the service's unit sets for the program.
+inline constexpr char kServiceMarker[] = "KALVEX_SERVICE";
+
+// True when the service's unit started this process (kServiceMarker is set
+// and not empty).
 bool IsRunningAsService(const EnvironmentLookup& environment);
 
 // True when a display is there to show a window on (X11 or Wayland).

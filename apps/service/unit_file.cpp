@@ -1,5 +1,7 @@
 #include "apps/service/unit_file.h"
 
+#include "apps/service/service_mode.h"
+
 #include <cstdio>
 
 namespace kalvex {
@@ -52,6 +54,7 @@ std::string ServiceUnitText(const ServiceUnit& unit) {
   text += "Wants=network-online.target\n";
   text += "\n";
   text += "[Service]\n";
+  text += std::string("Environment=") + kServiceMarker + "=1\n";
   text += "ExecStart=" + QuotedExecWord(unit.ExecutablePath) + " /ServiceName:" + unit.ServiceName + "\n";
   text += std::string("User=") + kServiceUser + "\n";
   text += std::string("Group=") + kServiceUser + "\n";

@@ -83,11 +83,16 @@ void RegisterInternalWageTypes(tErgebnis_PZE_Vorstufe& result) {
   const auto held = [&](std::string_view nummer) {
     return shared ? WageTypeCache()->Find(nummer) != nullptr : result.WageTypes.Find(nummer) != nullptr;
   };
+  std::string names[11];  // each account's name read once for its two wage types
   for (int n = 1; n <= 10; ++n) {
-    if (!held(kPlusLA[n])) RegisterInternalWageType(kPlusLA[n], GetZeitkontoBezeichnung(n) + " (+)", 100, result);
+    if (held(kPlusLA[n]) && held(kMinusLA[n])) continue;
+    names[n] = GetZeitkontoBezeichnung(n);
   }
   for (int n = 1; n <= 10; ++n) {
-    if (!held(kMinusLA[n])) RegisterInternalWageType(kMinusLA[n], GetZeitkontoBezeichnung(n) + " (-)", -100, result);
+    if (!held(kPlusLA[n])) RegisterInternalWageType(kPlusLA[n], names[n] + " (+)", 100, result);
+  }
+  for (int n = 1; n <= 10; ++n) {
+    if (!held(kMinusLA[n])) RegisterInternalWageType(kMinusLA[n], names[n] + " (-)", -100, result);
   }
 }
 

@@ -90,12 +90,12 @@ void PhaseFortschreiben(tErgebnis_BDE& run) {
   for (const tAA_MitZeit_Eintrag* attendance : run.MitZeitListe) {
     if (count++ % 100 == 0) RunMessageQueue();
     if (attendance->VonArt != 'K') continue;
+    tZeitbuchung_BDE prev;
+    if (!GetPrevZeitbuchungBDE(attendance->MitID, prev, attendance->Von)) continue;
+    if (prev.Art != 'A' || !(prev.GetDateTime() < attendance->Von) || !OrderAutoContinues(run, prev.ProjID)) continue;
     tZeitbuchung_BDE next;
     const bool inside = GetNextZeitbuchungBDE(attendance->MitID, next, attendance->Von) &&
                         next.GetDateTime() <= attendance->Bis;
-    tZeitbuchung_BDE prev;
-    if (!GetPrevZeitbuchungBDE(attendance->MitID, prev, attendance->Von)) continue;
-    if (prev.Art != 'A' || !(prev.GetDateTime() < attendance->Von) || !GetProjAutoContinue(prev.ProjID)) continue;
     InsertContinued(run, *attendance, prev.ProjID, attendance->Von + kOneSecond,
                     (inside ? next.GetDateTime() : attendance->Bis) - kOneSecond, false);
     // The next booking's own slice, when it has one, starts at the same

@@ -89,7 +89,7 @@ void MitSlice(tErgebnis_BDE& run, const std::vector<Row<tZeitbuchung_BDE>>& rows
   const char art = static_cast<char>(b.Art);
   const bool take = art == 'A' || art == 'R' || (art == 'F' && s.Fertigbuchung && b.Datum.Compare(run.Zeitraum.From) != 1);
   if (!take || !AcceptBookingOrder(run, b)) return;
-  if (s.ChkAutoContinue && GetProjAutoContinue(b.ProjID)) return;
+  if (s.ChkAutoContinue && OrderAutoContinues(run, b.ProjID)) return;
 
   auto slice = std::make_unique<tAA_MitRessProjZeit_Eintrag>();
   slice->ID = b.MitID;

@@ -8,6 +8,7 @@
 #include "engine/message_queue.h"
 #include "engine/production/mm_distribution.h"
 #include "engine/production/run_phases.h"
+#include "model/tree/proj_lookups.h"
 #include "model/tree/selection.h"
 #include "platform/trace.h"
 
@@ -95,6 +96,13 @@ bool AcceptRessBookingOrder(const tErgebnis_BDE& run, const tRessBuchung_BDE& bo
 }
 
 bool AcceptHourRecordOrder(const tErgebnis_BDE& run, std::int32_t projID) { return AcceptOrder(run, projID); }
+
+bool OrderAutoContinues(const tErgebnis_BDE& run, std::int32_t projID) {
+  if (run.ProjListe != nullptr) {
+    if (const tAA_Proj_Eintrag* order = run.ProjListe->FindProj(projID)) return order->AutoContinue;
+  }
+  return GetProjAutoContinue(projID);
+}
 
 void CalcErgebnisBDE(const tObDateRange& range, tAA_Mit_Liste* mitListe, tAA_Ress_Liste* ressListe,
                      tAA_Proj_Liste* projListe, std::int32_t einzelProjID, tProgressBar* fortschritt,

@@ -85,4 +85,8 @@ bool AcceptBookingOrder(const tErgebnis_BDE& run, const tZeitbuchung_BDE& bookin
 bool AcceptRessBookingOrder(const tErgebnis_BDE& run, const tRessBuchung_BDE& booking);
 bool AcceptHourRecordOrder(const tErgebnis_BDE& run, std::int32_t projID);
 
+// The order's AutoContinue: from the run's order list, which read it with
+// the order, else from the order's row.
+bool OrderAutoContinues(const tErgebnis_BDE& run, std::int32_t projID);
+
 }  // namespace kalvex

@@ -77,7 +77,8 @@ void tAA_MitZeit_Liste::AddLohnartFaktor(std::int32_t mitID, TDateTime lineFrom,
     InsertOrFree(std::move(inside));
     i = FirstIndexOf(mitID);
   }
-  for (tAA_MitZeit_Eintrag* slice : *this) slice->Touched = false;
+  // Only this employee's slices were marked; the list holds everyone's.
+  for (i = FirstIndexOf(mitID); i < Count() && KeyHasPrefix(At(i)->SortKey, prefix); ++i) At(i)->Touched = false;
 }
 
 }  // namespace kalvex

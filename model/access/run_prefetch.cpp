@@ -1,5 +1,6 @@
 #include "model/access/run_prefetch.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -102,6 +103,10 @@ const std::set<std::int32_t>& Selection(Prefetch& p) {
 std::string BatchText(const std::string& sql) {
   const std::size_t at = sql.find(kEmployeeTest);
   if (at == std::string::npos || sql.find(kEmployeeTest, at + 1) != std::string::npos) return {};
+  // "XMitID = :MitID" or "MitID = :MitIDs" names other things.
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  const std::size_t end = at + kEmployeeTest.size();
+  if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return {};
   std::string text = sql.substr(0, at) + std::string(kSelectionTest) + sql.substr(at + kEmployeeTest.size());
   const std::size_t order = text.rfind("ORDER BY ");
   if (order == std::string::npos) return text + " ORDER BY MitID";
@@ -157,6 +162,9 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID) {
     }
     db::Query all(*p.db);
     all.SetSQL(text);
+    // Inside a transaction a failed batch must leave it usable for the
+    // employee's own statement below.
+    all.SetGuarded(true);
     for (const auto& [name, value] : q.Params()) {
       if (name != "mitid") all.SetParam(name, value);
     }

@@ -15,9 +15,11 @@ PasswordPrompt& Prompt() {
   static PasswordPrompt prompt;
   return prompt;
 }
-std::map<std::pair<std::string, std::string>, std::string>& Remembered() {
-  static std::map<std::pair<std::string, std::string>, std::string> passwords;
-  return passwords;
+// (server, configured user) -> (user, password)
+using Logins = std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>>;
+Logins& Remembered() {
+  static Logins logins;
+  return logins;
 }
 
 }  // namespace
@@ -36,17 +38,25 @@ void ForgetPromptedPasswords() {
 
 namespace detail {
 
-bool RememberedPassword(const std::string& server, const std::string& user, std::string& password) {
+bool RememberedLogin(const std::string& server, const std::string& configuredUser, std::string& user,
+                     std::string& password) {
   std::lock_guard<std::mutex> lock(PromptMutex());
-  const auto it = Remembered().find({server, user});
+  const auto it = Remembered().find({server, configuredUser});
   if (it == Remembered().end()) return false;
-  password = it->second;
+  user = it->second.first;
+  password = it->second.second;
   return true;
 }
 
-void RememberPassword(const std::string& server, const std::string& user, const std::string& password) {
+void RememberLogin(const std::string& server, const std::string& configuredUser, const std::string& user,
+                   const std::string& password) {
   std::lock_guard<std::mutex> lock(PromptMutex());
-  Remembered()[{server, user}] = password;
+  Remembered()[{server, configuredUser}] = {user, password};
+}
+
+void ForgetLogin(const std::string& server, const std::string& configuredUser) {
+  std::lock_guard<std::mutex> lock(PromptMutex());
+  Remembered().erase({server, configuredUser});
 }
 
 bool AskPassword(std::string& user, std::string& password) {

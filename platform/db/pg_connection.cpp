@@ -125,21 +125,35 @@ class PgConnection final : public Connection {
       keys.push_back("passfile");
       values.push_back(params_.passFile.c_str());
     }
-    // A password the log-in prompt gave earlier for this user and server.
+    // The log-in the prompt gave earlier for this configured user and server.
     const std::string server = host + ":" + port;
-    std::string user = params_.user;
+    std::string rememberedUser;
     std::string password;
-    const bool remembered = detail::RememberedPassword(server, user, password);
-    conn_ = Connect(keys, values, remembered ? &password : nullptr);
-    if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK && !remembered && PQconnectionNeedsPassword(conn_) &&
-        detail::AskPassword(user, password)) {
+    const bool remembered = detail::RememberedLogin(server, params_.user, rememberedUser, password);
+    {
+      std::vector<const char*> first = keys;
+      std::vector<const char*> firstValues = values;
+      if (remembered) SetKey(first, firstValues, "user", rememberedUser.c_str());
+      conn_ = Connect(first, firstValues, remembered ? &password : nullptr);
+    }
+    const bool failed = conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK;
+    // A remembered log-in the server refuses (its password changed) is
+    // forgotten and asked for again, not tried on every connect.
+    const bool refused = failed && remembered && KindOfLoginFailure(PQerrorMessage(conn_)) == ErrorKind::NoRight;
+    if (refused) detail::ForgetLogin(server, params_.user);
+    std::string user = params_.user;
+    const bool ask = failed && (refused || (!remembered && PQconnectionNeedsPassword(conn_)));
+    if (ask) password.clear();
+    if (ask && detail::AskPassword(user, password)) {
       // The password file lacks it and the user gave one: try once with it.
       PQfinish(conn_);
       std::vector<const char*> asked = keys;
       std::vector<const char*> askedValues = values;
       SetKey(asked, askedValues, "user", user.c_str());
       conn_ = Connect(asked, askedValues, &password);
-      if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) detail::RememberPassword(server, user, password);
+      if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+        detail::RememberLogin(server, params_.user, user, password);
+      }
     }
     if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
       const std::string msg = TrimMessage(conn_ ? PQerrorMessage(conn_) : "out of memory");

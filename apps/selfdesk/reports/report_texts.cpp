@@ -4,27 +4,12 @@
 
 #include "common/base/german_format.h"
 #include "common/base/server_texts.h"
+#include "engine/attendance/day_text.h"
 
 namespace kalvex::selfdesk {
 
-std::string GetJournalFehlertext(std::int32_t number) {
-  static const std::array<const char*, 24> texts = {
-      "Kommen-Buchung fehlt",          "Gehen-Buchung fehlt",
-      "Profil nicht gefunden",         "Keine Buchungen gefunden",
-      "Tagesprofil nicht gefunden",    "Wochenprofil nicht gefunden",
-      "Schichtplan nicht gefunden",    "Mitarbeiterprofil nicht gefunden",
-      "Lohnart nicht gefunden",        "kein Betriebskalender",
-      "Urlaubsmenge unplausibel",      "Schichtplan ist leer",
-      "Schichtplan nicht verankert",   "ungeplant anwesend",
-      "Anwesenheit <> Einsatzplanung", "mehrere Abwesenheitsgründe",
-      "Anwesend trotz Abwesenheitseintrag", "Anwesend trotz Krankheit",
-      "Ergebnisse nicht plausibel",    "Arbeitszeit nicht plausibel",
-      "Pausenlänge nicht plausibel",   "Zu viele Kommen-Buchungen",
-      "Zu viele Gehen-Buchungen",      "Gehtgrundlänge nicht plausibel"};
-  if (number == 0) return {};
-  if (number >= 10 && number <= 33) return texts[static_cast<std::size_t>(number - 10)];
-  return "<unbekannt>";
-}
+// The day codes' texts are the evaluation's own.
+std::string GetJournalFehlertext(std::int32_t number) { return DayErrorText(number); }
 
 std::string JournalProfileText(std::int32_t profilart, std::int32_t profil, std::int32_t weekSoll,
                                std::int32_t weekIst) {

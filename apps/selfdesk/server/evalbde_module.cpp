@@ -52,10 +52,7 @@ void fkt_BDEMitJourExecute(CallContext& call) {
 
 void fkt_GetAuftrDataExecute(CallContext& call) {
   RequestScope scope(call);
-  if (!scope.OpenDatabase(kResOk)) {
-    call.result.Clear();
-    return;
-  }
+  if (!scope.OpenDatabaseOrAnswerNothing()) return;
   db::Query query(scope.Database());
   bool hasChanged = false;
   TDateTime newDT = 0;
@@ -111,10 +108,7 @@ void fkt_GetEbenenListeExecute(CallContext& call) {
 http::RemoteHandler NumberedListHandler(int (*load)(db::Query&, db::Database&)) {
   return [load](CallContext& call) {
     RequestScope scope(call);
-    if (!scope.OpenDatabase(kResOk)) {
-      call.result.Clear();
-      return;
-    }
+    if (!scope.OpenDatabaseOrAnswerNothing()) return;
     db::Query query(scope.Database());
     const int code = load(query, scope.Database());
     call.result.SetRes(code);
@@ -131,10 +125,7 @@ http::RemoteHandler NumberedListHandler(int (*load)(db::Query&, db::Database&)) 
 
 void fkr_GetLastDataExecute(CallContext& call) {
   RequestScope scope(call);
-  if (!scope.OpenDatabase(kResOk)) {
-    call.result.Clear();
-    return;
-  }
+  if (!scope.OpenDatabaseOrAnswerNothing()) return;
   db::Query query(scope.Database());
   const int code = LoadLastBDEBuchungen(PersNr(call), query, scope.Database());
   call.result.SetRes(code);

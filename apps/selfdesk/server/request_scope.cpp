@@ -26,6 +26,12 @@ bool RequestScope::OpenDatabase(int code) {
   return true;
 }
 
+bool RequestScope::OpenDatabaseOrAnswerNothing() {
+  if (OpenDatabase(kResOk)) return true;
+  call_.result.Clear();
+  return false;
+}
+
 std::int32_t RequestScope::FindEmployee(const std::string& persNr) {
   const std::int32_t mitID = GetMitarbeiterRecNoByPersNr(persNr, request_.database);
   if (mitID == 0) call_.result.SetRes(kResUnknownEmployee);

@@ -38,6 +38,8 @@ class RequestScope {
   bool Gate(bool (*gate)(), int code);
   // Takes the request database; without one answers code and gives false.
   bool OpenDatabase(int code = kResUnknownEmployee);
+  // The same for a call that answers nothing, not even "Res", without one.
+  bool OpenDatabaseOrAnswerNothing();
   // The employee of the personnel number; 0 answers 4.
   std::int32_t FindEmployee(const std::string& persNr);
 

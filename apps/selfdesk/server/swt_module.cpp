@@ -44,7 +44,7 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
   // (the null GUID, false, 0): the client goes by Res.
   module_.AddFunction({"connect_SWT", {Required("TermNr", ParamType::Integer)}, [this](CallContext& call) {
                          RequestScope scope(call);
-                         if (!scope.OpenDatabase(kResOk)) return;
+                         if (!scope.OpenDatabaseOrAnswerNothing()) return;
                          const std::int32_t termNr = call.params.AsInt("TermNr");
                          Guid guid = NullGUID;
                          TerminalSettings settings;
@@ -62,7 +62,7 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
                        }});
   module_.AddFunction({"drop_SWT", {Required("TermNr", ParamType::Integer)}, [this](CallContext& call) {
                          RequestScope scope(call);
-                         if (!scope.OpenDatabase(kResOk)) return;
+                         if (!scope.OpenDatabaseOrAnswerNothing()) return;
                          Guid guid = NullGUID;
                          int code = GetTerminalGUID(call.params.AsInt("TermNr"), scope.Database(), guid);
                          if (code == kResOk) code = registry_.UnregisterTerminalSession(guid, call.sessionId);

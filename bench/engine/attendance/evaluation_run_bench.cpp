@@ -175,10 +175,11 @@ void Fill(db::Database& d, Fixture& f) {
     }
     if (partTime) {
       // Flexitime on account 1 up to 20 hours, the excess to account 2.
+      // The follow-up account is named by its row.
+      const std::int32_t excess = Insert(d, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 2}, {"InUse", true}});
       const std::int32_t plus = Insert(d, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 1}, {"InUse", true},
                                                            {"Saldo", 3.5}, {"PerLimO_aktiv", true}, {"PerLimO", 20.0},
-                                                           {"PerLimO_Kto", 2}});
-      Insert(d, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 2}, {"InUse", true}});
+                                                           {"PerLimO_Kto", excess}});
       d.ExecSQL("UPDATE tbl_mit SET DefPlusKto = " + std::to_string(plus) + ", DefMinusKto = " +
                 std::to_string(plus) + " WHERE RecNo = " + std::to_string(mit));
       const std::int32_t close = Insert(d, "tbl_mar", {{"MitID", mit}, {"Von", DateValue(1, 4, 2024)},
@@ -310,7 +311,10 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds);
   state.counters["db share"] = dbSeconds / wallSeconds;
   state.counters["statements/employee"] = static_cast<double>(statements) / n / kEmployees;
-  // What the run computed, so that a change that breaks it shows.
+  // What the run computed, so that a change that breaks it shows. Both
+  // depend on the time of day the run starts: OffenBisJetzt closes the open
+  // night of 31 May at the clock time, before the night is joined with its
+  // go on 1 June.
   state.counters["net hours"] = netMinutes / n / 60.0;
   state.counters["days with error"] = static_cast<double>(dayErrors) / n;
   Seconds()["Run/" + std::string(db::EngineName(which))] = wallSeconds / n;

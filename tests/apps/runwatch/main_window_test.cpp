@@ -299,6 +299,24 @@ TEST_P(MainWindowTest, AForcedExitOrALostConnectionDuringAnEvaluationWaitsForIt)
   EXPECT_TRUE(DBConnected);
   EXPECT_FALSE(CalcAbortRequested);
 
+  // The run's own next statement finds the connection lost as well: still
+  // one reconnect, and the fresh connection stays.
+  const auto reconnects = [&] {
+    return std::count_if(traces_.begin(), traces_.end(), [](const std::string& line) {
+      return line.find("Verbindung verloren, neuer Verbindungsaufbau") != std::string::npos;
+    });
+  };
+  const auto before = reconnects();
+  evaluation_.runsToEnd = true;
+  evaluation_.duringCalc = [&] {
+    LoseConnection();
+    throw db::DbError(db::ErrorKind::ConnectionLost, "server closed the connection unexpectedly");
+  };
+  w.ActualButton().click();
+  EXPECT_EQ(reconnects() - before, 1);
+  EXPECT_FALSE(w.Terminated());
+  EXPECT_TRUE(DBConnected);
+
   // The forced exit under the run: the end follows the run's return.
   evaluation_.runsToEnd = true;
   evaluation_.duringCalc = [&] {

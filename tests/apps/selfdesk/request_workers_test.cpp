@@ -167,7 +167,7 @@ TEST_P(WorkersTest, StoresWriteWhatTheyAreGiven) {
   again.Clear();
   const int second = StoreSWTBuchung("E1", 'K', again);
   EXPECT_EQ(second, kResOk);
-  if (again.Zeit == b.Zeit) { EXPECT_EQ(Count("tbl_zeit_pze"), 1); }
+  EXPECT_EQ(Count("tbl_zeit_pze"), again.Zeit == b.Zeit ? 1 : 2);
 
   tZeitbuchung_PZE_ESS r;
   ASSERT_EQ(StoreZeitRequest("E1", 'G', std::string(120, 'c'), r, At(3, 6, 2024, 16, 5)), kResOk);

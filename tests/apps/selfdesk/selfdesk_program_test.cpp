@@ -40,7 +40,7 @@ class SelfdeskProgram : public ::testing::TestWithParam<kalvex::db::Engine> {
     fs::remove_all(home_);
     fs::create_directories(home_);
     fs::permissions(home_, fs::perms::owner_all, fs::perm_options::replace);
-    env_ = "env -u DISPLAY -u WAYLAND_DISPLAY -u INVOCATION_ID KALVEX_HOME=" + home_.string() +
+    env_ = "env -u DISPLAY -u WAYLAND_DISPLAY -u INVOCATION_ID -u KALVEX_SERVICE KALVEX_HOME=" + home_.string() +
            " XDG_RUNTIME_DIR=" + home_.string();
     if (!Pg()) {
       std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";
@@ -113,7 +113,7 @@ TEST_P(SelfdeskProgram, DesktopServesAndEndsBySigterm) {
 
 TEST_P(SelfdeskProgram, ServiceWithoutDisplayServesAndStopsBySigterm) {
   if (Pg()) GTEST_SKIP() << "the service's start is the same on both engines; its ten seconds once are enough";
-  RunningProgram server(env_ + " INVOCATION_ID=selfdesk-test " + SELFDESK_EXE);
+  RunningProgram server(env_ + " KALVEX_SERVICE=1 " + SELFDESK_EXE);
   ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 40000)) << server.Output();
   std::pair<int, Json> answer;
   for (int i = 0; i < 50 && answer.first == 0; ++i) {

@@ -65,8 +65,8 @@ TEST_P(SwtModuleTest, UnknownTerminalOrNoIdentityAnswers16) {
 TEST_P(SwtModuleTest, WithoutDatabaseConnectAndDropAnswerNoField) {
   const std::string a = NewSession();
   Get_dm_Common().mainSessionPool.SetActive(false);
-  EXPECT_EQ(Connect(1, a).text, R"({"Res":0})");
-  EXPECT_EQ(Drop(1, a).text, R"({"Res":0})");
+  EXPECT_EQ(Connect(1, a).text, "{}");
+  EXPECT_EQ(Drop(1, a).text, "{}");
   EXPECT_EQ(Call("/swt/login_SWT", R"({"PNr":"1001"})").body["Res"], 4);
   EXPECT_EQ(Call("/swt/tagid_SWT", R"({"TagID":777})").body["Res"], 17);
   EXPECT_EQ(swt_.RegisteredTerminals(), 0u);

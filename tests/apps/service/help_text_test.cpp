@@ -59,7 +59,7 @@ TEST(HelpText, ADisplayIsX11OrWayland) {
   EXPECT_TRUE(HasDisplay(with("DISPLAY", ":1")));
   EXPECT_TRUE(HasDisplay(with("WAYLAND_DISPLAY", "wayland-0")));
   EXPECT_FALSE(HasDisplay(with("DISPLAY", "")));
-  EXPECT_FALSE(HasDisplay(with("INVOCATION_ID", "x")));
+  EXPECT_FALSE(HasDisplay(with("KALVEX_SERVICE", "x")));
 }
 
 }  // namespace

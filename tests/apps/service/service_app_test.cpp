@@ -96,10 +96,14 @@ TEST_F(ServiceHost, WithoutSwitchesADesktopStartStaysOnTheDesktopAndSystemdsStar
   EXPECT_TRUE(events_.empty());
   EXPECT_TRUE(system_.Calls.empty());
 
-  environment_["INVOCATION_ID"] = "";  // set but empty: no systemd start
+  // A shell of a terminal that runs as a systemd user service.
+  environment_["INVOCATION_ID"] = "0b6e5a1f4c7d4f0e9b2a8c3d1e5f7a90";
   EXPECT_FALSE(Run({}).Ended);
 
-  environment_["INVOCATION_ID"] = "0b6e5a1f4c7d4f0e9b2a8c3d1e5f7a90";
+  environment_["KALVEX_SERVICE"] = "";  // set but empty: not the unit
+  EXPECT_FALSE(Run({}).Ended);
+
+  environment_["KALVEX_SERVICE"] = "1";
   outcome = Run({"/NoIcon"});
   EXPECT_TRUE(outcome.Ended);
   EXPECT_EQ(outcome.ExitCode, 0);
@@ -110,7 +114,7 @@ TEST_F(ServiceHost, WithoutSwitchesADesktopStartStaysOnTheDesktopAndSystemdsStar
 }
 
 TEST_F(ServiceHost, InteractiveWinsOverEverything) {
-  environment_["INVOCATION_ID"] = "x";
+  environment_["KALVEX_SERVICE"] = "x";
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"/INTERACTIVE"}, {"-interactive", "/INSTALL"}, {"/START", "/Interactive"}}) {
     EXPECT_FALSE(Run(arguments).Ended);
@@ -131,6 +135,7 @@ TEST_F(ServiceHost, InstallWritesTheUnitMakesTheUserAndEnablesTheService) {
             "Wants=network-online.target\n"
             "\n"
             "[Service]\n"
+            "Environment=KALVEX_SERVICE=1\n"
             "ExecStart=\"/opt/kalvex/bin/selfdesk\" /ServiceName:Selfdesk\n"
             "User=kalvex\n"
             "Group=kalvex\n"
@@ -421,7 +426,7 @@ TEST_F(ServiceHost, LogfileCollectsTheHostsAndTheServicesLines) {
 
   WriteUnit();
   EXPECT_EQ(Run({"/UNINSTALL", "/SILENT", "-logfile:" + log.string()}).ExitCode, 0);
-  environment_["INVOCATION_ID"] = "x";
+  environment_["KALVEX_SERVICE"] = "x";
   UseRecordingHooks();
   EXPECT_EQ(Run({"/LOGFILE:" + log.string()}).ExitCode, 0);
   EXPECT_EQ(Lines(ReadFile(log)),
@@ -446,7 +451,7 @@ TEST_F(ServiceHost, LogfileCollectsTheHostsAndTheServicesLines) {
 }
 
 TEST_F(ServiceHost, DebugWaitsFifteenSecondsBeforeTheMainWindowIsMade) {
-  environment_["INVOCATION_ID"] = "x";
+  environment_["KALVEX_SERVICE"] = "x";
   UseRecordingHooks();
   EXPECT_EQ(Run({"/DEBUG"}).ExitCode, 0);
   EXPECT_EQ(events_, (std::vector<std::string>{"sleep 15000", "create", "loop", "stop"}));
@@ -456,7 +461,7 @@ TEST_F(ServiceHost, DebugWaitsFifteenSecondsBeforeTheMainWindowIsMade) {
 }
 
 TEST_F(ServiceHost, TheServiceEndsWithItsLoopsCodeAndLogsAnExceptionOfTheLoop) {
-  environment_["INVOCATION_ID"] = "x";
+  environment_["KALVEX_SERVICE"] = "x";
   const fs::path log = root_ / "host.log";
   UseRecordingHooks();
   hooks_.RunMainLoop = [] { return 3; };  // e.g. the start timer found the INI implausible

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "apps/service/kalvex_service.h"
 #include "apps/service/service_app.h"
+#include "apps/service/service_log.h"
 #include "platform/trace.h"
 #include "tests/apps/service/service_host_fakes.h"
 
@@ -30,6 +34,7 @@ TEST(TermSignal, ServiceStopsOnSigtermAndEndsWithZero) {
   ASSERT_EQ(::pipe(ready), 0);
 
   const pid_t child = ::fork();
+  if (child != 0) ::close(ready[1]);  // a child that ends without a word ends the read below
   if (child == 0) {
     SetTraceSink([](std::string_view) {});
     testing::FakeSystem system(root);
@@ -39,7 +44,7 @@ TEST(TermSignal, ServiceStopsOnSigtermAndEndsWithZero) {
     setup.Runner = &system;
     setup.Console = &terminal;
     setup.Environment = [](const std::string& name) -> std::optional<std::string> {
-      if (name == "INVOCATION_ID") return "4d1c";
+      if (name == "KALVEX_SERVICE") return "1";
       return std::nullopt;
     };
     std::mutex mutex;
@@ -75,8 +80,31 @@ TEST(TermSignal, ServiceStopsOnSigtermAndEndsWithZero) {
   EXPECT_TRUE(text.str().ends_with("run service\nStart service\nstarted\nStopServer, disconnect\nStopped\n"))
       << text.str();
   ::close(ready[0]);
-  ::close(ready[1]);
   fs::remove_all(root);
+}
+
+TEST(TermSignal, ASigtermDuringTheStartEndsTheServiceWithoutItsLoop) {
+  const ServiceLog log;
+  TkalvexService service(log, false, [](std::chrono::milliseconds) {});
+  std::atomic<bool> stopAsked{false};
+  bool looped = false, stopped = false;
+  ServiceHooks hooks;
+  hooks.CreateMainWindow = [&] {
+    // The stop arrives while the application is being built: there is no
+    // loop yet for it to end.
+    ::raise(SIGTERM);
+    for (int i = 0; i < 200 && !stopAsked; ++i) ::usleep(5000);
+  };
+  hooks.RunMainLoop = [&] {
+    looped = true;
+    return 7;
+  };
+  hooks.RequestStop = [&] { stopAsked = true; };
+  hooks.StopMainWindow = [&] { stopped = true; };
+  EXPECT_EQ(service.Run(hooks, {}), 0);
+  EXPECT_TRUE(stopAsked);
+  EXPECT_FALSE(looped);
+  EXPECT_TRUE(stopped);
 }
 
 TEST(TermSignal, TheWatcherRestoresTheFormerHandlingWhenItEnds) {

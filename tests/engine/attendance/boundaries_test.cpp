@@ -124,7 +124,7 @@ TEST_P(BoundariesTest, BoundariesOfOneDay) {
         Book(*r, 1, t, kind);
       }
     }
-    RunBoundaryRows(*r);
+    RunBoundarySteps(*r);
     MeasureSections(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.name;
   }
@@ -138,7 +138,7 @@ TEST_P(BoundariesTest, TravelTimeOverMidnightKeepsItsDay) {
   UseRule(*r, rule);
   Book(*r, 1, T(0, 10), K);
   Book(*r, 1, T(8, 0), G);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   MeasureSections(*r);
   EXPECT_EQ(r->Day(1).Sections.At(0).Start.DayOffset, -1);
   EXPECT_EQ(r->Day(1).GrossMinutes, 530);
@@ -149,7 +149,7 @@ TEST_P(BoundariesTest, TravelTimeOverMidnightKeepsItsDay) {
   Book(*night, 1, T(23, 50), K);
   Book(*night, 2, T(6, 0), G);
   JoinOverMidnight(*night);
-  RunBoundaryRows(*night);
+  RunBoundarySteps(*night);
   MeasureSections(*night);
   EXPECT_EQ(testing::ShowSections(night->Day(1).Sections), (Sections{"00:20+-05:30+"}));
   EXPECT_EQ(night->Day(1).GrossMinutes, 310);
@@ -168,7 +168,7 @@ TEST_P(BoundariesTest, LeaveReasonRoundedAsInterruption) {
     Book(*r, 1, T(12, 7), 3);
     Book(*r, 1, T(12, 53), K);
     Book(*r, 1, T(16, 30), G);
-    RunBoundaryRows(*r);
+    RunBoundarySteps(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"08:00-12:05", "12:05-12:55", "12:55-16:30"}))
         << "cache " << cache;
     CloseGehtgrundCache();
@@ -196,7 +196,7 @@ TEST_P(BoundariesTest, SnappingToThePlannedStartAndEnd) {
     UseRule(*r, rule);
     Book(*r, 1, c.come, K);
     Book(*r, 1, c.go, G);
-    RunBoundaryRows(*r);
+    RunBoundarySteps(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.opt42;
     const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
     if (s.Start.Time == T(8, 0)) { EXPECT_EQ(s.Start.Origin, kOriginSnapped); }
@@ -218,7 +218,7 @@ TEST_P(BoundariesTest, GeneratedBoundariesStay) {
   b.Gen_Zeit = true;
   AddBookingToDay(r->Day(1), b, true);
   Book(*r, 1, T(16, 30), G);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"05:30-16:30"}));
   EXPECT_EQ(r->Day(1).Sections.At(0).StartFlag, 0);
 }
@@ -233,7 +233,7 @@ TEST_P(BoundariesTest, CapsOfTheCappingWindows) {
   UseRule(*r, rule);
   Book(*r, 1, T(6, 10), K);
   Book(*r, 1, T(18, 45), G);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
   EXPECT_EQ(s.Start.Origin, kOriginCapped);
   EXPECT_EQ(s.End.Origin, kOriginCapped);
@@ -258,7 +258,7 @@ TEST_P(BoundariesTest, FrameAndCoreViolations) {
     UseRule(*r, testing::RuleR());
     Book(*r, 1, c.come, K);
     Book(*r, 1, c.go, G);
-    RunBoundaryRows(*r);
+    RunBoundarySteps(*r);
     const tErgebnis_Tag& day = r->Day(1);
     const TZeitAbschnitt& s = day.Sections.At(0);
     EXPECT_EQ(s.StartValue, c.startCut) << c.name;
@@ -273,7 +273,7 @@ TEST_P(BoundariesTest, FrameAndCoreViolations) {
   UseRule(*r, testing::RuleR());
   Book(*r, 1, T(5, 30), K);
   Book(*r, 1, T(19, 45), G);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   EXPECT_EQ(r->Day(1).Sections.At(0).Start.Origin, kOriginClamped);
   EXPECT_EQ(r->Day(1).Sections.At(0).End.Origin, kOriginClamped);
 }
@@ -288,7 +288,7 @@ TEST_P(BoundariesTest, UnplannedDayOutOfFrameWithOpt19) {
   UseRule(*r, rule);
   Book(*r, 1, T(8, 0), K);
   Book(*r, 1, T(16, 30), G);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
   EXPECT_EQ(s.StartValue, 8 * 3600);
   EXPECT_EQ(s.StartTime2, T(0, 0));
@@ -308,7 +308,7 @@ TEST_P(BoundariesTest, PlanRuleClampsToItsSectionAndRecordsTheCut) {
   UseRule(*r, rule);
   Book(*r, 1, T(5, 40), K);
   Book(*r, 1, T(14, 20), G);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
   EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"06:00-14:00"}));
   EXPECT_EQ(s.StartValue, 1200);
@@ -329,7 +329,7 @@ TEST_P(BoundariesTest, PlannedNightShiftIsOneSection) {
   r->Day(2).PlannedTimesMark = true;
   r->Day(2).DerivedRuleNumber = 990001;
   Book(*r, 2, T(8, 0), K);
-  RunBoundaryRows(*r);
+  RunBoundarySteps(*r);
   MeasureSections(*r);
   EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"22:00-06:00+"}));
   EXPECT_EQ(r->Day(1).Sections.At(0).Start.Origin, kOriginPlanned);

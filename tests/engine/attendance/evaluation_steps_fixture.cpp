@@ -117,7 +117,7 @@ std::int32_t EvaluationStepsTest::LeaveReason(std::int32_t nummer, Columns colum
   return recNo;
 }
 
-void EvaluationStepsTest::RunBoundaryRows(tErgebnis_PZE& result) {
+void EvaluationStepsTest::RunBoundarySteps(tErgebnis_PZE& result) {
   CloseSimulatedSections(result);
   AddPlannedBookings(result);
   AutoStartStopLeaveReasons(result);
@@ -130,7 +130,7 @@ void EvaluationStepsTest::RunBoundaryRows(tErgebnis_PZE& result) {
   ClampIntoFrame(result);
 }
 
-void EvaluationStepsTest::RunLineRows(tErgebnis_PZE& result) {
+void EvaluationStepsTest::RunLineSteps(tErgebnis_PZE& result) {
   PlanDayBreaks(result);
   MeasureSections(result);
   MeasureLeaveReasons(result);

@@ -51,9 +51,9 @@ class EvaluationStepsTest : public AttendanceDbTest {
   std::int32_t LeaveReason(std::int32_t nummer, Columns columns);
 
   // The steps from closing simulated sections to frame clamping.
-  static void RunBoundaryRows(tErgebnis_PZE& result);
+  static void RunBoundarySteps(tErgebnis_PZE& result);
   // The steps from the planned breaks to the day counters.
-  static void RunLineRows(tErgebnis_PZE& result);
+  static void RunLineSteps(tErgebnis_PZE& result);
 };
 
 }  // namespace kalvex::testing

@@ -227,8 +227,11 @@ TEST_P(WageTypeSumsTest, FollowUpChainsEndWhereTheyWouldComeBack) {
     for (const tBewertungsEintrag& line : r->Day(Mo).Lines) wageTypes.push_back(line.WageType.Str());
     std::sort(wageTypes.begin(), wageTypes.end());
     EXPECT_EQ(wageTypes, c.lines);
-    ASSERT_EQ(traced.size(), 1u);
-    EXPECT_NE(traced[0].find("follow-up wage type A "), std::string::npos) << traced[0];
+    // No early return: the sink writes into `traced` until it is reset below.
+    EXPECT_EQ(traced.size(), 1u);
+    if (!traced.empty()) {
+      EXPECT_NE(traced[0].find("follow-up wage type A "), std::string::npos) << traced[0];
+    }
   }
   SetTraceSink({});
 }

@@ -77,6 +77,38 @@ TEST_P(PasswordPromptTest, AskedOnceWhenThePasswordFileLacksIt) {
   EXPECT_THROW(Connect(), DbError);
 }
 
+TEST_P(PasswordPromptTest, ARefusedRememberedLogInIsAskedForAgain) {
+  // What the prompt gave earlier, before the password was changed.
+  const std::string host = !params_.host.empty() ? params_.host : params_.socketDir;
+  detail::RememberLogin(host + ":" + std::to_string(params_.port), params_.user, params_.user, "veraltet");
+  int asked = 0;
+  SetPasswordPrompt([&](std::string& user, std::string& password) {
+    ++asked;
+    EXPECT_EQ(user, params_.user);
+    password = password_;
+    return true;
+  });
+  EXPECT_NO_THROW(Connect());
+  EXPECT_EQ(asked, 1);
+  EXPECT_NO_THROW(Connect());  // the new one is remembered
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_P(PasswordPromptTest, ALogInUnderAnotherNameIsRememberedForTheConfiguredUser) {
+  const std::string configured = params_.user;
+  params_.user = "kalvex_niemand";  // the INI names a user the prompt corrects
+  int asked = 0;
+  SetPasswordPrompt([&](std::string& user, std::string& password) {
+    ++asked;
+    user = configured;
+    password = password_;
+    return true;
+  });
+  EXPECT_NO_THROW(Connect());
+  EXPECT_NO_THROW(Connect());
+  EXPECT_EQ(asked, 1);
+}
+
 KALVEX_INSTANTIATE_DB_TEST(PasswordPromptTest);
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(RoadTest, SessionComesBackExpiresAndRunsItsHookOnce) {
   EXPECT_EQ(server->SessionCount(), 1u);
 
   // "/short" gives its sessions one second; the sweeper runs every 100 ms.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  for (int i = 0; i < 100 && server->SessionCount() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(server->SessionCount(), 0u);
   {
     std::lock_guard<std::mutex> lock(m);

@@ -19,7 +19,10 @@ void RoadTest::AddSlow(RemoteModule& module) {
                         int seen = maxInside.load();
                         while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
                         }
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        // Waits for a partner call: with two modules both are
+                        // inside together, with one the lock keeps it out.
+                        for (int i = 0; i < 40 && inside.load() < 2; ++i)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
                         --inside;
                       }});
 }

@@ -64,22 +64,9 @@ std::int32_t ReportDbTest::AddSection(std::int32_t dayID, const std::string& fro
                                          {"Comment", comment}});
 }
 
-Value DateValue(int day, int month, int year) {
-  return Value::Date(tObDate(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(month),
-                             static_cast<std::uint16_t>(year))
-                         .GetDateTime());
-}
-
 Value TimeValue(const std::string& hhmm) {
   const int minutes = std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
   return Value::Time(minutes / 1440.0);
-}
-
-tObDateRange Range(const tObDate& from, const tObDate& to) {
-  tObDateRange range;
-  range.From = from;
-  range.To = to;
-  return range;
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/report/report_model.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
 
 namespace kalvex::testing {
 
@@ -43,10 +44,8 @@ class ReportDbTest : public DbTest {
   int sortOrder_ = 0;
 };
 
-Value DateValue(int day, int month, int year);
 // "hh:mm" as a time value.
 Value TimeValue(const std::string& hhmm);
-tObDateRange Range(const tObDate& from, const tObDate& to);
 
 // Every text of the report's page header, column heads and body, in order.
 std::vector<std::string> ReportTexts(const report::Report& report);

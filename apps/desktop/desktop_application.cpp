@@ -11,7 +11,9 @@ namespace {
 
 ExceptionHandler currentHandler;
 
-std::string DescribeException(std::exception_ptr error) {
+}  // namespace
+
+std::string DescribeException(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -21,7 +23,15 @@ std::string DescribeException(std::exception_ptr error) {
   }
 }
 
-}  // namespace
+bool IsDbErrorKind(const std::exception_ptr& error, db::ErrorKind kind) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const db::DbError& e) {
+    return e.Kind() == kind;
+  } catch (...) {
+    return false;
+  }
+}
 
 DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

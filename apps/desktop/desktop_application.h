@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <string>
+
+#include "platform/db/db_error.h"
 
 namespace kalvex::desktop {
 
@@ -28,6 +31,12 @@ class DesktopApplication : public QApplication {
 
 // Replaces the current handler; answers the previous one.
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
+
+// The exception's text for a trace line ("unbekannte Ausnahme" for one that
+// is no std::exception).
+std::string DescribeException(const std::exception_ptr& error);
+// Whether the exception is a database error of that kind.
+bool IsDbErrorKind(const std::exception_ptr& error, db::ErrorKind kind);
 
 // Hands an exception to the current handler, as notify() does. For errors
 // that reach the GUI thread by other ways (a worker's result).

@@ -15,15 +15,7 @@ namespace {
 
 MessageBoxHook hook;
 
-// The programs write CR breaks; a label wants LF.
-QString DialogText(const std::string& text) {
-  QString s = QString::fromStdString(text);
-  s.replace("\r\n", "\n");
-  s.replace('\r', '\n');
-  return s;
-}
-
-// The same breaks as the line breaks of a trace text.
+// The programs write CR breaks; a trace line and a label want LF.
 std::string TraceText(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -36,6 +28,8 @@ std::string TraceText(const std::string& text) {
   }
   return out;
 }
+
+QString DialogText(const std::string& text) { return QString::fromStdString(TraceText(text)); }
 
 MessageAnswer Show(const MessageRequest& request) {
   Trace("Meldung: " + TraceText(request.text));

@@ -11,7 +11,6 @@ void JobMonData::Empty() {
   Mit.clear();
   Ress.clear();
   Erg.clear();
-  Touch();
 }
 
 void JobMonData::SortMit() {

@@ -96,12 +96,6 @@ class JobMonData {
   void SortMit();
   void SortRess();
   void SortErg(ErgKey key);
-  // Counts of refills, for the window's models.
-  int Generation() const { return generation_; }
-  void Touch() { ++generation_; }
-
- private:
-  int generation_ = 0;
 };
 
 // "Bearbeiten", "Rüsten", "Fertig" or "???".

@@ -218,7 +218,6 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   if (q.IsEmpty()) return false;
   for (std::uint32_t level = 1; level <= 3; ++level) FillProjLevelTable(c, c.data.Proj[level - 1], q, level);
   FillErgebnisView(c, 1);
-  c.data.Touch();
   return true;
 }
 
@@ -260,7 +259,6 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
     ProcessEvents(c);
   }
   c.data.SortMit();
-  c.data.Touch();
   return !c.data.Mit.empty();
 }
 
@@ -295,7 +293,6 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
     ProcessEvents(c);
   }
   c.data.SortRess();
-  c.data.Touch();
   return !c.data.Ress.empty();
 }
 

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "apps/desktop/about_box.h"
+#include "apps/desktop/desktop_application.h"
 #include "apps/desktop/editor_delegates.h"
 #include "apps/desktop/editor_formats.h"
 #include "apps/desktop/message_boxes.h"
@@ -58,23 +59,7 @@ constexpr std::int32_t kCostRightBit = 32;
 void ProcessMessages() { QCoreApplication::processEvents(); }
 
 bool IsConnectionLost(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const db::DbError& e) {
-    return e.Kind() == db::ErrorKind::ConnectionLost;
-  } catch (...) {
-    return false;
-  }
-}
-
-std::string Describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unbekannte Ausnahme";
-  }
+  return desktop::IsDbErrorKind(error, db::ErrorKind::ConnectionLost);
 }
 
 QIcon TrayPicture() {
@@ -598,7 +583,7 @@ void MainWindow::OnException(std::exception_ptr error) {
     ReconnectDatabase();
     return;
   }
-  Trace(Profile.ApplicationTitle + ": " + Describe(error));
+  Trace(Profile.ApplicationTitle + ": " + desktop::DescribeException(error));
 }
 
 void MainWindow::ReconnectDatabase() {

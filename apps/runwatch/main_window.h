@@ -73,12 +73,10 @@ class MainWindow : public QMainWindow {
   void ShowAbout();
 
   bool Busy() const { return busy_; }
-  bool Starting() const { return starting_; }
   // The start timer has run to its end (also when it ended the program).
   bool StartDone() const { return startDone_; }
   bool Terminated() const { return terminated_; }
   int ExitCode() const { return exitCode_; }
-  bool EndPending() const { return endPending_; }
 
   JobMonData& Data() { return data_; }
   const JMStyles& Styles() const { return styles_; }
@@ -100,12 +98,10 @@ class MainWindow : public QMainWindow {
   QCheckBox& AutoExpand() { return *cbAutoExpand_; }
   QProgressBar& WorkIndicator() { return *workIndicator_; }
   QLabel& ServerPanel() { return *serverPanel_; }
-  QLabel& DatePanel() { return *datePanel_; }
   QLabel& UserPanel() { return *userPanel_; }
   QLabel& ClientPanel() { return *clientPanel_; }
   QAction& CloseAction() { return *actClose_; }
   QAction& AboutAction() { return *actAbout_; }
-  desktop::ModalOverlayGuard& Overlay() { return overlay_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

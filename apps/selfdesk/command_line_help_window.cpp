@@ -6,14 +6,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "apps/service/help_text.h"
+
 namespace kalvex::selfdesk {
 
 Tfrm_CommandlineHelp::Tfrm_CommandlineHelp(const std::string& helpText, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Kommandozeilen-Optionen"));
-  setMinimumSize(500, 400);
+  setWindowTitle(QString::fromUtf8(kHelpWindowCaption));
+  setMinimumSize(kHelpWindowMinWidth, kHelpWindowMinHeight);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(
-      new QLabel(QStringLiteral("Die folgenden Kommandozeilenoptionen werden von dieser Anwendung akzeptiert:"), this));
+  layout->addWidget(new QLabel(QString::fromUtf8(kHelpWindowLabel), this));
   memo_ = new QPlainTextEdit(this);
   memo_->setReadOnly(true);
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

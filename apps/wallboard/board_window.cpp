@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "apps/desktop/about_box.h"
+#include "apps/desktop/desktop_application.h"
 #include "apps/desktop/message_boxes.h"
 #include "apps/wallboard/card_view.h"
 #include "common/base/program_profile.h"
@@ -32,26 +33,6 @@ constexpr const char* kLostConnectionMessage = "Verbindung zum Datenbankserver v
 constexpr const char* kNoServerMessage = "Datenbankserver nicht gefunden!";
 // The preparation's own trace text, shown as the message of a failed start.
 constexpr const char* kPreparationFailed = "Die Vorbereitung der Datenbank ist fehlgeschlagen: ";
-
-bool IsKind(const std::exception_ptr& error, db::ErrorKind kind) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const db::DbError& e) {
-    return e.Kind() == kind;
-  } catch (...) {
-    return false;
-  }
-}
-
-std::string Describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unbekannte Ausnahme";
-  }
-}
 
 // The tray's picture: the board's blue with a white card.
 QIcon TrayPicture() {
@@ -181,7 +162,7 @@ void BoardWindow::OnReadDone(BoardReadResult result, bool firstRead) {
   refreshButton_->setEnabled(true);
   if (std::exchange(restartCycleAfterRefresh_, false) && !terminated_) cycleTimer_.start();
   if (!result.error) return;
-  if (firstRead && IsKind(result.error, db::ErrorKind::NoRight)) {
+  if (firstRead && desktop::IsDbErrorKind(result.error, db::ErrorKind::NoRight)) {
     desktop::ShowErrorMessage(kNoRightMessage);
     Terminate(1);
     return;
@@ -206,12 +187,12 @@ void BoardWindow::OnCycleEditChanged(int seconds) {
 }
 
 void BoardWindow::OnException(std::exception_ptr error) {
-  if (IsKind(error, db::ErrorKind::ConnectionLost)) {
+  if (desktop::IsDbErrorKind(error, db::ErrorKind::ConnectionLost)) {
     ReconnectAfterLostConnection();
     return;
   }
   // Every other error is dropped; the trace keeps it for whoever looks.
-  Trace(Profile.ApplicationTitle + ": " + Describe(error));
+  Trace(Profile.ApplicationTitle + ": " + desktop::DescribeException(error));
 }
 
 void BoardWindow::ReconnectAfterLostConnection() {

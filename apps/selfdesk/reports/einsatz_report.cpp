@@ -15,7 +15,7 @@ report::Report RepEinsatzSolo(TempEinsatzTables& tables, const EinsatzVariables&
   rep.page.orientation = report::Orientation::Landscape;
   rep.footerLeft = vars.Version;
   const double width = rep.page.ContentWidth();
-  std::vector<std::string> lines = {PrintTimeText(vars.printTime != 0 ? vars.printTime : Now())};
+  std::vector<std::string> lines = {PrintTimeText(vars.printTime)};
   if (!vars.aVon.empty() && !vars.aBis.empty()) lines.push_back("vom " + vars.aVon + " bis " + vars.aBis);
   lines.push_back("Name " + vars.aName);
   lines.push_back("Personalnummer " + vars.aPersNr);

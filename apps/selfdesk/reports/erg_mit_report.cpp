@@ -107,7 +107,7 @@ report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
   rep.footerLeft = vars.Version;
   const double width = rep.page.ContentWidth();
   rep.pageHeader = TitleBand("Auswertung Mitarbeiter / Ressourcen",
-                             {PrintTimeText(vars.printTime != 0 ? vars.printTime : Now()),
+                             {PrintTimeText(vars.printTime),
                               "Vom " + vars.aVon + " bis " + vars.aBis},
                              width);
   rep.columnHeads = ColumnHeadBand(cols);

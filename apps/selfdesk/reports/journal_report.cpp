@@ -109,7 +109,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
   rep.footerLeft = vars.Version;
   const double width = rep.page.ContentWidth();
   rep.pageHeader = TitleBand("Zeitjournal", {"vom " + vars.aVon + " bis " + vars.aBis,
-                                             PrintTimeText(vars.printTime != 0 ? vars.printTime : Now())},
+                                             PrintTimeText(vars.printTime)},
                              width);
   rep.columnHeads = ColumnHeadBand(DayColumns());
   report::TextStyle bold;

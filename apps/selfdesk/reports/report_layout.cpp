@@ -62,6 +62,6 @@ report::Band TextBand(report::BandKind kind, const std::string& text, double wid
   return band;
 }
 
-std::string PrintTimeText(double now) { return "Druckzeit  " + FormatDateTime(now); }
+std::string PrintTimeText(double moment) { return "Druckzeit  " + FormatDateTime(moment != 0 ? moment : Now()); }
 
 }  // namespace kalvex::selfdesk

@@ -26,7 +26,7 @@ report::Band TitleBand(const std::string& title, const std::vector<std::string>&
 // A band of one line of text across the width.
 report::Band TextBand(report::BandKind kind, const std::string& text, double width, report::TextStyle style = {});
 
-// "Druckzeit  " and the moment as "dd.mm.yyyy hh:mm:ss".
-std::string PrintTimeText(double now);
+// "Druckzeit  " and the moment as "dd.mm.yyyy hh:mm:ss"; 0 is now.
+std::string PrintTimeText(double moment);
 
 }  // namespace kalvex::selfdesk

@@ -10,6 +10,7 @@
 #include "model/access/run_prefetch.h"
 #include "model/lookups/lohnart_io.h"
 #include "model/master/mitarbeiter_table.h"
+#include "model/master/zeitkonto_columns.h"
 #include "platform/db/query.h"
 #include "platform/value.h"
 
@@ -30,50 +31,11 @@ std::int32_t CutToWhole(double value) {
   return static_cast<std::int32_t>(whole);
 }
 
-// One limit group: account, wage type, factor and combined mark.
-void ReadLimitGroup(const db::Query& q, const std::string& group, db::Database& database, std::int32_t& kto,
-                    std::string& la, double& fak, bool& komb) {
-  kto = GetMitZeitkontoNummerByRecNo(q.AsInt(group + "_Kto"), &database);
-  la = GetLohnartNummerByRecNo(q.AsInt(group + "_LA"), &database);
-  fak = q.AsDouble(group + "_Fak");
-  komb = q.AsBool(group + "_Komb");
-}
-
 // The archived account as the close holds it; MitID and SaldoDat of the
 // archived row are not taken.
 void CopyMarZeitkonto(const db::Query& q, tMitZeitkonto& k, db::Database& database) {
-  k.Nummer = q.AsInt("Nummer");
-  k.InUse = q.AsBool("InUse");
-  k.Saldo = ReadHoursAsMinutes(q, "Saldo");
-  k.PerLimO_aktiv = q.AsBool("PerLimO_aktiv");
-  k.PerLimO = ReadHoursAsMinutes(q, "PerLimO");
-  ReadLimitGroup(q, "PerLimO", database, k.PerLimO_Kto, k.PerLimO_LA, k.PerLimO_Fak, k.PerLimO_Komb);
-  k.PerLimU_aktiv = q.AsBool("PerLimU_aktiv");
-  k.PerLimU = ReadHoursAsMinutes(q, "PerLimU");
-  ReadLimitGroup(q, "PerLimU", database, k.PerLimU_Kto, k.PerLimU_LA, k.PerLimU_Fak, k.PerLimU_Komb);
+  CopyZeitkontoColumns(q, k, database);
   k.VorVortrag = ReadHoursAsMinutes(q, "VorVortrag");
-  k.Vortrag = ReadHoursAsMinutes(q, "Vortrag");
-  k.VorLimO_aktiv = q.AsBool("VorLimO_aktiv");
-  k.VorLimO = ReadHoursAsMinutes(q, "VorLimO");
-  ReadLimitGroup(q, "VorLimO", database, k.VorLimO_Kto, k.VorLimO_LA, k.VorLimO_Fak, k.VorLimO_Komb);
-  k.VorLimU_aktiv = q.AsBool("VorLimU_aktiv");
-  k.VorLimU = ReadHoursAsMinutes(q, "VorLimU");
-  ReadLimitGroup(q, "VorLimU", database, k.VorLimU_Kto, k.VorLimU_LA, k.VorLimU_Fak, k.VorLimU_Komb);
-  k.UseGesLim = q.AsBool("UseGesLim");
-  k.ZuLimit = ReadHoursAsMinutes(q, "ZuLimit");
-  k.ZuSumme = ReadHoursAsMinutes(q, "ZuSumme");
-  ReadLimitGroup(q, "GesLimO", database, k.GesLimO_Kto, k.GesLimO_LA, k.GesLimO_Fak, k.GesLimO_Komb);
-  k.EntLimit = ReadHoursAsMinutes(q, "EntLimit");
-  k.EntSumme = ReadHoursAsMinutes(q, "EntSumme");
-  ReadLimitGroup(q, "GesLimU", database, k.GesLimU_Kto, k.GesLimU_LA, k.GesLimU_Fak, k.GesLimU_Komb);
-  k.VorfilterArt = static_cast<std::uint8_t>(q.AsInt("VorfilterArt"));
-  k.Vorfilter = ReadHoursAsMinutes(q, "Vorfilter");
-  k.Umspeichern = q.AsBool("Umspeichern");
-  k.Umsp_Kto = static_cast<std::uint8_t>(GetMitZeitkontoNummerByRecNo(q.AsInt("Umsp_Kto"), &database));
-  k.Umsp_Fak = q.AsDouble("Umsp_Fak");
-  k.TagAnteil = ReadHoursAsMinutes(q, "TagAnteil");
-  k.VorMind_Off = q.AsBool("VorMind_Off");
-  k.LimOSollDiff = q.AsBool("LimOSollDiff");
 }
 
 void CopyMarUrlKonto(const db::Query& q, tMitUrlKonto& u) {

@@ -9,6 +9,7 @@
 #include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "model/lookups/wochenregeln_io.h"
+#include "model/master/zeitkonto_columns.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -217,59 +218,15 @@ bool ReadMitarbeiterFromDataSet(const db::Query& q, tMitarbeiter& m) {
 
 namespace {
 
-// One limit group: active flag (when the group has one), amount, account,
-// wage type, factor and combined mark.
-void ReadLimitTarget(const db::Query& q, const std::string& group, db::Database* db, std::int32_t& kto,
-                     std::string& la, double& fak, bool& komb) {
-  kto = GetMitZeitkontoNummerByRecNo(q.AsInt(group + "_Kto"), db);
-  la = GetLohnartNummerByRecNo(q.AsInt(group + "_LA"), db);
-  fak = q.AsDouble(group + "_Fak");
-  komb = q.AsBool(group + "_Komb");
-}
-
-}  // namespace
-
-namespace {
-
 // The columns of the current row of a tbl_mit_zkto query into the account;
 // references are converted on the row's database.
 void CopyMitZeitkonto(const db::Query& q, tMitZeitkonto& k, db::Database& database) {
+  CopyZeitkontoColumns(q, k, database);
   k.RecNo = q.AsInt("RecNo");
   k.MitID = q.AsInt("MitID");
-  k.Nummer = q.AsInt("Nummer");
-  k.InUse = q.AsBool("InUse");
-  k.Saldo = ReadHoursAsMinutes(q, "Saldo");
   k.SaldoDat = q.AsDateTime("SaldoDat");
-  k.PerLimO_aktiv = q.AsBool("PerLimO_aktiv");
-  k.PerLimO = ReadHoursAsMinutes(q, "PerLimO");
-  ReadLimitTarget(q, "PerLimO", &database, k.PerLimO_Kto, k.PerLimO_LA, k.PerLimO_Fak, k.PerLimO_Komb);
-  k.PerLimU_aktiv = q.AsBool("PerLimU_aktiv");
-  k.PerLimU = ReadHoursAsMinutes(q, "PerLimU");
-  ReadLimitTarget(q, "PerLimU", &database, k.PerLimU_Kto, k.PerLimU_LA, k.PerLimU_Fak, k.PerLimU_Komb);
-  k.Vortrag = ReadHoursAsMinutes(q, "Vortrag");
   k.VortragDat = q.AsDateTime("VortragDat");
-  k.VorLimO_aktiv = q.AsBool("VorLimO_aktiv");
-  k.VorLimO = ReadHoursAsMinutes(q, "VorLimO");
-  ReadLimitTarget(q, "VorLimO", &database, k.VorLimO_Kto, k.VorLimO_LA, k.VorLimO_Fak, k.VorLimO_Komb);
-  k.VorLimU_aktiv = q.AsBool("VorLimU_aktiv");
-  k.VorLimU = ReadHoursAsMinutes(q, "VorLimU");
-  ReadLimitTarget(q, "VorLimU", &database, k.VorLimU_Kto, k.VorLimU_LA, k.VorLimU_Fak, k.VorLimU_Komb);
-  k.UseGesLim = q.AsBool("UseGesLim");
   k.GesamtDat = q.AsDateTime("GesamtDat");
-  k.ZuLimit = ReadHoursAsMinutes(q, "ZuLimit");
-  k.ZuSumme = ReadHoursAsMinutes(q, "ZuSumme");
-  ReadLimitTarget(q, "GesLimO", &database, k.GesLimO_Kto, k.GesLimO_LA, k.GesLimO_Fak, k.GesLimO_Komb);
-  k.EntLimit = ReadHoursAsMinutes(q, "EntLimit");
-  k.EntSumme = ReadHoursAsMinutes(q, "EntSumme");
-  ReadLimitTarget(q, "GesLimU", &database, k.GesLimU_Kto, k.GesLimU_LA, k.GesLimU_Fak, k.GesLimU_Komb);
-  k.VorfilterArt = static_cast<std::uint8_t>(q.AsInt("VorfilterArt"));
-  k.Vorfilter = ReadHoursAsMinutes(q, "Vorfilter");
-  k.Umspeichern = q.AsBool("Umspeichern");
-  k.Umsp_Kto = static_cast<std::uint8_t>(GetMitZeitkontoNummerByRecNo(q.AsInt("Umsp_Kto"), &database));
-  k.Umsp_Fak = q.AsDouble("Umsp_Fak");
-  k.TagAnteil = ReadHoursAsMinutes(q, "TagAnteil");
-  k.VorMind_Off = q.AsBool("VorMind_Off");
-  k.LimOSollDiff = q.AsBool("LimOSollDiff");
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ void WeeklyOvertimeLevels(tErgebnis_PZE_Vorstufe& result) {
       const std::int32_t j = std::min(subtotal + a - levels[n].limit, a);
       tObTime at;
       if (TimeAtWageType(day.Lines, a - j, levels[1].wageType, at)) {
-        Relabel(day.Lines, SecondsWindow(at.GetSeconds(), kEndOfLines), first, 1.0, 0, levels[n].account, *levels[n].record);
+        Relabel(day.Lines, SecondsWindow(at.GetSeconds(), kEndOfLines), first, 1.0, 0, levels[n].account,
+                *levels[n].record);
       }
       a -= j;
     }

@@ -2,30 +2,16 @@
 
 #include <cstdlib>
 
+#include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 
 namespace kalvex {
 
-namespace {
-
-constexpr std::string_view kAttendance = "99999000";
-constexpr std::string_view kBreak = "99999001";
-
-std::int32_t StartSecond(const tBewertungsEintrag& line) {
-  return line.Range.Start.GetSeconds() + (line.StartNextDay ? 86400 : 0);
-}
-
-std::int32_t EndSecond(const tBewertungsEintrag& line) {
-  return line.Range.End.GetSeconds() + (line.EndNextDay ? 86400 : 0);
-}
-
-}  // namespace
-
 void PausenAlsAnwesenheit(tErgebnis_PZE_Vorstufe& result, bool MarkenLoeschen) {
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     for (tBewertungsEintrag& line : result.Day(i).Lines) {
-      if (line.WageType != kBreak) continue;
-      line.WageType = kAttendance;
+      if (line.WageType != kLA_PauseProfil) continue;
+      line.WageType = kLA_Anwesenheit;
       if (MarkenLoeschen) {
         line.Account = 0;
         line.AccountFactor = -1.0;
@@ -41,8 +27,8 @@ void AnwesenheitZusammenfassen(tErgebnis_PZE_Vorstufe& result) {
     while (j + 1 < lines.Count()) {
       tBewertungsEintrag& first = lines.At(j);
       const tBewertungsEintrag& second = lines.At(j + 1);
-      const bool joins = first.WageType == kAttendance && second.WageType == kAttendance &&
-                         std::abs(EndSecond(first) - StartSecond(second)) <= 1 &&
+      const bool joins = first.WageType == kLA_Anwesenheit && second.WageType == kLA_Anwesenheit &&
+                         std::abs(LineEndPosition(first) - LineStartPosition(second)) <= 1 &&
                          first.Account == second.Account && first.AccountFactor == second.AccountFactor;
       if (!joins) {
         ++j;

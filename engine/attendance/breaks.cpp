@@ -34,11 +34,10 @@ tObTime TimeOf(std::int32_t position) {
   return t;
 }
 
+// The window from one position to another, an end before the start taken
+// as the start; positions before midnight as 00:00.
 tObTimeRange RangeOf(std::int32_t from, std::int32_t to) {
-  tObTimeRange r;
-  r.Start = TimeOf(from);
-  r.End = TimeOf(std::max(from, to));
-  return r;
+  return SecondsWindow(std::max(from, 0), std::max({from, to, 0}));
 }
 
 // Positions of a window as the line operations read it.
@@ -218,7 +217,7 @@ void DeductBreaks(tErgebnis_PZE_Vorstufe& result) {
     }
     day.BreakMinutes =
         SumMinutes(day.Lines, w.profileBreak) + SumMinutes(day.Lines, w.booked) + SumMinutes(day.Lines, w.deviating);
-    if (i >= 1 && i <= result.DayCount) result.BreakTotal += day.BreakMinutes;
+    if (result.IsCountedDay(i)) result.BreakTotal += day.BreakMinutes;
   }
 }
 

@@ -176,7 +176,7 @@ void DaySickness(tErgebnis_PZE_Vorstufe& result) {
 }
 
 void RestDays(tErgebnis_PZE_Vorstufe& result) {
-  const std::uint8_t startWeekday = static_cast<std::uint8_t>((result.Employee.CalcDOW + 1) % 7);
+  const std::uint8_t startWeekday = WeekStartWeekday(result.Employee);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     if (result.Day(i).Weekday != startWeekday || result.Day(i).RuleKind != kRuleWeekRule) continue;
     if (!RuleReady(result.LoadWeekRuleOfDay(i))) continue;

@@ -15,8 +15,6 @@ namespace kalvex {
 
 namespace {
 
-bool InRange(const tErgebnis_PZE_Vorstufe& result, std::int32_t i) { return i >= 1 && i <= result.DayCount; }
-
 // The first set value of the chain employee (when useEmployee), day rule,
 // week rule of a week-rule day.
 bool FirstSet(std::int32_t& value, bool useEmployee, std::int32_t employee, std::int32_t dayRule,
@@ -101,11 +99,11 @@ void SickCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRuleDay
     e = day.RuleKind == kRuleDeployment && GlobalOptions.Opt_48 ? day.BaseTarget : day.ProfileTarget;
   }
   if (!reason.Lfz) {
-    if (InRange(result, i)) result.UnpaidTotal += e;
+    if (result.IsCountedDay(i)) result.UnpaidTotal += e;
     e = 0;
   }
   day.SickPay = e;
-  if (InRange(result, i)) result.SickPayTotal += e;
+  if (result.IsCountedDay(i)) result.SickPayTotal += e;
   if (reason.CntWoUeb) AddLfzLine(result, day, kLA_LfzWochenUeb, e);
   if (!GlobalOptions.Opt_35) e = std::max(0, e - day.NetTime);
   if (GlobalOptions.Opt_02 || (reason.AbwBew && reason.IstBew)) Credit(day, e);
@@ -146,7 +144,7 @@ bool HolidayCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRule
   }
   if (kind != 8) {
     day.HolidayPay = e;
-    if (InRange(result, i)) result.HolidayPayTotal += e;
+    if (result.IsCountedDay(i)) result.HolidayPayTotal += e;
     if (GlobalOptions.Opt_03) Credit(day, e);
   }
   return decides;
@@ -183,7 +181,7 @@ void AbsenceCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRule
       }
     }
   } else if (day.CalendarKind == 3 || day.CalendarKind == 7) {
-    if (InRange(result, i)) result.HolidayPayTotal -= day.HolidayPay;
+    if (result.IsCountedDay(i)) result.HolidayPayTotal -= day.HolidayPay;
     if (GlobalOptions.Opt_03) {
       day.NetTime -= day.HolidayPay;
       day.CreditedMinutes -= day.HolidayPay;
@@ -192,11 +190,11 @@ void AbsenceCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRule
     day.CalendarKind = -1;
   }
   if (!reason.Lfz) {
-    if (InRange(result, i)) result.UnpaidTotal += f;
+    if (result.IsCountedDay(i)) result.UnpaidTotal += f;
     f = 0;
   }
   day.VacationPay = f;
-  if (InRange(result, i)) result.VacationPayTotal += f;
+  if (result.IsCountedDay(i)) result.VacationPayTotal += f;
   if (reason.CntWoUeb) AddLfzLine(result, day, kLA_LfzWochenUeb, f);
   if (reason.Lfz && (GlobalOptions.Opt_01 || (reason.AbwBew && reason.IstBew)) && !(reason.AbwBew && !reason.IstBew)) {
     Credit(day, f);
@@ -252,7 +250,7 @@ void AttendanceAndCredits(tErgebnis_PZE_Vorstufe& result) {
         if (day.ReasonNumber > 0) AbsenceCredit(result, i, weekRuleDay);
       }
     }
-    if (InRange(result, i)) result.AttendanceTotal += day.NetTime;
+    if (result.IsCountedDay(i)) result.AttendanceTotal += day.NetTime;
   }
 }
 

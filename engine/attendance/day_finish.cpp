@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/base/basefunc.h"
+#include "engine/attendance/boundary_position.h"
 #include "engine/attendance/day_text.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/step_support.h"
@@ -16,8 +17,6 @@
 namespace kalvex {
 
 namespace {
-
-constexpr double kSecondsOfDay = 86400.0;
 
 void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
   week.GrossMinutes += day.GrossMinutes;
@@ -36,7 +35,7 @@ void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
 // The boundary as a date-time of its own day; 0 when it is not set.
 TDateTime BoundaryDateTime(const tObDate& date, const TZeitAbschnittElement& e) {
   if (!e.IsSet) return 0;
-  return date.GetDateTime() + e.DayOffset + e.Time.GetSeconds() / kSecondsOfDay;
+  return date.GetDateTime() + e.DayOffset + e.Time.GetSeconds() / static_cast<double>(kSecondsOfDay);
 }
 
 // Leave-reason names, read once per step: a day has many sections.
@@ -65,10 +64,7 @@ std::string AccountLineText(tErgebnis_PZE_Vorstufe& result, const tBewertungsEin
 }  // namespace
 
 void WeekSums(tErgebnis_PZE_Vorstufe& result) {
-  // CalcDOW counts 0 Monday .. 6 Sunday, so the date weekday (0 Sunday) of
-  // a week's last day is CalcDOW itself; other values count as 0, as for
-  // the week start of the slots.
-  const std::uint8_t lastWeekday = result.Employee.CalcDOW <= 6 ? result.Employee.CalcDOW : 0;
+  const std::uint8_t lastWeekday = WeekEndWeekday(result.Employee);
   std::int32_t week = 1;
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     const tErgebnis_Tag& day = result.Day(i);

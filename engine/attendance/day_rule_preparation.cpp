@@ -6,6 +6,11 @@
 
 namespace kalvex {
 
+namespace {
+
+// Exchanges the whole content of value slots i and j (1..50), then gives
+// the exclusive mark back to the position that had it: when exactly one of
+// the two was exclusive, it stays so and the other does not.
 void SwapValueSlots(tTagesregeln& rule, int i, int j) {
   const bool exclusiveI = rule.Werte[i].Kind.IsExclusive();
   const bool exclusiveJ = rule.Werte[j].Kind.IsExclusive();
@@ -15,6 +20,8 @@ void SwapValueSlots(tTagesregeln& rule, int i, int j) {
     rule.Werte[j].Kind.SetExclusive(exclusiveJ);
   }
 }
+
+}  // namespace
 
 void PrepareDayRules(tErgebnis_PZE_Vorstufe& result) {
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {

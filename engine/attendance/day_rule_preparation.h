@@ -10,11 +10,6 @@
 
 namespace kalvex {
 
-// Exchanges the whole content of value slots i and j (1..50), then gives
-// the exclusive mark back to the position that had it: when exactly one of
-// the two was exclusive, it stays so and the other does not.
-void SwapValueSlots(tTagesregeln& rule, int i, int j);
-
 // Step. Ends with the current day rule marked as not loaded, so that the
 // next GetDayRule reads the prepared rule.
 void PrepareDayRules(tErgebnis_PZE_Vorstufe& result);

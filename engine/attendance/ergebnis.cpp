@@ -28,15 +28,28 @@ tObDate AddDays(const tObDate& date, std::int32_t days) {
   return d;
 }
 
-// The date weekday (0 Sunday) on which the employee's calculation week
-// starts: CalcDOW counts 0 Monday .. 6 Sunday. A value outside 0..6 counts
-// as 0; any other answer would make the walk back to the week start endless.
-int WeekStartWeekday(std::uint8_t calcDOW) {
-  const int dow = calcDOW <= 6 ? calcDOW : 0;
-  return dow == 6 ? 0 : dow + 1;
+}  // namespace
+
+// A value outside 0..6 counts as 0: any other answer would make the walk
+// back to the week start in Create endless, and every step must see the
+// weeks the slots are built on.
+std::uint8_t WeekEndWeekday(const tMitarbeiter& employee) {
+  return employee.CalcDOW <= 6 ? employee.CalcDOW : std::uint8_t{0};
 }
 
-}  // namespace
+std::uint8_t WeekStartWeekday(const tMitarbeiter& employee) {
+  return static_cast<std::uint8_t>((WeekEndWeekday(employee) + 1) % 7);
+}
+
+bool ClipToWindow(const tObDateRange& range, const tObDateRange& window, tObDate& first, tObDate& last) {
+  const tObDate& from = range.From.Compare(window.From) == kDateEarlier ? window.From : range.From;
+  tObDate to = range.To;
+  if (to.IsNull() || !to.IsValid() || to.Compare(window.To) == kDateLater) to = window.To;
+  if (from.Compare(to) == kDateLater) return false;
+  first = from;
+  last = to;
+  return true;
+}
 
 // ---- days ----
 
@@ -90,7 +103,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
 
   FirstSlotDate = AddDays(From, -1);
   FirstIndex = 0;
-  const int weekStart = WeekStartWeekday(employee.CalcDOW);
+  const int weekStart = WeekStartWeekday(employee);
   while (FirstSlotDate.GetDayOfWeek() != weekStart) {
     FirstSlotDate.PrevDay();
     --FirstIndex;

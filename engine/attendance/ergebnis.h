@@ -20,10 +20,10 @@
 // load without touching the list. CurWeekRule and CurShiftPlan are copies
 // (a step empties WeekRules). "Cleared" means an empty rule with number 0.
 //
-// Loading: GetDayRule, GetWeekRuleOfDay, LoadWeekRule and GetShiftPlanOfDay
-// answer false also when the rule asked for is the one already loaded. A
-// step that needs "the rule is there" uses the three-way Load… answer:
-// Loaded, or AlreadyCurrent, means the current record is the day's rule.
+// Loading: GetDayRule and LoadWeekRule answer false also when the rule
+// asked for is the one already loaded. A step that needs "the rule is
+// there" uses the three-way Load… answer: Loaded, or AlreadyCurrent, means
+// the current record is the day's rule.
 //
 // Errors: invalid input sets Stopped and ResultCode; day problems go into
 // DayError (SetDayError keeps the first code). Database errors of the
@@ -177,6 +177,9 @@ class tErgebnis_PZE_Vorstufe {
   tErgebnis_Tag& Day(std::int32_t index);
   const tErgebnis_Tag& Day(std::int32_t index) const;
   bool HasDay(std::int32_t index) const { return index >= FirstIndex && index <= DayCount + 7 && !days_.empty(); }
+  // Whether the index is one of the days 1..DayCount, the only ones the
+  // run's totals count; the slots around them are evaluated only.
+  bool IsCountedDay(std::int32_t index) const { return index >= 1 && index <= DayCount; }
   tErgebnis_Woche& Week(std::int32_t j);
   // The index of a date: FirstIndex for dates up to FirstSlotDate, else its
   // distance from FirstSlotDate (null and invalid dates as 31.12.2099).
@@ -197,11 +200,9 @@ class tErgebnis_PZE_Vorstufe {
   RuleLoad LoadDayRule(std::int32_t index);
   bool GetDayRule(std::int32_t index) { return LoadDayRule(index) == RuleLoad::Loaded; }
   RuleLoad LoadWeekRuleOfDay(std::int32_t index);
-  bool GetWeekRuleOfDay(std::int32_t index) { return LoadWeekRuleOfDay(index) == RuleLoad::Loaded; }
   RuleLoad LoadWeekRuleNumber(std::int32_t number);
   bool LoadWeekRule(std::int32_t number) { return LoadWeekRuleNumber(number) == RuleLoad::Loaded; }
   RuleLoad LoadShiftPlanOfDay(std::int32_t index);
-  bool GetShiftPlanOfDay(std::int32_t index) { return LoadShiftPlanOfDay(index) == RuleLoad::Loaded; }
 
   // ---- accounts and slots of the day rules ----
   // Balance of account 1..10 at the end of the day before `index`'s day:
@@ -225,6 +226,25 @@ class tErgebnis_PZE_Vorstufe {
 };
 
 class tErgebnis_PZE : public tErgebnis_PZE_Vorstufe {};
+
+// ---- calculation week ----
+
+// The date weekday (0 Sunday) of the last day of the employee's calculation
+// week. CalcDOW names the week's first day, 0 Monday .. 6 Sunday; read as
+// a date weekday the same number is the week's last day. A value above 6
+// counts as 0 (weeks from Monday). The slots, week sums, weekly targets,
+// rest days and postings all count weeks from here, so they agree.
+std::uint8_t WeekEndWeekday(const tMitarbeiter& employee);
+// The date weekday on which the calculation week starts: the day after
+// WeekEndWeekday.
+std::uint8_t WeekStartWeekday(const tMitarbeiter& employee);
+
+// ---- date ranges ----
+
+// The days `range` shares with `window`: first and last, false when none.
+// An open or unreadable end (an empty Bis reads as 30.12.1899) runs to the
+// window's end.
+bool ClipToWindow(const tObDateRange& range, const tObDateRange& window, tObDate& first, tObDate& last);
 
 // ---- boundaries ----
 

@@ -54,7 +54,7 @@ struct Step {
 
 // The order of the run. Every step reads what the ones above it wrote, so
 // the order is the evaluation's meaning: change it only with the steps.
-constexpr std::array<Step, 91> kSteps{{
+constexpr auto kSteps = std::to_array<Step>({
     {"rules by exception", ExceptionRules, When::Always},
     {"absence numbers", EarlyAbsenceNumbers, When::Always},
     {"deployment plan", DeploymentPlan, When::Always},
@@ -147,7 +147,7 @@ constexpr std::array<Step, 91> kSteps{{
     {"day texts", DayTexts, When::Always},
     {"section and line texts", SectionAndLineTexts, When::Always},
     {"day wage-type list", FillDayWageTypes, When::DayList},
-}};
+});
 
 bool StepApplies(When when, const tErgebnis_PZE_Vorstufe& result, bool fehlVerrechnen) {
   switch (when) {
@@ -199,9 +199,7 @@ struct OverlapGuard {};
 tObDate OpenEndAsFarFuture(const tObDate& date) { return date.IsNull() ? tObDate(31, 12, 2099) : date; }
 
 void RunSteps(tErgebnis_PZE_Vorstufe& result, bool fehlVerrechnen) {
-  tObDate cachesTo = result.To;
-  for (int i = 0; i < 6; ++i) cachesTo.NextDay();
-  const EmployeeCaches caches(result.Employee.RecNo, result.FirstSlotDate, cachesTo);
+  const EmployeeCaches caches(result.Employee.RecNo, result.FirstSlotDate, result.LastSlotDate);
   for (const Step& step : kSteps) {
     if (!StepApplies(step.when, result, fehlVerrechnen)) continue;
     step.run(result);

@@ -29,10 +29,8 @@ void ForEachExceptionDay(tErgebnis_PZE_Vorstufe& result, std::uint8_t kind, Wind
   std::unique_ptr<tAusn_Liste> list;
   if (!ReadAusnListe(result.Employee.RecNo, kind, window, list) || list == nullptr) return;
   for (const tAusnahme* e : *list) {
-    tObDate from = e->Zeitraum.From.Compare(window.From) == kDateEarlier ? window.From : e->Zeitraum.From;
-    tObDate to = e->Zeitraum.To;
-    if (to.IsNull() || !to.IsValid() || to.Compare(window.To) == kDateLater) to = window.To;
-    if (from.Compare(to) == kDateLater) continue;
+    tObDate from, to;
+    if (!ClipToWindow(e->Zeitraum, window, from, to)) continue;
     const std::int32_t first = result.IndexOfDate(from);
     const std::int32_t last = result.IndexOfDate(to);
     for (std::int32_t i = std::max(first, result.FirstIndex); i <= last && result.HasDay(i); ++i) {
@@ -199,7 +197,7 @@ void ExceptionExtraNet(tErgebnis_PZE_Vorstufe& result) {
   ForEachExceptionDay(result, 12, Window::Slots, [&](const tAusnahme& e, tErgebnis_Tag& day) {
     day.ExtraNet = e.add_NettoZeit;
     day.NetTime += e.add_NettoZeit;
-    if (day.Index >= 1 && day.Index <= result.DayCount) result.ExtraNetTotal += e.add_NettoZeit;
+    if (result.IsCountedDay(day.Index)) result.ExtraNetTotal += e.add_NettoZeit;
   });
 }
 

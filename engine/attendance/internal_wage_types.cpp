@@ -60,6 +60,16 @@ constexpr std::array<InternalWageType, 20> kInternal = {{
 const IndexedArray<std::string_view, 1, 10> kPlusLA = MakeTable(true);
 const IndexedArray<std::string_view, 1, 10> kMinusLA = MakeTable(false);
 
+std::int32_t AccountOfMinusLA(std::string_view nummer) {
+  // Only the minus wage types are 8 digits starting 999992: a cheap test
+  // before the comparison with the ten numbers.
+  if (nummer.size() != 8 || !nummer.starts_with("999992")) return 0;
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    if (nummer == kMinusLA[k]) return k;
+  }
+  return 0;
+}
+
 void RegisterInternalWageType(std::string_view nummer, std::string_view bezeichnung, double wert,
                               tErgebnis_PZE_Vorstufe& result) {
   auto record = std::make_unique<tLohnart>();

@@ -41,6 +41,8 @@ inline constexpr std::string_view kLA_FehlVerrechnet = "99999019";
 // both tables hold exactly ten entries.
 extern const IndexedArray<std::string_view, 1, 10> kPlusLA;
 extern const IndexedArray<std::string_view, 1, 10> kMinusLA;
+// The account 1..10 whose minus wage type the number is; 0 for any other.
+std::int32_t AccountOfMinusLA(std::string_view nummer);
 
 // A cleared wage type with the number (10 characters at most), name (50
 // characters at most), Wert and the internal mark, kept in the process-wide

@@ -10,15 +10,13 @@ namespace kalvex {
 
 namespace {
 
-constexpr std::int32_t kDay = 86400;
-constexpr std::int32_t kOffDayStart = 2 * kDay;  // 48:00:00
 // Longest off-day or duration line: keeps every time within 16-bit hours.
 constexpr std::int32_t kMaxLineMinutes = 3'000'000;
 
 std::int32_t WindowStart(const tObTimeRange& w) { return w.Start.GetSeconds(); }
 std::int32_t WindowEnd(const tObTimeRange& w) {
   const std::int32_t e = w.End.GetSeconds();
-  return e < w.Start.GetSeconds() ? e + kDay : e;
+  return e < w.Start.GetSeconds() ? e + kSecondsOfDay : e;
 }
 
 bool Selects(const tLohnart& wageType, const tBewertungsEintrag& line) {
@@ -27,17 +25,6 @@ bool Selects(const tLohnart& wageType, const tBewertungsEintrag& line) {
 
 std::uint8_t AccountOrNone(std::int32_t account) {
   return account >= 0 && account <= 10 ? static_cast<std::uint8_t>(account) : 0;
-}
-
-// Writes the positions back into the line: times of the day, next-day flags
-// from 86400 on; then key and durations.
-void SetPositions(tBewertungsEintrag& line, std::int32_t start, std::int32_t end) {
-  line.Range.Start.SetSecondsOfDay(start);
-  line.StartNextDay = start > kDay - 1;
-  line.Range.End.SetSecondsOfDay(end);
-  line.EndNextDay = end > kDay - 1;
-  line.MakeKey();
-  RecalcLineDuration(line);
 }
 
 void SetWageType(tBewertungsEintrag& line, const tLohnart& wageType) {
@@ -73,13 +60,13 @@ tBewertungsEintrag KeepOuterParts(tBewertungsListe& lines, std::int32_t index, c
   tBewertungsEintrag original = lines.Remove(index);
   if (o.lineStart < o.from) {
     tBewertungsEintrag before = original;
-    SetPositions(before, o.lineStart, o.from);
+    SetLinePositions(before, o.lineStart, o.from);
     before.Processed = true;
     lines.Insert(std::move(before));
   }
   if (o.lineEnd > o.to) {
     tBewertungsEintrag after = original;
-    SetPositions(after, o.to, o.lineEnd);
+    SetLinePositions(after, o.to, o.lineEnd);
     after.Processed = true;
     lines.Insert(std::move(after));
   }
@@ -98,7 +85,7 @@ bool TimeAt(tBewertungsListe& lines, std::int32_t amount, std::string_view wageT
     const std::int64_t before = sum;
     sum += inSeconds ? line.Range.DurationSec : line.Range.DurationMin;
     if (sum < amount) continue;
-    const std::int32_t unit = inSeconds ? kDay : 1440;
+    const std::int32_t unit = inSeconds ? kSecondsOfDay : 1440;
     const std::int32_t start = inSeconds ? line.Range.Start.GetSeconds() : line.Range.Start.GetMinutes();
     std::int64_t at = (amount + start - before) % unit;
     if (at < 0) at += unit;
@@ -129,21 +116,52 @@ std::int32_t RoundHalfEven(double value) {
 }
 
 std::int32_t LineStartPosition(const tBewertungsEintrag& line) {
-  return line.Range.Start.GetSeconds() + (line.StartNextDay ? kDay : 0);
+  return line.Range.Start.GetSeconds() + (line.StartNextDay ? kSecondsOfDay : 0);
 }
 
 std::int32_t LineEndPosition(const tBewertungsEintrag& line) {
   const std::int32_t start = LineStartPosition(line);
-  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kDay : 0);
-  if (end < start) end += kDay;
+  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kSecondsOfDay : 0);
+  if (end < start) end += kSecondsOfDay;
   return end;
+}
+
+void SetLinePositions(tBewertungsEintrag& line, std::int32_t start, std::int32_t end) {
+  line.Range.Start.SetSecondsOfDay(start);
+  line.StartNextDay = start > kSecondsOfDay - 1;
+  SetLineEndPosition(line, end);
+}
+
+void SetLineEndPosition(tBewertungsEintrag& line, std::int32_t end) {
+  line.Range.End.SetSecondsOfDay(end);
+  line.EndNextDay = end > kSecondsOfDay - 1;
+  line.MakeKey();
+  RecalcLineDuration(line);
+}
+
+void EmptyLine(tBewertungsEintrag& line) {
+  line.Range.Start = line.Range.End;
+  line.StartNextDay = line.EndNextDay;
+  line.Range.DurationMin = 0;
+  line.Range.DurationSec = 0;
+}
+
+tObTimeRange SecondsWindow(std::int32_t fromSeconds, std::int32_t toSeconds) {
+  tObTimeRange window;
+  window.Start.SetSeconds(fromSeconds);
+  window.End.SetSeconds(toSeconds);
+  return window;
+}
+
+tObTimeRange LineWindow(const tBewertungsEintrag& line) {
+  return SecondsWindow(LineStartPosition(line), LineEndPosition(line));
 }
 
 void RecalcLineDuration(tBewertungsEintrag& line) {
   const std::int32_t start = LineStartPosition(line);
-  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kDay : 0);
+  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kSecondsOfDay : 0);
   const bool wraps = end < start;
-  if (wraps) end += kDay;
+  if (wraps) end += kSecondsOfDay;
   line.Range.DurationSec = end - start;
   const std::int32_t startMin = line.Range.Start.GetMinutes() + (line.StartNextDay ? 1440 : 0);
   const std::int32_t endMin = line.Range.End.GetMinutes() + (line.EndNextDay ? 1440 : 0) + (wraps ? 1440 : 0);
@@ -168,11 +186,11 @@ void AddLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate& date
   line.DayIndex = dayIndex;
   line.Date = date;
   line.Range = range;
-  if (range.Start.GetSeconds() > kDay) {
+  if (range.Start.GetSeconds() > kSecondsOfDay) {
     line.Range.Start.SetSecondsOfDay(range.Start.GetSeconds());
     line.StartNextDay = true;
   }
-  if (range.End.GetSeconds() > kDay) {
+  if (range.End.GetSeconds() > kSecondsOfDay) {
     line.Range.End.SetSecondsOfDay(range.End.GetSeconds());
     line.EndNextDay = true;
   }
@@ -194,11 +212,7 @@ void CutOut(tBewertungsListe& lines, const tObTimeRange& window, const tLohnart&
       Overlap o;
       if (!Selects(wageType, line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
       if (o.inside) {
-        // The line stays, empty, in its place and under its old key.
-        line.Range.Start = line.Range.End;
-        line.StartNextDay = line.EndNextDay;
-        line.Range.DurationMin = 0;
-        line.Range.DurationSec = 0;
+        EmptyLine(line);
       } else {
         KeepOuterParts(lines, i, o);
       }
@@ -229,7 +243,7 @@ std::int32_t Relabel(tBewertungsListe& lines, const tObTimeRange& window, const 
         continue;
       }
       tBewertungsEintrag part = KeepOuterParts(lines, i, o);
-      SetPositions(part, o.from, o.to);
+      SetLinePositions(part, o.from, o.to);
       RelabelLine(part, faktor, accountFactor, account, newWageType);
       part.Processed = true;
       const std::int32_t minutes = part.Range.DurationMin;
@@ -275,7 +289,7 @@ void CopyOverlap(tBewertungsListe& lines, const tObTimeRange& window, const tLoh
       Overlap o;
       if (!FindOverlap(line, ws, we, o)) continue;
       tBewertungsEintrag copy = line;
-      if (!o.inside) SetPositions(copy, o.from, o.to);
+      if (!o.inside) SetLinePositions(copy, o.from, o.to);
       RelabelLine(copy, faktor, accountFactor, account, newWageType);
       lines.Insert(std::move(copy));  // Processed, like its original
       changed = true;
@@ -356,13 +370,21 @@ std::int32_t SumNightMinutes(const tBewertungsListe& lines, tLohnartListe& wageT
   return SumMarked(lines, wageTypes, [](const tLohnart& w) { return w.Nachtstunden; });
 }
 
+std::int32_t WeightedMinutes(std::int32_t minutes, double percent) {
+  // 100 leaves the minutes as they are, exactly as rounding minutes * 1.0.
+  return percent == 0 || percent == 100 ? minutes : RoundHalfEven(minutes * percent / 100.0);
+}
+
+std::int32_t BookedAccountMinutes(const tBewertungsEintrag& line) {
+  if (line.Account < 1 || line.Account > 10 || AccountOfMinusLA(line.WageType) == line.Account) return 0;
+  return WeightedMinutes(line.Range.DurationMin, line.AccountFactor);
+}
+
 std::int32_t SumAccountMinutes(const tBewertungsListe& lines, std::int32_t account) {
   if (account < 1 || account > 10) return 0;
   std::int32_t sum = 0;
   for (const tBewertungsEintrag& line : lines) {
-    if (line.Account != account || line.WageType == kMinusLA[account]) continue;
-    const double factor = line.AccountFactor == 0 ? 100.0 : line.AccountFactor;
-    sum += RoundHalfEven(line.Range.DurationMin * factor / 100.0);
+    if (line.Account == account) sum += BookedAccountMinutes(line);
   }
   return sum;
 }
@@ -409,7 +431,7 @@ TDateTime LatestAttendanceEnd(const tBewertungsListe& lines) {
   for (const tBewertungsEintrag& line : lines) {
     if (line.WageType != kLA_Anwesenheit || !IsNonEmptyLine(line)) continue;
     const TDateTime end = line.Date.GetDateTime() + (line.EndNextDay ? 1.0 : 0.0) +
-                          static_cast<TDateTime>(line.Range.End.GetSeconds()) / kDay;
+                          static_cast<TDateTime>(line.Range.End.GetSeconds()) / kSecondsOfDay;
     latest = std::max(latest, end);
   }
   return latest;
@@ -437,8 +459,8 @@ void AddOffDayLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate
   tBewertungsEintrag line;
   line.DayIndex = dayIndex;
   line.Date = date;
-  line.Range.Start.SetSeconds(kOffDayStart);
-  line.Range.End.SetSeconds(kOffDayStart + std::abs(minutes) * 60);
+  line.Range.Start.SetSeconds(kEndOfLines);
+  line.Range.End.SetSeconds(kEndOfLines + std::abs(minutes) * 60);
   line.Range.DurationMin = minutes;
   line.Range.DurationSec = minutes * 60;
   line.Mark2 = mark2;

@@ -30,6 +30,7 @@
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
 #include "common/rules/lohnart.h"
+#include "engine/attendance/boundary_position.h"
 #include "engine/attendance/evaluation_line.h"
 #include "engine/attendance/rule_lists.h"
 #include "platform/datetime.h"
@@ -40,9 +41,25 @@ namespace kalvex {
 // the value saturates.
 std::int32_t RoundHalfEven(double value);
 
+// 48:00: the end of everything a day's lines of real times may hold, and
+// where the off-day lines start.
+inline constexpr std::int32_t kEndOfLines = 2 * kSecondsOfDay;
+
 // Positions of a line and of a window, in seconds from the day's midnight.
 std::int32_t LineStartPosition(const tBewertungsEintrag& line);
 std::int32_t LineEndPosition(const tBewertungsEintrag& line);
+// Writes positions back into the line (times of the day, next-day flags
+// from 86400 on), then its key and durations.
+void SetLinePositions(tBewertungsEintrag& line, std::int32_t start, std::int32_t end);
+// The same for the end alone; the start stays as it is.
+void SetLineEndPosition(tBewertungsEintrag& line, std::int32_t end);
+// Empties the line in place: it starts where it ends and lasts nothing; its
+// key stays, so it keeps its place in the list.
+void EmptyLine(tBewertungsEintrag& line);
+// The window from one position to another (hours past 23 for the next day).
+tObTimeRange SecondsWindow(std::int32_t fromSeconds, std::int32_t toSeconds);
+// The window a line covers: its start position to its end position.
+tObTimeRange LineWindow(const tBewertungsEintrag& line);
 // Recomputes the line's durations from its positions.
 void RecalcLineDuration(tBewertungsEintrag& line);
 // Whether a line covers any time: its times differ or its flags differ.
@@ -89,9 +106,14 @@ std::int32_t SumMinutes(const tBewertungsListe& lines, const tLohnart& wageType)
 // Minutes of the lines whose wage type counts as overtime (night time).
 std::int32_t SumOvertimeMinutes(const tBewertungsListe& lines, tLohnartListe& wageTypes);
 std::int32_t SumNightMinutes(const tBewertungsListe& lines, tLohnartListe& wageTypes);
-// The minutes that the lines book on account 1..10, each line weighted by
-// its AccountFactor (0 counts 100) and rounded to the even neighbour; the
-// account's own minus wage type is left out.
+// Minutes weighted by an account factor in percent, 0 counting 100, rounded
+// to the even neighbour.
+std::int32_t WeightedMinutes(std::int32_t minutes, double percent);
+// What the line books on its account 1..10: its minutes weighted by its
+// AccountFactor; 0 without an account and for the account's own minus
+// wage type.
+std::int32_t BookedAccountMinutes(const tBewertungsEintrag& line);
+// The minutes that the lines book on account 1..10 (BookedAccountMinutes).
 std::int32_t SumAccountMinutes(const tBewertungsListe& lines, std::int32_t account);
 
 // The clock time at which the 99999000 lines reach `minutes`: hours past

@@ -11,15 +11,11 @@ namespace kalvex {
 
 namespace {
 
-constexpr std::int32_t kDaySeconds = 86400;
-
-bool InRange(const tErgebnis_PZE_Vorstufe& result, std::int32_t i) { return i >= 1 && i <= result.DayCount; }
-
 // From `start` to 48:00, the end of everything a day's lines may hold.
 tObTimeRange ToEndOfLines(const tObTime& start) {
   tObTimeRange window;
   window.Start = start;
-  window.End.SetSeconds(2 * kDaySeconds);
+  window.End.SetSeconds(kEndOfLines);
   return window;
 }
 
@@ -41,11 +37,7 @@ tBewertungsEintrag* LatestLine(tBewertungsListe& lines, std::string_view wageTyp
 }
 
 void Lengthen(tBewertungsEintrag& line, std::int32_t minutes) {
-  const std::int32_t end = LineEndPosition(line) + minutes * 60;
-  line.Range.End.SetSecondsOfDay(end);
-  line.EndNextDay = end > kDaySeconds - 1;
-  RecalcLineDuration(line);
-  line.MakeKey();
+  SetLineEndPosition(line, LineEndPosition(line) + minutes * 60);
 }
 
 // Rounds the minutes of `measured` lines; a rounded amount the lines do not
@@ -190,7 +182,7 @@ void OvertimeAndUndertime(tErgebnis_PZE_Vorstufe& result) {
       }
       day.Balance = -SumMinutes(day.Lines, *missingOpen);
     }
-    if (InRange(result, i)) result.OvertimeTotal += day.Balance;
+    if (result.IsCountedDay(i)) result.OvertimeTotal += day.Balance;
   }
 }
 
@@ -243,7 +235,7 @@ void RoundOvertime(tErgebnis_PZE_Vorstufe& result) {
       day.Balance = SumMinutes(day.Lines, *assigned);
       day.DayOvertime = day.Balance;
     }
-    if (InRange(result, i)) result.OvertimeTotal += day.Balance - a;
+    if (result.IsCountedDay(i)) result.OvertimeTotal += day.Balance - a;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "engine/attendance/overtime_lines.h"
 
-#include <charconv>
-
 #include "common/settings/global_options.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
@@ -9,23 +7,6 @@
 #include "engine/attendance/step_support.h"
 
 namespace kalvex {
-
-namespace {
-
-bool IsAccountMinusWageType(std::string_view nummer) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(nummer.data(), nummer.data() + nummer.size(), value);
-  return ec == std::errc() && end == nummer.data() + nummer.size() && value >= 99999201 && value <= 99999210;
-}
-
-tObTimeRange RangeOf(const tBewertungsEintrag& line) {
-  tObTimeRange window;
-  window.Start.SetSeconds(LineStartPosition(line));
-  window.End.SetSeconds(LineEndPosition(line));
-  return window;
-}
-
-}  // namespace
 
 void RoundOvertimeLines(tErgebnis_PZE_Vorstufe& result) {
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
@@ -43,11 +24,7 @@ void RoundOvertimeLines(tErgebnis_PZE_Vorstufe& result) {
       // An empty line stays empty: rounding would make a step from nothing.
       if (minutes <= 0) continue;
       const std::int32_t rounded = RoundMinutes(minutes, rounding);
-      const std::int32_t end = LineStartPosition(line) + rounded * 60;
-      line.Range.End.SetSecondsOfDay(end);
-      line.EndNextDay = end > 86399;
-      RecalcLineDuration(line);
-      line.MakeKey();
+      SetLineEndPosition(line, LineStartPosition(line) + rounded * 60);
       if (rounded > minutes) gain += rounded - minutes;
     }
     if (gain > 0 && GlobalOptions.Opt_14) {
@@ -75,10 +52,10 @@ void AssignedOutOfUnassigned(tErgebnis_PZE_Vorstufe& result) {
         const tLohnart* wt = RunWageType(result, line.WageType);
         if (wt == nullptr) continue;
         const bool booked = (wt->Ueberstunden && wt->NoSalden) ||
-                            (!GlobalOptions.Opt_72 && line.Account != 0 && !IsAccountMinusWageType(line.WageType));
+                            (!GlobalOptions.Opt_72 && line.Account != 0 && AccountOfMinusLA(line.WageType) == 0);
         if (!booked || line.WageType == kLA_MehrarbeitOffen) continue;
         const std::int32_t before = day.Lines.Count();
-        CutOut(day.Lines, RangeOf(line), *open);
+        CutOut(day.Lines, LineWindow(line), *open);
         if (day.Lines.Count() > before) n = -1;
       }
     }
@@ -89,7 +66,7 @@ void AssignedOutOfUnassigned(tErgebnis_PZE_Vorstufe& result) {
       if (wt == nullptr || !wt->Ueberstunden || wt->NoUebCount) continue;
       day.OvertimeTotal += line.Range.DurationMin;
     }
-    if (i >= 1 && i <= result.DayCount) result.OvertimeLinesTotal += day.OvertimeTotal;
+    if (result.IsCountedDay(i)) result.OvertimeLinesTotal += day.OvertimeTotal;
   }
 }
 

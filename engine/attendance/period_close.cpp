@@ -11,9 +11,17 @@ namespace {
 
 bool Valid(std::int32_t account) { return tErgebnis_PZE_Vorstufe::IsValidAccount(account); }
 
-// minutes weighted by a percent factor, 0 counting 100, ties to even.
-std::int32_t Weighted(std::int32_t minutes, double factor) {
-  return factor == 0.0 ? minutes : RoundHalfEven(minutes * factor / 100.0);
+// Books minutes of excess on a wage type: as a wage-type sum, or with
+// AbschlussAlsLA as an off-day line on the last day of the range.
+void PostExcess(tErgebnis_PZE_Vorstufe& result, std::string_view wageType, std::int32_t minutes) {
+  if (result.RunOption2 == 0) {
+    AddWageTypeSum(result.WageTypeSums, wageType, 0, minutes);
+    return;
+  }
+  const tLohnart* known = RunWageType(result, wageType);
+  if (known == nullptr || result.DayCount < 1) return;
+  tErgebnis_Tag& last = result.Day(result.DayCount);
+  AddOffDayLine(last.Lines, last.Index, last.Date, 0, minutes, 0, *known);
 }
 
 // A limit's wage type takes the excess: with the "combined" mark only when
@@ -41,7 +49,7 @@ void CarryOver(tErgebnis_PZE_Vorstufe& result, std::int32_t k) {
     const std::int32_t x = carry - account.GetVorLimO();
     carry = account.GetVorLimO();
     const bool follow = Valid(account.VorLimO_Kto);
-    if (follow) result.AccountRunTotals[account.VorLimO_Kto].NetChange += Weighted(x, account.VorLimO_Fak);
+    if (follow) result.AccountRunTotals[account.VorLimO_Kto].NetChange += WeightedMinutes(x, account.VorLimO_Fak);
     ExcessToWageType(result, account.VorLimO_LA, account.VorLimO_Komb, follow, x);
   }
   if (carry < account.GetVorLimU()) {
@@ -79,7 +87,7 @@ void PeriodClose(tErgebnis_PZE_Vorstufe& result) {
       account.Saldo = upper;
       ShiftPosted(run, -x);
       const bool follow = Valid(account.PerLimO_Kto);
-      if (follow) ShiftPosted(result.AccountRunTotals[account.PerLimO_Kto], Weighted(x, account.PerLimO_Fak));
+      if (follow) ShiftPosted(result.AccountRunTotals[account.PerLimO_Kto], WeightedMinutes(x, account.PerLimO_Fak));
       ExcessToWageType(result, account.PerLimO_LA, account.PerLimO_Komb, follow, x);
     }
     const std::int32_t lower = account.GetPerLimU();
@@ -94,17 +102,6 @@ void PeriodClose(tErgebnis_PZE_Vorstufe& result) {
     account.SaldoDat = result.CalcDate.GetDateTime();
     if (carryOver) CarryOver(result, k);
   }
-}
-
-void PostExcess(tErgebnis_PZE_Vorstufe& result, std::string_view wageType, std::int32_t minutes) {
-  if (result.RunOption2 == 0) {
-    AddWageTypeSum(result.WageTypeSums, wageType, 0, minutes);
-    return;
-  }
-  const tLohnart* known = RunWageType(result, wageType);
-  if (known == nullptr || result.DayCount < 1) return;
-  tErgebnis_Tag& last = result.Day(result.DayCount);
-  AddOffDayLine(last.Lines, last.Index, last.Date, 0, minutes, 0, *known);
 }
 
 }  // namespace kalvex

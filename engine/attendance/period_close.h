@@ -10,17 +10,10 @@
 // archived close the run read at its start.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "engine/attendance/ergebnis.h"
 
 namespace kalvex {
 
 void PeriodClose(tErgebnis_PZE_Vorstufe& result);
-
-// Books minutes of excess on a wage type: as a wage-type sum, or with
-// AbschlussAlsLA as an off-day line on the last day of the range.
-void PostExcess(tErgebnis_PZE_Vorstufe& result, std::string_view wageType, std::int32_t minutes);
 
 }  // namespace kalvex

@@ -7,6 +7,7 @@
 
 #include "common/core/obtime.h"
 #include "common/rules/tagesregeln.h"
+#include "engine/attendance/ergebnis_tag.h"
 
 namespace kalvex {
 
@@ -30,6 +31,14 @@ inline bool HasUsableBegin(const tTagesregeln& rule) {
 // The distance of two clock times in minutes.
 inline std::int32_t MinutesApart(const tObTime& a, const tObTime& b) {
   return std::abs(a.GetMinutes() - b.GetMinutes());
+}
+
+// The start of the day's first section, the time the planned begins are
+// compared with; 00:00 when the day has none or its start is not set.
+inline tObTime FirstBooking(const tErgebnis_Tag& day) {
+  if (day.Sections.IsEmpty()) return tObTime{};
+  const TZeitAbschnitt& first = day.Sections.At(0);
+  return first.Start.IsSet ? first.Start.Time : tObTime{};
 }
 
 }  // namespace kalvex

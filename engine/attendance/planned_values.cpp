@@ -7,10 +7,6 @@ namespace kalvex {
 
 namespace {
 
-bool InRange(const tErgebnis_PZE_Vorstufe& result, std::int32_t index) {
-  return index >= 1 && index <= result.DayCount;
-}
-
 void SetRange(tObTimeRange& range, const tObTime& start, std::int32_t seconds) {
   range.Start = start;
   // Hours past 23: a planned range may end on the next day.
@@ -131,7 +127,7 @@ void MeasureSections(tErgebnis_PZE_Vorstufe& result) {
       s.Minutes = SectionMinutes(s);
       day.GrossMinutes += s.Minutes;
     }
-    if (InRange(result, i)) result.GrossTotal += day.GrossMinutes;
+    if (result.IsCountedDay(i)) result.GrossTotal += day.GrossMinutes;
   }
 }
 
@@ -141,7 +137,7 @@ void MeasureLeaveReasons(tErgebnis_PZE_Vorstufe& result) {
     for (const TZeitAbschnitt& s : day.Sections) {
       if (!s.Start.IsSet || !s.End.IsSet || !IsLeaveReasonKind(s.Start.Kind)) continue;
       day.LeaveMinutes[s.Start.Kind] += s.Minutes;
-      if (InRange(result, i)) {
+      if (result.IsCountedDay(i)) {
         result.LeaveTotals[s.Start.Kind] += s.Minutes;
         result.LeaveTotal += s.Minutes;
       }

@@ -92,9 +92,6 @@ void CloseCalcCaches() {
 bool CachesActive() { return Caches().active; }
 
 tLohnartListe_Cache* WageTypeCache() { return Caches().wageTypes.get(); }
-tTagesregelnListe_Cache* DayRuleCache() { return Caches().dayRules.get(); }
-tWochenregelnListe_Cache* WeekRuleCache() { return Caches().weekRules.get(); }
-tSchichtplanListe_Cache* ShiftPlanCache() { return Caches().shiftPlans.get(); }
 
 int CompareWageTypes(tLohnartListe& wageTypes, std::string_view nummerA, std::string_view nummerB) {
   const tLohnart* a = wageTypes.Lend(nummerA);

@@ -159,11 +159,8 @@ void OpenCalcCaches();
 void CloseCalcCaches();
 bool CachesActive();
 
-// The open cache of a kind, nullptr while the caches are closed.
+// The open wage-type cache, nullptr while the caches are closed.
 tLohnartListe_Cache* WageTypeCache();
-tTagesregelnListe_Cache* DayRuleCache();
-tWochenregelnListe_Cache* WeekRuleCache();
-tSchichtplanListe_Cache* ShiftPlanCache();
 
 // Ranks two wage types of the run's list: 1 when A has the higher Wert (on
 // equal Wert the higher StfWert), 2 when B has, 0 when they are equal or one

@@ -25,16 +25,8 @@ constexpr std::uint8_t kManArtDayRule = 3;
 constexpr std::uint8_t kManArtTimeModel = 7;
 
 // The days of `range` within the slots: first and last, false when none.
-// An open or unreadable end (an empty Bis reads as 30.12.1899) runs to the
-// end of the slots.
 bool CommonDays(const tErgebnis_PZE_Vorstufe& result, const tObDateRange& range, tObDate& first, tObDate& last) {
-  const tObDate& from = range.From.Compare(result.FirstSlotDate) == kDateEarlier ? result.FirstSlotDate : range.From;
-  tObDate to = range.To;
-  if (to.IsNull() || !to.IsValid() || to.Compare(result.LastSlotDate) == kDateLater) to = result.LastSlotDate;
-  if (from.Compare(to) == kDateLater) return false;
-  first = from;
-  last = to;
-  return true;
+  return ClipToWindow(range, tObDateRange{result.FirstSlotDate, result.LastSlotDate}, first, last);
 }
 
 template <class Action>
@@ -55,13 +47,11 @@ void SetAccountsOffFromProfile(IndexedArray<std::int32_t, 1, 10>& off, const tMi
   }
 }
 
-void TakeAccountsOff(IndexedArray<std::int32_t, 1, 10>& target, const IndexedArray<std::int32_t, 1, 10>& source) {
-  for (int i = 1; i <= 3; ++i) {
-    if (source[i] > 0) target[i] = source[i];
-  }
-}
-
-void TakeAccountsOff(IndexedArray<std::int32_t, 1, 10>& target, const IndexedArray<std::int32_t, 1, 3>& source) {
+// Takes the set positions among the first three switched-off accounts; a
+// week rule keeps three positions, links and profiles ten.
+template <int Last>
+void TakeAccountsOff(IndexedArray<std::int32_t, 1, 10>& target, const IndexedArray<std::int32_t, 1, Last>& source) {
+  static_assert(Last >= 3);
   for (int i = 1; i <= 3; ++i) {
     if (source[i] > 0) target[i] = source[i];
   }
@@ -70,12 +60,6 @@ void TakeAccountsOff(IndexedArray<std::int32_t, 1, 10>& target, const IndexedArr
 void AllowFromRule(tErgebnis_Tag& day, bool before, bool after) {
   if (before) day.AllowBefore = true;
   if (after) day.AllowAfter = true;
-}
-
-tObTime FirstBooking(const tErgebnis_Tag& day) {
-  if (day.Sections.IsEmpty()) return tObTime{};
-  const TZeitAbschnitt& first = day.Sections.At(0);
-  return first.Start.IsSet ? first.Start.Time : tObTime{};
 }
 
 // The planned begin of a day rule of the run, 00:00 when it cannot be read.

@@ -26,12 +26,6 @@ const tTagesregeln* WeekDayRule(tErgebnis_PZE_Vorstufe& result, const TSchichtPl
 tObTime BeginOf(const tTagesregeln* rule) { return rule != nullptr ? PlannedBegin(*rule) : tObTime{}; }
 bool UsableBegin(const tTagesregeln* rule) { return rule != nullptr && HasUsableBegin(*rule); }
 
-tObTime FirstBooking(const tErgebnis_Tag& day) {
-  if (day.Sections.IsEmpty()) return tObTime{};
-  const TZeitAbschnitt& first = day.Sections.At(0);
-  return first.Start.IsSet ? first.Start.Time : tObTime{};
-}
-
 void SetPlanWeek(tErgebnis_Tag& day, const TSchichtPlanAusw& plan, std::int32_t week) {
   day.PlanWeek = static_cast<std::uint8_t>(week);
   day.DayRuleNumber = plan.Woche[week].Tag[day.Weekday];

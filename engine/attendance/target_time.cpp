@@ -168,7 +168,7 @@ void TargetTime(tErgebnis_PZE_Vorstufe& result) {
         }
       }
     }
-    if (i >= 1 && i <= result.DayCount) {
+    if (result.IsCountedDay(i)) {
       result.TargetTotal += day.Target;
       result.ProfileTargetTotal += day.ProfileTarget;
     }

@@ -18,27 +18,18 @@ namespace kalvex {
 
 namespace {
 
-constexpr std::int32_t kDaySeconds = 86400;
-
 bool Valid(std::int32_t account) { return tErgebnis_PZE_Vorstufe::IsValidAccount(account); }
-bool InRange(const tErgebnis_PZE_Vorstufe& result, std::int32_t i) { return i >= 1 && i <= result.DayCount; }
 
-tObTimeRange Window(std::int32_t fromSeconds, std::int32_t toSeconds) {
-  tObTimeRange window;
-  window.Start.SetSeconds(fromSeconds);
-  window.End.SetSeconds(toSeconds);
-  return window;
-}
 // Everything a day's lines may hold: 00:00 to 48:00.
-tObTimeRange WholeDay() { return Window(0, 2 * kDaySeconds); }
-tObTimeRange UpTo(const tObTime& end) { return Window(0, end.GetSeconds()); }
-tObTimeRange FromOn(const tObTime& start) { return Window(start.GetSeconds(), 2 * kDaySeconds); }
+tObTimeRange WholeDay() { return SecondsWindow(0, kEndOfLines); }
+tObTimeRange UpTo(const tObTime& end) { return SecondsWindow(0, end.GetSeconds()); }
+tObTimeRange FromOn(const tObTime& start) { return SecondsWindow(start.GetSeconds(), kEndOfLines); }
 
 // The time at which the wage type's lines reach `minutes`; when they never
 // do, the end of all lines, so that a window from there holds none of them.
 tObTime TimeAt(tBewertungsListe& lines, std::int32_t minutes, std::string_view wageType) {
   tObTime at;
-  if (!TimeAtWageType(lines, minutes, wageType, at)) at.SetSeconds(2 * kDaySeconds);
+  if (!TimeAtWageType(lines, minutes, wageType, at)) at.SetSeconds(kEndOfLines);
   return at;
 }
 
@@ -77,26 +68,11 @@ struct AccountMinutes {
   IndexedArray<std::int32_t, 1, 10> minus;
 };
 
-// The account whose minus wage type the number is (999992nn), else 0.
-std::int32_t MinusAccountOf(std::string_view wageType) {
-  for (std::int32_t k = 1; k <= 10; ++k) {
-    if (wageType == kMinusLA[k]) return k;
-  }
-  return 0;
-}
-
 AccountMinutes MeasureAccounts(const tBewertungsListe& lines) {
   AccountMinutes out;
   for (const tBewertungsEintrag& line : lines) {
-    // Only the account wage types are 8 digits starting 99999: a cheap
-    // test before the comparison with the ten numbers.
-    const std::int32_t minusOf =
-        line.WageType.size() == 8 && line.WageType.View().starts_with("999992") ? MinusAccountOf(line.WageType) : 0;
-    if (minusOf != 0) out.minus[minusOf] += line.Range.DurationMin;
-    const std::int32_t k = line.Account;
-    if (!Valid(k) || minusOf == k) continue;
-    const double factor = line.AccountFactor == 0 ? 100.0 : line.AccountFactor;
-    out.booked[k] += RoundHalfEven(line.Range.DurationMin * factor / 100.0);
+    if (const std::int32_t minusOf = AccountOfMinusLA(line.WageType)) out.minus[minusOf] += line.Range.DurationMin;
+    if (Valid(line.Account)) out.booked[line.Account] += BookedAccountMinutes(line);
   }
   return out;
 }
@@ -152,7 +128,7 @@ void AllocatePlus(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t p
     if (const tLohnart* follow = WageTypesOf(result, o).plus) {
       const double factor = account.PerLimO_Fak == 0.0 ? 100.0 : account.PerLimO_Fak;
       RelabelFirst(day.Lines, r, open, factor, o, *follow);
-      day.Accounts[o].RunningBalance = result.GetAccountBalance(o, i) + RoundHalfEven(r * factor / 100.0);
+      day.Accounts[o].RunningBalance = result.GetAccountBalance(o, i) + WeightedMinutes(r, factor);
     }
   } else if (const tLohnart* la = RunWageType(result, account.PerLimO_LA)) {
     RelabelFirst(day.Lines, r, open, 100, 0, *la);
@@ -306,7 +282,7 @@ void AddAutoLine(tErgebnis_Tag& day, std::int32_t minutes, const tLohnart& wageT
 // week that does not end on a Sunday, a day after the week's last weekday
 // number lands short of the week's end; results stay as they always were.
 bool CarryOutDistance(const tErgebnis_PZE_Vorstufe& result, const tErgebnis_Tag& day, std::int32_t& d) {
-  const std::int32_t calcDow = result.Employee.CalcDOW;
+  const std::int32_t calcDow = WeekEndWeekday(result.Employee);
   if (day.Weekday == calcDow) return false;
   tObDateRange ahead;
   ahead.From = day.Date;
@@ -343,7 +319,7 @@ void PostLine(tErgebnis_PZE_Vorstufe& result, std::int32_t i, tBewertungsEintrag
     if (line.Recalc) {
       const tLohnart* wt = RunWageType(result, w);
       const double value = wt != nullptr ? std::abs(wt->Wert) : 0.0;
-      if (value != 0 && value != 100) m = RoundHalfEven(m * value / 100.0);
+      m = WeightedMinutes(m, value);
     }
     (line.Credit ? value.Credits : value.Debits) += m;
     return;
@@ -356,9 +332,7 @@ void PostLine(tErgebnis_PZE_Vorstufe& result, std::int32_t i, tBewertungsEintrag
   if (line.AccountFactor == 0) {
     if (const tLohnart* wt = RunWageType(result, line.WageType)) line.AccountFactor = wt->Wert;
   }
-  if (line.AccountFactor != 0 && line.AccountFactor != 100 && !line.Marks[4]) {
-    m = RoundHalfEven(o * line.AccountFactor / 100.0);
-  }
+  if (!line.Marks[4]) m = WeightedMinutes(o, line.AccountFactor);
 
   // Weighted weekly-level time of the days before the range moves to the
   // end of their week; the day keeps the plain minutes.
@@ -504,7 +478,7 @@ void AutoAccountPostings(tErgebnis_PZE_Vorstufe& result) {
       if (!ReadReason(reasonNumber, reason) || !reason.Lfz) continue;
     }
     const tTagesregeln& rule = result.CurDayRule();
-    const bool counted = InRange(result, i);
+    const bool counted = result.IsCountedDay(i);
     const std::int32_t amount = day.AutoAmount;
     if (amount < 0) {
       AddAutoLine(day, -amount, *debit, false, rule.AutoKtoLA);
@@ -613,7 +587,7 @@ void PostAccountLines(tErgebnis_PZE_Vorstufe& result) {
       tKontoTag& value = day.Accounts[k];
       value.NetChange = value.Posted + value.Credits - value.Debits;
       AddTotals(day.AccountTotals, value);
-      if (InRange(result, i)) {
+      if (result.IsCountedDay(i)) {
         AddTotals(result.AccountRunTotals[k], value);
         AddTotals(result.AccountRunTotal, value);
       }

@@ -12,8 +12,6 @@ namespace kalvex {
 
 namespace {
 
-constexpr std::int32_t kDaySeconds = 86400;
-
 void MoveBy(tObTime& time, std::int32_t seconds) { time.SetSeconds(time.GetSeconds() + seconds); }
 
 std::string_view SlotWageType(const tTagesregeln_Werte& slot) {
@@ -51,7 +49,7 @@ bool ApplyThreshold(tBewertungsListe& lines, const tTagesregeln_Werte& slot, tOb
     if (ok) range.End = reached;
   }
   if (!ok) return true;
-  if (window.End.GetSeconds() < window.Start.GetSeconds()) MoveBy(window.End, kDaySeconds);
+  if (window.End.GetSeconds() < window.Start.GetSeconds()) MoveBy(window.End, kSecondsOfDay);
   tObTimeRange cut;
   if (range.GetIntersection(window, cut) <= 0) return false;
   range = cut;
@@ -61,10 +59,10 @@ bool ApplyThreshold(tBewertungsListe& lines, const tTagesregeln_Werte& slot, tOb
 bool ClockRange(tErgebnis_PZE_Vorstufe& result, std::int32_t i, const tTagesregeln_Werte& slot, tObTimeRange& range) {
   range.Start = slot.Range.Start;
   range.End = slot.Range.End;
-  if (range.Start.GetSeconds() == range.End.GetSeconds()) MoveBy(range.End, kDaySeconds);
+  if (range.Start.GetSeconds() == range.End.GetSeconds()) MoveBy(range.End, kSecondsOfDay);
   if (slot.Folgetag) {
-    MoveBy(range.Start, kDaySeconds);
-    MoveBy(range.End, kDaySeconds);
+    MoveBy(range.Start, kSecondsOfDay);
+    MoveBy(range.End, kSecondsOfDay);
   }
   if (GlobalOptions.Opt_17 && !slot.Folgetag && range.End.GetSeconds() < range.Start.GetSeconds() &&
       !result.SlotApplies(slot.Kind, i, slot.FStufe, true)) {
@@ -86,7 +84,7 @@ bool AmountRange(tErgebnis_PZE_Vorstufe& result, std::int32_t i, const tTagesreg
   const std::int32_t from = slot.Range.Start.GetMinutes();
   if (!TimeAtAttendance(day.Lines, from, range.Start)) return false;
   const std::int32_t maximum = slot.Range.End.GetMinutes();
-  if (maximum == 0 || !TimeAtAttendance(day.Lines, from + maximum, range.End)) range.End.SetSeconds(2 * kDaySeconds);
+  if (maximum == 0 || !TimeAtAttendance(day.Lines, from + maximum, range.End)) range.End.SetSeconds(kEndOfLines);
   return true;
 }
 

@@ -21,17 +21,10 @@ namespace kalvex {
 
 namespace {
 
-constexpr std::int32_t kDay = 86400;
-constexpr std::int32_t kOffDayStart = 2 * kDay;
-
 bool IsBlank(std::string_view nummer) { return nummer.find_first_not_of(' ') == std::string_view::npos; }
 
 // 00:00 to 48:00: every line of real times, none of the off-day lines.
-tObTimeRange WholeDays() {
-  tObTimeRange window;
-  window.End.SetTime(48, 0, 0);
-  return window;
-}
+tObTimeRange WholeDays() { return SecondsWindow(0, kEndOfLines); }
 
 // Every line of wage type `from` in every slot becomes `to`.
 void RelabelEverywhere(tErgebnis_PZE_Vorstufe& result, std::string_view from, std::string_view to) {
@@ -44,14 +37,16 @@ void RelabelEverywhere(tErgebnis_PZE_Vorstufe& result, std::string_view from, st
 }
 
 // A position back into a line's time: off-day positions keep their hours
-// past 48, the others are a time of day with the next-day flag.
+// past 48, the others are a time of day with the next-day flag. Unlike
+// SetLinePositions, which all other steps use: an offset copy may lie among
+// the off-day lines.
 void SetTime(tObTime& time, bool& nextDay, std::int32_t position) {
-  if (position >= kOffDayStart) {
+  if (position >= kEndOfLines) {
     time.SetSeconds(position);
     nextDay = false;
   } else {
     time.SetSecondsOfDay(position);
-    nextDay = position > kDay - 1;
+    nextDay = position > kSecondsOfDay - 1;
   }
 }
 
@@ -104,7 +99,7 @@ std::int32_t OffsetDay(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::
       const std::int32_t end = LineEndPosition(line);
       const std::int32_t taken = std::min(remaining, line.Range.DurationMin);
       const std::int32_t cut = taken < line.Range.DurationMin ? start + taken * 60 : end;
-      const tLohnart* verr = IsBlank(wt->VerrLA) ? nullptr : RunWageType(result, wt->VerrLA);
+      const tLohnart* verr = RunWageType(result, wt->VerrLA);
       const double verrFactor = verr != nullptr ? verr->Wert : 0;
       if (cut < end) {
         // The line keeps its rest and moves to its new place in the list.
@@ -113,10 +108,7 @@ std::int32_t OffsetDay(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::
         lines.Insert(std::move(rest));
       } else {
         // Emptied in its place, as a cut-out line is.
-        line.Range.Start = line.Range.End;
-        line.StartNextDay = line.EndNextDay;
-        line.Range.DurationMin = 0;
-        line.Range.DurationSec = 0;
+        EmptyLine(line);
       }
       InsertOffsetCopy(lines, source, start, cut, offsetWageType, 0);
       if (verr != nullptr) InsertOffsetCopy(lines, source, start, cut, *verr, verrFactor);
@@ -186,9 +178,7 @@ class FollowUps {
   }
 
   void CutLoads(tBewertungsListe& lines, const tBewertungsEintrag& line, const tLohnart& wt) {
-    tObTimeRange window;
-    window.Start.SetSeconds(LineStartPosition(line));
-    window.End.SetSeconds(LineEndPosition(line));
+    const tObTimeRange window = LineWindow(line);
     for (const std::string* load : {&wt.BelastLA1, &wt.BelastLA2}) {
       // An empty number would select every line.
       if (IsBlank(*load)) continue;
@@ -292,18 +282,15 @@ bool SumLine(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::int32_t n,
 void StatisticsWageTypes(tErgebnis_PZE_Vorstufe& result) {
   const tGlobalSettings& s = GlobalSettings;
   if (!IsBlank(s.FehlLA)) RelabelEverywhere(result, kLA_FehlOffen, s.FehlLA);
-  const auto lookUp = [&](const std::string& nummer) {
-    return IsBlank(nummer) ? nullptr : RunWageType(result, nummer);
-  };
-  const tLohnart* anw = lookUp(s.LA_Anw);
-  const tLohnart* soll = lookUp(s.SollLA);
-  const tLohnart* ist = lookUp(s.LA_Ist);
-  const tLohnart* diff = lookUp(s.LA_Diff);
-  const tLohnart* pausen = lookUp(s.LA_Pausen);
-  const tLohnart* nacht = lookUp(s.LA_Nacht);
-  const tLohnart* ueber = lookUp(s.LA_Ueber);
-  const tLohnart* anwTg = lookUp(s.LA_AnwTg);
-  const tLohnart* sollTg = lookUp(s.LA_SollTg);
+  const tLohnart* anw = RunWageType(result, s.LA_Anw);
+  const tLohnart* soll = RunWageType(result, s.SollLA);
+  const tLohnart* ist = RunWageType(result, s.LA_Ist);
+  const tLohnart* diff = RunWageType(result, s.LA_Diff);
+  const tLohnart* pausen = RunWageType(result, s.LA_Pausen);
+  const tLohnart* nacht = RunWageType(result, s.LA_Nacht);
+  const tLohnart* ueber = RunWageType(result, s.LA_Ueber);
+  const tLohnart* anwTg = RunWageType(result, s.LA_AnwTg);
+  const tLohnart* sollTg = RunWageType(result, s.LA_SollTg);
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     // A day without the value gets no line: an empty line would only put a

@@ -13,14 +13,11 @@ namespace kalvex {
 
 namespace {
 
-std::uint8_t WeekStartWeekday(const tErgebnis_PZE_Vorstufe& result) {
-  return static_cast<std::uint8_t>((result.Employee.CalcDOW + 1) % 7);
-}
 bool IsWeekStart(const tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
-  return i == result.FirstIndex || result.Day(i).Weekday == WeekStartWeekday(result);
+  return i == result.FirstIndex || result.Day(i).Weekday == WeekStartWeekday(result.Employee);
 }
 bool IsWeekEnd(const tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
-  return result.Day(i).Weekday == result.Employee.CalcDOW % 7;
+  return result.Day(i).Weekday == WeekEndWeekday(result.Employee);
 }
 
 void AccountLine(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::int32_t account, std::int32_t c,
@@ -34,13 +31,6 @@ void AccountLine(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::int32_
     AddDurationLine(day.Lines, day.Index, day.Date, false, 0, std::abs(c), account, *wt);
   }
   day.Accounts[account].PeriodAmount = c;
-}
-
-tObTimeRange FromTo(std::int32_t fromSeconds, std::int32_t toSeconds) {
-  tObTimeRange window;
-  window.Start.SetSeconds(fromSeconds);
-  window.End.SetSeconds(toSeconds);
-  return window;
 }
 
 struct Level {
@@ -106,7 +96,7 @@ void WeeklyOvertimeLevels(tErgebnis_PZE_Vorstufe& result) {
   bool active = false;
   bool shortWeek = false;
   std::int32_t subtotal = 0;
-  const bool rangeStartsWeek = result.DayCount >= 1 && result.Day(1).Weekday == WeekStartWeekday(result);
+  const bool rangeStartsWeek = result.DayCount >= 1 && result.Day(1).Weekday == WeekStartWeekday(result.Employee);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     if (IsWeekStart(result, i)) {
@@ -115,7 +105,7 @@ void WeeklyOvertimeLevels(tErgebnis_PZE_Vorstufe& result) {
         tObDateRange rest;
         rest.From = day.Date;
         rest.To = result.To;
-        shortWeek = !rest.ContainsWeekday(result.Employee.CalcDOW % 7);
+        shortWeek = !rest.ContainsWeekday(WeekEndWeekday(result.Employee));
         if (!shortWeek) {
           subtotal = 0;
           AdjustLimits(result, i, levels);
@@ -147,7 +137,8 @@ void WeeklyOvertimeLevels(tErgebnis_PZE_Vorstufe& result) {
       const std::int32_t j = std::min(subtotal + a - levels[n].limit, a);
       tObTime at;
       if (TimeAtWageType(day.Lines, a - j, levels[1].wageType, at)) {
-        Relabel(day.Lines, FromTo(at.GetSeconds(), 2 * 86400), first, 1.0, 0, levels[n].account, *levels[n].record);
+        Relabel(day.Lines, SecondsWindow(at.GetSeconds(), kEndOfLines), first, 1.0, 0, levels[n].account,
+                *levels[n].record);
       }
       a -= j;
     }
@@ -158,7 +149,7 @@ void WeeklyOvertimeLevels(tErgebnis_PZE_Vorstufe& result) {
       const tLohnart* offset = RunWageType(result, first.VerrLA);
       tObTime at;
       if (TimeAtWageType(day.Lines, a, levels[1].wageType, at)) {
-        const tObTimeRange window = FromTo(0, at.GetSeconds());
+        const tObTimeRange window = SecondsWindow(0, at.GetSeconds());
         if (offset != nullptr) {
           Relabel(day.Lines, window, first, 1.0, 0, levels[1].account, *offset);
         } else {

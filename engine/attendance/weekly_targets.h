@@ -11,8 +11,8 @@
 //   FixedTarget             the employee's FixSoll over the whole range
 //   MonthlyDifference       the profile targets against MonDiff
 //
-// Weeks start on the weekday after CalcDOW (0 Monday .. 6 Sunday) and end
-// on the date weekday CalcDOW; the first slot always starts one. A level,
+// Weeks run from WeekStartWeekday to WeekEndWeekday (ergebnis.h), as the
+// slots do; the first slot always starts one. A level,
 // wage type or account without a row leaves its item out.
 #pragma once
 

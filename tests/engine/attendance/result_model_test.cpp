@@ -74,6 +74,12 @@ TEST_P(ResultModelTest, SlotsStartOnTheCalculationWeek) {
     EXPECT_EQ(r->Day(r->FirstIndex).Date, c.firstSlot) << c.calcDOW;
     EXPECT_EQ(r->IndexOfDate(D(4, 6, 2024)), 1);
     EXPECT_EQ(r->IndexOfDate(D(1, 1, 2000)), r->FirstIndex);
+    // Every step counts weeks from the same last weekday: the day before
+    // the first slot ends a week, also for a value out of range.
+    const std::uint8_t weekEnd = WeekEndWeekday(m);
+    EXPECT_EQ(weekEnd, c.calcDOW <= 6 ? c.calcDOW : 0) << c.calcDOW;
+    EXPECT_EQ((weekEnd + 1) % 7, r->FirstSlotDate.GetDayOfWeek()) << c.calcDOW;
+    EXPECT_EQ(WeekStartWeekday(m), r->FirstSlotDate.GetDayOfWeek()) << c.calcDOW;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/work_week_rows.h"
 
 #include <string>
+#include <vector>
 
 #include "model/roster/mitprofil.h"
 #include "platform/db/query.h"
@@ -19,32 +20,54 @@ std::int32_t WeekRuleRecNo(db::Database& db) {
 }
 
 std::int32_t DayRule(db::Database& db, std::int32_t nummer, const WorkWeek* week) {
-  const std::int32_t z = Insert(db, "tbl_zeitprofil", {{"Nummer", "Z" + std::to_string(nummer)}});
-  const std::int32_t p = Insert(db, "tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
-  const std::int32_t b = Insert(db, "tbl_bewprofil", {{"Nummer", "B" + std::to_string(nummer)}});
+  std::vector<Columns> sections, breaks;
   if (week != nullptr) {
-    Insert(db, "tbl_zeitprof_entry", {{"ProfID", z},
-                                      {"Typ", 1},
-                                      {"Normal", true},
-                                      {"Von", TimeValue(week->fromHour, 0)},
-                                      {"Bis", TimeValue(week->toHour, 0)}});
+    sections.push_back({{"Typ", 1},
+                        {"Normal", true},
+                        {"Von", TimeValue(week->fromHour, 0)},
+                        {"Bis", TimeValue(week->toHour, 0)}});
     if (week->breakHour != 0) {
-      Insert(db, "tbl_pausprof_entry", {{"ProfID", p},
-                                        {"pTyp", 1},
-                                        {"zTyp", 1},
-                                        {"Normal", true},
-                                        {"Von", TimeValue(week->breakHour, 0)},
-                                        {"Bis", TimeValue(week->breakHour, 30)}});
+      breaks.push_back({{"pTyp", 1},
+                        {"zTyp", 1},
+                        {"Normal", true},
+                        {"Von", TimeValue(week->breakHour, 0)},
+                        {"Bis", TimeValue(week->breakHour, 30)}});
     }
   }
-  return Insert(db, "tbl_tagprofil", {{"Nummer", nummer},
-                                      {"Bezeichnung", "Tag " + std::to_string(nummer)},
-                                      {"ZProfID", z},
-                                      {"PProfID", p},
-                                      {"BProfID", b}});
+  return InsertDayRule(db, nummer, {}, sections, breaks);
 }
 
 }  // namespace
+
+std::int32_t InsertDayRule(db::Database& db, std::int32_t nummer, const Columns& zeitprofil,
+                           const std::vector<Columns>& sections, const std::vector<Columns>& breaks,
+                           const Columns& bewprofil, const std::vector<Columns>& values) {
+  const std::string n = std::to_string(nummer);
+  Columns z = zeitprofil;
+  z.emplace_back("Nummer", "Z" + n);
+  const std::int32_t zID = Insert(db, "tbl_zeitprofil", z);
+  for (Columns e : sections) {
+    e.emplace_back("ProfID", zID);
+    Insert(db, "tbl_zeitprof_entry", e);
+  }
+  const std::int32_t pID = Insert(db, "tbl_pausprofil", {{"Nummer", "P" + n}});
+  for (Columns e : breaks) {
+    e.emplace_back("ProfID", pID);
+    Insert(db, "tbl_pausprof_entry", e);
+  }
+  Columns b = bewprofil;
+  b.emplace_back("Nummer", "B" + n);
+  const std::int32_t bID = Insert(db, "tbl_bewprofil", b);
+  for (Columns e : values) {
+    e.emplace_back("ProfID", bID);
+    Insert(db, "tbl_bewprof_entry", e);
+  }
+  return Insert(db, "tbl_tagprofil", {{"Nummer", nummer},
+                                      {"Bezeichnung", "Tag " + n},
+                                      {"ZProfID", zID},
+                                      {"PProfID", pID},
+                                      {"BProfID", bID}});
+}
 
 std::int32_t InsertWorkWeek(db::Database& db, std::int32_t mitID, const tObDate& from, const WorkWeek& week) {
   std::int32_t weekRule = WeekRuleRecNo(db);
@@ -68,12 +91,17 @@ std::int32_t InsertWorkWeek(db::Database& db, std::int32_t mitID, const tObDate&
   return weekRule;
 }
 
-void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, int hour, int minute, char kind) {
+void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, const tObTime& time,
+                        std::int32_t kind, std::int32_t status) {
   Insert(db, "tbl_zeit_pze", {{"MitID", mitID},
                               {"Datum", Value::Date(day.GetDateTime())},
-                              {"Zeit", TimeValue(hour, minute)},
-                              {"Art", static_cast<std::int32_t>(kind)},
-                              {"Status", 0}});
+                              {"Zeit", TimeValue(time.Hour, time.Minute, time.Second)},
+                              {"Art", kind},
+                              {"Status", status}});
+}
+
+void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, int hour, int minute, char kind) {
+  InsertClockBooking(db, mitID, day, T(hour, minute), static_cast<std::int32_t>(kind));
 }
 
 }  // namespace kalvex::testing

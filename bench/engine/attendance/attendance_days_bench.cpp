@@ -43,6 +43,7 @@
 #include "tests/engine/attendance/attendance_test_db.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
+#include "tests/support/work_week_rows.h"
 
 namespace kalvex {
 namespace {
@@ -70,13 +71,8 @@ struct Fixture {
 };
 
 std::int32_t DayRule(db::Database& d, int nummer, int from, int to) {
-  const std::int32_t z = testing::Insert(d, "tbl_zeitprofil", {{"Nummer", "Z" + std::to_string(nummer)}});
-  testing::Insert(d, "tbl_zeitprof_entry", {{"ProfID", z}, {"Typ", 1}, {"Normal", true},
-                                            {"Von", TimeValue(from, 0)}, {"Bis", TimeValue(to % 24, 0)}});
-  const std::int32_t p = testing::Insert(d, "tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
-  const std::int32_t b = testing::Insert(d, "tbl_bewprofil", {{"Nummer", "B" + std::to_string(nummer)}});
-  return testing::Insert(d, "tbl_tagprofil", {{"Nummer", nummer}, {"Bezeichnung", "T"}, {"ZProfID", z},
-                                              {"PProfID", p}, {"BProfID", b}});
+  return testing::InsertDayRule(
+      d, nummer, {}, {{{"Typ", 1}, {"Normal", true}, {"Von", TimeValue(from, 0)}, {"Bis", TimeValue(to % 24, 0)}}}, {});
 }
 
 testing::Columns Weekdays(std::int32_t rule) {
@@ -160,9 +156,7 @@ void Fill(db::Database& d, Fixture& f) {
         b.Datum = date;
         b.Zeit.SetSecondsOfDay(hour * 3600 + jitter * 60 + (kind == kBuchungGehen ? 17 : 0));
         b.Art = kind;
-        testing::Insert(d, "tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(date.Day, date.Month, date.Year)},
-                                            {"Zeit", TimeValue(b.Zeit.Hour, b.Zeit.Minute, b.Zeit.Second)},
-                                            {"Art", static_cast<std::int32_t>(kind)}});
+        testing::InsertClockBooking(d, mit, date, b.Zeit, kind);
         own.push_back(b);
         ++f.bookingRows;
       }

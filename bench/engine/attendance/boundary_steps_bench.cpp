@@ -5,7 +5,7 @@
 // 12:00-12:30 from 6:00 and a duration break of 15 minutes from 9:00).
 //
 //   Steps: closing simulated sections through the day counters, in the
-//     run's order.
+//     run's order, through the step tests' own lists (evaluation_steps.h).
 //   Steps_Yardstick: the same days through the minimal chain: the minutes of
 //     each section, one AddLine per section, one Relabel of the break window.
 //
@@ -20,20 +20,15 @@
 
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
-#include "engine/attendance/attendance_lines.h"
-#include "engine/attendance/boundaries.h"
 #include "engine/attendance/booking_sections.h"
-#include "engine/attendance/breaks.h"
 #include "engine/attendance/ergebnis.h"
-#include "engine/attendance/frame_checks.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
-#include "engine/attendance/planned_values.h"
-#include "engine/attendance/rounding.h"
 #include "model/master/mitarbeiter_table.h"
 #include "platform/db/main_database.h"
 #include "platform/db/session.h"
 #include "tests/engine/attendance/attendance_test_db.h"
+#include "tests/engine/attendance/evaluation_steps.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
 
@@ -46,37 +41,18 @@ using testing::T;
 constexpr int kEmployees = 1000;
 constexpr int kPool = 100;
 constexpr int kDays = 31;
-constexpr std::int32_t kRule = 500;
 const tObDate kFrom = D(1, 7, 2024);
 const tObDate kTo = D(31, 7, 2024);
 
-tTagesregeln_Abschnitt Window(const tObTime& from, const tObTime& to, bool clock) {
-  tTagesregeln_Abschnitt a;
-  a.Kind.SetAll(clock, true, false, false);
-  a.Range.Start = from;
-  a.Range.End = to;
-  a.CalcDuration();
-  return a;
-}
-
+// Rule R of the step tests with capping windows and a duration break.
 tTagesregeln Rule() {
-  tTagesregeln r;
-  r.SetDefaults();
-  r.Nummer = kRule;
-  r.Abschnitte[1] = Window(T(8, 0), T(16, 30), true);
-  r.GleitBeginn.Start = T(6, 0);
-  r.GleitBeginn.End = T(9, 0);
-  r.GleitEnde.Start = T(15, 0);
-  r.GleitEnde.End = T(19, 0);
+  tTagesregeln r = testing::RuleR();
   r.KappBeginn.Start = T(5, 0);
   r.KappBeginn.End = T(7, 0);
   r.KappEnde.Start = T(17, 0);
   r.KappEnde.End = T(20, 0);
-  r.Pausen[1].Kind.Defined = true;
-  r.Pausen[1].Abschnitt = Window(T(12, 0), T(12, 30), true);
-  r.Pausen[1].Schwelle = T(6, 0);
   r.Pausen[2].Kind.Defined = true;
-  r.Pausen[2].Abschnitt = Window(T(0, 15), T(0, 0), false);
+  r.Pausen[2].Abschnitt = testing::Duration(T(0, 15), T(0, 0));
   r.Pausen[2].Schwelle = T(9, 0);
   return r;
 }
@@ -109,7 +85,7 @@ Fixture* Get(benchmark::State& state) {
       r->Create(testing::Range(kFrom, kTo), m);
       RegisterInternalWageTypes(*r);
       r->DayRules.InsertRecord(std::make_unique<tTagesregeln>(Rule()));
-      for (std::int32_t i = r->FirstIndex; i <= r->DayCount + 7; ++i) r->Day(i).DayRuleNumber = kRule;
+      for (std::int32_t i = r->FirstIndex; i <= r->DayCount + 7; ++i) r->Day(i).DayRuleNumber = testing::kRuleR;
       f->pool.push_back(std::move(r));
     }
     tErgebnis_Tag& scratch = f->pool[0]->Day(1);
@@ -167,23 +143,8 @@ void Steps(benchmark::State& state) {
   if (f == nullptr) return;
   std::int64_t net = 0;
   RunRounds(state, *f, [&](tErgebnis_PZE& r) {
-    CloseSimulatedSections(r);
-    AddPlannedBookings(r);
-    AutoStartStopLeaveReasons(r);
-    ApplyTravelTime(r);
-    RoundBoundaries(r);
-    CapAndSnap(r);
-    MarkSurcharges(r);
-    PlanDayMinutes(r);
-    CheckFrameAndCore(r);
-    ClampIntoFrame(r);
-    PlanDayBreaks(r);
-    MeasureSections(r);
-    MeasureLeaveReasons(r);
-    MakeAttendanceLines(r);
-    DeductBreaks(r);
-    CapAttendance(r);
-    CountDays(r);
+    testing::RunBoundarySteps(r);
+    testing::RunLineSteps(r);
     net += r.Day(1).BreakMinutes;
   });
   benchmark::DoNotOptimize(net);

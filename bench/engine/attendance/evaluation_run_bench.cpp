@@ -54,6 +54,7 @@
 #include "tests/engine/attendance/attendance_test_db.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
+#include "tests/support/work_week_rows.h"
 
 namespace kalvex {
 namespace {
@@ -91,26 +92,20 @@ const Shift kDayWork{7, 16, 12}, kEarly{6, 14, 10}, kLate{14, 22, 18}, kNight{22
 // A day rule with one working-day section (none for a day off), a fixed break of 30 minutes (none
 // for breakFrom < 0) and, for a night rule, a night slot; answers its RecNo.
 std::int32_t DayRule(db::Database& d, int nummer, const Shift& s, std::int32_t nightWageType) {
-  const std::int32_t z = Insert(d, "tbl_zeitprofil",
-                                {{"Nummer", "Z" + std::to_string(nummer)}, {"KeinRahmen", true}, {"KeinKern", true}});
+  std::vector<testing::Columns> sections, breaks, values;
   if (s.from != s.to) {
-    Insert(d, "tbl_zeitprof_entry", {{"ProfID", z}, {"Typ", 1}, {"Normal", true}, {"Von", TimeValue(s.from % 24, 0)},
-                                     {"Bis", TimeValue(s.to % 24, 0)}});
+    sections.push_back(
+        {{"Typ", 1}, {"Normal", true}, {"Von", TimeValue(s.from % 24, 0)}, {"Bis", TimeValue(s.to % 24, 0)}});
   }
-  const std::int32_t p = Insert(d, "tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
   if (s.breakFrom >= 0) {
-    Insert(d, "tbl_pausprof_entry", {{"ProfID", p}, {"pTyp", 1}, {"zTyp", 1}, {"Normal", true},
-                                     {"Von", TimeValue(s.breakFrom % 24, 0)}, {"Bis", TimeValue(s.breakFrom % 24, 30)},
-                                     {"Dauer", 0.5}, {"Folgetag", s.breakFrom >= 24}});
+    breaks.push_back({{"pTyp", 1}, {"zTyp", 1}, {"Normal", true}, {"Von", TimeValue(s.breakFrom % 24, 0)},
+                      {"Bis", TimeValue(s.breakFrom % 24, 30)}, {"Dauer", 0.5}, {"Folgetag", s.breakFrom >= 24}});
   }
-  const std::int32_t b = Insert(d, "tbl_bewprofil", {{"Nummer", "B" + std::to_string(nummer)}});
   if (nightWageType != 0) {
-    Insert(d, "tbl_bewprof_entry", {{"ProfID", b}, {"Typ", 1}, {"Normal", true}, {"Feiertags", true},
-                                    {"Von", TimeValue(22, 0)}, {"Bis", TimeValue(6, 0)}, {"Lohnart", nightWageType}});
+    values.push_back({{"Typ", 1}, {"Normal", true}, {"Feiertags", true}, {"Von", TimeValue(22, 0)},
+                      {"Bis", TimeValue(6, 0)}, {"Lohnart", nightWageType}});
   }
-  return Insert(d, "tbl_tagprofil",
-                {{"Nummer", nummer}, {"Bezeichnung", "T" + std::to_string(nummer)}, {"ZProfID", z}, {"PProfID", p},
-                 {"BProfID", b}});
+  return testing::InsertDayRule(d, nummer, {{"KeinRahmen", true}, {"KeinKern", true}}, sections, breaks, {}, values);
 }
 
 testing::Columns Weekdays(std::int32_t rule, std::int32_t free) {
@@ -221,9 +216,8 @@ void Fill(db::Database& d, Fixture& f) {
           on.NextDay();
           minutes -= 24 * 60;
         }
-        Insert(d, "tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(on.Day, on.Month, on.Year)},
-                                   {"Zeit", TimeValue(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0)},
-                                   {"Art", art}});
+        testing::InsertClockBooking(d, mit, on, testing::T(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0),
+                                    art);
       };
       book(s.from * 60 + jitter, kBuchungKommen);
       if ((e + date.Day) % 20 == 0) {  // a trip with a leave reason

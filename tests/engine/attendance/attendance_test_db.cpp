@@ -3,6 +3,7 @@
 #include "common/base/global_state.h"
 #include "common/settings/global_options.h"
 #include "common/settings/global_settings.h"
+#include "engine/attendance/line_operations.h"
 #include "engine/attendance/rule_lists.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/bookings/fehlgrund_io.h"
@@ -68,23 +69,15 @@ tMitarbeiter AttendanceDbTest::Employee(const tObDate& from, const tObDate& to, 
 }
 
 std::int32_t AttendanceDbTest::DayRule(std::int32_t nummer, const tObTime& from, const tObTime& to,
-                                       Columns zeitprofil) {
-  zeitprofil.emplace_back("Nummer", "Z" + std::to_string(nummer));
-  const std::int32_t z = Insert("tbl_zeitprofil", zeitprofil);
+                                       const Columns& zeitprofil) {
+  std::vector<Columns> sections;
   if (!from.IsZero() || !to.IsZero()) {
-    Insert("tbl_zeitprof_entry", {{"ProfID", z},
-                                  {"Typ", 1},
-                                  {"Normal", true},
-                                  {"Von", TimeValue(from.Hour, from.Minute)},
-                                  {"Bis", TimeValue(to.Hour, to.Minute)}});
+    sections.push_back({{"Typ", 1},
+                        {"Normal", true},
+                        {"Von", TimeValue(from.Hour, from.Minute)},
+                        {"Bis", TimeValue(to.Hour, to.Minute)}});
   }
-  const std::int32_t p = Insert("tbl_pausprofil", {{"Nummer", "P" + std::to_string(nummer)}});
-  const std::int32_t b = Insert("tbl_bewprofil", {{"Nummer", "B" + std::to_string(nummer)}});
-  return Insert("tbl_tagprofil", {{"Nummer", nummer},
-                                  {"Bezeichnung", "Tag " + std::to_string(nummer)},
-                                  {"ZProfID", z},
-                                  {"PProfID", p},
-                                  {"BProfID", b}});
+  return InsertDayRule(Data(), nummer, zeitprofil, sections, {});
 }
 
 std::int32_t AttendanceDbTest::WeekRule(std::int32_t nummer, const std::array<std::int32_t, 7>& d, Columns columns) {
@@ -115,6 +108,26 @@ std::int32_t AttendanceDbTest::PlanWeek(std::int32_t plan, std::int32_t nr, cons
                                  {"Donnerstag", d[4]},
                                  {"Freitag", d[5]},
                                  {"Samstag", d[6]}});
+}
+
+void AttendanceDbTest::Profile(std::int32_t mit, std::int32_t art, std::int32_t recNo, const tObDate& von,
+                               Columns more) {
+  more.insert(more.end(), {{"MitID", mit},
+                           {"Profil_Art", art},
+                           {"Profil_ID", recNo},
+                           {"Von", DateValue(von.Day, von.Month, von.Year)}});
+  Insert("tbl_mit_profile", more);
+}
+
+std::int32_t AttendanceDbTest::WageType(const std::string& nummer, Columns more) {
+  more.insert(more.end(), {{"Nummer", nummer}, {"Bezeichnung", "LA " + nummer}});
+  return Insert("tbl_lohnart", more);
+}
+
+std::int32_t AttendanceDbTest::Minutes(const tErgebnis_Tag& day, const std::string& wageType) {
+  tLohnart w;
+  w.Nummer = wageType;
+  return SumMinutes(day.Lines, w);
 }
 
 }  // namespace kalvex::testing

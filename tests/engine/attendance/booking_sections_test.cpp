@@ -147,11 +147,7 @@ class BookingSectionsTest : public testing::AttendanceDbTest {
     return r;
   }
   void Book(const tObDate& date, const tObTime& time, std::uint8_t kind, std::uint8_t status = 0) {
-    Insert("tbl_zeit_pze", {{"MitID", employee_.RecNo},
-                            {"Datum", testing::DateValue(date.Day, date.Month, date.Year)},
-                            {"Zeit", testing::TimeValue(time.Hour, time.Minute)},
-                            {"Art", static_cast<std::int32_t>(kind)},
-                            {"Status", static_cast<std::int32_t>(status)}});
+    testing::InsertClockBooking(Data(), employee_.RecNo, date, time, kind, status);
   }
   // Loads the bookings and runs the midnight passes.
   std::unique_ptr<tErgebnis_PZE> Evaluate(const tObDate& from, const tObDate& to) {

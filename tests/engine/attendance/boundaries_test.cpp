@@ -47,6 +47,9 @@ TEST_P(BoundariesTest, BoundariesOfOneDay) {
     testing::Columns employee;
     std::vector<std::pair<tObTime, std::uint8_t>> bookings;
     Sections expected;
+    // The origin of the first section's start and end after the boundary
+    // steps; 0: not checked.
+    std::uint8_t startOrigin = 0, endOrigin = 0;
   };
   const Case cases[] = {
       {"rounding of come and go",
@@ -77,7 +80,9 @@ TEST_P(BoundariesTest, BoundariesOfOneDay) {
        },
        {},
        {{T(6, 10), K}, {T(18, 45), G}},
-       {"07:00-17:00"}},
+       {"07:00-17:00"},
+       kOriginCapped,
+       kOriginCapped},
       {"capping window into the next day",
        [](tTagesregeln& r) {
          r.KappBeginn.Start = T(23, 30);
@@ -87,7 +92,8 @@ TEST_P(BoundariesTest, BoundariesOfOneDay) {
        {},
        {{T(23, 45), K}},
        {"00:30+---"}},
-      {"clamped into the frame", nullptr, {}, {{T(5, 30), K}, {T(19, 45), G}}, {"06:00-19:00"}},
+      {"clamped into the frame", nullptr, {}, {{T(5, 30), K}, {T(19, 45), G}}, {"06:00-19:00"}, kOriginClamped,
+       kOriginClamped},
       {"Vorbuchen keeps an early come", nullptr, {{"Vorbuchen", true}}, {{T(5, 30), K}, {T(16, 30), G}},
        {"05:30-16:30"}},
       {"a late come is not moved", nullptr, {}, {{T(9, 20), K}, {T(19, 0), G}}, {"09:20-19:00"}},
@@ -124,9 +130,11 @@ TEST_P(BoundariesTest, BoundariesOfOneDay) {
         Book(*r, 1, t, kind);
       }
     }
-    RunBoundarySteps(*r);
+    testing::RunBoundarySteps(*r);
     MeasureSections(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.name;
+    if (c.startOrigin != 0) { EXPECT_EQ(r->Day(1).Sections.At(0).Start.Origin, c.startOrigin) << c.name; }
+    if (c.endOrigin != 0) { EXPECT_EQ(r->Day(1).Sections.At(0).End.Origin, c.endOrigin) << c.name; }
   }
 }
 
@@ -138,7 +146,7 @@ TEST_P(BoundariesTest, TravelTimeOverMidnightKeepsItsDay) {
   UseRule(*r, rule);
   Book(*r, 1, T(0, 10), K);
   Book(*r, 1, T(8, 0), G);
-  RunBoundarySteps(*r);
+  testing::RunBoundarySteps(*r);
   MeasureSections(*r);
   EXPECT_EQ(r->Day(1).Sections.At(0).Start.DayOffset, -1);
   EXPECT_EQ(r->Day(1).GrossMinutes, 530);
@@ -149,7 +157,7 @@ TEST_P(BoundariesTest, TravelTimeOverMidnightKeepsItsDay) {
   Book(*night, 1, T(23, 50), K);
   Book(*night, 2, T(6, 0), G);
   JoinOverMidnight(*night);
-  RunBoundarySteps(*night);
+  testing::RunBoundarySteps(*night);
   MeasureSections(*night);
   EXPECT_EQ(testing::ShowSections(night->Day(1).Sections), (Sections{"00:20+-05:30+"}));
   EXPECT_EQ(night->Day(1).GrossMinutes, 310);
@@ -168,7 +176,7 @@ TEST_P(BoundariesTest, LeaveReasonRoundedAsInterruption) {
     Book(*r, 1, T(12, 7), 3);
     Book(*r, 1, T(12, 53), K);
     Book(*r, 1, T(16, 30), G);
-    RunBoundarySteps(*r);
+    testing::RunBoundarySteps(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"08:00-12:05", "12:05-12:55", "12:55-16:30"}))
         << "cache " << cache;
     CloseGehtgrundCache();
@@ -196,7 +204,7 @@ TEST_P(BoundariesTest, SnappingToThePlannedStartAndEnd) {
     UseRule(*r, rule);
     Book(*r, 1, c.come, K);
     Book(*r, 1, c.go, G);
-    RunBoundarySteps(*r);
+    testing::RunBoundarySteps(*r);
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.opt42;
     const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
     if (s.Start.Time == T(8, 0)) { EXPECT_EQ(s.Start.Origin, kOriginSnapped); }
@@ -218,25 +226,9 @@ TEST_P(BoundariesTest, GeneratedBoundariesStay) {
   b.Gen_Zeit = true;
   AddBookingToDay(r->Day(1), b, true);
   Book(*r, 1, T(16, 30), G);
-  RunBoundarySteps(*r);
+  testing::RunBoundarySteps(*r);
   EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"05:30-16:30"}));
   EXPECT_EQ(r->Day(1).Sections.At(0).StartFlag, 0);
-}
-
-TEST_P(BoundariesTest, CapsOfTheCappingWindows) {
-  auto r = Result();
-  tTagesregeln rule = testing::RuleR();
-  rule.KappBeginn.Start = T(5, 0);
-  rule.KappBeginn.End = T(7, 0);
-  rule.KappEnde.Start = T(17, 0);
-  rule.KappEnde.End = T(20, 0);
-  UseRule(*r, rule);
-  Book(*r, 1, T(6, 10), K);
-  Book(*r, 1, T(18, 45), G);
-  RunBoundarySteps(*r);
-  const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
-  EXPECT_EQ(s.Start.Origin, kOriginCapped);
-  EXPECT_EQ(s.End.Origin, kOriginCapped);
 }
 
 TEST_P(BoundariesTest, FrameAndCoreViolations) {
@@ -258,7 +250,7 @@ TEST_P(BoundariesTest, FrameAndCoreViolations) {
     UseRule(*r, testing::RuleR());
     Book(*r, 1, c.come, K);
     Book(*r, 1, c.go, G);
-    RunBoundarySteps(*r);
+    testing::RunBoundarySteps(*r);
     const tErgebnis_Tag& day = r->Day(1);
     const TZeitAbschnitt& s = day.Sections.At(0);
     EXPECT_EQ(s.StartValue, c.startCut) << c.name;
@@ -269,13 +261,6 @@ TEST_P(BoundariesTest, FrameAndCoreViolations) {
     EXPECT_EQ(r->FrameViolation, c.frameHours > 0) << c.name;
     EXPECT_EQ(r->CoreViolation, c.coreHours > 0) << c.name;
   }
-  auto r = Result();
-  UseRule(*r, testing::RuleR());
-  Book(*r, 1, T(5, 30), K);
-  Book(*r, 1, T(19, 45), G);
-  RunBoundarySteps(*r);
-  EXPECT_EQ(r->Day(1).Sections.At(0).Start.Origin, kOriginClamped);
-  EXPECT_EQ(r->Day(1).Sections.At(0).End.Origin, kOriginClamped);
 }
 
 TEST_P(BoundariesTest, UnplannedDayOutOfFrameWithOpt19) {
@@ -288,7 +273,7 @@ TEST_P(BoundariesTest, UnplannedDayOutOfFrameWithOpt19) {
   UseRule(*r, rule);
   Book(*r, 1, T(8, 0), K);
   Book(*r, 1, T(16, 30), G);
-  RunBoundarySteps(*r);
+  testing::RunBoundarySteps(*r);
   const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
   EXPECT_EQ(s.StartValue, 8 * 3600);
   EXPECT_EQ(s.StartTime2, T(0, 0));
@@ -308,7 +293,7 @@ TEST_P(BoundariesTest, PlanRuleClampsToItsSectionAndRecordsTheCut) {
   UseRule(*r, rule);
   Book(*r, 1, T(5, 40), K);
   Book(*r, 1, T(14, 20), G);
-  RunBoundarySteps(*r);
+  testing::RunBoundarySteps(*r);
   const TZeitAbschnitt& s = r->Day(1).Sections.At(0);
   EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"06:00-14:00"}));
   EXPECT_EQ(s.StartValue, 1200);
@@ -329,7 +314,7 @@ TEST_P(BoundariesTest, PlannedNightShiftIsOneSection) {
   r->Day(2).PlannedTimesMark = true;
   r->Day(2).DerivedRuleNumber = 990001;
   Book(*r, 2, T(8, 0), K);
-  RunBoundarySteps(*r);
+  testing::RunBoundarySteps(*r);
   MeasureSections(*r);
   EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"22:00-06:00+"}));
   EXPECT_EQ(r->Day(1).Sections.At(0).Start.Origin, kOriginPlanned);

@@ -120,8 +120,8 @@ TEST_P(BreaksTest, BreaksOfOneDay) {
     if (c.rule) c.rule(rule);
     UseRule(*r, rule);
     for (const auto& [t, kind] : c.bookings) Book(*r, 1, t, kind);
-    RunBoundarySteps(*r);
-    RunLineSteps(*r);
+    testing::RunBoundarySteps(*r);
+    testing::RunLineSteps(*r);
     const tErgebnis_Tag& day = r->Day(1);
     EXPECT_EQ(ProfileBreaks(day.Lines), c.deducted) << c.name;
     EXPECT_EQ(testing::NetMinutes(day.Lines), c.net) << c.name;
@@ -140,8 +140,8 @@ TEST_P(BreaksTest, DurationBreakOverAGapStopsAfterTenRounds) {
   Book(*r, 1, T(7, 0), G);
   Book(*r, 1, T(9, 0), K);
   Book(*r, 1, T(9, 10), G);
-  RunBoundarySteps(*r);
-  RunLineSteps(*r);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
   // Moved back to 06:40, the range grows by ten minutes a round and never
   // reaches the attendance at 09:00; what it has is the break's length.
   EXPECT_EQ(ProfileBreaks(r->Day(1).Lines), (Lines{"06:40-07:00 20", "09:00-09:10 10"}));
@@ -160,8 +160,8 @@ TEST_P(BreaksTest, AttendanceStartingInTheWindowTakesTheBreakAgain) {
   Book(*r, 1, T(11, 55), G);
   Book(*r, 1, T(12, 15), K);
   Book(*r, 1, T(12, 21), G);
-  RunBoundarySteps(*r);
-  RunLineSteps(*r);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
   EXPECT_EQ(ProfileBreaks(r->Day(1).Lines), (Lines{"12:15-12:21 6"}));
 }
 
@@ -177,8 +177,8 @@ TEST_P(BreaksTest, BreakOnTheNextDayOfANightShift) {
   Book(*r, 1, T(22, 0), K);
   Book(*r, 2, T(6, 0), G);
   JoinOverMidnight(*r);
-  RunBoundarySteps(*r);
-  RunLineSteps(*r);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
   EXPECT_EQ(ProfileBreaks(r->Day(1).Lines), (Lines{"00:30+-01:00+ 30"}));
   EXPECT_EQ(r->Day(1).BreakMinutes, 30);
   EXPECT_EQ(r->Day(1).GrossMinutes - r->Day(1).BreakMinutes, 450);
@@ -189,7 +189,7 @@ TEST_P(BreaksTest, DeviatingBreakReplacesTheRule) {
   UseRule(*r, testing::RuleR());
   Book(*r, 1, T(8, 0), K);
   Book(*r, 1, T(16, 30), G);
-  RunBoundarySteps(*r);
+  testing::RunBoundarySteps(*r);
   MeasureSections(*r);
   MakeAttendanceLines(*r);
   tErgebnis_Tag& day = r->Day(1);
@@ -212,8 +212,8 @@ TEST_P(BreaksTest, DaysWithoutAttendanceOrRuleDeductNothing) {
   // No rule for any slot, and one day with a break rule but no bookings.
   Book(*r, 1, T(8, 0), K);
   Book(*r, 1, T(16, 30), G);
-  RunBoundarySteps(*r);
-  RunLineSteps(*r);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
   EXPECT_EQ(ProfileBreaks(r->Day(1).Lines), Lines{});
   EXPECT_EQ(r->Day(1).BreakMinutes, 0);
   EXPECT_EQ(r->Day(1).GrossMinutes, 510);

@@ -131,8 +131,7 @@ TEST_P(DeploymentDaysTest, StandardPlanDaysTakeTheWeekRuleOfTheLinks) {
                              {"Von", DateValue(1, 1, 2024)}});
   Plan(mit, D(4, 6, 2024), 0, W(T(6, 0), T(14, 0)));
   Plan(mit, D(5, 6, 2024), 0, W(T(6, 0), T(14, 0)));
-  Insert("tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(5, 6, 2024)}, {"Zeit", TimeValue(6, 5)},
-                          {"Art", static_cast<std::int32_t>(kBuchungKommen)}});
+  testing::InsertClockBooking(Data(), mit, D(5, 6, 2024), T(6, 5), kBuchungKommen);
   auto r = Run(mit);
   for (std::int32_t i : {2, 3}) {  // without and with a booking
     const tErgebnis_Tag& day = r->Day(i);

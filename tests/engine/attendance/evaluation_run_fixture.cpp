@@ -23,28 +23,7 @@ std::unique_ptr<tErgebnis_PZE> EvaluationRunTest::Run(const tMitarbeiter& m, con
 std::int32_t EvaluationRunTest::FullDayRule(std::int32_t nummer, const Columns& zeitprofil,
                                             const std::vector<Columns>& sections, const std::vector<Columns>& breaks,
                                             const Columns& bewprofil, const std::vector<Columns>& values) {
-  const std::string n = std::to_string(nummer);
-  Columns z = zeitprofil;
-  z.emplace_back("Nummer", "Z" + n);
-  const std::int32_t zID = Insert("tbl_zeitprofil", z);
-  for (Columns e : sections) {
-    e.emplace_back("ProfID", zID);
-    Insert("tbl_zeitprof_entry", e);
-  }
-  const std::int32_t pID = Insert("tbl_pausprofil", {{"Nummer", "P" + n}});
-  for (Columns e : breaks) {
-    e.emplace_back("ProfID", pID);
-    Insert("tbl_pausprof_entry", e);
-  }
-  Columns b = bewprofil;
-  b.emplace_back("Nummer", "B" + n);
-  const std::int32_t bID = Insert("tbl_bewprofil", b);
-  for (Columns e : values) {
-    e.emplace_back("ProfID", bID);
-    Insert("tbl_bewprof_entry", e);
-  }
-  return Insert("tbl_tagprofil",
-                {{"Nummer", nummer}, {"Bezeichnung", "Tag " + n}, {"ZProfID", zID}, {"PProfID", pID}, {"BProfID", bID}});
+  return InsertDayRule(Data(), nummer, zeitprofil, sections, breaks, bewprofil, values);
 }
 
 Columns EvaluationRunTest::Section(const tObTime& from, const tObTime& to) {
@@ -60,20 +39,8 @@ Columns EvaluationRunTest::FixedBreak(const tObTime& from, const tObTime& to) {
           {"Bis", TimeValue(to.Hour, to.Minute)}};
 }
 
-void EvaluationRunTest::Profile(std::int32_t mit, std::int32_t art, std::int32_t recNo, const tObDate& von,
-                                Columns more) {
-  more.insert(more.end(), {{"MitID", mit},
-                           {"Profil_Art", art},
-                           {"Profil_ID", recNo},
-                           {"Von", DateValue(von.Day, von.Month, von.Year)}});
-  Insert("tbl_mit_profile", more);
-}
-
 void EvaluationRunTest::Book(std::int32_t mit, const tObDate& date, const tObTime& time, std::uint8_t kind) {
-  Insert("tbl_zeit_pze", {{"MitID", mit},
-                          {"Datum", DateValue(date.Day, date.Month, date.Year)},
-                          {"Zeit", TimeValue(time.Hour, time.Minute)},
-                          {"Art", static_cast<std::int32_t>(kind)}});
+  InsertClockBooking(Data(), mit, date, time, kind);
 }
 
 void EvaluationRunTest::Shift(std::int32_t mit, const tObDate& date, const tObTime& come, const tObTime& go) {
@@ -98,19 +65,6 @@ void EvaluationRunTest::Absence(std::int32_t mit, std::int32_t reasonRecNo, cons
                              {"Bis", DateValue(to.Day, to.Month, to.Year)},
                              {"Art", reasonRecNo},
                              {"Tage", 1.0}});
-}
-
-std::int32_t EvaluationRunTest::WageType(const std::string& nummer, Columns more) {
-  more.insert(more.end(), {{"Nummer", nummer}, {"Bezeichnung", "LA " + nummer}});
-  return Insert("tbl_lohnart", more);
-}
-
-std::int32_t EvaluationRunTest::Minutes(const tErgebnis_Tag& day, const std::string& wageType) {
-  std::int32_t sum = 0;
-  for (const tBewertungsEintrag& line : day.Lines) {
-    if (line.WageType == wageType) sum += line.Range.DurationMin;
-  }
-  return sum;
 }
 
 }  // namespace kalvex::testing

@@ -48,16 +48,11 @@ class EvaluationRunTest : public AttendanceDbTest {
   static Columns Section(const tObTime& from, const tObTime& to);
   static Columns FixedBreak(const tObTime& from, const tObTime& to);
 
-  void Profile(std::int32_t mit, std::int32_t art, std::int32_t recNo, const tObDate& von, Columns more = {});
   void Book(std::int32_t mit, const tObDate& date, const tObTime& time, std::uint8_t kind);
   // Come and go on one day; a go before the come lies on the next day.
   void Shift(std::int32_t mit, const tObDate& date, const tObTime& come, const tObTime& go);
   void Holiday(std::int32_t calendar, const tObDate& day, std::int32_t level = 1);
   void Absence(std::int32_t mit, std::int32_t reasonRecNo, const tObDate& from, const tObDate& to);
-  std::int32_t WageType(const std::string& nummer, Columns more = {});
-
-  // Minutes of the day's lines of one wage type.
-  static std::int32_t Minutes(const tErgebnis_Tag& day, const std::string& wageType);
 };
 
 }  // namespace kalvex::testing

@@ -1,11 +1,7 @@
 // Fixture of the boundary, planning, line and break steps: an employee
 // evaluated over one Tuesday (4.6.2024), the day rule R held in the run's
 // rule list, leave reasons in the database and in the settings, and the
-// steps run in the order of the evaluation run.
-//
-// Rule R: section 1 a clock window 08:00-16:30 on working days; frame
-// 06:00-19:00, core 09:00-15:00; rounding to the minute; break 1
-// 12:00-12:30, fixed, threshold 6:00.
+// steps run in the order of the evaluation run (see evaluation_steps.h).
 #pragma once
 
 #include <cstdint>
@@ -15,16 +11,9 @@
 
 #include "engine/attendance/ergebnis.h"
 #include "tests/engine/attendance/attendance_test_db.h"
+#include "tests/engine/attendance/evaluation_steps.h"
 
 namespace kalvex::testing {
-
-inline constexpr std::int32_t kRuleR = 500;
-
-tTagesregeln RuleR();
-// A clock-window section or break window on working days.
-tTagesregeln_Abschnitt ClockWindow(const tObTime& from, const tObTime& to);
-// A duration section on working days: duration and maximum.
-tTagesregeln_Abschnitt Duration(const tObTime& duration, const tObTime& maximum);
 
 // "08:00-16:30": start and end of each section; "+" or "-" after a time
 // for the next or the previous day, "--" for an unset boundary.
@@ -49,11 +38,6 @@ class EvaluationStepsTest : public AttendanceDbTest {
   // A leave reason in tbl_stamm_gehtgr, read into the settings as the
   // programs hold them; answers its RecNo.
   std::int32_t LeaveReason(std::int32_t nummer, Columns columns);
-
-  // The steps from closing simulated sections to frame clamping.
-  static void RunBoundarySteps(tErgebnis_PZE& result);
-  // The steps from the planned breaks to the day counters.
-  static void RunLineSteps(tErgebnis_PZE& result);
 };
 
 }  // namespace kalvex::testing

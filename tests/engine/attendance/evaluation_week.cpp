@@ -137,11 +137,6 @@ void EvaluationWeekTest::Calendar(std::int32_t art, const tObDate& day, Columns 
   Insert("tbl_bkal_entry", more);
 }
 
-std::int32_t EvaluationWeekTest::WageType(const std::string& nummer, Columns more) {
-  more.insert(more.end(), {{"Nummer", nummer}, {"Bezeichnung", "LA " + nummer}});
-  return Insert("tbl_lohnart", more);
-}
-
 std::vector<std::string> EvaluationWeekTest::Lines(const tErgebnis_Tag& day, const std::string& wageType) {
   std::vector<std::string> out;
   for (const tBewertungsEintrag& line : day.Lines) {
@@ -149,14 +144,6 @@ std::vector<std::string> EvaluationWeekTest::Lines(const tErgebnis_Tag& day, con
     out.push_back(Clock(LineStartPosition(line)) + "-" + Clock(LineEndPosition(line)));
   }
   return out;
-}
-
-std::int32_t EvaluationWeekTest::Minutes(const tErgebnis_Tag& day, const std::string& wageType) {
-  std::int32_t sum = 0;
-  for (const tBewertungsEintrag& line : day.Lines) {
-    if (line.WageType == wageType) sum += line.Range.DurationMin;
-  }
-  return sum;
 }
 
 }  // namespace kalvex::testing

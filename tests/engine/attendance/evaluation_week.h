@@ -40,11 +40,9 @@ class EvaluationWeekTest : public AttendanceDbTest {
 
   void Absence(std::int32_t reasonRecNo, const tObDate& from, const tObDate& to, double tage);
   void Calendar(std::int32_t art, const tObDate& day, Columns more = {});
-  std::int32_t WageType(const std::string& nummer, Columns more = {});
 
   // "08:00-16:00" per line of the wage type, in list order.
   static std::vector<std::string> Lines(const tErgebnis_Tag& day, const std::string& wageType);
-  static std::int32_t Minutes(const tErgebnis_Tag& day, const std::string& wageType);
 
   std::int32_t mit_ = 0;
   std::int32_t vacation_ = 0;

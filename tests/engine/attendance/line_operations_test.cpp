@@ -1,5 +1,6 @@
 // The line operations on plain lists: windows over midnight, splits, moves,
-// copies, totals, times in the lines and rounding.
+// copies, totals, times in the lines and rounding; and two keyed result
+// lists (links, wage-type sums).
 #include "engine/attendance/line_operations.h"
 
 #include <gtest/gtest.h>
@@ -250,12 +251,6 @@ TEST(LineOperations, MarksAndAccounts) {
   EXPECT_EQ(lines.At(0).AccountFactor, 75);
   EXPECT_EQ(lines.At(0).Faktor(), 1.0);
 }
-
-}  // namespace
-}  // namespace kalvex
-
-namespace kalvex {
-namespace {
 
 TEST(ResultLists, LinkKeysKeepAllDigits) {
   tVerknListe links;

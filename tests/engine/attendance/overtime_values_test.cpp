@@ -141,8 +141,8 @@ TEST_P(OvertimeValuesTest, AnUnworkedDayGoesToTheAutomaticAccount) {
   EXPECT_EQ(r->Day(Mo).Lines.At(0).Account, 3);
   EXPECT_TRUE(r->Day(Mo).Lines.At(0).Debit || r->Day(Mo).Lines.At(1).Debit);
   EXPECT_EQ(r->Day(Mo).Balance, 0);
-  // Without the account the day is undertime.
   EXPECT_EQ(r->Day(Tu).Balance, 0);
+  // Without the account the day is undertime.
   auto plain = Result();
   Targets(*plain);
   Overtime(*plain);

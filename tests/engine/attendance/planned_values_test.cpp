@@ -111,8 +111,8 @@ TEST_P(PlannedValuesTest, AttendanceAboveTheMaximum) {
   UseRule(*r, rule);
   Book(*r, 1, T(7, 0), K);
   Book(*r, 1, T(17, 50), G);
-  RunBoundarySteps(*r);
-  RunLineSteps(*r);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
   EXPECT_EQ(testing::ShowLines(r->Day(1).Lines),
             (Lines{"99999000 07:00-17:00 600", "99999014 17:00-17:50 50"}));
   EXPECT_TRUE(r->Day(1).MaxCut);
@@ -130,8 +130,8 @@ TEST_P(PlannedValuesTest, TotalsTakeOnlyTheRequestedRange) {
     Book(*r, i, T(8, 0), K);
     Book(*r, i, T(16, 30), G);
   }
-  RunBoundarySteps(*r);
-  RunLineSteps(*r);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
   for (std::int32_t i : {-1, 0, 1}) {
     EXPECT_EQ(r->Day(i).GrossMinutes, 510) << i;
     EXPECT_EQ(r->Day(i).BreakMinutes, 30) << i;

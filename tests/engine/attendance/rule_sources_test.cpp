@@ -48,17 +48,8 @@ class RuleSourcesTest : public testing::AttendanceDbTest {
     for (int d = 0; d <= 6; ++d) Insert("tbl_zmsimple_entry", {{"ModID", model12_}, {"ModDay", d}, {"Soll", 8.0}});
   }
 
-  static std::array<std::int32_t, 7> Every(std::int32_t rule) { return {rule, rule, rule, rule, rule, rule, rule}; }
-
   std::int32_t NewEmployee(testing::Columns columns = {}) {
     return Employee(D(1, 1, 2020), tObDate{}, std::move(columns)).RecNo;
-  }
-  void Profile(std::int32_t mit, std::int32_t art, std::int32_t recNo, const tObDate& von, testing::Columns more = {}) {
-    more.insert(more.end(), {{"MitID", mit},
-                             {"Profil_Art", art},
-                             {"Profil_ID", recNo},
-                             {"Von", DateValue(von.Day, von.Month, von.Year)}});
-    Insert("tbl_mit_profile", more);
   }
   void RuleException(std::int32_t mit, std::int32_t manArt, std::int32_t plan, const tObDate& von, const tObDate& bis,
                      std::int32_t startWeek = 0) {
@@ -246,8 +237,7 @@ TEST_P(RuleSourcesTest, TwoWeekLinksChooseByTheFirstBooking) {
   const std::int32_t mit = NewEmployee();
   Profile(mit, kProfilArtWochenregel, week10_, D(1, 1, 2024));
   Profile(mit, kProfilArtWochenregel, week11_, D(1, 1, 2024));
-  Insert("tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(4, 6, 2024)}, {"Zeit", testing::TimeValue(13, 40)},
-                          {"Art", static_cast<std::int32_t>(kBuchungKommen)}});
+  testing::InsertClockBooking(Data(), mit, D(4, 6, 2024), T(13, 40), kBuchungKommen);
   auto r = Run(mit);
   EXPECT_EQ(r->Day(1).RuleNumber, 10);  // Monday, no booking: the first link
   EXPECT_EQ(r->Day(2).RuleNumber, 11);  // 13:40 lies closer to 14:00

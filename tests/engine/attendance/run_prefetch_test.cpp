@@ -46,8 +46,7 @@ class RunPrefetchTest : public AttendanceDbTest {
   }
 
   void Book(std::int32_t mit, int day, int hour, int minute, char art) {
-    Insert("tbl_zeit_pze", {{"MitID", mit}, {"Datum", DateValue(day, 8, 2024)}, {"Zeit", TimeValue(hour, minute)},
-                            {"Art", static_cast<std::int32_t>(art)}});
+    InsertClockBooking(Data(), mit, D(day, 8, 2024), hour, minute, art);
   }
 };
 

@@ -59,7 +59,6 @@ class ShiftCycleTest : public testing::AttendanceDbTest {
     seven_ = DayRule(4, T(7, 0), T(15, 0));
     mit_ = Employee(D(1, 1, 2020), tObDate{}).RecNo;
   }
-  static std::array<std::int32_t, 7> Every(std::int32_t rule) { return {rule, rule, rule, rule, rule, rule, rule}; }
 
   std::int32_t Plan(std::int32_t nummer, std::initializer_list<std::int32_t> weeks, testing::Columns columns = {}) {
     const std::int32_t plan = ShiftPlan(nummer, std::move(columns));
@@ -68,17 +67,10 @@ class ShiftCycleTest : public testing::AttendanceDbTest {
     return plan;
   }
   void Profile(std::int32_t plan, const tObDate& von, std::int32_t startWeek) {
-    Insert("tbl_mit_profile", {{"MitID", mit_},
-                               {"Profil_Art", kProfilArtSchichtplan},
-                               {"Profil_ID", plan},
-                               {"Von", DateValue(von.Day, von.Month, von.Year)},
-                               {"Startwoche", startWeek}});
+    AttendanceDbTest::Profile(mit_, kProfilArtSchichtplan, plan, von, {{"Startwoche", startWeek}});
   }
   void Come(const tObDate& date, const tObTime& time) {
-    Insert("tbl_zeit_pze", {{"MitID", mit_},
-                            {"Datum", DateValue(date.Day, date.Month, date.Year)},
-                            {"Zeit", testing::TimeValue(time.Hour, time.Minute)},
-                            {"Art", static_cast<std::int32_t>(kBuchungKommen)}});
+    testing::InsertClockBooking(Data(), mit_, date, time, kBuchungKommen);
   }
   std::unique_ptr<tErgebnis_PZE> Run() {
     tMitarbeiter m;
@@ -192,8 +184,6 @@ TEST_P(ShiftCycleTest, GuessEmptyTakesTheWeekOfTheDayBefore) {
 TEST_P(ShiftCycleTest, APlanWithoutWeeksIsError21) {
   const std::int32_t plan = ShiftPlan(20);
   Profile(plan, D(3, 6, 2024), 1);
-  tMitarbeiter m;
-  ReadMitarbeiter(m, mit_);
   auto r = Run();
   EXPECT_EQ(r->Day(1).DayError, kErrorEmptyShiftPlan);
   EXPECT_EQ(r->Day(1).RuleKind, kRuleShiftPlan);

@@ -2,11 +2,8 @@
 // with nothing but the two roles and the password file: the schema tool, then
 // the three real programs in the remote and in the local mode.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,23 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kalvex::testing::PgTestCluster;
-
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-RunResult RunCommand(const std::string& command) {
-  RunResult r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using kalvex::testing::RunCommand;
+using kalvex::testing::RunResult;
 
 class PgSetup : public ::testing::Test {
  protected:

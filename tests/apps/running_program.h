@@ -39,6 +39,14 @@ class RunningProgram {
   int status_ = 0;
 };
 
+// A command run to its end: its exit code (-1 when it could not start or
+// did not end by itself) and its stdout and stderr together.
+struct RunResult {
+  int exitCode = -1;
+  std::string output;
+};
+RunResult RunCommand(const std::string& command);
+
 // A TCP port on 127.0.0.1 that was free a moment ago (for a server the test
 // starts as a program).
 int FreePort();

@@ -74,4 +74,35 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
   if (failures > 0) state.SkipWithError(("calls failed: " + std::to_string(failures.load()) + ", first: " + firstFailure).c_str());
 }
 
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path,
+                const std::string& body) {
+  http::ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.secureKey = kKey;
+  http::RemoteServer server(options);
+  server.AddModule(module);
+  if (!server.Bind()) return state.SkipWithError("bind failed");
+  std::thread listener([&] { server.ListenAfterBind(); });
+  Load(state, server.BoundPort(), path, body);
+  server.Stop();
+  listener.join();
+}
+
+void LoadBare(benchmark::State& state, const std::string& path, const std::string& body,
+              const std::function<std::string(const httplib::Request&)>& answer) {
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
+  server.set_keep_alive_max_count(1000000);
+  server.set_tcp_nodelay(true);
+  server.Post(path, [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(answer(req), "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  Load(state, port, path, body);
+  server.stop();
+  listener.join();
+}
+
 }  // namespace kalvex::bench

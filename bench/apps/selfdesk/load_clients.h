@@ -5,8 +5,12 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
+#include <functional>
 #include <string>
+
+#include "platform/http/remote_server.h"
 
 namespace kalvex::bench {
 
@@ -17,5 +21,14 @@ inline constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 // Runs the load against a port and reports its counters; failed calls mark
 // the benchmark as failed.
 void Load(benchmark::State& state, int port, const std::string& path, const std::string& body);
+
+// Our server with the module on a free port of 127.0.0.1, loaded on path.
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path,
+                const std::string& body);
+
+// The yardstick: a bare cpp-httplib server with one handler answering
+// answer(request), on a pool of the 128 workers RemoteServer starts with.
+void LoadBare(benchmark::State& state, const std::string& path, const std::string& body,
+              const std::function<std::string(const httplib::Request&)>& answer);
 
 }  // namespace kalvex::bench

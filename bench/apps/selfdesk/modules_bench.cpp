@@ -13,7 +13,6 @@
 #include <httplib.h>
 
 #include <string>
-#include <thread>
 
 #include "apps/selfdesk/server/common_module.h"
 #include "apps/selfdesk/server/swt_module.h"
@@ -32,8 +31,8 @@
 namespace kalvex {
 namespace {
 
-using bench::kKey;
-using bench::Load;
+using bench::LoadBare;
+using bench::LoadModule;
 
 constexpr const char* kLoginBody = R"({"PNr":"1042","PIN":1234})";
 
@@ -65,39 +64,6 @@ bool Connect(db::Engine engine, benchmark::State& state) {
 void Disconnect() {
   DBConnected = false;
   DestroyDataModules();
-}
-
-// Our server with the module on a free port, loaded on path.
-void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path,
-                const std::string& body) {
-  http::ServerOptions options;
-  options.address = "127.0.0.1";
-  options.port = 0;
-  options.secureKey = kKey;
-  http::RemoteServer server(options);
-  server.AddModule(module);
-  if (!server.Bind()) return state.SkipWithError("bind failed");
-  std::thread listener([&] { server.ListenAfterBind(); });
-  Load(state, server.BoundPort(), path, body);
-  server.Stop();
-  listener.join();
-}
-
-// A bare cpp-httplib server with one handler, loaded on path.
-void LoadBare(benchmark::State& state, const std::string& path, const std::string& body,
-              const std::function<std::string(const httplib::Request&)>& answer) {
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
-  server.set_keep_alive_max_count(1000000);
-  server.set_tcp_nodelay(true);
-  server.Post(path, [&](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(answer(req), "application/json");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  Load(state, port, path, body);
-  server.stop();
-  listener.join();
 }
 
 void BM_Gglist(benchmark::State& state) {

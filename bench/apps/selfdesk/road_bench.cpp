@@ -14,13 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <algorithm>
-#include <atomic>
-#include <barrier>
-#include <chrono>
-#include <memory>
-#include <thread>
-#include <vector>
+#include <mutex>
+#include <string>
 
 #include "apps/selfdesk/server/request_scope.h"
 #include "bench/apps/selfdesk/load_clients.h"
@@ -36,8 +31,8 @@
 namespace kalvex {
 namespace {
 
-using bench::Load;
-using bench::kKey;
+using bench::LoadBare;
+using bench::LoadModule;
 
 std::string LeaveReasonAnswer() {
   http::CallResult r;
@@ -51,33 +46,12 @@ void BM_Road_ServerOwn(benchmark::State& state) {
                         std::lock_guard<std::mutex> lock(call.module.Lock());
                         call.result.Set("List", GehtgrundNamen);
                       }});
-  http::ServerOptions options;
-  options.address = "127.0.0.1";
-  options.port = 0;
-  options.secureKey = kKey;
-  http::RemoteServer server(options);
-  server.AddModule(module);
-  if (!server.Bind()) return state.SkipWithError("bind failed");
-  std::thread listener([&] { server.ListenAfterBind(); });
-  Load(state, server.BoundPort(), "/common/gglist", R"({"PNr":"1001"})");
-  server.Stop();
-  listener.join();
+  LoadModule(state, module, "/common/gglist", R"({"PNr":"1001"})");
 }
 
 void BM_Bare_ServerOwn(benchmark::State& state) {
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
-  server.set_keep_alive_max_count(1000000);
-  server.set_tcp_nodelay(true);
   const std::string answer = LeaveReasonAnswer();
-  server.Post("/common/gglist", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(answer, "application/json");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  Load(state, port, "/common/gglist", R"({"PNr":"1001"})");
-  server.stop();
-  listener.join();
+  LoadBare(state, "/common/gglist", R"({"PNr":"1001"})", [&](const httplib::Request&) { return answer; });
 }
 
 void BM_Road_PinLogin(benchmark::State& state) {
@@ -111,17 +85,7 @@ void BM_Road_PinLogin(benchmark::State& state) {
                         call.result.Set("Employed", IsMitarbeiterBeschaeftigt(mitID, today));
                         call.result.Set("PNr", m.PersNr);
                       }});
-  http::ServerOptions options;
-  options.address = "127.0.0.1";
-  options.port = 0;
-  options.secureKey = kKey;
-  http::RemoteServer server(options);
-  server.AddModule(module);
-  if (!server.Bind()) return state.SkipWithError("bind failed");
-  std::thread listener([&] { server.ListenAfterBind(); });
-  Load(state, server.BoundPort(), "/common/login", R"({"PNr":"1042"})");
-  server.Stop();
-  listener.join();
+  LoadModule(state, module, "/common/login", R"({"PNr":"1042"})");
   DBConnected = false;
   DestroyDataModules();
 }

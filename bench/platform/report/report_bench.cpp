@@ -100,8 +100,6 @@ void BM_LayerPdf(benchmark::State& state) {
 
 void BM_BarePdf(benchmark::State& state) {
   const Report r = List();
-  QFontDatabase::addApplicationFont(kDejaVuSansFile);
-  QFontDatabase::addApplicationFont(kDejaVuSansBoldFile);
   const int pages = static_cast<int>(LayOut(r).size());
   for (auto _ : state) {
     QByteArray bytes;
@@ -167,6 +165,10 @@ BENCHMARK(BM_BarePng)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
+  // The bare yardsticks draw with the report layer's font whichever of them
+  // runs, alone or after the layer's cases.
+  QFontDatabase::addApplicationFont(kalvex::report::kDejaVuSansFile);
+  QFontDatabase::addApplicationFont(kalvex::report::kDejaVuSansBoldFile);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

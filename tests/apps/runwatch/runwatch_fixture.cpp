@@ -21,16 +21,6 @@ namespace kalvex::testing {
 
 namespace fs = std::filesystem;
 
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 namespace {
 
 class EventWork : public QObject {

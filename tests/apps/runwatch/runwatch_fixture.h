@@ -14,14 +14,12 @@
 #include "apps/desktop/gui_styles.h"
 #include "apps/desktop/message_boxes.h"
 #include "apps/runwatch/main_window.h"
+#include "tests/apps/qt_waits.h"
 #include "tests/apps/runwatch/fake_evaluation.h"
 #include "tests/apps/runwatch/plant_fixture.h"
 #include "tests/common/connection/connection_fixture.h"
 
 namespace kalvex::testing {
-
-// Processes events until pred holds or timeoutMs ran out.
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
 
 // Runs work inside an event handler, as a click or a timer would: what it
 // throws reaches the application's exception handler. (An exception out of

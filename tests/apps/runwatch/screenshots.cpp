@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeView>
@@ -28,30 +27,18 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "apps/runwatch/production_evaluation.h"
+#include "tests/apps/qt_waits.h"
 #include "tests/apps/runwatch/fake_evaluation.h"
 #include "tests/apps/runwatch/plant_fixture.h"
+#include "tests/apps/screenshot_files.h"
 
 namespace {
 
 using namespace kalvex;
 namespace fs = std::filesystem;
 
-std::string outFolder;
-
-void Save(QWidget& widget, const char* name) {
-  const std::string path = outFolder + "/" + name;
-  if (!widget.grab().save(QString::fromStdString(path))) {
-    std::fprintf(stderr, "kann %s nicht schreiben\n", path.c_str());
-    std::exit(1);
-  }
-  std::printf("%s\n", path.c_str());
-}
-
-void Wait(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testing::ProcessEventsFor;
+using testing::Save;
 
 void CreateDatabases(const std::string& localData) {
   fs::create_directories(localData);
@@ -67,14 +54,14 @@ void CreateDatabases(const std::string& localData) {
 void WaitForPage(runwatch::MainWindow& w) {
   QElapsedTimer clock;
   clock.start();
-  while ((w.Busy() || !w.StartDone()) && clock.elapsed() < 10000) Wait(20);
-  Wait(300);
+  while ((w.Busy() || !w.StartDone()) && clock.elapsed() < 10000) ProcessEventsFor(20);
+  ProcessEventsFor(300);
 }
 
 // Shows the first master row's result rows below it.
 void ChooseFirstRow(runwatch::MainWindow& w, int page, const QModelIndex& index) {
   w.MasterView(page).setCurrentIndex(index);
-  Wait(200);
+  ProcessEventsFor(200);
 }
 
 }  // namespace
@@ -84,8 +71,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Aufruf: %s <Ordner der Bilder>\n", argv[0]);
     return 2;
   }
-  outFolder = fs::absolute(argv[1]).string();
-  fs::create_directories(outFolder);
+  testing::ScreenshotFolder() = fs::absolute(argv[1]).string();
+  fs::create_directories(testing::ScreenshotFolder());
   const fs::path home = fs::temp_directory_path() / ("kalvex_rwscreens_" + std::to_string(::getpid()));
   fs::create_directories(home);
   fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
@@ -120,9 +107,9 @@ int main(int argc, char** argv) {
         "",
         [](runwatch::LoginWindow& login) {
           login.show();
-          Wait(300);
+          ProcessEventsFor(300);
           login.UserNameEdit().setCurrentText(QStringLiteral("default"));
-          Wait(100);
+          ProcessEventsFor(100);
           Save(login, "runwatch_login.png");
           login.OkButton().click();
         },

@@ -5,29 +5,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "apps/selfdesk/server/ess_server.h"
-#include "platform/trace.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 
 namespace kalvex::selfdesk {
 namespace {
 
 TEST(EssServer, TakenPortIsRetriedUntilFree) {
-  std::mutex m;
-  std::vector<std::string> lines;
-  const TraceSink previous = SetTraceSink([&](std::string_view line) {
-    std::lock_guard<std::mutex> lock(m);
-    lines.emplace_back(line);
-  });
-  auto traced = [&](const std::string& text) {
-    std::lock_guard<std::mutex> lock(m);
-    for (const std::string& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  };
+  const testing::TraceCapture traces;
+  auto traced = [&](const std::string& text) { return traces.Traced(text); };
 
   httplib::Server blocker;
   const int port = blocker.bind_to_any_port("0.0.0.0");
@@ -55,7 +43,6 @@ TEST(EssServer, TakenPortIsRetriedUntilFree) {
   EXPECT_TRUE(traced("warning: no SecureKey"));
   server.StopServer();
   EXPECT_FALSE(server.Listening());
-  SetTraceSink(previous);
   std::filesystem::remove_all(folder);
 }
 

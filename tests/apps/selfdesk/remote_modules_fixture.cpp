@@ -1,14 +1,8 @@
 #include "tests/apps/selfdesk/remote_modules_fixture.h"
 
-#include <chrono>
-#include <fstream>
-#include <thread>
-#include <unistd.h>
-
 #include "apps/selfdesk/server/wrong_pin_guard.h"
 #include "platform/db/query.h"
 #include "platform/datetime.h"
-#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/support/schema_tables.h"
 #include "tests/support/test_values.h"
 
@@ -55,10 +49,7 @@ void RemoteModulesTest::SetUp() {
   server_.AddModule(common_.Module());
   server_.AddModule(swt_.Module());
   server_.SetSessionCloseHook([this](const std::string& id) { swt_.CleanupSessionGUID(id); });
-  previousSink_ = SetTraceSink([this](std::string_view line) {
-    std::lock_guard<std::mutex> lock(traceMutex_);
-    traces_.emplace_back(line);
-  });
+  traces_.emplace();
   folder_ = StartOnFreePort(server_, "modules");
   ASSERT_TRUE(server_.Listening());
 }
@@ -66,44 +57,12 @@ void RemoteModulesTest::SetUp() {
 void RemoteModulesTest::TearDown() {
   if (!IsSkipped()) {
     server_.StopServer();
-    SetTraceSink(previousSink_);
+    traces_.reset();
     std::filesystem::remove_all(folder_);
     selfdesk::LoginPinGuard().SetClock(nullptr);
     selfdesk::LoginPinGuard().Reset();
   }
   ServerDbTest::TearDown();
-}
-
-RemoteModulesTest::Answer RemoteModulesTest::Call(const std::string& path, const std::string& params,
-                                                  const std::string& session) {
-  httplib::Client client("127.0.0.1", server_.Port());
-  client.set_read_timeout(20, 0);
-  httplib::Headers headers{{"Authorization", "Bearer k1"}};
-  if (!session.empty()) headers.emplace(http::kSessionHeader, session);
-  const auto res = client.Post(path, headers, params, "application/json");
-  Answer answer;
-  if (!res) return answer;
-  answer.status = res->status;
-  answer.text = res->body;
-  answer.body = http::Json::parse(res->body, nullptr, false);
-  answer.session = res->get_header_value(http::kSessionHeader);
-  return answer;
-}
-
-bool RemoteModulesTest::Traced(const std::string& text) {
-  std::lock_guard<std::mutex> lock(traceMutex_);
-  for (const std::string& line : traces_)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
-
-void RemoteModulesTest::SetFlag(const char* column, bool value) {
-  // A new stamp needs the clock past the last one's millisecond.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  db::Query q(Sys());
-  q.Add(std::string("UPDATE tbl_sys_flags SET ") + column + " = :v");
-  q.ParamByName("v") = value;
-  q.ExecSQL();
 }
 
 std::string RemoteModulesTest::Column(std::int32_t mitID, const std::string& column) {

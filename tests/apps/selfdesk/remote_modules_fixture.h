@@ -9,20 +9,18 @@
 //   devices 1 and 2 with an identity, 3 without
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "apps/selfdesk/server/common_module.h"
 #include "apps/selfdesk/server/ess_server.h"
 #include "apps/selfdesk/server/swt_module.h"
 #include "platform/http/remote_values.h"
-#include "platform/trace.h"
+#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 
 namespace kalvex::testing {
 
@@ -31,16 +29,12 @@ class RemoteModulesTest : public ServerDbTest {
   void SetUp() override;
   void TearDown() override;
 
-  struct Answer {
-    int status = 0;
-    http::Json body;
-    std::string text;
-    std::string session;
-  };
+  using Answer = testing::Answer;
   // Posts the parameters; session: the X-Kalvex-Session to send (empty: none).
-  Answer Call(const std::string& path, const std::string& params, const std::string& session = "");
-  bool Traced(const std::string& text);
-  void SetFlag(const char* column, bool value);
+  Answer Call(const std::string& path, const std::string& params, const std::string& session = "") {
+    return Post(server_, path, params, session);
+  }
+  bool Traced(const std::string& text) const { return traces_->Traced(text); }
   std::string Column(std::int32_t mitID, const std::string& column);
 
   std::int32_t huber_ = 0, maier_ = 0, berger_ = 0, alt_ = 0;
@@ -48,9 +42,7 @@ class RemoteModulesTest : public ServerDbTest {
   selfdesk::Tdm_ESS_S_Func_SWT swt_;
   selfdesk::Tdm_ESS_Server server_;
   std::filesystem::path folder_;
-  TraceSink previousSink_;
-  std::mutex traceMutex_;
-  std::vector<std::string> traces_;
+  std::optional<TraceCapture> traces_;  // from the server's start to its stop
 };
 
 }  // namespace kalvex::testing

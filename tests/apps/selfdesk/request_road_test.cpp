@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "apps/selfdesk/server/ess_server.h"
@@ -15,9 +16,10 @@
 #include "model/tree/mit_selection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
-#include "platform/trace.h"
 #include "common/data/datamodules.h"
+#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 
 namespace kalvex::selfdesk {
 namespace {
@@ -31,9 +33,6 @@ class RequestRoadTest : public testing::ServerDbTest {
   void SetUp() override {
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
-    folder_ = std::filesystem::temp_directory_path() / ("kalvex_road_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=k1\n";
     for (http::RemoteModule* m : {&test_, &other_}) {
       m->AddFunction({"emp", {Required("PNr", http::ParamType::String)}, [](CallContext& call) {
                         RequestScope scope(call);
@@ -82,26 +81,21 @@ class RequestRoadTest : public testing::ServerDbTest {
                        }});
     server_.AddModule(test_);
     server_.AddModule(other_);
-    server_.SetIniFolder(folder_.string());
-    server_.SetPortOverride(0);
     server_.SetReconnectHook([this] { ++reconnects_; });
-    previousSink_ = SetTraceSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(traceMutex_);
-      traces_.emplace_back(line);
-    });
-    server_.StartServer();
-    for (int i = 0; i < 200 && !server_.Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    traces_.emplace();
+    folder_ = testing::StartOnFreePort(server_, "road");
     ASSERT_TRUE(server_.Listening());
   }
 
   void TearDown() override {
     server_.StopServer();
-    SetTraceSink(previousSink_);
+    traces_.reset();
     std::filesystem::remove_all(folder_);
     ServerDbTest::TearDown();
   }
 
-  httplib::Result Call(const std::string& path, const std::string& body, const std::string& key = "k1") {
+  httplib::Result Call(const std::string& path, const std::string& body,
+                       const std::string& key = testing::kTestServerKey) {
     httplib::Client client("127.0.0.1", server_.Port());
     client.set_read_timeout(20, 0);
     return client.Post(path, {{"Authorization", "Bearer " + key}}, body, "application/json");
@@ -109,21 +103,14 @@ class RequestRoadTest : public testing::ServerDbTest {
 
   static std::string BodyOf(const httplib::Result& res) { return res ? res->body : std::string("<no answer>"); }
 
-  bool Traced(const std::string& text) {
-    std::lock_guard<std::mutex> lock(traceMutex_);
-    for (const std::string& line : traces_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Traced(const std::string& text) const { return traces_->Traced(text); }
 
   http::RemoteModule test_{"/test"};
   http::RemoteModule other_{"/other"};
   Tdm_ESS_Server server_;
   std::filesystem::path folder_;
   std::atomic<int> reconnects_{0};
-  TraceSink previousSink_;
-  std::mutex traceMutex_;
-  std::vector<std::string> traces_;
+  std::optional<testing::TraceCapture> traces_;  // from the server's start to its stop
 };
 
 TEST_P(RequestRoadTest, EmployeeByPersonnelNumber) {

@@ -73,16 +73,6 @@ class WorkersTest : public testing::ServerDbTest {
     return Insert("tbl_mit", {{"PersNr", persNr}, {"Nachname", persNr}, {"Vorgesetzter", boss},
                               {"Vertreter", deputy}, {"DefCalendar", 1}});
   }
-  std::int64_t Count(const std::string& table, const std::string& where = "1 = 1") {
-    db::Query q(Data());
-    q.SetSQL("SELECT COUNT(*) AS n FROM " + table + " WHERE " + where);
-    q.Open();
-    return q.AsInt64("n");
-  }
-  std::int64_t Written() {
-    return Count("tbl_zeit_pze") + Count("tbl_zeit_pze_ess") + Count("tbl_abw_ess") + Count("tbl_ausn_ess") +
-           Count("tbl_abwesenheit") + Count("tbl_ausnahme");
-  }
   Value Scalar(const std::string& sql) {
     db::Query q(Data());
     q.SetSQL(sql);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,13 +130,9 @@ TEST_P(SelfdeskProgram, ServiceWithoutDisplayServesAndStopsBySigterm) {
 TEST_P(SelfdeskProgram, HelpIsPrinted) {
   if (Pg()) GTEST_SKIP() << "no database involved";
   for (const char* sw : {"-?", "/help", "-HELP"}) {
-    FILE* pipe = ::popen((env_ + " " + SELFDESK_EXE + " " + sw + " 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << sw;
+    const kalvex::testing::RunResult help = kalvex::testing::RunCommand(env_ + " " + SELFDESK_EXE + " " + sw);
+    EXPECT_EQ(help.exitCode, 0) << sw;  // also -1 when the shell could not start
+    const std::string& out = help.output;
     EXPECT_EQ(out.rfind("/HELP, /?", 0), 0u) << out;
     EXPECT_NE(out.find("/NOICON\r\n  Kein Icon oder Benutzeroberfläche"), std::string::npos) << out;
   }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -26,8 +27,8 @@
 #include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
 #include "platform/http/remote_values.h"
-#include "platform/trace.h"
 #include "tests/apps/selfdesk/server_test_db.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 #include "tests/support/schema_tables.h"
 
 namespace kalvex::selfdesk {
@@ -193,21 +194,17 @@ class SelfdeskStartTest : public ::testing::Test {
     ::setenv("KALVEX_HOME", home_.c_str(), 1);
     InitProcessStartValues();
     Profile = SelfdeskProfile();
-    previousSink_ = SetTraceSink([this](std::string_view line) { traces_.emplace_back(line); });
+    traces_.emplace();
   }
   void TearDown() override {
-    SetTraceSink(previousSink_);
+    traces_.reset();
     ::unsetenv("KALVEX_HOME");
     BaseIni = BaseIniSettings();
     ShowErrorDialogs = true;  // a service's start clears it
     DestroyDataModules();
     std::filesystem::remove_all(home_);
   }
-  bool Traced(const std::string& text) const {
-    for (const std::string& line : traces_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Traced(const std::string& text) const { return traces_->Traced(text); }
   int RunStart(SelfdeskController& controller) {
     controller.StartTimer().setInterval(0);
     controller.Start();
@@ -216,8 +213,7 @@ class SelfdeskStartTest : public ::testing::Test {
   }
 
   std::filesystem::path home_;
-  TraceSink previousSink_;
-  std::vector<std::string> traces_;
+  std::optional<testing::TraceCapture> traces_;
 };
 
 TEST_F(SelfdeskStartTest, ImplausibleSettingsEndTheProgram) {

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "apps/selfdesk/server/server_gates.h"
 #include "common/data/server_tools.h"
-#include "platform/db/query.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 
 namespace kalvex::selfdesk {
@@ -21,14 +19,6 @@ class GatesTest : public testing::ServerDbTest {
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
     testing::Insert(Sys(), "tbl_sys_flags", {});
-  }
-  void SetFlag(const char* column, bool value) {
-    // A new stamp needs the clock past the last one's millisecond.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    db::Query q(Sys());
-    q.Add(std::string("UPDATE tbl_sys_flags SET ") + column + " = :v");
-    q.ParamByName("v") = value;
-    q.ExecSQL();
   }
 };
 

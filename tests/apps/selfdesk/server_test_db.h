@@ -19,6 +19,12 @@ class ServerDbTest : public DbTest {
   std::int32_t Insert(const std::string& table, const Columns& columns) {
     return testing::Insert(Data(), table, columns);
   }
+  // Sets a system flag's column in the one row of tbl_sys_flags.
+  void SetFlag(const char* column, bool value);
+  // The rows of a data table meeting `where`.
+  std::int64_t Count(const std::string& table, const std::string& where = "1 = 1");
+  // Every row an attendance call could write; the test makes those tables.
+  std::int64_t Written();
 };
 
 }  // namespace kalvex::testing

@@ -23,6 +23,7 @@
 #include "common/connection/db_connect.h"
 #include "common/data/datamodules.h"
 #include "platform/db/db_error.h"
+#include "tests/apps/qt_waits.h"
 #include "tests/apps/wallboard/board_fixture.h"
 #include "tests/common/connection/connection_fixture.h"
 #include "tests/support/test_rows.h"
@@ -33,17 +34,6 @@ namespace {
 using namespace board;
 using wallboard::BoardReader;
 using wallboard::BoardWindow;
-
-// Processes events until pred holds or timeoutMs ran out.
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Holds the reader thread until opened.
 class Gate {

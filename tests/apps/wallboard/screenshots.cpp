@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +25,8 @@
 #include "common/data/datamodules.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "tests/apps/qt_waits.h"
+#include "tests/apps/screenshot_files.h"
 #include "tests/apps/wallboard/board_fixture.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
@@ -35,22 +36,8 @@ namespace {
 using namespace kalvex;
 namespace fs = std::filesystem;
 
-std::string outFolder;
-
-void Save(QWidget& widget, const char* name) {
-  const std::string path = outFolder + "/" + name;
-  if (!widget.grab().save(QString::fromStdString(path))) {
-    std::fprintf(stderr, "kann %s nicht schreiben\n", path.c_str());
-    std::exit(1);
-  }
-  std::printf("%s\n", path.c_str());
-}
-
-void Wait(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testing::ProcessEventsFor;
+using testing::Save;
 
 // The pass's window, photographed once it is well into the "PZE" part.
 class PhotographedDisplay : public SchemaPassDisplay {
@@ -63,7 +50,7 @@ class PhotographedDisplay : public SchemaPassDisplay {
   void ShowTaskProgress(const std::string& table, const schema::TaskStatus& status, bool& abort) override {
     window_.ShowTaskProgress(table, status, abort);
     if (status.finished && part_ == "PZE" && ++finished_ == 18) {
-      Wait(300);
+      ProcessEventsFor(300);
       Save(window_, "rebuild_progress.png");
     }
   }
@@ -163,8 +150,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Aufruf: %s <Ordner der Bilder>\n", argv[0]);
     return 2;
   }
-  outFolder = fs::absolute(argv[1]).string();
-  fs::create_directories(outFolder);
+  testing::ScreenshotFolder() = fs::absolute(argv[1]).string();
+  fs::create_directories(testing::ScreenshotFolder());
   const fs::path home = fs::temp_directory_path() / ("kalvex_screens_" + std::to_string(::getpid()));
   fs::create_directories(home);
   fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
@@ -196,13 +183,13 @@ int main(int argc, char** argv) {
     start.window->resize(1180, 640);
     QElapsedTimer clock;
     clock.start();
-    while ((start.window->Busy() || start.window->Model().rowCount() == 0) && clock.elapsed() < 10000) Wait(20);
-    Wait(300);
+    while ((start.window->Busy() || start.window->Model().rowCount() == 0) && clock.elapsed() < 10000) ProcessEventsFor(20);
+    ProcessEventsFor(300);
     Save(*start.window, "wallboard.png");
 
     desktop::AboutBox about(desktop::AboutVariant::Wallboard);
     about.show();
-    Wait(300);
+    ProcessEventsFor(300);
     Save(about, "about.png");
     about.close();
     start.window.reset();

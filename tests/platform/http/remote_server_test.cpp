@@ -210,13 +210,13 @@ TEST_F(RoadTest, OpenConnectionsAreCounted) {
 }
 
 TEST(RoadTls, HttpsWithACertificateTheTestMakes) {
-  const testing::TlsFiles files = testing::MakeSelfSignedCertificate();
+  const testing::TlsFiles files;  // removed at the test's end
   ServerOptions options;
   options.port = 0;
   options.address = "127.0.0.1";
   options.secureKey = "k";
-  options.tlsCertFile = files.cert;
-  options.tlsKeyFile = files.key;
+  options.tlsCertFile = files.Cert();
+  options.tlsKeyFile = files.Key();
   RemoteServer server(options);
   RemoteModule module("/test");
   module.AddFunction({"ping", {}, [](CallContext& call) { call.result.Set("Pong", true); }});

@@ -4,9 +4,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -69,34 +73,52 @@ httplib::Client RoadTest::NewClient() const {
   return client;
 }
 
-TlsFiles MakeSelfSignedCertificate() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kalvex_tls_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  TlsFiles files{(dir / "cert.pem").string(), (dir / "key.pem").string()};
+namespace {
 
-  EVP_PKEY* key = EVP_RSA_gen(2048);
-  X509* cert = X509_new();
+// Writes one PEM file through write; throws when the file cannot be
+// opened or written.
+void WritePem(const std::string& path, const std::function<int(FILE*)>& write) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!f) throw std::runtime_error("cannot open " + path);
+  if (write(f.get()) != 1) throw std::runtime_error("cannot write " + path);
+}
+
+void MakeCertificate(const std::string& certPath, const std::string& keyPath) {
+  const std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(EVP_RSA_gen(2048), &EVP_PKEY_free);
+  const std::unique_ptr<X509, void (*)(X509*)> cert(X509_new(), &X509_free);
   if (!key || !cert) throw std::runtime_error("no key or certificate");
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+  X509_set_pubkey(cert.get(), key.get());
+  X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
                              0);
-  X509_set_issuer_name(cert, name);
-  X509_sign(cert, key, EVP_sha256());
+  X509_set_issuer_name(cert.get(), name);
+  X509_sign(cert.get(), key.get(), EVP_sha256());
 
-  FILE* f = std::fopen(files.key.c_str(), "wb");
-  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-  std::fclose(f);
-  f = std::fopen(files.cert.c_str(), "wb");
-  PEM_write_X509(f, cert);
-  std::fclose(f);
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  return files;
+  WritePem(keyPath, [&](FILE* f) { return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+  WritePem(certPath, [&](FILE* f) { return PEM_write_X509(f, cert.get()); });
+}
+
+}  // namespace
+
+TlsFiles::TlsFiles()
+    : folder_(std::filesystem::temp_directory_path() / ("kalvex_tls_" + std::to_string(::getpid()))),
+      cert_((folder_ / "cert.pem").string()),
+      key_((folder_ / "key.pem").string()) {
+  std::filesystem::create_directories(folder_);
+  try {
+    MakeCertificate(cert_, key_);
+  } catch (...) {
+    std::filesystem::remove_all(folder_);
+    throw;
+  }
+}
+
+TlsFiles::~TlsFiles() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
 }
 
 }  // namespace kalvex::http::testing

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,11 +41,22 @@ class RoadTest : public ::testing::Test {
   std::thread listener_;
 };
 
-struct TlsFiles {
-  std::string cert;
-  std::string key;
+// A fresh RSA key and a self-signed certificate for 127.0.0.1 in a temp
+// folder, which goes with this object.
+class TlsFiles {
+ public:
+  TlsFiles();  // throws when they cannot be made
+  ~TlsFiles();
+  TlsFiles(const TlsFiles&) = delete;
+  TlsFiles& operator=(const TlsFiles&) = delete;
+
+  const std::string& Cert() const { return cert_; }
+  const std::string& Key() const { return key_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string cert_;
+  std::string key_;
 };
-// A fresh RSA key and a self-signed certificate for 127.0.0.1 in a temp folder.
-TlsFiles MakeSelfSignedCertificate();
 
 }  // namespace kalvex::http::testing

@@ -14,5 +14,8 @@ std::string PdfInfo(const std::string& pdf);
 int PdfPageCount(const std::string& pdf);
 // pdffonts' table of the fonts and whether they are embedded.
 std::string PdfFonts(const std::string& pdf);
+// The bytes of a PDF carried as base64 text (as the remote modules answer
+// their reports); the data ends at the first "=".
+std::string PdfFromBase64(const std::string& text);
 
 }  // namespace kalvex::report::testing

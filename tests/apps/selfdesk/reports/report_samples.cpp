@@ -265,7 +265,8 @@ int main(int argc, char** argv) {
     tObDateRange range;
     range.From = von;
     range.To = bis;
-    selfdesk::FillTempErgebnis(range, false, false, journal);
+    // A failed fill would paint an empty sample.
+    if (!selfdesk::FillTempErgebnis(range, false, false, journal)) code = 1;
     selfdesk::JournalVariables jv;
     jv.aVon = von.GetDateStr();
     jv.aBis = bis.GetDateStr();
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
     if (!Save(out, "journal", selfdesk::RepJourA4(journal, jv))) code = 1;
 
     selfdesk::TempEinsatzTables plan(db);
-    selfdesk::FillTempEinsatz(ids.schneider, range, plan);
+    if (!selfdesk::FillTempEinsatz(ids.schneider, range, plan)) code = 1;
     if (!Save(out, "einsatzplan", selfdesk::RepEinsatzSolo(plan, {jv.aVon, jv.aBis, "Schneider, Lukas", "1003", "4.5.0.1", printed}, true)))
       code = 1;
 

@@ -13,7 +13,6 @@
 //   employees 1001 Huber and 1002 Maier; resources "Presse" (number "17",
 //   needs an operator) and "Bohrwerk" (number "A-17"); template "Vorlage".
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cmath>
@@ -43,24 +42,9 @@ namespace kalvex::selfdesk {
 namespace {
 
 using http::Json;
-
-std::string Base64Decode(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const std::size_t v = alphabet.find(c);
-    if (v == std::string::npos) break;  // "=" ends the data
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return out;
-}
+using report::testing::PdfFromBase64;
+using report::testing::PdfPageTexts;
+using testing::Answer;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -115,39 +99,8 @@ class EvalBdeModuleTest : public testing::ServerDbTest {
                                      {"ForeignKey", key.empty() ? "K-" + nummer : key}});
   }
 
-  struct Answer {
-    int status = 0;
-    Json body;
-    std::string text;
-  };
   Answer Call(const std::string& function, const Json& params, const std::string& module = "/evalbde") {
-    httplib::Client client("127.0.0.1", server_.Port());
-    client.set_read_timeout(60, 0);
-    const auto res =
-        client.Post(module + "/" + function, httplib::Headers{{"Authorization", "Bearer k1"}}, params.dump(),
-                    "application/json");
-    Answer answer;
-    if (!res) return answer;
-    answer.status = res->status;
-    answer.text = res->body;
-    answer.body = Json::parse(res->body, nullptr, false);
-    return answer;
-  }
-
-  void SetFlag(const char* column, bool value) {
-    // A new stamp needs the clock past the last one's millisecond.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    db::Query q(Sys());
-    q.Add(std::string("UPDATE tbl_sys_flags SET ") + column + " = :v");
-    q.ParamByName("v") = value;
-    q.ExecSQL();
-  }
-
-  std::int64_t Count(const std::string& table) {
-    db::Query q(Data());
-    q.Add("SELECT COUNT(*) AS n FROM " + table);
-    q.Open();
-    return q.AsInt64("n");
+    return testing::Post(server_, module + "/" + function, params.dump());
   }
 
   // The named columns of the table's rows by RecNo, each row joined by "|".
@@ -437,9 +390,9 @@ TEST_P(EvalBdeReportTest, ProductionEvaluationAsPdf) {
   const Answer a = Journal("1001");
   ASSERT_EQ(a.body["Res"], 0) << a.text.substr(0, 200);
   EXPECT_EQ(a.body["PNr"], "1001");
-  const std::string pdf = Base64Decode(a.body["Rep"]);
+  const std::string pdf = PdfFromBase64(a.body["Rep"]);
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
-  const std::string text = report::testing::PdfPageTexts(pdf).front();
+  const std::string text = PdfPageTexts(pdf).front();
   EXPECT_TRUE(Contains(text, "Auswertung Mitarbeiter / Ressourcen")) << text;
   EXPECT_TRUE(Contains(text, "Huber, Anna")) << text;
   EXPECT_TRUE(Contains(text, "Fräsen")) << text;  // the employee's orders were selected
@@ -458,7 +411,7 @@ TEST_P(EvalBdeReportTest, TwoEvaluationsAtOnceBothArrive) {
   tb.join();
   for (const Answer* answer : {&a, &b}) {
     ASSERT_EQ(answer->body["Res"], 0);
-    const std::string text = report::testing::PdfPageTexts(Base64Decode(answer->body["Rep"])).front();
+    const std::string text = PdfPageTexts(PdfFromBase64(answer->body["Rep"])).front();
     EXPECT_TRUE(Contains(text, "Fräsen")) << text;
   }
 }
@@ -475,8 +428,8 @@ TEST_P(EvalBdeReportTest, AttendanceJournalAndProductionEvaluationAtOnce) {
   other.join();
   ASSERT_EQ(journal.body["Res"], 0) << journal.text.substr(0, 200);
   ASSERT_EQ(production.body["Res"], 0) << production.text.substr(0, 200);
-  EXPECT_EQ(Base64Decode(journal.body["Rep"]).substr(0, 5), "%PDF-");
-  const std::string text = report::testing::PdfPageTexts(Base64Decode(production.body["Rep"])).front();
+  EXPECT_EQ(PdfFromBase64(journal.body["Rep"]).substr(0, 5), "%PDF-");
+  const std::string text = PdfPageTexts(PdfFromBase64(production.body["Rep"])).front();
   EXPECT_TRUE(Contains(text, "Fräsen")) << text;
 }
 

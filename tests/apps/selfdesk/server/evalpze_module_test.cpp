@@ -8,7 +8,6 @@
 //   absence reason 1 "Urlaub" (vacation)
 #include <gtest/gtest.h>
 
-#include <httplib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,36 +35,14 @@ namespace kalvex::selfdesk {
 namespace {
 
 using http::Json;
+using report::testing::PdfFromBase64;
+using testing::Answer;
 using testing::DateTimeValue;
 using testing::DateValue;
 using testing::TimeValue;
 
-std::string Base64Decode(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const std::size_t value = alphabet.find(c);
-    if (value == std::string::npos) continue;  // padding
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return bytes;
-}
-
 class EvalPzeModuleTest : public testing::ServerDbTest {
  protected:
-  struct Answer {
-    int status = 0;
-    Json body;
-    std::string text;
-  };
-
   void SetUp() override {
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
@@ -111,22 +88,13 @@ class EvalPzeModuleTest : public testing::ServerDbTest {
   }
 
   Answer Call(const std::string& function, const Json& params) {
-    httplib::Client client("127.0.0.1", server_.Port());
-    client.set_read_timeout(60, 0);
-    const auto res = client.Post("/evalpze/" + function, httplib::Headers{{"Authorization", "Bearer k1"}},
-                                 params.dump(), "application/json");
-    Answer answer;
-    if (!res) return answer;
-    answer.status = res->status;
-    answer.text = res->body;
-    answer.body = Json::parse(res->body, nullptr, false);
-    return answer;
+    return testing::Post(server_, "/evalpze/" + function, params.dump());
   }
 
   // The PDF of a report answer; empty when the answer carries none.
   static std::string Pdf(const Answer& answer) {
     if (!answer.body.contains("Rep")) return {};
-    return Base64Decode(answer.body["Rep"].get<std::string>());
+    return PdfFromBase64(answer.body["Rep"].get<std::string>());
   }
   static std::string PdfText(const std::string& pdf) {
     std::string text;
@@ -134,26 +102,6 @@ class EvalPzeModuleTest : public testing::ServerDbTest {
     return text;
   }
 
-  void SetFlag(const char* column, bool value) {
-    // A new stamp needs the clock past the last one's millisecond.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    db::Query q(Sys());
-    q.Add(std::string("UPDATE tbl_sys_flags SET ") + column + " = :v");
-    q.ParamByName("v") = value;
-    q.ExecSQL();
-  }
-
-  std::int64_t Count(const std::string& table, const std::string& where = "1 = 1") {
-    db::Query q(Data());
-    q.SetSQL("SELECT COUNT(*) AS n FROM " + table + " WHERE " + where);
-    q.Open();
-    return q.AsInt64("n");
-  }
-  // Every row a call of this module could write.
-  std::int64_t Written() {
-    return Count("tbl_zeit_pze") + Count("tbl_zeit_pze_ess") + Count("tbl_abw_ess") + Count("tbl_ausn_ess") +
-           Count("tbl_abwesenheit") + Count("tbl_ausnahme");
-  }
   std::int32_t RecNoOf(const std::string& table) {
     db::Query q(Data());
     q.SetSQL("SELECT RecNo FROM " + table + " ORDER BY RecNo");

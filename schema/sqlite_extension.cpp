@@ -13,7 +13,7 @@ SQLITE_EXTENSION_INIT1
 #include <exception>
 
 #include "platform/db/sqlite_functions.h"
-#include "schema/production_sql_objects.h"
+#include "schema/sql/production_sql_objects.h"
 
 extern "C" __attribute__((visibility("default"))) int sqlite3_kalvexsqlite_init(sqlite3* connection, char** error,
                                                                               const sqlite3_api_routines* api) {

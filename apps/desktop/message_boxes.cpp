@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "platform/trace.h"
 
 namespace kalvex::desktop {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "common/connection/schema_pass.h"
+#include "connection/schema_pass.h"
 
 namespace kalvex::desktop {
 

@@ -1,7 +1,7 @@
 // The window that shows the schema pass of the connect: which database part
 // and table are worked on, a bar over the part and one for the table.
 //
-// The pass reaches it only through the seam of common/connection/
+// The pass reaches it only through the seam of connection/
 // schema_pass.h: InstallRebuildProgressWindow() makes the pass create this
 // window while the profile's ShowRebuildProgress is set (no program sets
 // it), and the pass frees it after the system part, after "Addon" and when

@@ -1,9 +1,9 @@
 #include "apps/runwatch/login_check.h"
 
 #include "common/data/datamodules.h"
-#include "common/settings/benutzer.h"
-#include "common/settings/rights.h"
-#include "common/settings/system_flags.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/rights.h"
+#include "model/settings/system_flags.h"
 #include "platform/db/query.h"
 #include "platform/utf8.h"
 

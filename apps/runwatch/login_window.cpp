@@ -12,9 +12,9 @@
 #include "apps/runwatch/login_check.h"
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
-#include "common/connection/db_connect.h"
-#include "common/settings/benutzer.h"
-#include "common/settings/system_flags.h"
+#include "connection/db_connect.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/system_flags.h"
 #include "platform/db/db_error.h"
 #include "platform/trace.h"
 

@@ -3,7 +3,7 @@
 #include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/runwatch_start.h"
 #include "common/base/global_state.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 
 int main(int argc, char** argv) {

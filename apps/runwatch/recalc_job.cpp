@@ -1,7 +1,7 @@
 #include "apps/runwatch/recalc_job.h"
 
 #include "apps/runwatch/jm_settings.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/trace.h"

@@ -8,7 +8,7 @@
 #include "common/base/base_ini.h"
 #include "common/base/global_state.h"
 #include "common/base/program_start.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 
 namespace kalvex::runwatch {
 

@@ -1,7 +1,7 @@
 #include "apps/runwatch/style_colors.h"
 
-#include "common/settings/benutzer.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/settings_bde.h"
 
 namespace kalvex::runwatch {
 

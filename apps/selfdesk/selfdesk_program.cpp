@@ -19,8 +19,8 @@
 #include "common/base/program_profile.h"
 #include "common/base/program_start.h"
 #include "common/base/startvalues.h"
-#include "common/connection/db_connect.h"
-#include "common/connection/startup_connect.h"
+#include "connection/db_connect.h"
+#include "connection/startup_connect.h"
 #include "common/data/datamodules.h"
 #include "platform/trace.h"
 

@@ -19,8 +19,8 @@
 #include "apps/desktop/message_boxes.h"
 #include "apps/wallboard/card_view.h"
 #include "common/base/program_profile.h"
-#include "common/connection/db_connect.h"
-#include "common/connection/startup_prep.h"
+#include "connection/db_connect.h"
+#include "connection/startup_prep.h"
 #include "platform/db/db_error.h"
 #include "platform/trace.h"
 

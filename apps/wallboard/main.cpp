@@ -2,7 +2,7 @@
 #include "apps/desktop/desktop_application.h"
 #include "apps/wallboard/wallboard_start.h"
 #include "common/base/global_state.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/settings/global_settings.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/boundary_position.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"

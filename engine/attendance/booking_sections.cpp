@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/bookings/zeitbuchung_io.h"
 #include "platform/db/query.h"
 

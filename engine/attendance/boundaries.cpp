@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/settings/global_settings.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/boundary_position.h"
 #include "model/bookings/zeitbuchung.h"
 

@@ -1,6 +1,6 @@
 #include "engine/attendance/calendar_absences.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/step_support.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/bookings/fehlgrund_io.h"

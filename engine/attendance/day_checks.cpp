@@ -1,7 +1,7 @@
 #include "engine/attendance/day_checks.h"
 
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/booking_sections.h"
 
 namespace kalvex {

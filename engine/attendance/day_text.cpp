@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "common/settings/global_settings.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/ergebnis_tag.h"
 #include "model/bookings/fehlgrund_io.h"
 #include "model/roster/kalender.h"

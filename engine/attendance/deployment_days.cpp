@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "model/lookups/wochenregeln_io.h"
 #include "model/master/jobdescr.h"
 #include "model/roster/einsatz.h"

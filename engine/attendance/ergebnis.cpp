@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/bookings/anwesenheit.h"
 #include "model/bookings/zeitbuchung.h"
 #include "model/master/mitarbeiter_table.h"

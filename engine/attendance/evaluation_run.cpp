@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/base/global_state.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/attendance_lines.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/boundaries.h"

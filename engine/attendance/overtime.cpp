@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/step_support.h"

@@ -1,6 +1,6 @@
 #include "engine/attendance/overtime_lines.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/overtime.h"

@@ -1,6 +1,6 @@
 #include "engine/attendance/period_close.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/step_support.h"
 #include "engine/attendance/time_accounts.h"

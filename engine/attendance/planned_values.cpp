@@ -1,6 +1,6 @@
 #include "engine/attendance/planned_values.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/boundary_position.h"
 
 namespace kalvex {

@@ -1,6 +1,6 @@
 #include "engine/attendance/rounding.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/boundary_position.h"
 #include "model/bookings/zeitbuchung.h"
 #include "model/lookups/gehtgrund_cache.h"

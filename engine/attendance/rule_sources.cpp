@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/planned_begin.h"
 #include "model/lookups/wochenregeln_io.h"
 #include "model/master/stamm_tables.h"

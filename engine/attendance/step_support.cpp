@@ -1,6 +1,6 @@
 #include "engine/attendance/step_support.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/bookings/fehlgrund_io.h"
 
 namespace kalvex {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/rules/reasons.h"
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/step_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/step_support.h"

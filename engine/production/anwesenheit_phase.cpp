@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/rules/lohnart.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/message_queue.h"
 #include "engine/production/attendance_source.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/base/global_state.h"
-#include "common/settings/benutzer.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/settings_bde.h"
 #include "engine/message_queue.h"
 #include "model/access/model_database.h"
 #include "model/lookups/ebene_io.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/message_queue.h"
 #include "engine/production/run_phases.h"
 #include "engine/production/stundennachweis.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/message_queue.h"
 #include "engine/production/run_phases.h"
 #include "model/bookings/zeitbuchung_io.h"

@@ -4,7 +4,7 @@
 
 #include "common/base/global_state.h"
 #include "common/data/server_tools.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/message_queue.h"
 #include "engine/production/mm_distribution.h"
 #include "engine/production/run_phases.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 
-#include "common/settings/benutzer.h"
-#include "common/settings/rights.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/rights.h"
 #include "engine/message_queue.h"
 #include "model/access/model_database.h"
 #include "model/tree/proj_lookups.h"

@@ -15,7 +15,7 @@
 #include "engine/production/proj_liste.h"
 #include "engine/production/proj_zeit_liste.h"
 #include "engine/production/ress_liste.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 
 namespace kalvex {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "common/settings/benutzer.h"
+#include "model/settings/benutzer.h"
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
 #include "model/bookings/abwesenheit_io.h"

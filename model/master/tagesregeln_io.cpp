@@ -5,7 +5,7 @@
 
 #include "common/base/basefunc.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "common/core/obdate.h"
 #include "model/lookups/lohnart_io.h"
 #include "model/access/model_database.h"

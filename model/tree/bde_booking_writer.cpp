@@ -3,7 +3,7 @@
 #include <exception>
 #include <functional>
 
-#include "common/settings/benutzer.h"
+#include "model/settings/benutzer.h"
 #include "model/access/model_database.h"
 #include "model/tree/proj_followup.h"
 #include "platform/db/database.h"

@@ -1,6 +1,6 @@
 #include "model/tree/proj_followup.h"
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/tree/ebene.h"
 #include "model/lookups/ebene_io.h"
 #include "model/tree/proj_lookups.h"

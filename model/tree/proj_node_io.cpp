@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "common/base/basefunc.h"
-#include "common/settings/benutzer.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/settings_bde.h"
 #include "model/access/model_database.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/proj_tree_io.h"

@@ -64,6 +64,22 @@ std::vector<std::string> SourcesBelow(const fs::path &root,
 
 }  // namespace
 
+std::vector<std::string> FindInterleavedFolders(const std::vector<std::string> &layers) {
+  std::vector<std::string> interleaved;
+  std::set<std::string> closed;  // folders whose stretch of the list has ended
+  std::string current;
+  for (const auto &layer : layers) {
+    const std::string top = layer.substr(0, layer.find('/'));
+    if (top == current) continue;
+    if (closed.count(top) &&
+        std::find(interleaved.begin(), interleaved.end(), top) == interleaved.end())
+      interleaved.push_back(top);
+    if (!current.empty()) closed.insert(current);
+    current = top;
+  }
+  return interleaved;
+}
+
 std::vector<std::string> FindFilesOutsideLayers(const fs::path &root,
                                                 const std::vector<std::string> &layers) {
   std::vector<std::string> outside;

@@ -30,6 +30,12 @@ std::string LayerOf(const std::string& path, const std::vector<std::string>& lay
 std::vector<LayerViolation> FindLayerViolations(const std::filesystem::path& root,
                                                 const std::vector<std::string>& layers);
 
+// The top-level folders whose layers do not stand together in the list
+// ("common/base, model/access, common/settings" interleaves "common" with
+// "model"), each named once, in list order: such a folder would hold floors
+// from below and above another folder, and could not be read bottom to top.
+std::vector<std::string> FindInterleavedFolders(const std::vector<std::string>& layers);
+
 // Sources below the layer folders' top folders that no layer holds: a new
 // folder must join the layer list before it can be checked.
 std::vector<std::string> FindFilesOutsideLayers(const std::filesystem::path& root,

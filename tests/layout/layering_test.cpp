@@ -26,14 +26,22 @@ TEST(Layering, EverySourceLiesInALayer) {
     ADD_FAILURE() << file << " lies in no layer of the build's list";
 }
 
+TEST(Layering, EveryTopFolderIsOneStretchOfTheList) {
+  for (const auto& folder : FindInterleavedFolders(kLayers))
+    ADD_FAILURE() << "the layers of " << folder
+                  << "/ are split by another folder's layers in the build's list";
+}
+
 TEST(Layering, LayerOfTakesTheLongestFolder) {
-  const std::vector<std::string> layers{"platform", "platform/db", "model/access", "schema",
-                                        "model",    "schema/tool", "apps/desktop", "apps"};
+  const std::vector<std::string> layers{"platform", "platform/db", "schema",       "model/access",
+                                        "model",    "connection",  "apps/desktop", "apps"};
   EXPECT_EQ(LayerOf("platform/value.h", layers), "platform");
   EXPECT_EQ(LayerOf("platform/db/query.h", layers), "platform/db");
   EXPECT_EQ(LayerOf("model/access/reader_helpers.h", layers), "model/access");
   EXPECT_EQ(LayerOf("model/tree/selection.h", layers), "model");
-  EXPECT_EQ(LayerOf("schema/tool/schema_tool.h", layers), "schema/tool");
+  EXPECT_EQ(LayerOf("schema/tables/result_tables.h", layers), "schema");
+  EXPECT_EQ(LayerOf("connection/db_connect.h", layers), "connection");
+  EXPECT_EQ(LayerOf("apps/kalvex-db/schema_tool.h", layers), "apps");
   EXPECT_EQ(LayerOf("apps/desktop/styles.h", layers), "apps/desktop");
   EXPECT_EQ(LayerOf("apps/wallboard/main.cpp", layers), "apps");
   EXPECT_EQ(LayerOf("models/x.h", layers), "");
@@ -62,6 +70,28 @@ TEST(Layering, ReportsAnIncludeOfAHigherLayer) {
   EXPECT_EQ(violations[0].line, 3);
   EXPECT_EQ(violations[0].header, "high/area/c.h");
   EXPECT_EQ(violations[0].header_layer, "high");
+}
+
+// A small tree whose layer list runs "low", "high/a", back to "low/b", then
+// "high": the includes all point downwards, yet both folders are split, and
+// each is named once. The same tree under a contiguous list passes.
+TEST(Layering, ReportsAnInterleavedLayerList) {
+  const fs::path root =
+      fs::temp_directory_path() / ("kalvex_interleave_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "low/b");
+  fs::create_directories(root / "high/a");
+  std::ofstream(root / "low/x.h") << "#pragma once\n";
+  std::ofstream(root / "high/a/y.h") << "#include \"low/x.h\"\n";
+  std::ofstream(root / "low/b/z.h") << "#include \"high/a/y.h\"\n";
+  const std::vector<std::string> interleaved{"low", "high/a", "low/b", "high"};
+  const std::vector<std::string> contiguous{"low", "low/b", "high/a", "high"};
+  EXPECT_TRUE(FindLayerViolations(root, interleaved).empty());
+  EXPECT_FALSE(FindLayerViolations(root, contiguous).empty());
+  fs::remove_all(root);
+  EXPECT_EQ(FindInterleavedFolders(interleaved), (std::vector<std::string>{"low", "high"}));
+  EXPECT_TRUE(FindInterleavedFolders({"low", "low/b", "high/a", "high"}).empty());
+  EXPECT_TRUE(FindInterleavedFolders({}).empty());
 }
 
 }  // namespace

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "common/base/program_start.h"
-#include "common/connection/db_connect.h"
-#include "common/connection/startup_connect.h"
+#include "connection/db_connect.h"
+#include "connection/startup_connect.h"
 #include "common/data/datamodules.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/trace.h"
-#include "schema/tool/schema_tool.h"
+#include "apps/kalvex-db/schema_tool.h"
 
 namespace kalvex::schema {
 namespace {

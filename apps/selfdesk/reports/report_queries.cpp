@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/lookups/ebene_io.h"
 #include "model/tree/ebene.h"
 #include "model/tree/selection.h"

@@ -9,7 +9,7 @@
 #include "apps/selfdesk/reports/temp_ergebnis.h"
 #include "apps/selfdesk/reports/zeit_short_report.h"
 #include "common/base/startvalues.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/master/mitarbeiter_lookups.h"
 #include "model/tree/mit_selection.h"
 #include "platform/db/database.h"

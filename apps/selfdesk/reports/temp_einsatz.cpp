@@ -5,8 +5,8 @@
 
 #include "common/core/obtime.h"
 #include "common/rules/reasons.h"
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "model/access/model_database.h"
 #include "model/bookings/anwesenheit.h"
 #include "model/master/mitarbeiter_lookups.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "apps/selfdesk/reports/temp_zeitabschnitt.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/trace.h"

@@ -5,7 +5,7 @@
 
 #include "apps/selfdesk/server/result_codes.h"
 #include "apps/selfdesk/server/worker_database.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/access/model_database.h"
 #include "model/bookings/fehlgrund_io.h"
 #include "model/bookings/pze_writers.h"

@@ -3,7 +3,7 @@
 #include "apps/selfdesk/server/result_codes.h"
 #include "apps/selfdesk/server/worker_database.h"
 #include "common/base/server_texts.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/master/mitarbeiter_lookups.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/master/stamm_tables.h"

@@ -4,7 +4,7 @@
 
 #include "apps/selfdesk/server/result_codes.h"
 #include "apps/selfdesk/server/worker_database.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/master/mitarbeiter_lookups.h"
 #include "model/tree/ebene.h"
 #include "model/tree/proj_lookups.h"

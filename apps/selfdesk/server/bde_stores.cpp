@@ -3,7 +3,7 @@
 #include "apps/selfdesk/server/result_codes.h"
 #include "apps/selfdesk/server/worker_database.h"
 #include "common/data/server_tools.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/master/mitarbeiter_lookups.h"
 #include "model/tree/bde_booking_writer.h"
 #include "model/tree/proj_status_io.h"

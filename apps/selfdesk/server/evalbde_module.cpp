@@ -11,7 +11,7 @@
 #include "apps/selfdesk/server/server_gates.h"
 #include "common/base/basefunc.h"
 #include "common/core/obdate.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "platform/db/query.h"
 
 namespace kalvex::selfdesk {

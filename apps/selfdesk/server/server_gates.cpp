@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "common/data/server_tools.h"
-#include "common/settings/system_flags.h"
+#include "model/settings/system_flags.h"
 
 namespace kalvex::selfdesk {
 

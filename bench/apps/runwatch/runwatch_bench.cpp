@@ -23,13 +23,13 @@
 #include "apps/runwatch/page_models.h"
 #include "bench/support/bench_db.h"
 #include "common/data/datamodules.h"
-#include "common/settings/benutzer.h"
+#include "model/settings/benutzer.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
-#include "schema/production_sql_objects.h"
+#include "schema/sql/production_sql_objects.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/day_rule_preparation.h"
 #include "engine/attendance/deployment_days.h"

@@ -30,7 +30,7 @@
 
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/calendar_absences.h"
 #include "engine/attendance/continued_pay.h"
 #include "engine/attendance/ergebnis.h"

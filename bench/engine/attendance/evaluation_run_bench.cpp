@@ -39,7 +39,7 @@
 
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/evaluation_run.h"
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/local_calc_cache.h"

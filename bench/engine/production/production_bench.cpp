@@ -37,7 +37,7 @@
 
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/attendance_source.h"

@@ -11,7 +11,7 @@
 #include "apps/desktop/desktop_application.h"
 #include "apps/desktop/message_boxes.h"
 #include "common/base/global_state.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "platform/trace.h"
 
 namespace kalvex::desktop {

@@ -10,7 +10,7 @@
 
 #include "apps/desktop/rebuild_progress_window.h"
 #include "common/base/program_profile.h"
-#include "common/connection/schema_pass.h"
+#include "connection/schema_pass.h"
 #include "platform/db/database.h"
 #include "schema/parts.h"
 #include "tests/support/db_fixture.h"

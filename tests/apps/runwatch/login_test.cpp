@@ -13,10 +13,10 @@
 #include "apps/runwatch/login_window.h"
 #include "common/base/base_ini.h"
 #include "common/base/global_state.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/base/startvalues.h"
-#include "common/settings/benutzer.h"
-#include "common/settings/system_flags.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/system_flags.h"
 #include "tests/apps/runwatch/runwatch_fixture.h"
 #include "tests/support/test_rows.h"
 

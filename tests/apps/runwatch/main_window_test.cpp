@@ -16,7 +16,7 @@
 #include "common/base/base_ini.h"
 #include "common/base/global_state.h"
 #include "common/base/startvalues.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 #include "platform/db/db_error.h"
 #include "tests/apps/runwatch/runwatch_fixture.h"

@@ -26,7 +26,7 @@
 #include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/recalc_job.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "engine/message_queue.h"
 #include "platform/db/query.h"
 #include "tests/apps/runwatch/runwatch_fixture.h"

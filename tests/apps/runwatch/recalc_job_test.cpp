@@ -5,8 +5,8 @@
 
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/recalc_job.h"
-#include "common/connection/db_connect.h"
-#include "common/connection/startup_prep.h"
+#include "connection/db_connect.h"
+#include "connection/startup_prep.h"
 #include "tests/apps/runwatch/runwatch_fixture.h"
 
 namespace kalvex::testing {

@@ -6,15 +6,15 @@
 
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/login_check.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/runwatch_state.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
-#include "common/settings/benutzer.h"
-#include "common/settings/rights.h"
-#include "common/settings/system_flags.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/rights.h"
+#include "model/settings/system_flags.h"
 #include "tests/support/test_rows.h"
 
 namespace kalvex::testing {

@@ -17,7 +17,7 @@
 #include "tests/apps/qt_waits.h"
 #include "tests/apps/runwatch/fake_evaluation.h"
 #include "tests/apps/runwatch/plant_fixture.h"
-#include "tests/common/connection/connection_fixture.h"
+#include "tests/connection/connection_fixture.h"
 
 namespace kalvex::testing {
 

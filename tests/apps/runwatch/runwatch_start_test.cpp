@@ -12,7 +12,7 @@
 #include "apps/runwatch/login_window.h"
 #include "apps/runwatch/runwatch_start.h"
 #include "common/base/global_state.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 
 namespace kalvex::testing {

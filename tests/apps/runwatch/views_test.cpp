@@ -11,9 +11,9 @@
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/job_views.h"
 #include "apps/runwatch/page_delegates.h"
-#include "common/connection/db_connect.h"
-#include "common/connection/startup_prep.h"
-#include "common/settings/benutzer.h"
+#include "connection/db_connect.h"
+#include "connection/startup_prep.h"
+#include "model/settings/benutzer.h"
 #include "tests/apps/runwatch/runwatch_fixture.h"
 
 namespace kalvex::testing {

@@ -7,7 +7,7 @@
 #include "apps/selfdesk/server/absence_days.h"
 #include "apps/selfdesk/server/evaluation_day_count.h"
 #include "apps/selfdesk/server/result_codes.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "schema/drivers.h"

@@ -17,7 +17,7 @@
 #include "apps/selfdesk/server/request_stores.h"
 #include "apps/selfdesk/server/result_codes.h"
 #include "common/data/datamodules.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/bookings/request_io.h"
 #include "model/bookings/request_lists.h"
 #include "platform/db/main_database.h"

@@ -6,7 +6,7 @@
 #include "common/base/base_ini.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
-#include "common/settings/system_flags.h"
+#include "model/settings/system_flags.h"
 #include "platform/db/query.h"
 #include "tests/support/schema_tables.h"
 

@@ -20,12 +20,12 @@
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 #include "platform/db/db_error.h"
 #include "tests/apps/qt_waits.h"
 #include "tests/apps/wallboard/board_fixture.h"
-#include "tests/common/connection/connection_fixture.h"
+#include "tests/connection/connection_fixture.h"
 #include "tests/support/test_rows.h"
 
 namespace kalvex::testing {

@@ -11,7 +11,7 @@
 #include "apps/desktop/message_boxes.h"
 #include "apps/wallboard/wallboard_start.h"
 #include "common/base/global_state.h"
-#include "common/connection/db_connect.h"
+#include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 
 namespace kalvex::testing {

@@ -1,8 +1,8 @@
 #include "tests/engine/attendance/attendance_test_db.h"
 
 #include "common/base/global_state.h"
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/rule_lists.h"
 #include "model/bookings/abwesenheit_io.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "tests/engine/attendance/attendance_test_db.h"
 
 namespace kalvex {

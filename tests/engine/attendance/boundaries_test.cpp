@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/frame_checks.h"
 #include "engine/attendance/planned_values.h"

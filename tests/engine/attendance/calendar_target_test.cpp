@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/calendar_absences.h"
 #include "engine/attendance/continued_pay.h"
 #include "engine/attendance/overtime.h"

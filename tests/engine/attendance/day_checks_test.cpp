@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/day_checks.h"
 #include "model/bookings/zeitbuchung.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/day_rule_preparation.h"
 #include "engine/attendance/internal_wage_types.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/evaluation_run.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/roster/mitprofil.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/settings/global_settings.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"

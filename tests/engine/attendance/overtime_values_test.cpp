@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/continued_pay.h"
 #include "engine/attendance/overtime.h"
 #include "engine/attendance/overtime_lines.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "common/settings/global_settings.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/period_close.h"
 #include "engine/attendance/time_accounts.h"
 #include "tests/engine/attendance/evaluation_week.h"

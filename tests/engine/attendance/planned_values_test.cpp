@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/attendance_lines.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/internal_wage_types.h"

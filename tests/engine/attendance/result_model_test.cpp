@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/day_text.h"
 #include "tests/engine/attendance/attendance_test_db.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/deployment_days.h"
 #include "engine/attendance/shift_cycle.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/rule_sources.h"
 #include "model/master/mitarbeiter_table.h"

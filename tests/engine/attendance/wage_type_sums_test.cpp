@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/wage_type_sums.h"
 #include "platform/trace.h"

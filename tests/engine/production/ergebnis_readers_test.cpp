@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/benutzer.h"
-#include "common/settings/rights.h"
+#include "model/settings/benutzer.h"
+#include "model/settings/rights.h"
 #include "engine/production/ergebnis_readers.h"
 #include "model/tree/proj_lookups.h"
 #include "platform/db/query.h"

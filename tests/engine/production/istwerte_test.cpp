@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/production/auftrag_istwerte.h"
 #include "model/tree/proj_node_io.h"
 #include "model/tree/selection.h"

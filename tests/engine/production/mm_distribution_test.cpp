@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/production/mm_distribution.h"
 #include "engine/production/mm_liste.h"
 #include "platform/datetime.h"

@@ -1,7 +1,7 @@
 #include "tests/engine/production/production_test_db.h"
 
 #include "common/base/global_state.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/production/local_calc_cache.h"
 #include "model/tree/selection.h"
 #include "platform/db/database.h"

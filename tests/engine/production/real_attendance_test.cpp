@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/production/attendance_source.h"
 #include "engine/production/ergebnis_bde.h"
 #include "model/tree/selection.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/base/global_state.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/message_queue.h"
 #include "engine/production/attendance_source.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/settings/basic_settings.h"
+#include "model/settings/basic_settings.h"
 #include "common/rules/reasons.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/bookings/anwesenheit.h"

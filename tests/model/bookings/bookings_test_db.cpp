@@ -1,6 +1,6 @@
 #include "tests/model/bookings/bookings_test_db.h"
 
-#include "common/settings/basic_settings.h"
+#include "model/settings/basic_settings.h"
 #include "common/base/global_state.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/bookings/fehlgrund_io.h"

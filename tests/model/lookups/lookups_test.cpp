@@ -10,7 +10,7 @@
 #include "model/lookups/lohnart_io.h"
 #include "model/lookups/mitarbeiter_io.h"
 #include "model/lookups/wochenregeln_io.h"
-#include "tests/common/settings/settings_test_db.h"
+#include "tests/model/settings/settings_test_db.h"
 
 namespace kalvex::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include "model/tree/proj_tree_io.h"
 #include "platform/db/query.h"
 #include "schema/drivers.h"
-#include "tests/common/settings/settings_test_db.h"
+#include "tests/model/settings/settings_test_db.h"
 
 namespace kalvex::testing {
 namespace {

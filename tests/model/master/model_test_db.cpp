@@ -1,6 +1,6 @@
 #include "tests/model/master/model_test_db.h"
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "common/base/global_state.h"
 #include "model/lookups/gehtgrund_cache.h"
 #include "model/master/jobdescr.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "model/master/tagesregeln_io.h"
 #include "model/master/wochenregeln_read.h"
 #include "platform/trace.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/tree/bde_booking_writer.h"
 #include "model/tree/proj_followup.h"
 #include "model/tree/proj_status_io.h"

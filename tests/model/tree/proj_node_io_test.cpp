@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "common/settings/benutzer.h"
+#include "model/settings/benutzer.h"
 #include "model/tree/proj_node_io.h"
 #include "model/tree/selection.h"
 #include "platform/datetime.h"

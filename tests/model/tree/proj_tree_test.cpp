@@ -2,7 +2,7 @@
 // database's triggers.
 #include <memory>
 
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/proj_node_io.h"
 #include "model/tree/proj_tree_io.h"

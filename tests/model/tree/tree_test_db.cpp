@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "common/settings/benutzer.h"
+#include "model/settings/benutzer.h"
 #include "common/base/global_state.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "model/tree/selection.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"

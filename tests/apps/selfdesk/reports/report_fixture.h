@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/core/obdate.h"
-#include "common/settings/global_options.h"
-#include "common/settings/global_settings.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
+#include "model/settings/settings_bde.h"
 #include "platform/db/main_database.h"
 #include "platform/report/report_model.h"
 #include "tests/support/db_fixture.h"

@@ -28,7 +28,7 @@
 #include "apps/selfdesk/server/evalpze_module.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
-#include "common/settings/settings_bde.h"
+#include "model/settings/settings_bde.h"
 #include "platform/db/query.h"
 #include "platform/http/remote_values.h"
 #include "schema/drivers.h"

@@ -23,7 +23,7 @@
 #include "apps/selfdesk/server/evalpze_module.h"
 #include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
-#include "common/settings/global_options.h"
+#include "model/settings/global_options.h"
 #include "platform/db/query.h"
 #include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"

@@ -1,0 +1,151 @@
+#include "apps/kalvex-db/schema_tool.h"
+
+#include <filesystem>
+
+#include "common/base/base_ini.h"
+#include "common/data/datamodules.h"
+#include "common/base/program_profile.h"
+#include "connection/schema_pass.h"
+#include "common/base/startvalues.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/session.h"
+#include "platform/ini_file.h"
+#include "schema/drivers.h"
+#include "apps/kalvex-db/internal_role_rights.h"
+
+namespace kalvex::schema {
+
+namespace {
+
+std::string AliasPrefix() {
+  return BaseIni.UseAliasPrefix && !BaseIni.AliasPrefix.empty() ? BaseIni.AliasPrefix : std::string();
+}
+
+// The parts in the order of the connect's schema pass.
+std::vector<const SchemaPart*> PassOrder() {
+  std::vector<const SchemaPart*> parts = SystemSchemaParts();
+  for (const SchemaPart* part : MainSchemaParts()) parts.push_back(part);
+  return parts;
+}
+
+const char* Usage() {
+  return "Aufruf: kalvex-db create | pack\n"
+         "  create  legt fehlende Datenbanken und Tabellen an und baut geänderte Tabellen um\n"
+         "  pack    packt die Tabellen der drei Datenbanken\n";
+}
+
+// A missing PostgreSQL database is created through the maintenance database
+// "postgres" of the same server, when the role may create databases.
+void CreatePgDatabase(const db::ConnectionParams& params, std::ostream& out) {
+  db::ConnectionParams admin = params;
+  admin.database = "postgres";
+  db::Session session(admin);
+  db::Database& db = session.OpenDatabase("postgres");
+  db.ExecRaw("CREATE DATABASE " + params.database);
+  out << "Datenbank " << params.database << " angelegt\n";
+}
+
+db::Database& OpenForTool(db::Session& session, DatabaseId id, std::ostream& out) {
+  const db::ConnectionParams params = ToolParams(id);
+  if (params.engine == db::Engine::SQLite) {
+    std::filesystem::create_directories(params.folder);
+    return session.OpenDatabase(params.database);
+  }
+  try {
+    return session.OpenDatabase(params.database);
+  } catch (const db::DbError& e) {
+    if (e.Kind() != db::ErrorKind::UnknownDatabase) throw;
+  }
+  CreatePgDatabase(params, out);
+  return session.OpenDatabase(params.database);
+}
+
+ProgressFn ProgressLines(const char* part, std::ostream& out, const char* doneWord) {
+  return [part, &out, doneWord](const std::string& table, const TaskStatus& status, bool&) {
+    if (!status.finished) return;
+    out << part << ": " << table << " " << doneWord;
+    if (status.recordsRead > 0) out << " (" << status.recordsRead << " Datensätze)";
+    out << "\n" << std::flush;
+  };
+}
+
+int Run(const std::string& command, std::ostream& out) {
+  struct Open {
+    std::unique_ptr<db::Session> session;
+    db::Database* db = nullptr;
+  };
+  Open open[3];
+  for (const SchemaPart* part : PassOrder()) {
+    Open& o = open[static_cast<int>(part->database)];
+    if (!o.db) {
+      o.session = std::make_unique<db::Session>(ToolParams(part->database));
+      o.db = &OpenForTool(*o.session, part->database, out);
+    }
+    if (command == "create") {
+      SchemaPassObserver observer;
+      observer.progress = ProgressLines(part->title, out, "angelegt/umgebaut");
+      const PassResult r = RunSchemaPassOnPart(*part, *o.db, false, observer);
+      out << part->title << ": " << GetBuiltTableCount(*part) << " von " << GetTableCount(*part)
+          << " Tabellen definiert, " << r.created << " angelegt, " << r.restructured << " umgebaut, " << r.unchanged
+          << " unverändert\n";
+    } else {
+      PackTables(*part, *o.db, ProgressLines(part->title, out, "gepackt"));
+    }
+  }
+  if (command != "create") return 0;
+  // The databases are usable by both log-ins of the programs once the tool
+  // is done; the embedded engine knows no log-ins.
+  std::vector<std::pair<std::string, RoleRights>> rights;
+  for (Open& o : open) {
+    if (o.db && o.db->GetEngine() == db::Engine::PostgreSQL) {
+      rights.emplace_back(o.db->AliasName(), GrantInternalRoleRights(*o.db));
+    }
+  }
+  if (!rights.empty()) out << InternalRoleReport(rights) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+std::string ToolAlias(DatabaseId id) { return AliasPrefix() + DatabaseBaseName(id); }
+
+db::ConnectionParams ToolParams(DatabaseId id) {
+  // The programs' own mapping of the INI file's mode, so the tool makes the
+  // databases exactly where the programs look for them.
+  const std::string prefix = AliasPrefix();
+  const std::string folder = prefix.empty() ? StartValues.LocalDataDir : JoinPath(StartValues.LocalDataDir, prefix);
+  db::ConnectionParams p = ParamsForMode(BaseIni, folder, id == DatabaseId::System, RegularLoginName);
+  p.database = ToolAlias(id);
+  p.timeoutMs = 600000;
+  p.createIfMissing = p.engine == db::Engine::SQLite;
+  return p;
+}
+
+int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || (args[0] != "create" && args[0] != "pack")) {
+    err << Usage();
+    return 2;
+  }
+  InitProcessStartValues();
+  try {
+    ReadBaseIni();
+  } catch (const std::exception& e) {
+    err << "Die INI-Datei " << BaseIniPath() << " kann nicht gelesen werden: " << e.what() << "\n";
+    return 2;
+  }
+  if (!IsBaseIniPlausible()) {
+    err << ImplausibleIniMessage() << "\n";
+    return 2;
+  }
+  try {
+    return Run(args[0], out);
+  } catch (const db::DbError& e) {
+    err << "Datenbankfehler " << e.Code() << ": " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    err << "Fehler: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace kalvex::schema

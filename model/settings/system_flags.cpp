@@ -1,0 +1,65 @@
+#include "model/settings/system_flags.h"
+
+#include <exception>
+
+#include "common/data/database_defaults.h"
+#include "model/settings/system_flags_columns.h"
+#include "model/settings/settings_columns.h"
+#include "platform/db/query.h"
+
+namespace kalvex {
+
+tSystemFlags SystemFlags;
+
+std::int32_t GetSystemFlagsRecNo() {
+  db::Query q(SysDatabaseOr(nullptr));
+  q.Add("SELECT RecNo FROM tbl_sys_flags ORDER BY RecNo");
+  q.Open();
+  return q.IsEmpty() ? 0 : q.AsInt("RecNo");
+}
+
+bool ReadSystemFlags(tSystemFlags& flags, std::int32_t recNo) {
+  if (recNo == 0) return false;
+  db::Query q(SysDatabaseOr(nullptr));
+  q.Add("SELECT * FROM tbl_sys_flags");
+  q.Add(" WHERE RecNo = :RecNo");
+  q.ParamByName("RecNo") = recNo;
+  q.Open();
+  if (q.IsEmpty()) return false;
+  ColumnReader reader(q);
+  VisitSystemFlagsColumns(flags, reader);
+  flags.LastChangeTime = q.AsDateTime("LastChangeTime");
+  return true;
+}
+
+bool InsertSystemFlags(const tSystemFlags& flags) {
+  try {
+    InsertBuilder insert;
+    VisitSystemFlagsColumns(flags, insert);
+    db::Query q(SysDatabaseOr(nullptr));
+    insert.BuildInsert(q, "tbl_sys_flags");
+    q.ExecSQL();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool SystemFlagsChanged() {
+  try {
+    db::Query q(SysDatabaseOr(nullptr));
+    q.Add("SELECT RecNo FROM tbl_sys_flags");
+    q.Add(" WHERE LastChangeTime > :aTimestamp");
+    q.ParamByName("aTimeStamp") = Value::DateTime(SystemFlags.LastChangeTime);
+    q.Open();
+    return !q.IsEmpty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void RefreshSystemFlags() {
+  if (SystemFlagsChanged()) ReadSystemFlags(SystemFlags, GetSystemFlagsRecNo());
+}
+
+}  // namespace kalvex

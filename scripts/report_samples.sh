@@ -20,8 +20,7 @@ cmake --build "$build" --target selfdesk_report_samples
 
 out="$root/docs/reports"
 mkdir -p "$out"
-# A sanitizer build reports no leaks of the fonts and Qt it keeps to the end.
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$build/tests/bin/selfdesk_report_samples" "$out"
+"$build/tests/bin/selfdesk_report_samples" "$out"
 for pdf in "$out"/*.pdf; do
   pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$pdf" "${pdf%.pdf}"
 done

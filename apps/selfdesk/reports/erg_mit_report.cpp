@@ -38,16 +38,16 @@ constexpr double kCharMm = 1.75;
 // "Ressourcenbezeichnung"), each as wide as the column. Without amounts the
 // rate and cost columns take no room and the capture levels get it.
 std::vector<ReportColumn> Columns(const std::string& pHeader, bool showAmounts) {
-  const double amount = showAmounts ? 21 : 0;
+  const double amount = showAmounts ? 22 : 0;
   return {{"Mitarbeitername / Ressourcenbezeichnung", 45},
-          {"Nummer", 14},
-          {"Von", 26},
-          {"Bis", 26},
+          {"Nummer", 17},
+          {"Von", 29},
+          {"Bis", 29},
           {"Dauer", 18, Align::Right},
           {showAmounts ? "Stundensatz" : "", amount, Align::Right},
           {showAmounts ? "Kosten" : "", amount, Align::Right},
-          {pHeader, 84 + 2 * (21 - amount)},
-          {"Zurechnung", 18, Align::Right}};
+          {pHeader, 69 + 2 * (22 - amount)},
+          {"Zurechnung", 22, Align::Right}};
 }
 
 // Lines the text takes in a column when wrapped at word boundaries.

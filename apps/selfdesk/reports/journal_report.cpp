@@ -38,9 +38,9 @@ const std::vector<ReportColumn>& DayColumns() {
 
 const std::vector<ReportColumn>& AccountColumns() {
   static const std::vector<ReportColumn> columns = {
-      {"Zeitkonto", 48},           {"Anfang", 25, Align::Right},     {"Vortrag", 25, Align::Right},
-      {"Differenz", 25, Align::Right}, {"Gefiltert", 25, Align::Right}, {"Belastung", 25, Align::Right},
-      {"Gutschrift", 25, Align::Right}, {"Veränderung", 25, Align::Right}};
+      {"Zeitkonto", 48},           {"Anfang", 28, Align::Right},     {"Vortrag", 28, Align::Right},
+      {"Differenz", 28, Align::Right}, {"Gefiltert", 28, Align::Right}, {"Belastung", 28, Align::Right},
+      {"Gutschrift", 28, Align::Right}, {"Veränderung", 28, Align::Right}};
   return columns;
 }
 

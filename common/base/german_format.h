@@ -32,8 +32,17 @@ std::string FormatTime(TDateTime value, const FormatSettings& fs = GermanFormatS
 std::string FormatDateTime(TDateTime value, const FormatSettings& fs = GermanFormatSettings);
 
 // Fixed-point with the given decimals and no thousands separators: 2.5, 2 -> "2,50".
-// Precision is 10 significant digits; larger magnitudes switch to
-// scientific notation ("1,234567890E+15").
-std::string FormatFixed(double value, int decimals, const FormatSettings& fs = GermanFormatSettings);
+// The value is first taken to `precision` significant digits (10 as
+// FloatToShortStr has it, 15 for FloatToStrFixed2), then rounded to the
+// decimals with ties away from zero: 1.005 -> "1,01", 12.125 -> "12,13". A
+// result of zero has no sign. Magnitudes of 10^precision and more switch
+// to scientific notation ("1,000000000E+15" at precision 10).
+std::string FormatFixed(double value, int decimals, const FormatSettings& fs = GermanFormatSettings,
+                        int precision = 10);
+
+// A text of FormatFixed with the thousands separator put into its integer
+// part: "4890,00" -> "4.890,00", "-1234567" -> "-1.234.567". A text in
+// exponent form comes back unchanged.
+std::string GroupThousands(std::string_view fixedText, const FormatSettings& fs = GermanFormatSettings);
 
 }  // namespace kalvex

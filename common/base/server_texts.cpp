@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/base/basefunc.h"
+#include "common/base/german_format.h"
 #include "common/base/global_state.h"
 #include "platform/utf8.h"
 
@@ -19,27 +20,19 @@ std::string PadRightStr(std::string_view text, std::size_t width) {
   return std::string(text) + std::string(width - length, ' ');
 }
 
-std::string FloatToStrFixed2(double value) {
-  char buf[64];
-  // Fifteen significant digits: beyond them the value is written in
-  // exponent form, as the German fixed format does.
-  if (std::fabs(value) >= 1e15)
-    std::snprintf(buf, sizeof buf, "%.14E", value);
-  else
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-  std::string text = buf;
-  for (char& c : text)
-    if (c == '.') c = ',';
-  return text;
-}
+std::string FloatToStrFixed2(double value) { return FormatFixed(value, 2, GermanFormatSettings, 15); }
 
 std::string CharsToShortStr(const char* chars, std::size_t count) { return std::string(chars, count); }
 
 std::string HoursToHourMinText(double hours) {
-  const double whole = std::trunc(hours);
-  const int minutes = static_cast<int>(std::nearbyint(std::fabs(hours - whole) * 60.0));
+  // The whole value is rounded to minutes before it is split: rounding only
+  // the fraction's minutes gave "151:60" for 151.9999999 h (twenty days of
+  // 7.6 h) and "-0:00" for a value that rounds to nothing.
+  const double total = std::nearbyint(hours * 60.0);
+  if (!std::isfinite(total) || std::fabs(total) > 9e15) return "0:00";
+  const long long minutes = static_cast<long long>(std::fabs(total));
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s%d:%.2d", (hours < 0 && hours > -1) ? "-" : "", static_cast<int>(whole), minutes);
+  std::snprintf(buf, sizeof buf, "%s%lld:%.2lld", total < 0 ? "-" : "", minutes / 60, minutes % 60);
   return buf;
 }
 

@@ -13,14 +13,17 @@ namespace kalvex {
 
 // Filled with blanks on the right up to width, or cut to width.
 std::string PadRightStr(std::string_view text, std::size_t width);
-// Two decimals with a decimal comma, no thousands separator: 1234.5 -> "1234,50".
+// Two decimals with a decimal comma, no thousands separator: 1234.5 ->
+// "1234,50"; FormatFixed at precision 15 (ties away from zero, zero
+// without sign).
 std::string FloatToStrFixed2(double value);
 // The first count bytes of a character array as a text of exactly that
 // length, zero bytes included.
 std::string CharsToShortStr(const char* chars, std::size_t count);
-// Whole hours (cut toward zero), ":", minutes with two digits: the fraction's
-// minutes rounded half to even, without carry into the hours (0.999 gives
-// "0:60"); for -1 < hours < 0 a "-" in front. 1.5 -> "1:30", -1.5 -> "-1:30".
+// Hours and minutes: the value rounded to whole minutes (half to even),
+// then the hours, ":" and the minutes with two digits, a "-" in front of a
+// negative result. 1.5 -> "1:30", -0.25 -> "-0:15", 0.999 -> "1:00" (the
+// minutes carry into the hours), -0.001 -> "0:00".
 std::string HoursToHourMinText(double hours);
 // 1 "Änderung", 2 "Löschung", else "<unbekannt>".
 std::string GetChgActionText(std::int32_t action);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/utf8.h"
+
 namespace kalvex {
 
 namespace {
@@ -51,7 +53,7 @@ void AddWageTypeSum(tLASummenListe& list, std::string_view wageType, std::uint8_
     return;
   }
   auto sum = std::make_unique<tLASummenEintrag>();
-  sum->WageType = std::string(wageType.substr(0, 10));
+  sum->WageType = utf8::Left(wageType, 10);  // characters: never half an umlaut
   sum->Flag = flag;
   sum->Minutes = minutes;
   list.InsertOrFree(std::move(sum));

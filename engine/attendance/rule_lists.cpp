@@ -6,15 +6,15 @@
 #include "model/master/tagesregeln_io.h"
 #include "model/master/wochenregeln_read.h"
 #include "model/roster/schichtplan_io.h"
+#include "platform/utf8.h"
 
 namespace kalvex {
 
 // ---- readers ----
 
 std::string WageTypeRules::SearchKey(std::string_view nummer) {
-  std::string key = TrimLeadingZeros(nummer);
-  if (key.size() > 10) key.resize(10);
-  return key;
+  // Ten characters, not bytes: a number with an umlaut keeps it whole.
+  return utf8::Left(TrimLeadingZeros(nummer), 10);
 }
 
 bool WageTypeRules::Read(tLohnart& record, std::string_view nummer) {

@@ -1,6 +1,9 @@
 #include "apps/selfdesk/reports/erg_mit_report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "apps/selfdesk/reports/report_layout.h"
@@ -15,6 +18,7 @@
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
 #include "platform/trace.h"
+#include "platform/utf8.h"
 
 namespace kalvex::selfdesk {
 
@@ -24,16 +28,41 @@ using report::Align;
 
 constexpr std::int32_t kAmountsRight = 32;
 
-std::vector<ReportColumn> Columns(const std::string& pHeader) {
-  return {{"Mitarbeitername / Ressourcenbezeichnung", 40},
-          {"Nummer", 16},
-          {"Von", 30},
-          {"Bis", 30},
-          {"Dauer", 17, Align::Right},
-          {"Stundensatz", 22, Align::Right},
-          {"Kosten", 22, Align::Right},
-          {pHeader, 74},
+constexpr std::size_t kLevelsColumn = 7;
+constexpr double kRowLineMm = 3.8;
+// A generous width of one character of the rows' 8-point face, so that the
+// estimate of the wrapped lines never falls short.
+constexpr double kCharMm = 1.75;
+
+// The head of the first column is on two lines ("Mitarbeitername /" and
+// "Ressourcenbezeichnung"), each as wide as the column. Without amounts the
+// rate and cost columns take no room and the capture levels get it.
+std::vector<ReportColumn> Columns(const std::string& pHeader, bool showAmounts) {
+  const double amount = showAmounts ? 22 : 0;
+  return {{"Mitarbeitername / Ressourcenbezeichnung", 45},
+          {"Nummer", 17},
+          {"Von", 29},
+          {"Bis", 29},
+          {"Dauer", 18, Align::Right},
+          {showAmounts ? "Stundensatz" : "", amount, Align::Right},
+          {showAmounts ? "Kosten" : "", amount, Align::Right},
+          {pHeader, 69 + 2 * (22 - amount)},
           {"Zurechnung", 22, Align::Right}};
+}
+
+// Lines the text takes in a column when wrapped at word boundaries.
+int WrappedLines(const std::string& text, double widthMm) {
+  const double perLine = std::max(1.0, std::floor((widthMm - 1) / kCharMm));
+  int lines = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+    lines += std::max(1, static_cast<int>(std::ceil(static_cast<double>(utf8::Length(line)) / perLine)));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
 }
 
 struct Sums {
@@ -45,14 +74,17 @@ struct Sums {
   double AverageRate() const { return duration == 0 ? 0 : cost / duration; }
 };
 
-std::string Amount(double value, bool show) { return show ? FormatFixed(value, 2) : ""; }
+// Amounts and hours with thousands separators: the columns hold sums of a
+// month and more.
+std::string Grouped(double value) { return GroupThousands(FormatFixed(value, 2)); }
+std::string Amount(double value, bool show) { return show ? Grouped(value) : ""; }
 
 report::Band SumBand(report::BandKind kind, const std::vector<ReportColumn>& cols, const std::string& caption,
                      const Sums& s, bool show) {
   report::TextStyle bold;
   bold.bold = true;
   report::Band band = ColumnBand(kind, cols,
-                                 {caption, "", "", "", FormatFixed(s.duration, 2) + " h",
+                                 {caption, "", "", "", Grouped(s.duration) + " h",
                                   Amount(s.AverageRate(), show), Amount(s.cost, show), "", ""},
                                  bold);
   band.HLine(0, 273, 0);
@@ -98,8 +130,8 @@ bool PrepareBDEMitReport(const tObDateRange& range, db::Database& db, db::Query&
 
 report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
   const Rows rows = ReadRows(ergProj);
-  const std::vector<ReportColumn> cols = Columns(vars.pHeader);
   const bool show = vars.ShowAmounts;
+  const std::vector<ReportColumn> cols = Columns(vars.pHeader, show);
 
   report::Report rep;
   rep.title = "BDE Auswertung Mitarbeiter";
@@ -135,19 +167,24 @@ report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
                                        rows.D(r, "Satz_Mit"), rows.D(r, "Satz_Gem"));
     group.Add(c);
     total.Add(c);
-    // The order on the first line, its two owners on the second.
+    // The order on the first line, its two owners on the next, each
+    // wrapped rather than cut: the customer's name is what a clerk looks for.
     report::TextStyle rowStyle;
     rowStyle.size = 8;
+    const std::string levels = rows.S(r, "Bezeichnung") + ", " + rows.S(r, "Bez2") + "\n" +
+                               rows.S(r, "Owner2Bez") + ", " + rows.S(r, "Owner1Bez");
     report::Band row = ColumnBand(report::BandKind::Row, cols,
                                   {"", "", FormatDateTime(rows.T(r, "Von")).substr(0, 16),
-                                   FormatDateTime(rows.T(r, "Bis")).substr(0, 16), FormatFixed(c.duration, 2) + " h",
-                                   Amount(c.rate, show), Amount(c.cost, show),
-                                   rows.S(r, "Bezeichnung") + ", " + rows.S(r, "Bez2") + "\n" +
-                                       rows.S(r, "Owner2Bez") + ", " + rows.S(r, "Owner1Bez"),
+                                   FormatDateTime(rows.T(r, "Bis")).substr(0, 16), Grouped(c.duration) + " h",
+                                   Amount(c.rate, show), Amount(c.cost, show), levels,
                                    FormatFixed(rows.D(r, "Faktor_Zeit") * 100, 0) + " %"},
                                   rowStyle);
-    row.height = 7.6;
-    for (report::TextCell& cell : row.cells) cell.height = 7.6;
+    const double height = std::max(2, WrappedLines(levels, cols[kLevelsColumn].width)) * kRowLineMm;
+    row.height = height;
+    for (report::TextCell& cell : row.cells) {
+      cell.height = height;
+      if (cell.text == levels) cell.wrap = true;
+    }
     rep.Add(std::move(row));
   }
   if (open) rep.Add(SumBand(report::BandKind::GroupFoot, cols, "Summe", group, show));

@@ -38,9 +38,9 @@ const std::vector<ReportColumn>& DayColumns() {
 
 const std::vector<ReportColumn>& AccountColumns() {
   static const std::vector<ReportColumn> columns = {
-      {"Zeitkonto", 48},           {"Anfang", 25, Align::Right},     {"Vortrag", 25, Align::Right},
-      {"Differenz", 25, Align::Right}, {"Gefiltert", 25, Align::Right}, {"Belastung", 25, Align::Right},
-      {"Gutschrift", 25, Align::Right}, {"Saldo", 25, Align::Right}};
+      {"Zeitkonto", 48},           {"Anfang", 28, Align::Right},     {"Vortrag", 28, Align::Right},
+      {"Differenz", 28, Align::Right}, {"Gefiltert", 28, Align::Right}, {"Belastung", 28, Align::Right},
+      {"Gutschrift", 28, Align::Right}, {"Veränderung", 28, Align::Right}};
   return columns;
 }
 
@@ -76,6 +76,16 @@ std::vector<std::string> AccountTexts(const std::string& name, const AccountTota
           HoursText(t.neuSaldo, inMinutes)};
 }
 
+// "##elohn" by employee, then value and wage type on both engines: its
+// index holds only the employee, and the engines return rows of equal
+// index keys in different orders.
+Rows ReadWageTypeList(db::Database& db) {
+  db::Query q(db);
+  q.SetSQL("SELECT * FROM " + Get_dm_Temp_PZE().laDef.name + " ORDER BY MitID,Wert,LohnartID");
+  q.Open();
+  return ReadRows(q);
+}
+
 std::string StatusText(std::int64_t code, const std::string& notice) {
   if (code == 0) return notice;
   return KalvexReportFunctions().Call("FehlertextByNr", static_cast<int>(code)).value_or("");
@@ -94,7 +104,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
   const Rows zeitsum = ReadRows(db, dm.zeitsumDef);
   const Rows zkto = ReadRows(db, dm.zktoDef);
   const Rows werte = ReadRows(db, dm.werteDef);
-  const Rows lohn = ReadRows(db, dm.laDef);
+  const Rows lohn = ReadWageTypeList(db);
   const auto tageOf = Group(tage, "MitID");
   const auto zeitenOf = Group(zeiten, "DayID");
   const auto zeitsumOf = Group(zeitsum, "DayID");
@@ -229,7 +239,7 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
     if (!accounts.empty()) {
       rep.Add(ColumnBand(BandKind::Row, AccountColumns(),
                          {"Zeitkonto", "Anfang", "Vortrag", "Differenz", "Gefiltert", "Belastung", "Gutschrift",
-                          "Saldo"},
+                          "Veränderung"},
                          bold));
       AccountTotals all;
       for (std::int64_t nr = 1; nr <= 10; ++nr) {
@@ -261,8 +271,10 @@ report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& var
       rep.Add(ColumnBand(BandKind::Row, cols, {"Lohnart", "Bezeichnung", "Menge"}, bold));
       for (std::size_t w : wages) {
         const std::string unit = lohn.B(w, "WertIstTage") ? " Tg" : " h";
+        // Always with decimals: hours and minutes are for the day lines,
+        // sums and account totals, and days ("Tg") have no minutes.
         rep.Add(ColumnBand(BandKind::Row, cols,
-                           {lohn.S(w, "Nummer"), lohn.S(w, "Bezeichnung"), HoursText(lohn.D(w, "Stunden"), m) + unit}));
+                           {lohn.S(w, "Nummer"), lohn.S(w, "Bezeichnung"), HoursText(lohn.D(w, "Stunden"), false) + unit}));
       }
     }
     Band gap(BandKind::GroupFoot, 4);

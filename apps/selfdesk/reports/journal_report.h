@@ -23,9 +23,12 @@ struct JournalVariables {
   double printTime = 0;    // the moment printed as "Druckzeit"; 0: now
 };
 
-// The account totals of one account over the employee's rows (the first
-// row's carry-over minus its new balance, the last row's carry-over, and the
-// sums of difference, filtered, debits, credits and new balance).
+// The account totals of one account over the employee's rows. A row's
+// Vortrag is the balance carried on to the next day and its NeuSaldo the
+// day's new amount, so the first row's Vortrag minus its NeuSaldo is the
+// opening balance ("Anfang"), the last row's Vortrag the closing one
+// ("Vortrag") and the sum of NeuSaldo the change ("Veränderung"); beside
+// them the sums of difference, filtered, debits and credits.
 struct AccountTotals {
   double start = 0, lastVortrag = 0, differenz = 0, filtered = 0, outVal = 0, inVal = 0, neuSaldo = 0;
   bool any = false;

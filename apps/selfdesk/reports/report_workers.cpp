@@ -78,7 +78,8 @@ int BuildEinsatzSoloReport(db::Database& db, std::int32_t mitID, const tObDate& 
                            std::string& rep) {
   return Guarded("BuildEinsatzSoloReport", von, bis, [&] {
     TempEinsatzTables tables(db);
-    // An employee without deployments gets the plan without rows.
+    // An employee without deployments gets the plan without rows; a fill
+    // that fails throws and is answered 5, never as a plan of part of the days.
     FillTempEinsatz(mitID, RangeOf(von, bis), tables);
     EinsatzVariables vars;
     vars.aVon = von.GetDateStr();

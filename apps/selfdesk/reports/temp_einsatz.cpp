@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <string_view>
 
 #include "common/core/obtime.h"
 #include "common/rules/reasons.h"
@@ -14,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/trace.h"
+#include "platform/utf8.h"
 
 namespace kalvex::selfdesk {
 
@@ -21,10 +23,10 @@ namespace {
 
 constexpr std::int32_t kEventArt = 9;  // "Veranstaltung"
 
-std::string Cut(std::string text, std::size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
+// Texts are cut to their column's length in characters: a cut by bytes
+// split an umlaut, which SQLite stores as broken UTF-8 and PostgreSQL
+// refuses.
+std::string Cut(std::string_view text, std::size_t n) { return utf8::Left(text, n); }
 
 std::string SlotZeitraum(const tEinsatz& slot, std::int32_t defaultTaetID, db::Database& db) {
   std::string text = ObTimeToText(slot.Range.Start, 5) + "-" + ObTimeToText(slot.Range.End, 5);
@@ -102,6 +104,8 @@ bool FillTempEinsatz(std::int32_t mitID, const tObDateRange& range, TempEinsatzT
   db::Database& db = tables.database;
   db::MemTable& days = tables.tblEinsatzTage_temp;
   bool found = false;
+  // An error ends the fill and reaches the caller: answered as a plan, the
+  // days filled so far would look like the whole plan.
   try {
     days.Close();
     days.Open();
@@ -150,6 +154,7 @@ bool FillTempEinsatz(std::int32_t mitID, const tObDateRange& range, TempEinsatzT
     }
   } catch (const std::exception& e) {
     Trace(std::string("FillTempEinsatz: ") + e.what());
+    throw;
   }
   return found;
 }

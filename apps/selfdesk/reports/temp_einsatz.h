@@ -15,6 +15,8 @@ namespace kalvex::selfdesk {
 // active slot of each deployment day, then (with Opt_78 or Opt_79) the days
 // without a deployment whose presence state the options ask for. True when
 // the employee uses the deployment plan and has deployments in the range.
+// Texts are cut to their columns in characters. A database error ends the
+// fill and reaches the caller (the rows filled so far stay).
 bool FillTempEinsatz(std::int32_t mitID, const tObDateRange& range, TempEinsatzTables& tables);
 
 bool HasTempEinsatzDay(db::Database& db, std::int32_t mitID, const tObDate& date);

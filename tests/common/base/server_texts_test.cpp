@@ -17,15 +17,54 @@ TEST(ServerTexts, PaddingAndCuttingCountCharacters) {
   EXPECT_EQ(CharsToShortStr("a\0b", 3), std::string("a\0b", 3));
 }
 
-TEST(ServerTexts, NumbersAndHours) {
-  EXPECT_EQ(FloatToStrFixed2(1234.5), "1234,50");
-  EXPECT_EQ(FloatToStrFixed2(-0.005), "-0,01");
-  EXPECT_EQ(FloatToStrFixed2(1234567.891), "1234567,89");
-  const std::pair<double, const char*> hours[] = {
-      {1.5, "1:30"}, {-0.25, "-0:15"}, {-1.5, "-1:30"}, {2, "2:00"}, {0.999, "0:60"}, {-0.001, "-0:00"},
-      {0, "0:00"},   {10.25, "10:15"},
+// Sums as the journal and the balance texts add them up, before they are
+// printed: each must come out as the clerk adds it by hand.
+double Sum(double value, int times) {
+  double sum = 0;
+  for (int i = 0; i < times; ++i) sum += value;
+  return sum;
+}
+
+TEST(ServerTexts, FixedTwoDecimalsTakeFifteenDigitsThenRoundHalfAwayFromZero) {
+  const std::pair<double, const char*> cases[] = {
+      {1234.5, "1234,50"},
+      {-0.005, "-0,01"},
+      {1234567.891, "1234567,89"},
+      {12.125, "12,13"},  // exact in binary: a tie, away from zero
+      {1.005, "1,01"},    // 1.00499999... in binary, 1.005 at fifteen digits
+      {-12.125, "-12,13"},
+      {2.675, "2,68"},
+      {-1e-15, "0,00"},              // no "-0,00"
+      {0.1 - 0.4 + 0.3, "0,00"},     // a sum that cancels out
+      {-0.004, "0,00"},
+      {Sum(0.1, 10) - 1.0, "0,00"},  // 0.99999999999999989 - 1
+      {99.995, "100,00"},            // the carry runs through every digit
+      {0, "0,00"},
+      {1e15, "1,00000000000000E+15"},
   };
-  for (const auto& [value, text] : hours) EXPECT_EQ(HoursToHourMinText(value), text) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(FloatToStrFixed2(value), text) << value;
+}
+
+TEST(ServerTexts, HoursAndMinutesRoundTheWholeValueToMinutes) {
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "1:30"},
+      {-0.25, "-0:15"},
+      {-1.5, "-1:30"},
+      {2, "2:00"},
+      {0, "0:00"},
+      {10.25, "10:15"},
+      {7.75, "7:45"},
+      {0.999, "1:00"},           // 59.94 minutes carry into the hour
+      {-0.001, "0:00"},          // rounds to no minutes: no sign
+      {-0.99999, "-1:00"},
+      {Sum(7.6, 20), "152:00"},  // twenty days of 7.6 h
+      {Sum(8.1, 10), "81:00"},
+      {Sum(0.1, 3) - 0.3, "0:00"},
+      {1.0 / 120, "0:00"},       // half a minute: to even
+      {3.0 / 120, "0:02"},       // one and a half minutes: to even
+      {-1.0 / 120, "0:00"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(HoursToHourMinText(value), text) << value;
 }
 
 TEST(ServerTexts, KindsActionsAndCauses) {

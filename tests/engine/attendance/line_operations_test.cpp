@@ -282,6 +282,9 @@ TEST(ResultLists, WageTypeSums) {
   EXPECT_EQ(l7->Minutes, 20);
   EXPECT_EQ(l7->Flag, 2);
   EXPECT_EQ(l7->Percent, 100);
+  // Ten characters of a number with umlauts, never a cut inside one.
+  AddWageTypeSum(sums, "ÜÄÖÜÄÖÜÄÖÜX", 0, 1);
+  EXPECT_NE(sums.FindSum("ÜÄÖÜÄÖÜÄÖÜ"), nullptr);
 }
 
 }  // namespace

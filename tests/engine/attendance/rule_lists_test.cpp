@@ -54,6 +54,11 @@ TEST_P(RuleListsTest, WageTypesAreFoundWithoutLeadingZeros) {
   }
 }
 
+TEST(WageTypeSearchKey, TenCharactersNeverHalfAnUmlaut) {
+  EXPECT_EQ(WageTypeRules::SearchKey("00ÜÄÖÜÄÖÜÄÖÜX"), "ÜÄÖÜÄÖÜÄÖÜ");
+  EXPECT_EQ(WageTypeRules::SearchKey("0042"), "42");
+}
+
 TEST_P(RuleListsTest, RulesOfTheRunAndUnknownNumbers) {
   for (const bool cached : {false, true}) {
     if (cached) OpenCalcCaches();

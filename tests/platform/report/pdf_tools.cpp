@@ -55,6 +55,31 @@ std::vector<std::string> PdfPageTexts(const std::string& pdf) {
   return pages;
 }
 
+std::vector<PdfWord> PdfWords(const std::string& pdf) {
+  TempFile file(pdf);
+  const std::string html = Run("pdftotext -bbox -enc UTF-8 " + file.Path() + " -");
+  static const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::vector<PdfWord> words;
+  int page = 0;
+  std::size_t start = 0;
+  for (std::size_t nl; start < html.size(); start = nl + 1) {
+    nl = html.find('\n', start);
+    if (nl == std::string::npos) nl = html.size();
+    const std::string line = html.substr(start, nl - start);
+    if (line.find("<page ") != std::string::npos) ++page;
+    std::smatch m;
+    if (!std::regex_search(line, m, word)) continue;
+    std::string text = m[5];
+    for (const auto& [entity, c] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                    {"&apos;", "'"}, {"&amp;", "&"}}) {
+      for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, entity.size(), c);
+    }
+    words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), text});
+  }
+  return words;
+}
+
 std::string PdfInfo(const std::string& pdf) {
   TempFile file(pdf);
   return Run("pdfinfo " + file.Path());

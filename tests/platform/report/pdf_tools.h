@@ -9,6 +9,15 @@ namespace kalvex::report::testing {
 
 // The text of each page, as pdftotext lays it out.
 std::vector<std::string> PdfPageTexts(const std::string& pdf);
+// A word as pdftotext -bbox places it, in points from the page's top left.
+struct PdfWord {
+  int page = 0;  // from 1
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+// Every word of every page with its box: where a text stands, and whether
+// it runs into its neighbour (a clipped cell still holds the whole word).
+std::vector<PdfWord> PdfWords(const std::string& pdf);
 // pdfinfo's report ("Pages:", "Page size:", "Title:" ...).
 std::string PdfInfo(const std::string& pdf);
 int PdfPageCount(const std::string& pdf);

@@ -31,12 +31,15 @@ JournalFixture FillJournal(db::Database& data, int days) {
            {{"DayID", day}, {"Start_Kind", 75}, {"Start_Eff", TimeValue("07:00")}, {"Start_Org", TimeValue("06:58")},
             {"Start_Eff_Valid", true}, {"Start_Eff_Dist", 0}, {"Stop_Kind", 71}, {"Stop_Eff", TimeValue("15:30")},
             {"Stop_Org", TimeValue("15:31")}, {"Stop_Eff_Valid", true}, {"Stop_Eff_Dist", 0}, {"Stunden", 8.5}});
+    // Vortrag carries the balance on to the next day, NeuSaldo is the
+    // day's new amount: account 1 moves from 10,00 by 0,25 a day, account 3
+    // from 5,00 by a credit of 1,00 on the third day.
     Insert(data, "tbl_erg_tage_zkto",
-           {{"DayID", day}, {"Zeitkonto", k1}, {"Differenz", 0.25}, {"Vortrag", 10.0 + 0.25 * d},
-            {"NeuSaldo", 10.25 + 0.25 * d}});
+           {{"DayID", day}, {"Zeitkonto", k1}, {"Differenz", 0.25}, {"Vortrag", 10.25 + 0.25 * d},
+            {"NeuSaldo", 0.25}});
     Insert(data, "tbl_erg_tage_zkto",
            {{"DayID", day}, {"Zeitkonto", k3}, {"Differenz", 0.0}, {"InVal", d == 2 ? 1.0 : 0.0},
-            {"Vortrag", 5.0}, {"NeuSaldo", d >= 2 ? 6.0 : 5.0}});
+            {"Vortrag", d >= 2 ? 6.0 : 5.0}, {"NeuSaldo", d == 2 ? 1.0 : 0.0}});
     Insert(data, "tbl_erg_tage_werte", {{"DayID", day}, {"LohnartID", la}, {"Stunden", 8.0}, {"Wert", 100.0},
                                         {"Startzeit", TimeValue("07:00")}, {"Stopzeit", TimeValue("15:30")}});
   }

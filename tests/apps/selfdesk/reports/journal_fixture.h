@@ -1,6 +1,8 @@
 // A journal employee with stored results: day lines with breaks, an error
 // day, a status notice, a different target week, two journal accounts and
-// a fixed target, over a given number of days from 01.03.2026.
+// a fixed target, over a given number of days from 01.03.2026. Account 1
+// ("Gleitzeit") starts at 10,00 and grows by 0,25 a day (over seven days to
+// 11,75).
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/utf8.h"
 #include "tests/apps/selfdesk/reports/report_fixture.h"
 
 namespace kalvex::testing {
@@ -248,6 +249,54 @@ TEST_P(EinsatzDataTest, AnEmployeeWithoutThePlanGetsNothing) {
   q.SetParam("f", false);
   q.ExecSQL();
   EXPECT_EQ(Fill(false).Count(), 0u);
+}
+
+TEST_P(EinsatzDataTest, TextsAreCutToTheirColumnsInCharacters) {
+  // Each text of exactly its column's length in characters (more in bytes),
+  // and one character more.
+  const std::string ort30 = "Außenlager Mönchengladbach Süd";
+  const std::string event31 = "Brandschutzübung Führungskräfte";
+  const std::string comment80 = "Übergabe an die Spätschicht, Prüfprotokolle für Öfen und Kühlräume abschließen!!";
+  ASSERT_EQ(utf8::Length(ort30), 30u);
+  ASSERT_EQ(utf8::Length(event31), 31u);
+  ASSERT_EQ(utf8::Length(comment80), 80u);
+  struct Case {
+    std::string ort, event, kommentar;
+    std::string wantOrt, wantEvent, wantKommentar;
+  };
+  const std::vector<Case> cases = {
+      {ort30, utf8::Left(event31, 30), comment80, ort30, utf8::Left(event31, 30), comment80},
+      {ort30 + "X", event31, comment80 + "ä", ort30, "Brandschutzübung Führungskräft", comment80},
+  };
+  for (const Case& c : cases) {
+    db::Query q(Data());
+    q.SetSQL("UPDATE tbl_stamm_location SET Bezeichnung = :b");
+    q.SetParam("b", c.ort);
+    q.ExecSQL();
+    q.SetSQL("UPDATE tbl_bkal_entry SET Bezeichnung = :b WHERE Bezeichnung = 'Messe'");
+    q.SetParam("b", c.event);
+    q.ExecSQL();
+    q.SetSQL("UPDATE tbl_einsatz SET Kommentar1 = :k");
+    q.SetParam("k", c.kommentar);
+    q.ExecSQL();
+    const Rows rows = Fill();
+    ASSERT_EQ(rows.Count(), 2u) << c.ort;
+    EXPECT_EQ(rows.S(0, "EinsatzOrt"), c.wantOrt);
+    EXPECT_EQ(rows.S(0, "Event1"), c.wantEvent);
+    EXPECT_EQ(rows.S(0, "Kommentar"), c.wantKommentar);
+    EXPECT_EQ(rows.S(1, "Event1"), c.wantEvent);  // every row of the day
+    q.SetSQL("UPDATE tbl_bkal_entry SET Bezeichnung = 'Messe' WHERE Bezeichnung = :b");
+    q.SetParam("b", c.event);
+    q.ExecSQL();
+  }
+}
+
+TEST_P(EinsatzDataTest, AFillThatFailsReachesTheCaller) {
+  db::Query q(Data());
+  q.SetSQL("DROP TABLE tbl_stamm_location");
+  q.ExecSQL();
+  TempEinsatzTables tables(Data());
+  EXPECT_ANY_THROW(FillTempEinsatz(mit_, Range(tObDate(2, 3, 2026), tObDate(5, 3, 2026)), tables));
 }
 
 // ---- time list

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "apps/selfdesk/reports/bew_liste_ausn.h"
 #include "apps/selfdesk/reports/einsatz_report.h"
 #include "apps/selfdesk/reports/erg_mit_report.h"
 #include "apps/selfdesk/reports/journal_report.h"
@@ -43,6 +44,15 @@ TEST(ReportTexts, HoursAsNumbersOrHoursAndMinutes) {
   EXPECT_EQ(HoursText(-1.5, true), "-1:30");
   EXPECT_EQ(HoursText(7.75, false), "7,75");
   EXPECT_EQ(HoursText(-0.5, false), "-0,50");
+  EXPECT_EQ(HoursText(12.125, false), "12,13");
+  EXPECT_EQ(HoursText(-1e-15, false), "0,00");
+  EXPECT_EQ(HoursText(-0.99999, true), "-1:00");
+}
+
+TEST(ReportFunctions, ExceptionListParmStrOfOtherKindsAndVariables) {
+  EXPECT_EQ(repBewListeAusnGetValue("ParmStr", {8, 1.5, 1, 3}), "???");
+  EXPECT_EQ(repBewListeAusnGetValue("PARMSTR", {0, 0, 0, 0}), "???");
+  EXPECT_FALSE(repBewListeAusnGetValue("aVon", {6, 1, 1, 3}).has_value());
 }
 
 TEST(ReportTexts, ErrorAndKindTexts) {
@@ -135,11 +145,15 @@ TEST_P(ReportLayoutTest, JournalDayLinesSumsNoteAndAccountTotals) {
   EXPECT_TRUE(HasText(rep,
                       "Hinweis: Dieser Auswertung liegt ein vom Anwender fest vorgegebener Sollstundenwert für den "
                       "Gesamtzeitraum zugrunde, der zum Druckzeitpunkt 160,00 h (Stunden) beträgt."));
-  // Account 1: first carry-over 10 minus its balance 10.25, last carry-over 11.5, seven differences.
+  // Account 1 as a clerk reads it: opening 10,00 (the first carry-over
+  // 10,25 less its day's 0,25), closing 11,75, seven differences and
+  // changes of 0,25.
   EXPECT_EQ(BandTextsWith(rep, "1 Gleitzeit"),
-            (std::vector<std::string>{"1 Gleitzeit", "-0,25", "11,50", "1,75", "0,00", "0,00", "0,00", "77,00"}));
-  EXPECT_EQ(BandTextsWith(rep, "3 Überstunden")[6], "1,00");
-  EXPECT_EQ(BandTextsWith(rep, "Summe Zeitkonten")[3], "1,75");
+            (std::vector<std::string>{"1 Gleitzeit", "10,00", "11,75", "1,75", "0,00", "0,00", "0,00", "1,75"}));
+  EXPECT_EQ(BandTextsWith(rep, "3 Überstunden"),
+            (std::vector<std::string>{"3 Überstunden", "5,00", "6,00", "0,00", "0,00", "0,00", "1,00", "1,00"}));
+  EXPECT_EQ(BandTextsWith(rep, "Summe Zeitkonten"),
+            (std::vector<std::string>{"Summe Zeitkonten", "15,00", "17,75", "1,75", "0,00", "0,00", "1,00", "2,75"}));
   EXPECT_TRUE(HasText(rep, "GZ 0,25"));
   EXPECT_TRUE(HasText(rep, "ÜS 1,00 G"));
   EXPECT_EQ(BandTextsWith(rep, "100"), (std::vector<std::string>{"100", "Normalstunden", "56,00 h"}));
@@ -162,6 +176,108 @@ TEST_P(ReportLayoutTest, JournalInMinutesWithDetailsAndTheCarryOverNote) {
   EXPECT_FALSE(HasText(rep, "Urlaub 12,50 Tg"));
   EXPECT_TRUE(HasText(rep, "Hinweis: Bei mindestens einem Zeitkonto konnte wegen nicht passender bzw. fehlender "
                            "Abschlußdaten kein Vortrag ermittelt werden!"));
+}
+
+TEST_P(ReportLayoutTest, ExceptionListParmStrNamesTheAccounts) {
+  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}, {"Kurz", "GZ"}});
+  Insert("tbl_stamm_zkto", {{"Nummer", 3}, {"Bezeichnung", "Überstunden"}, {"Kurz", "ÜS"}});
+  struct Case {
+    std::int32_t art;
+    double amount;
+    std::int32_t source, dest;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{6, 7.75, 1, 3, "7,75 h (7:45) auf Konto ÜS"},
+                                         {7, 7.75, 1, 3, "7,75 h (7:45) von Konto GZ"},
+                                         {6, 1.5, 0, 5, "1,50 h (1:30) auf Konto ZK 5"},  // no master row
+                                         {7, 0.999, 3, 0, "1,00 h (1:00) von Konto ÜS"},
+                                         {7, 2.125, 1, 0, "2,13 h (2:08) von Konto GZ"},
+                                         {8, 1.5, 1, 3, "???"}}) {
+    EXPECT_EQ(repBewListeAusnGetValue("ParmStr", {c.art, c.amount, c.source, c.dest}, &Data()), c.text)
+        << c.art << " " << c.amount;
+  }
+}
+
+// Days of the same hours, summed as the journal sums them.
+class JournalSumsTest : public ReportLayoutTest {
+ protected:
+  report::Report SumsOf(const std::vector<Columns>& days, JournalVariables vars) {
+    if (mit_ == 0) mit_ = AddEmployee("1001", "Becker", "Anna");
+    tObDate date(1, 3, 2026);
+    for (const Columns& day : days) {
+      AddDay(mit_, date, day);
+      date.NextDay();
+    }
+    tables_ = std::make_unique<TempErgebnisTables>(Data());
+    EXPECT_TRUE(FillTempErgebnis(Range(tObDate(1, 3, 2026), tObDate(30, 4, 2026)), false, false, *tables_));
+    vars.printTime = 1;
+    return RepJourA4(*tables_, vars);
+  }
+  std::int32_t mit_ = 0;
+};
+
+TEST_P(JournalSumsTest, HoursAndMinutesCarryIntoTheHours) {
+  struct Case {
+    double ist, soll;
+    int days;
+    std::string ist_text, soll_text, diff_text;
+  };
+  for (const Case& c : std::vector<Case>{{7.6, 7.6, 20, "152:00", "152:00", "0:00"},
+                                         {8.1, 8.0, 10, "81:00", "80:00", "1:00"},
+                                         {0.999, 1.0, 1, "1:00", "1:00", "0:00"},
+                                         {7.75, 8.0, 2, "15:30", "16:00", "-0:30"}}) {
+    std::vector<Columns> days(static_cast<std::size_t>(c.days),
+                              Columns{{"h_Ist_Eff", c.ist}, {"h_Soll_Eff", c.soll}, {"h_Diff", c.ist - c.soll}});
+    JournalVariables vars;
+    vars.InMinutes = true;
+    const std::vector<std::string> sums = BandTextsWith(SumsOf(days, vars), "Summe");
+    ASSERT_GE(sums.size(), 6u) << c.ist;
+    EXPECT_EQ(sums[3], c.ist_text) << c.ist;
+    EXPECT_EQ(sums[4], c.soll_text) << c.ist;
+    EXPECT_EQ(sums[5], c.diff_text) << c.ist;
+    tables_.reset();
+    db::Query q(Data());
+    q.SetSQL("DELETE FROM tbl_erg_tage");
+    q.ExecSQL();
+  }
+}
+
+TEST_P(JournalSumsTest, DifferencesThatCancelOutSumToZeroWithoutSign) {
+  const report::Report rep =
+      SumsOf({{{"h_Diff", 0.10}}, {{"h_Diff", -0.40}}, {{"h_Diff", 0.30}}}, JournalVariables{});
+  const std::vector<std::string> sums = BandTextsWith(rep, "Summe");
+  ASSERT_GE(sums.size(), 6u);
+  EXPECT_EQ(sums[5], "0,00");
+}
+
+TEST_P(ReportLayoutTest, WageTypeListKeepsDecimalsInMinutesAndOrdersByValueOnBothEngines) {
+  const JournalFixture f = FillJournal(Data(), 2);
+  const std::int32_t urlaub =
+      Insert("tbl_lohnart", {{"Nummer", "300"}, {"Bezeichnung", "Urlaub"}, {"WertIstTage", true}});
+  const std::int32_t nacht = Insert("tbl_lohnart", {{"Nummer", "120"}, {"Bezeichnung", "Nachtzuschlag"}});
+  const std::int32_t zuschlag = Insert("tbl_lohnart", {{"Nummer", "110"}, {"Bezeichnung", "Zuschlag"}});
+  db::Query days(Data());
+  days.SetSQL("SELECT RecNo FROM tbl_erg_tage ORDER BY Datum");
+  days.Open();
+  const std::int32_t day = days.AsInt("RecNo");
+  Insert("tbl_erg_tage_werte", {{"DayID", day}, {"LohnartID", urlaub}, {"Stunden", 1.5}, {"Wert", 100.0}});
+  Insert("tbl_erg_tage_werte", {{"DayID", day}, {"LohnartID", nacht}, {"Stunden", 1.25}, {"Wert", 25.0}});
+  Insert("tbl_erg_tage_werte", {{"DayID", day}, {"LohnartID", zuschlag}, {"Stunden", 2.0}, {"Wert", 50.0}});
+  Insert("tbl_erg_tage_werte", {{"DayID", day}, {"LohnartID", nacht}, {"Stunden", 0.5}, {"Wert", 50.0}});
+  tables_ = std::make_unique<TempErgebnisTables>(Data());
+  ASSERT_TRUE(FillTempErgebnis(f.range, false, false, *tables_));
+  JournalVariables vars;
+  vars.InMinutes = true;
+  const report::Report rep = RepJourA4(*tables_, vars);
+  EXPECT_EQ(BandTextsWith(rep, "300"), (std::vector<std::string>{"300", "Urlaub", "1,50 Tg"}));
+  EXPECT_EQ(BandTextsWith(rep, "100"), (std::vector<std::string>{"100", "Normalstunden", "16,00 h"}));
+  // By value, then wage type (its RecNo): 25 % (120), 50 % (120, then
+  // 110), 100 % (100, then 300).
+  std::vector<std::string> order;
+  for (const std::string& text : ReportTexts(rep)) {
+    if (text == "100" || text == "110" || text == "120" || text == "300") order.push_back(text);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"120", "120", "110", "100", "300"}));
 }
 
 TEST_P(ReportLayoutTest, FortyDaysSpanPagesWithHeadsOnEach) {
@@ -270,9 +386,53 @@ TEST_P(ReportLayoutTest, ProductionEvaluationGroupsSumsAndHiddenAmounts) {
   EXPECT_EQ(BandTextsWith(hidden, "Summe"), (std::vector<std::string>{"Summe", "6,00 h"}));
   EXPECT_FALSE(HasText(hidden, "50,00"));
   EXPECT_FALSE(HasText(hidden, "180,00"));
+  EXPECT_FALSE(HasText(hidden, "Stundensatz"));  // the hidden columns' heads go with them
+  EXPECT_FALSE(HasText(hidden, "Kosten"));
+  EXPECT_TRUE(HasText(hidden, "Mitarbeitername / Ressourcenbezeichnung"));
+}
+
+TEST_P(ReportLayoutTest, ProductionAmountsWithThousandsSeparatorsAndLevelsWrapped) {
+  const std::int32_t top = Insert("tbl_proj_level",
+                                  {{"Nummer", "10001"}, {"Bezeichnung", "Müller Antriebstechnik GmbH & Co. KG"}, {"EbeneID", 1}});
+  const std::int32_t mid = Insert("tbl_proj_level", {{"Nummer", "4711"}, {"Bezeichnung", "Getriebegehäuse GG-40"},
+                                                     {"EbeneID", 2}, {"OwnerID", top}});
+  const std::int32_t order = Insert("tbl_proj_level", {{"Nummer", "10"}, {"Bezeichnung", "Fräsen"},
+                                                       {"Bez2", "Los 1/2026"}, {"EbeneID", 3}, {"OwnerID", mid}});
+  const std::int32_t mit = AddEmployee("1003", "Schneider", "Lukas");
+  const double day = tObDate(2, 3, 2026).GetDateTime();
+  Insert("tbl_erg_bde", {{"ProjID", order}, {"MitID", mit}, {"Von", Value::DateTime(day + 6 / 24.0)},
+                         {"Bis", Value::DateTime(day + 14 / 24.0)}, {"Dauer", 81.5}, {"Faktor_Zeit", 1.0},
+                         {"Faktor_Wert", 100.0}, {"Satz_Mit", 42.0}, {"Satz_Gem", 18.0}, {"VonArt", 65}});
+  Insert("tbl_erg_bde", {{"ProjID", order}, {"MitID", mit}, {"Von", Value::DateTime(day + 14 / 24.0)},
+                         {"Bis", Value::DateTime(day + 15 / 24.0)}, {"Dauer", 1000.0}, {"Faktor_Zeit", 1.0},
+                         {"Faktor_Wert", 100.0}, {"Satz_Mit", 42.0}, {"Satz_Gem", 18.0}, {"VonArt", 65}});
+  db::Query q(Data());
+  ErgMitVariables vars;
+  ASSERT_TRUE(PrepareBDEMitReport(Range(tObDate(1, 3, 2026), tObDate(31, 3, 2026)), Data(), q, vars));
+  vars.ShowAmounts = true;
+  const report::Report rep = RepErgMit(q, vars);
+  EXPECT_TRUE(HasText(rep, "4.890,00"));  // 81.5 h at 60,00
+  EXPECT_TRUE(HasText(rep, "81,50 h"));
+  EXPECT_TRUE(HasText(rep, "60.000,00"));
+  EXPECT_TRUE(HasText(rep, "1.000,00 h"));
+  EXPECT_EQ(BandTextsWith(rep, "Gesamt"), (std::vector<std::string>{"Gesamt", "1.081,50 h", "60,00", "64.890,00"}));
+  // The customer's name is wrapped onto a further line, never cut.
+  const std::string levels = "Fräsen, Los 1/2026\nGetriebegehäuse GG-40, Müller Antriebstechnik GmbH & Co. KG";
+  bool found = false;
+  for (const report::Band& band : rep.body) {
+    for (const report::TextCell& cell : band.cells) {
+      if (cell.text != levels) continue;
+      found = true;
+      EXPECT_TRUE(cell.wrap);
+      EXPECT_GE(band.height, 3 * 3.8);
+      EXPECT_EQ(cell.height, band.height);
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ReportLayoutTest);
+KALVEX_INSTANTIATE_DB_TEST(JournalSumsTest);
 
 }  // namespace
 }  // namespace kalvex::testing

@@ -61,7 +61,9 @@ TEST_P(ExceptionDaysTest, KindsOfTheSlots) {
   Exception(2, D(4, 6, 2024), D(4, 6, 2024), {{"alt_Abteilung", 7}});
   Exception(3, D(5, 6, 2024), D(5, 6, 2024), {{"alt_Kalender", 9}});
   Exception(5, D(6, 6, 2024), D(6, 6, 2024));
-  Exception(9, D(7, 6, 2024), tObDate{}, {{"Account2_Off", account_[5]}});  // open: every later slot
+  // Open: every later slot. The column holds the RecNo of account 5's row.
+  ASSERT_NE(account_[5], 5);
+  Exception(9, D(7, 6, 2024), tObDate{}, {{"Account2_Off", account_[5]}});
   Exception(10, D(8, 6, 2024), D(8, 6, 2024), {{"Gen_TBegin", false}, {"Gen_TEnd", true}});
   Exception(12, D(9, 6, 2024), D(10, 6, 2024), {{"add_NettoZeit", 0.5}});
   // Kinds no step reads change nothing.
@@ -124,6 +126,9 @@ TEST_P(ExceptionDaysTest, DeviatingBreakAndValuedTime) {
   Exception(1, D(3, 6, 2024), D(4, 6, 2024), {{"alt_PauseAb", 6.0}, {"alt_Pause", 0.75}});
   Exception(14, D(5, 6, 2024), D(6, 6, 2024), {{"add_BewZeit", 1.5}, {"add_BewLA", la}});
   Exception(14, D(6, 6, 2024), D(6, 6, 2024), {{"add_BewZeit", 0.5}, {"add_BewLA", la}, {"add_BewDecr", true}});
+  // Without a wage type: nothing is booked.
+  Exception(14, D(8, 6, 2024), D(8, 6, 2024), {{"add_BewZeit", 1.0}});
+  Exception(14, D(9, 6, 2024), D(9, 6, 2024), {{"add_BewZeit", 1.0}, {"add_BewLA", la + 100}});
   auto r = Result();
   tLohnart attendance;
   attendance.Nummer = std::string(kLA_Anwesenheit);
@@ -147,6 +152,9 @@ TEST_P(ExceptionDaysTest, DeviatingBreakAndValuedTime) {
   EXPECT_EQ(r->Day(3).Lines.Last().Range.Start, T(48, 0));
   EXPECT_EQ(r->Day(4).Lines.Count(), 2);
   EXPECT_EQ(r->WageTypeSums.FindSum("L7")->Minutes, 90 + 90 - 30);
+  EXPECT_EQ(r->WageTypeSums.Count(), 1);
+  EXPECT_TRUE(r->Day(6).Lines.IsEmpty());
+  EXPECT_TRUE(r->Day(7).Lines.IsEmpty());
 }
 
 TEST_P(ExceptionDaysTest, SurchargeMarksOfTheBookings) {

@@ -76,6 +76,9 @@ TEST_P(WageTypeSumsTest, StatisticsLinesCarryTheDayValuesOfTheRange) {
   r->Day(Tu).CalendarKind = 0;
   r->Day(We).GrossMinutes = 0;
   StatisticsWageTypes(*r);
+  // The night line comes once the night minutes are counted.
+  EXPECT_EQ(Minutes(r->Day(Mo), "NACHT"), 0);
+  NightStatisticsLine(*r);
 
   const tErgebnis_Tag& mo = r->Day(Mo);
   EXPECT_EQ(Minutes(mo, "ANW"), 510);

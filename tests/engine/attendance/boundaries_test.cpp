@@ -395,6 +395,39 @@ TEST_P(BoundariesTest, AutomaticStartOfALeaveReason) {
   }
 }
 
+TEST_P(BoundariesTest, AutomaticStopOfALeaveReason) {
+  LeaveReason(3, {{"AutoStop", true}});
+  LeaveReason(12, {{"AutoStop", true}});
+  tTagesregeln duration = testing::RuleR();
+  duration.Abschnitte[1] = testing::Duration(T(8, 0), T(10, 0));
+  struct Case {
+    const char* name;
+    tTagesregeln rule;
+    std::uint8_t reason;
+    std::int32_t calendarKind;
+    Sections expected;
+  };
+  const Case cases[] = {
+      // The reason's section ends at section 1's end, or at the core end.
+      {"clock-window rule", testing::RuleR(), 3, -1, {"---10:00", "10:00-16:30"}},
+      {"duration rule", duration, 3, -1, {"---10:00", "10:00-15:00"}},
+      {"holiday", duration, 3, 0, {"---10:00", "10:00---"}},
+      {"reason 12 never", testing::RuleR(), 12, -1, {"---10:00", "10:00---"}},
+  };
+  for (const Case& c : cases) {
+    auto r = Result();
+    UseRule(*r, c.rule);
+    r->Day(1).CalendarKind = c.calendarKind;
+    Book(*r, 1, T(10, 0), c.reason);
+    AutoStartStopLeaveReasons(*r);
+    EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.name;
+    const TZeitAbschnittElement& end = r->Day(1).Sections.At(1).End;
+    if (end.IsSet) {
+      EXPECT_EQ(end.Origin, kOriginAutoLeaveReason) << c.name;
+    }
+  }
+}
+
 TEST_P(BoundariesTest, SurchargeMarks) {
   auto r = Result({{"UebStdGen", true}});
   UseRule(*r, testing::RuleR());

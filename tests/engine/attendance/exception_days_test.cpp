@@ -206,6 +206,53 @@ TEST_P(ExceptionDaysTest, SimulatedBookings) {
   EXPECT_EQ(r->Day(8).Sections.Count(), 1);  // a real booking: nothing simulated
   EXPECT_EQ(r->Day(1).Sections.Count(), 1);  // the first exception adds nothing now
   EXPECT_TRUE(r->Day(9).Sections.IsEmpty()); // holiday
+  // No booking on Wednesday 12.6.: the presence condition simulates the day.
+  ASSERT_EQ(r->Day(10).Sections.Count(), 1);
+  EXPECT_EQ(r->Day(10).Sections.At(0).Start.Time, T(8, 0));
+  EXPECT_EQ(r->Day(10).Sections.At(0).End.Time, T(16, 0));
+  EXPECT_EQ(r->Day(10).Sections.At(0).End.Origin, kOriginSimulated);
+}
+
+// The second pass with Sim_Anw2: only the times away from every real
+// section (30 minutes) are simulated. Sim_Fe simulates on a holiday too.
+TEST_P(ExceptionDaysTest, SimulatedBookingsNearARealSectionAndOnAHoliday) {
+  const testing::Columns times = {{"Sim_Time1", TimeValue(8, 0)}, {"Sim_Kind1", 0}, {"Sim_Time2", TimeValue(16, 0)},
+                                  {"Sim_Kind2", 1},               {"Sim_Kind3", 12}, {"Sim_Kind4", 12}};
+  testing::Columns near = times;
+  near.insert(near.end(), {{"Sim_Do", true}, {"Sim_Anw2", true}});
+  Exception(11, D(13, 6, 2024), D(13, 6, 2024), near);
+  testing::Columns holiday = times;
+  holiday.insert(holiday.end(), {{"Sim_Fr", true}, {"Sim_Fe", true}});
+  Exception(11, D(14, 6, 2024), D(14, 6, 2024), holiday);
+  auto r = Result();
+  tErgebnis_Tag& thursday = r->Day(11);
+  tErgebnis_Tag& friday = r->Day(12);
+  friday.CalendarKind = 0;
+  tZeitbuchung_PZE real;
+  real.Datum = thursday.Date;
+  real.Zeit = T(8, 10);
+  real.Art = kBuchungKommen;
+  AddBookingToDay(thursday, real, true);
+  real.Zeit = T(12, 0);
+  real.Art = kBuchungGehen;
+  AddBookingToDay(thursday, real, true);
+
+  ExceptionSimulatedBookings(*r, false);
+  EXPECT_EQ(thursday.Sections.Count(), 1);  // presence condition: second pass only
+  ASSERT_EQ(friday.Sections.Count(), 1);
+  EXPECT_EQ(friday.Sections.At(0).Start.Time, T(8, 0));
+  EXPECT_EQ(friday.Sections.At(0).End.Time, T(16, 0));
+
+  ExceptionSimulatedBookings(*r, true);
+  // 08:00 lies 10 minutes from the real come: not simulated; the go at
+  // 16:00 is, after the real section.
+  ASSERT_EQ(thursday.Sections.Count(), 2);
+  EXPECT_EQ(thursday.Sections.At(0).Start.Time, T(8, 10));
+  EXPECT_EQ(thursday.Sections.At(0).Start.Origin, 0);
+  EXPECT_EQ(thursday.Sections.At(1).Start.Time, T(12, 0));
+  EXPECT_EQ(thursday.Sections.At(1).End.Time, T(16, 0));
+  EXPECT_EQ(thursday.Sections.At(1).End.Origin, kOriginSimulated);
+  EXPECT_EQ(friday.Sections.Count(), 1);  // no presence condition: nothing more
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ExceptionDaysTest);

@@ -297,6 +297,29 @@ TEST_P(WageTypeSumsTest, AccountChangesSumTheirPairWageType) {
   }
 }
 
+// The follow-up and load wage types of a pair wage type get its minutes
+// only with FolBelZKto, both of each.
+TEST_P(WageTypeSumsTest, PairWageTypesPassTheirMinutesOnOnlyWithFolBelZKto) {
+  for (const bool folBel : {true, false}) {
+    SCOPED_TRACE(folBel);
+    const std::string tag = folBel ? "Y" : "N";  // wage types of their own per case
+    const std::int32_t p = WageType("P" + tag, {{"FolBelZKto", folBel}});
+    Refer(p, "FolgeLA1", WageType("F1" + tag));
+    Refer(p, "FolgeLA2", WageType("F2" + tag));
+    Refer(p, "BelastLA1", WageType("B1" + tag));
+    Refer(p, "BelastLA2", WageType("B2" + tag));
+    auto r = Result();
+    Line(*r, Mo, "99999005", T(0, 0), T(1, 0), 2);
+    tBewertungsEintrag& line = FirstLine(*r, Mo, "99999005");
+    line.Debit = true;
+    line.PairWageType = "P" + tag;
+    SumWageTypes(*r);
+    EXPECT_EQ(Sum(*r, "P" + tag), 60);
+    for (const char* follow : {"F1", "F2"}) EXPECT_EQ(Sum(*r, follow + tag), folBel ? 60 : -1) << follow;
+    for (const char* load : {"B1", "B2"}) EXPECT_EQ(Sum(*r, load + tag), folBel ? -60 : -1) << load;
+  }
+}
+
 TEST_P(WageTypeSumsTest, AJobRelabelsOrCopiesTheLinkedWageType) {
   const std::int32_t a = WageType("A");
   const std::int32_t j = WageType("J");

@@ -95,8 +95,7 @@ AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungs
   AccountMinutes out;
   for (const tBewertungsEintrag& line : lines) {
     const std::int32_t minusOf = AccountOfMinusLA(line.WageType);
-    if (line.Credit || line.Debit) {
-      if (!Valid(line.Account)) continue;
+    if ((line.Credit || line.Debit) && Valid(line.Account)) {
       const std::int32_t m = ManualMinutes(result, line);
       if (line.Credit) {
         out.booked[line.Account] += m;

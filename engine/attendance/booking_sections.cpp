@@ -142,6 +142,8 @@ void AddBookingToDay(tErgebnis_Tag& day, const tZeitbuchung_PZE& booking, bool k
     }
   }
   // A come that found the attendance open and no section that took it.
+  // Only then: an open section passed on the way to the one that takes
+  // the come is no error, since the come found its place.
   if (metOpenSection) day.Owner->SetDayError(day, kErrorTooManyComes);
   NewSection(day, booking, keepOriginal);
 }

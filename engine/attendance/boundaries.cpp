@@ -25,6 +25,13 @@ TZeitAbschnittElement PlannedBoundary(const tObTime& time, std::uint8_t kind, st
   return e;
 }
 
+void CloseWith(TZeitAbschnittElement& end, const TZeitAbschnittElement& nextStart) {
+  end.Time = nextStart.Time;
+  end.DayOffset = nextStart.DayOffset;
+  end.IsSet = true;
+  end.Kind = kKindClosedEnd;
+}
+
 bool WorksOnThisHoliday(const tErgebnis_Tag& day) {
   return day.CalendarKind == 0 && day.WorksOnHolidays && day.WorksOnHolidaysUpToLevel >= day.HolidayLevel;
 }
@@ -38,8 +45,14 @@ void CloseSimulatedSections(tErgebnis_PZE_Vorstufe& result) {
       TZeitAbschnitt& previous = sections.At(k - 1);
       const TZeitAbschnitt& current = sections.At(k);
       if (previous.End.IsSet || previous.Start.Origin != kOriginSimulated || !current.Start.IsSet) continue;
-      previous.End = current.Start;
-      previous.EndOriginal = current.StartOriginal;
+      // Only the time and the day offset move over: the next start's kind,
+      // origin, generated time, surcharge and special account are that
+      // booking's, and a come copied here would make the end a leaving of
+      // the day that the frame and core-time checks judge. The end keeps no
+      // booking kind (kKindClosedEnd), not the unset 0, which every later
+      // step would take for leave reason 0.
+      CloseWith(previous.End, current.Start);
+      CloseWith(previous.EndOriginal, current.StartOriginal);
       // Its key changes with the end: out by position and in again, so the
       // walk goes on from wherever it lands.
       TZeitAbschnitt closed = sections.Remove(k - 1);
@@ -52,10 +65,15 @@ void CloseSimulatedSections(tErgebnis_PZE_Vorstufe& result) {
 void AddPlannedBookings(tErgebnis_PZE_Vorstufe& result) {
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
-    if (!RuleReady(result.LoadDayRule(i))) continue;
-    if (!day.PlannedTimesMark) continue;
+    // Only a day with planned times and a derived rule can change here, so
+    // only such a day loads its rule. Any other day may still wait for its
+    // rule from the day-rule links (the next steps): loading it now would
+    // find none and mark the day "Tagesprofil nicht gefunden", a code that
+    // stays and hides the day's plausibility codes.
+    if (!day.PlannedTimesMark || day.DerivedRuleNumber <= 0) continue;
     const bool wanted = day.Sections.Count() > 0 || result.Employee.EPEnforceVirtIst || WorksOnThisHoliday(day);
-    if (!wanted || day.DerivedRuleNumber <= 0 || day.DerivedRuleNumber != result.CurDayRuleNumber()) continue;
+    if (!wanted || !RuleReady(result.LoadDayRule(i))) continue;
+    if (day.DerivedRuleNumber != result.CurDayRuleNumber()) continue;
     const tTagesregeln& rule = result.CurDayRule();
     day.Sections.Clear();
     for (int a = 1; a <= 3; ++a) {

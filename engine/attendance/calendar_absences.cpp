@@ -184,7 +184,9 @@ void RestDays(tErgebnis_PZE_Vorstufe& result) {
     for (const tWochenregeln_Wochenende& entry : rule.Wochenende) {
       if (entry.Kind != 2) continue;
       // The entry's weekday counted forward from the week start, so a
-      // Sunday entry of a Monday week lies six days on.
+      // Sunday entry of a Monday week lies six days on, on that Sunday. The
+      // plain difference of the two weekday numbers (Sunday 0, so 1 from
+      // Monday) would put it on the Tuesday, a day the entry never names.
       const std::int32_t target = i + (entry.Day - startWeekday + 7) % 7;
       if (target > result.LastIndex) continue;
       tErgebnis_Tag& targetDay = result.Day(target);

@@ -66,7 +66,13 @@ tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() {
 tErgebnis_PZE_Vorstufe::~tErgebnis_PZE_Vorstufe() = default;
 
 void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeiter& employee) {
-  days_.clear();  // a second call builds afresh
+  // A second call rebuilds the slots, the weeks and the employee's
+  // accounts, but not the run's totals and lists: AccountCarry,
+  // AccountCredits and AccountDebits of accounts without a row,
+  // ExtraNetTotal, DerivedRuleCounter, Links, ManualStarts, DayRules,
+  // WageTypeSums and CloseAtEnd keep what the first run left. Each run
+  // takes a new result.
+  days_.clear();
   weeks_.clear();
   ClearCurDayRule();
   Stopped = false;

@@ -84,8 +84,9 @@ class tErgebnis_PZE_Vorstufe {
   tErgebnis_PZE_Vorstufe& operator=(const tErgebnis_PZE_Vorstufe&) = delete;
 
   // Builds the result for the range and the employee: validation, clipping
-  // to the employment, slots, weeks and the account start values. Called
-  // once, right after construction.
+  // to the employment, slots, weeks and the account start values. Meant to
+  // be called once, right after construction: a second call does not clear
+  // the run's totals and lists (see there).
   void Create(const tObDateRange& range, const tMitarbeiter& employee);
 
   bool Stopped = false;

@@ -135,6 +135,7 @@ constexpr auto kSteps = std::to_array<Step>({
     {"period close", PeriodClose, When::Always},
     {"value lines when full", ValueLinesWhenFull, When::Always},
     {"night minutes", NightMinutesOfDay, When::Always},
+    {"night statistics line", NightStatisticsLine, When::Always},
     {"undertime offset", OffsetUndertime, When::FehlVerrechnen},
     {"follow-up wage types", FollowUpWageTypes, When::Always},
     {"wage-type sums", SumWageTypes, When::Always},

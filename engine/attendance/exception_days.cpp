@@ -132,6 +132,9 @@ void ExceptionAccountChanges(tErgebnis_PZE_Vorstufe& result, std::uint8_t kind) 
 }
 
 void ExceptionAccountsOff(tErgebnis_PZE_Vorstufe& result) {
+  // The three columns hold RecNos of the employee's account rows
+  // (tbl_mit_zkto), as the schema describes them, not account numbers:
+  // each is turned into its account's number.
   ForEachExceptionDay(result, 9, Window::Slots, [](const tAusnahme& e, tErgebnis_Tag& day) {
     int position = 1;
     for (const std::int32_t ref : {e.Account1_Off, e.Account2_Off, e.Account3_Off}) {
@@ -209,7 +212,9 @@ void ExceptionValuedTime(tErgebnis_PZE_Vorstufe& result) {
       looked = &e;
       wageType = WageTypeOf(result, GetLohnartNummerByRecNo(e.add_BewLA));
     }
-    if (wageType.Nummer.empty()) return;  // no wage type to book on
+    // Without a wage type there is nothing to book on: neither a sum under
+    // an empty number nor a line.
+    if (wageType.Nummer.empty()) return;
     const std::int32_t minutes = e.add_BewDecr ? -e.add_BewZeit : e.add_BewZeit;
     AddWageTypeSum(result.WageTypeSums, wageType.Nummer, 0, minutes);
     AddOffDayLine(day.Lines, day.Index, day.Date, 1, minutes, 0, wageType);

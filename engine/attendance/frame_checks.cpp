@@ -165,7 +165,9 @@ void CheckFrameAndCore(tErgebnis_PZE_Vorstufe& result) {
         day.FrameViolation = true;
         result.FrameViolation = true;
       }
-      const bool endIsAttendance = s.End.IsSet && !IsLeaveReasonKind(s.End.Kind);
+      // An end closed by the next section's start is no leaving of the day.
+      const bool endIsAttendance =
+          s.End.IsSet && !IsLeaveReasonKind(s.End.Kind) && s.End.Kind != kKindClosedEnd;
       cut = false;
       if (endIsAttendance && !day.AllowAfter && !afterLeave && !s.End.Generated) {
         const std::int32_t end = BoundaryPosition(s.End);

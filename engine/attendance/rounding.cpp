@@ -67,8 +67,10 @@ void RoundBoundaries(tErgebnis_PZE_Vorstufe& result) {
       if (s.Start.IsSet) RoundElement(s.Start, StartRounding(rule, s.Start));
       if (k > 0) {
         const TZeitAbschnittElement& previousEnd = sections.At(k - 1).End;
-        // The time only: the two may lie on different day offsets.
-        if (previousEnd.IsSet && s.Start.IsSet && previousEnd.Kind == s.Start.Kind) s.Start.Time = previousEnd.Time;
+        // The time only: the two may lie on different day offsets. An end
+        // closed by this start stays joined to it.
+        const bool joined = previousEnd.Kind == s.Start.Kind || previousEnd.Kind == kKindClosedEnd;
+        if (previousEnd.IsSet && s.Start.IsSet && joined) s.Start.Time = previousEnd.Time;
       }
       if (s.End.IsSet) RoundElement(s.End, EndRounding(rule, s));
       if (s.Start.IsSet && s.End.IsSet && s.Start.DayOffset == s.End.DayOffset &&

@@ -133,7 +133,10 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
 
   // Numbers the database did not have, as asked: a day that asks for an
   // unknown rule again costs no query (the list lives for one run, or one
-  // open cache period).
+  // open cache period). So a rule or wage type written while the list
+  // lives stays missing until the next run, or the next opening of the
+  // caches: every day of a run, and every employee of one recalculation,
+  // sees the same master data.
   std::set<Missing, std::less<>> missing_;
 };
 

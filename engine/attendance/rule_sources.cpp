@@ -83,9 +83,12 @@ void ShiftPlanDays(tErgebnis_PZE_Vorstufe& result, const tMitProfil& profil, con
   const std::int32_t p = GetSchichtplanNummerByRecNo(profil.Profil_ID);
   if (!result.ShiftPlans.FindOrLoad(p, result.CurShiftPlan)) return;
   const TSchichtPlanAusw& plan = result.CurShiftPlan;
-  // A start week the byte cannot hold counts as none.
+  // The start week is a byte as stored, taken as given: one beyond the
+  // plan's weeks (53 to 255 too) is brought into the cycle modulo its weeks
+  // where the week of each day is computed (RotationWeek). Only a value no
+  // byte holds counts as none.
   const std::uint8_t startWeek =
-      profil.Startwoche >= 1 && profil.Startwoche <= 52 ? static_cast<std::uint8_t>(profil.Startwoche) : 0;
+      profil.Startwoche >= 1 && profil.Startwoche <= 255 ? static_cast<std::uint8_t>(profil.Startwoche) : 0;
   const tManStEintrag* manual = result.ManualStarts.Find(MakeManStKey(kManStShiftPlan, p));
   IndexedArray<std::int32_t, 1, 10> off;
   SetAccountsOffFromProfile(off, profil);

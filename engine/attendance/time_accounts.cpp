@@ -60,18 +60,54 @@ std::int32_t DefaultAccount(const tErgebnis_PZE_Vorstufe& result, const tErgebni
   return 0;
 }
 
+// The minutes a line marked Credit or Debit books, as the postings count
+// them: its duration, recomputed by its pair wage type's value (or its own
+// when it has no pair) under Recalc. The mark decides the direction; the
+// value only scales: its sign would turn a debit recomputed by the
+// account's own minus wage type (-100) into a credit.
+std::int32_t ManualMinutes(tErgebnis_PZE_Vorstufe& result, const tBewertungsEintrag& line) {
+  const std::int32_t m = line.Range.DurationMin;
+  if (!line.Recalc) return m;
+  const WageTypeNumber& w = line.PairWageType.empty() ? line.WageType : line.PairWageType;
+  const tLohnart* wt = RunWageType(result, w);
+  return WeightedMinutes(m, wt != nullptr ? std::abs(wt->Wert) : 0.0);
+}
+
 // What a day's lines book on each account, in one walk over them: the
 // weighted minutes of the lines booked to the account less its own minus
 // lines (SumAccountMinutes), and the minutes of its minus wage type.
+//
+// A line marked Credit or Debit counts as the postings book it: a credit
+// raises `booked`, a debit lowers it (an automatic debit "99999011" is no
+// time the account gains), and a debit on the account's own minus wage
+// type counts among `minus`. Weighting a debit by its account factor
+// would count it as a credit: the closing balance and the day's limits
+// would then go up where the postings go down.
 struct AccountMinutes {
   IndexedArray<std::int32_t, 1, 10> booked;
   IndexedArray<std::int32_t, 1, 10> minus;
+  // The debits among `booked` (as a positive number), for the day's upper
+  // limit: the account's plus lines may fill the room they leave.
+  IndexedArray<std::int32_t, 1, 10> debited;
 };
 
-AccountMinutes MeasureAccounts(const tBewertungsListe& lines) {
+AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungsListe& lines) {
   AccountMinutes out;
   for (const tBewertungsEintrag& line : lines) {
-    if (const std::int32_t minusOf = AccountOfMinusLA(line.WageType)) out.minus[minusOf] += line.Range.DurationMin;
+    const std::int32_t minusOf = AccountOfMinusLA(line.WageType);
+    if ((line.Credit || line.Debit) && Valid(line.Account)) {
+      const std::int32_t m = ManualMinutes(result, line);
+      if (line.Credit) {
+        out.booked[line.Account] += m;
+      } else if (minusOf == line.Account) {
+        out.minus[line.Account] += m;
+      } else {
+        out.booked[line.Account] -= m;
+        out.debited[line.Account] += m;
+      }
+      continue;
+    }
+    if (minusOf != 0) out.minus[minusOf] += line.Range.DurationMin;
     if (Valid(line.Account)) out.booked[line.Account] += BookedAccountMinutes(line);
   }
   return out;
@@ -80,7 +116,7 @@ AccountMinutes MeasureAccounts(const tBewertungsListe& lines) {
 // The balance at the end of the day from its lines: the balance before the
 // day, what the lines book on the account (weighted), less its minus lines.
 void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
-  const AccountMinutes measured = MeasureAccounts(result.Day(i).Lines);
+  const AccountMinutes measured = MeasureAccounts(result, result.Day(i).Lines);
   for (std::int32_t k = 1; k <= 10; ++k) {
     result.Day(i).Accounts[k].ClosingBalance =
         result.GetAccountBalance(k, i) + measured.booked[k] - measured.minus[k];
@@ -177,9 +213,10 @@ void AllocateMinus(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t 
 
 // ---- limits of the day ----
 
-// h: the weighted minutes the day books on the account. True when an
-// excess left the account.
-bool LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o, std::int32_t h) {
+// h: the weighted minutes the day books on the account, debits taken off;
+// debited: those debits. True when an excess left the account.
+bool LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o, std::int32_t h,
+                  std::int32_t debited) {
   tErgebnis_Tag& day = result.Day(i);
   tKontoTag& value = day.Accounts[o];
   if (h < 1 || tErgebnis_PZE_Vorstufe::IsAccountOff(day, o)) return false;
@@ -194,7 +231,8 @@ bool LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o
   const tMitZeitkonto& account = result.Employee.Zeitkonto[o];
   const tLohnart* plus = WageTypesOf(result, o).plus;
   if (plus == nullptr) return false;
-  const tObTimeRange range = FromOn(TimeAt(day.Lines, room, plus->Nummer));
+  // The plus lines keep the room and what the day's debits took off it.
+  const tObTimeRange range = FromOn(TimeAt(day.Lines, room + debited, plus->Nummer));
   const std::int32_t t = account.PerLimO_Kto;
   if (Valid(t)) {
     if (const tLohnart* follow = WageTypesOf(result, t).plus) {
@@ -294,13 +332,14 @@ bool CarryOutDistance(const tErgebnis_PZE_Vorstufe& result, const tErgebnis_Tag&
   return true;
 }
 
-// Minutes that leave an account over its credit limit: a line and a sum of
-// the overall-limit wage type where the client and the account use one.
+// Minutes that leave an account over its credit limit: a line of the
+// overall-limit wage type where the client and the account use one. Only
+// the line: the wage-type sums count it with the day's other lines, and a
+// sum added here as well would count the excess twice.
 void CreditExcess(tErgebnis_PZE_Vorstufe& result, const tMitZeitkonto& account, std::int32_t x,
                   std::vector<std::pair<const tLohnart*, std::int32_t>>& excessLines) {
   if (x <= 0 || !GlobalSettings.UseTotalAccounts || !account.UseGesLim || account.GesLimO_LA.empty()) return;
   if (const tLohnart* la = RunWageType(result, account.GesLimO_LA)) excessLines.emplace_back(la, x);
-  AddWageTypeSum(result.WageTypeSums, account.GesLimO_LA, 0, x);
 }
 
 void PostLine(tErgebnis_PZE_Vorstufe& result, std::int32_t i, tBewertungsEintrag& line,
@@ -311,17 +350,7 @@ void PostLine(tErgebnis_PZE_Vorstufe& result, std::int32_t i, tBewertungsEintrag
   const tMitZeitkonto& account = result.Employee.Zeitkonto[k];
 
   if (line.Credit || line.Debit) {
-    std::int32_t m = line.Range.DurationMin;
-    const WageTypeNumber& w = line.PairWageType.empty() ? line.WageType : line.PairWageType;
-    // Credit or debit decides the direction; the wage type's value only
-    // scales. Its sign would turn a debit recomputed by the account's own
-    // minus wage type (-100) into a credit.
-    if (line.Recalc) {
-      const tLohnart* wt = RunWageType(result, w);
-      const double value = wt != nullptr ? std::abs(wt->Wert) : 0.0;
-      m = WeightedMinutes(m, value);
-    }
-    (line.Credit ? value.Credits : value.Debits) += m;
+    (line.Credit ? value.Credits : value.Debits) += ManualMinutes(result, line);
     return;
   }
   if (tErgebnis_PZE_Vorstufe::IsAccountOff(day, k)) return;
@@ -538,13 +567,13 @@ void AccountDayLimits(tErgebnis_PZE_Vorstufe& result) {
       }
       // An account's lines change only when an account before it passed
       // an excess on; measure again then.
-      AccountMinutes measured = MeasureAccounts(day.Lines);
+      AccountMinutes measured = MeasureAccounts(result, day.Lines);
       for (std::int32_t o = 1; o <= 10; ++o) {
         day.Accounts[o].RunningBalance = result.GetAccountBalance(o, i);
         if (measured.booked[o] < 1 && measured.minus[o] < 1) continue;
-        const bool passedUp = LimitUpwards(result, i, o, measured.booked[o]);
+        const bool passedUp = LimitUpwards(result, i, o, measured.booked[o], measured.debited[o]);
         const bool passedDown = LimitDownwards(result, i, o, measured.minus[o]);
-        if (passedUp || passedDown) measured = MeasureAccounts(day.Lines);
+        if (passedUp || passedDown) measured = MeasureAccounts(result, day.Lines);
       }
     }
     // The limits moved time between the accounts and off them: the day's

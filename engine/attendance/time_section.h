@@ -40,6 +40,11 @@ class TZeitAbschnittElement {
   friend bool operator==(const TZeitAbschnittElement&, const TZeitAbschnittElement&) = default;
 };
 
+// The kind of an end that no booking set: a simulated come's section
+// closed by the next section's start. It is neither a come nor a go, and
+// not the unset kind 0, which would read as leave reason 0 ("Pause").
+inline constexpr std::uint8_t kKindClosedEnd = 0xFF;
+
 // Whether a booking kind is a leave reason (went with a reason).
 inline bool IsLeaveReasonKind(std::uint8_t kind) { return kind <= 29; }
 
@@ -78,7 +83,9 @@ struct SectionKeyPolicy {
 };
 
 // The sections of a day in key order. A second section with a key already
-// present is refused: two bookings that give the same section keep the first.
+// present is refused, not kept beside the first: two bookings that give
+// the same section keep the first, and no step has to tell two sections of
+// one start and end apart.
 class TZeitAbschnittListe : public SortedValueList<TZeitAbschnitt, SectionKeyPolicy> {
  public:
   TZeitAbschnittListe() : SortedValueList(30, false) {}

@@ -287,7 +287,6 @@ void StatisticsWageTypes(tErgebnis_PZE_Vorstufe& result) {
   const tLohnart* ist = RunWageType(result, s.LA_Ist);
   const tLohnart* diff = RunWageType(result, s.LA_Diff);
   const tLohnart* pausen = RunWageType(result, s.LA_Pausen);
-  const tLohnart* nacht = RunWageType(result, s.LA_Nacht);
   const tLohnart* ueber = RunWageType(result, s.LA_Ueber);
   const tLohnart* anwTg = RunWageType(result, s.LA_AnwTg);
   const tLohnart* sollTg = RunWageType(result, s.LA_SollTg);
@@ -304,13 +303,22 @@ void StatisticsWageTypes(tErgebnis_PZE_Vorstufe& result) {
     add(ist, day.NetTime);
     add(diff, day.Balance, diff != nullptr && diff->NegAllow);
     add(pausen, day.BreakMinutes);
-    add(nacht, day.NightMinutes);
+    // LA_Nacht waits for the night minutes: NightStatisticsLine.
     add(ueber, day.OvertimeTotal);
     if (day.GrossMinutes > 0) add(anwTg, 60);
     const bool calendarWorkday = day.CalendarKind != 0 && day.CalendarKind != 7;
     if (day.ProfileTarget > 0 && (calendarWorkday || day.WorksOnHolidays)) add(sollTg, 60);
   }
   if (!IsBlank(s.KurzarbLA)) RelabelEverywhere(result, kLA_Kurzarbeit, s.KurzarbLA);
+}
+
+void NightStatisticsLine(tErgebnis_PZE_Vorstufe& result) {
+  const tLohnart* nacht = RunWageType(result, GlobalSettings.LA_Nacht);
+  if (nacht == nullptr) return;
+  for (std::int32_t i = 1; i <= result.DayCount; ++i) {
+    tErgebnis_Tag& day = result.Day(i);
+    if (day.NightMinutes != 0) AddDurationLine(day.Lines, i, day.Date, false, 0, day.NightMinutes, 0, *nacht);
+  }
 }
 
 void OffsetUndertime(tErgebnis_PZE_Vorstufe& result) {

@@ -1,6 +1,7 @@
 // The wage types of the finished days and the run's wage-type sums.
 //
 //   StatisticsWageTypes  FehlLA, the LA_ statistics lines and KurzarbLA
+//   NightStatisticsLine  the LA_Nacht line, once the night minutes are known
 //   OffsetUndertime      undertime offset against wage types by level ("99999019")
 //   FollowUpWageTypes    FolgeLA copies and BelastLA cuts on the lines
 //   SumWageTypes         WageTypeSums of the days 1..DayCount; job links
@@ -30,6 +31,11 @@
 namespace kalvex {
 
 void StatisticsWageTypes(tErgebnis_PZE_Vorstufe& result);
+// The statistics line of LA_Nacht. It runs after the night minutes of the
+// day are counted (NightMinutesOfDay), where the other statistics lines run
+// before the period close: in their place it would read night minutes that
+// no step has counted yet and never carry any.
+void NightStatisticsLine(tErgebnis_PZE_Vorstufe& result);
 void OffsetUndertime(tErgebnis_PZE_Vorstufe& result);
 void FollowUpWageTypes(tErgebnis_PZE_Vorstufe& result);
 void SumWageTypes(tErgebnis_PZE_Vorstufe& result);

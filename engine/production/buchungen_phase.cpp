@@ -239,6 +239,8 @@ void RessSlice(tErgebnis_BDE& run, const tAA_Ress_Eintrag& ress, const std::vect
         slice->Provisory = true;
       }
     }
+    // The duration first, as in the branches above: the limit acts only on
+    // a slice with a duration, and before it one would never be cut here.
     slice->CalcDauerSek();
     slice->LimitToPlausible(&ress);
     if (next != nullptr && next->booking.ProjID == b.ProjID && EndsWithQuantities(static_cast<char>(next->booking.Art))) {

@@ -88,6 +88,41 @@ TEST(AddBookingToDay, CasesOfOneDay) {
   }
 }
 
+// Error 31 only when no section takes the come: an open come section that
+// sorts before an open leave-reason section does not make it an error when
+// the leave-reason section takes the come (a walk that marked every open
+// section it passes would set it here).
+TEST(AddBookingToDay, AnOpenSectionPassedOnTheWayIsNoErrorWhenALaterOneTakesTheCome) {
+  Day d;
+  const auto open = [&](const tObTime& t, std::uint8_t kind) {
+    TZeitAbschnitt s;
+    s.Start.Time = t;
+    s.Start.IsSet = true;
+    s.Start.Kind = kind;
+    s.StartOriginal = s.Start;
+    s.MakeKey();
+    d.day.Sections.Insert(std::move(s));
+  };
+  open(T(7, 0), K);
+  open(T(10, 0), 3);
+  d.Add(T(11, 0), K);
+  EXPECT_EQ(Show(d.day.Sections), (Sections{"07:00K---", "10:00r-11:00K", "11:00K---"}));
+  EXPECT_EQ(d.day.DayError, 0);
+  // A come that no section takes is the error.
+  d.Add(T(12, 0), K);
+  EXPECT_EQ(d.day.DayError, kErrorTooManyComes);
+}
+
+// Two bookings that give one section key: the first section stays, the
+// second is dropped (the list keeps no two sections of one key).
+TEST(AddBookingToDay, TheFirstOfTwoSectionsWithOneKeyStays) {
+  Day d;
+  d.Add(T(8, 0), K, 0);
+  d.Add(T(8, 0), K, 7);
+  ASSERT_EQ(d.day.Sections.Count(), 1);
+  EXPECT_EQ(d.day.Sections.At(0).Start.Origin, 0);
+}
+
 TEST(AddBookingToDay, ASimulatedGoStartsAfterTheLastSection) {
   Day d;
   d.Add(T(8, 0), K);

@@ -231,6 +231,46 @@ TEST_P(BoundariesTest, GeneratedBoundariesStay) {
   EXPECT_EQ(r->Day(1).Sections.At(0).StartFlag, 0);
 }
 
+// A simulated come at 07:00 before the day's come at 08:00: its section
+// ends where the next one starts, at a time only. The end is no go and no
+// leave reason, so the core time (09:00-15:00) sees no one leaving at
+// 08:00, and the day's minutes stay those of the two sections.
+TEST_P(BoundariesTest, ASimulatedSectionClosedByTheNextStartIsNoLeaving) {
+  auto r = Result();
+  UseRule(*r, testing::RuleR());
+  Book(*r, 1, T(8, 0), K);
+  Book(*r, 1, T(16, 0), G);
+  Book(*r, 1, T(7, 0), K, kOriginSimulated);
+  testing::RunBoundarySteps(*r);
+  testing::RunLineSteps(*r);
+  const tErgebnis_Tag& day = r->Day(1);
+  ASSERT_EQ(testing::ShowSections(day.Sections), (Sections{"07:00-08:00", "08:00-16:00"}));
+  const TZeitAbschnittElement& end = day.Sections.At(0).End;
+  EXPECT_EQ(end.Kind, kKindClosedEnd);
+  EXPECT_EQ(end.Origin, 0);
+  EXPECT_EQ(day.Sections.At(0).EndOriginal.Kind, kKindClosedEnd);
+  EXPECT_EQ(day.Sections.At(0).EndValue, 0);
+  EXPECT_DOUBLE_EQ(day.CoreViolationHours, 0);
+  EXPECT_FALSE(r->CoreViolation);
+  EXPECT_EQ(day.GrossMinutes, 540);
+  for (std::int32_t minutes : day.LeaveMinutes) EXPECT_EQ(minutes, 0);
+}
+
+// With rounding, the closed end and the start that closed it stay one
+// point in time: no minute falls between the two sections.
+TEST_P(BoundariesTest, AClosedEndStaysJoinedToTheNextStartWhenRounded) {
+  auto r = Result();
+  tTagesregeln rule = testing::RuleR();
+  rule.Rundungen[1] = Round(T(0, 15), T(0, 0, 1));  // come: up
+  rule.Rundungen[2] = Round(T(0, 15), T(0, 15));    // go: down
+  UseRule(*r, rule);
+  Book(*r, 1, T(8, 7), K);
+  Book(*r, 1, T(16, 0), G);
+  Book(*r, 1, T(7, 0), K, kOriginSimulated);
+  testing::RunBoundarySteps(*r);
+  EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), (Sections{"07:00-08:00", "08:00-16:00"}));
+}
+
 TEST_P(BoundariesTest, FrameAndCoreViolations) {
   struct Case {
     const char* name;
@@ -351,6 +391,39 @@ TEST_P(BoundariesTest, AutomaticStartOfALeaveReason) {
     EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.name;
     if (r->Day(1).Sections.At(0).Start.IsSet) {
       EXPECT_EQ(r->Day(1).Sections.At(0).Start.Origin, kOriginAutoLeaveReason) << c.name;
+    }
+  }
+}
+
+TEST_P(BoundariesTest, AutomaticStopOfALeaveReason) {
+  LeaveReason(3, {{"AutoStop", true}});
+  LeaveReason(12, {{"AutoStop", true}});
+  tTagesregeln duration = testing::RuleR();
+  duration.Abschnitte[1] = testing::Duration(T(8, 0), T(10, 0));
+  struct Case {
+    const char* name;
+    tTagesregeln rule;
+    std::uint8_t reason;
+    std::int32_t calendarKind;
+    Sections expected;
+  };
+  const Case cases[] = {
+      // The reason's section ends at section 1's end, or at the core end.
+      {"clock-window rule", testing::RuleR(), 3, -1, {"---10:00", "10:00-16:30"}},
+      {"duration rule", duration, 3, -1, {"---10:00", "10:00-15:00"}},
+      {"holiday", duration, 3, 0, {"---10:00", "10:00---"}},
+      {"reason 12 never", testing::RuleR(), 12, -1, {"---10:00", "10:00---"}},
+  };
+  for (const Case& c : cases) {
+    auto r = Result();
+    UseRule(*r, c.rule);
+    r->Day(1).CalendarKind = c.calendarKind;
+    Book(*r, 1, T(10, 0), c.reason);
+    AutoStartStopLeaveReasons(*r);
+    EXPECT_EQ(testing::ShowSections(r->Day(1).Sections), c.expected) << c.name;
+    const TZeitAbschnittElement& end = r->Day(1).Sections.At(1).End;
+    if (end.IsSet) {
+      EXPECT_EQ(end.Origin, kOriginAutoLeaveReason) << c.name;
     }
   }
 }

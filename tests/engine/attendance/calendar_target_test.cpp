@@ -253,7 +253,10 @@ struct RestCase {
 // else on the week's first free day.
 TEST_P(CalendarTargetTest, RestDays) {
   const RestCase cases[] = {
+      // The entry's own weekday: Sunday, six days after the Monday week
+      // start (the weekday numbers' plain difference would give Tuesday).
       {"Sunday free", 0, 0, {Su}, 0, {Su}, 0},
+      {"Sunday and Tuesday free: still the Sunday", 0, 0, {Tu, Su}, 0, {Su}, 0},
       {"Sunday and Thursday free", 0, 0, {Th, Su}, 0, {Su}, 0},
       {"week from Sunday, Saturday entry", 6, 6, {We, Sa}, 0, {Sa}, 0},
       {"Sunday sick, Thursday free", 0, 0, {Th, Su}, Su, {Th, Su}, 0},

@@ -292,6 +292,21 @@ TEST_P(ThreeShiftMonth, WageTypeSums) {
   EXPECT_EQ(Sums(*r), expected);
 }
 
+// The statistics line of the night minutes carries what the night slots
+// gave each day, and the wage-type sums count it.
+TEST_P(ThreeShiftMonth, NightStatisticsLine) {
+  WageType("NACHT");
+  GlobalSettings.LA_Nacht = "NACHT";
+  const auto r = Run(m_, D(15, 7, 2024), D(17, 7, 2024));
+  ASSERT_EQ(r->DayCount, 3);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Minutes(r->Day(i), "NACHT"), r->Day(i).NightMinutes);
+  }
+  EXPECT_EQ(r->Day(3).NightMinutes, 445);
+  EXPECT_EQ(Sums(*r)["NACHT"], 450 + 450 + 445);
+}
+
 KALVEX_INSTANTIATE_DB_TEST(ThreeShiftMonth);
 
 // Part-time with a flexitime account, June 2024 (starts on a Saturday).

@@ -13,6 +13,7 @@
 
 #include "common/base/global_state.h"
 #include "engine/attendance/calendar_absences.h"
+#include "engine/attendance/day_checks.h"
 #include "engine/attendance/rule_sources.h"
 #include "engine/attendance/shift_cycle.h"
 #include "engine/message_queue.h"
@@ -212,6 +213,21 @@ TEST_P(CalcRunTest, RulesThatCannotBeLoadedGiveDayCodesNotExceptions) {
     EXPECT_EQ(r->Day(1).DayError, c.monday);
     EXPECT_EQ(r->Day(6).DayError, c.saturday);
   }
+}
+
+// A day-rule profile: its rule reaches the days through the day-rule links,
+// after the planned bookings. Those must not look for the rule before:
+// the days would say "Tagesprofil nicht gefunden" and keep it.
+TEST_P(CalcRunTest, DayRuleProfileDaysGetTheirPlausibilityCodes) {
+  const tMitarbeiter m = Worker(D(1, 1, 2020), {}, false);
+  Profile(m.RecNo, kProfilArtTagesregel, work_, D(1, 1, 2020));
+  Shift(m.RecNo, D(3, 6, 2024), T(8, 0), T(16, 30));
+  const auto r = Run(m, D(3, 6, 2024), D(4, 6, 2024));
+  ASSERT_FALSE(r->Stopped);
+  EXPECT_EQ(r->Day(1).DayRuleNumber, 1);
+  EXPECT_EQ(r->Day(1).DayError, 0);
+  EXPECT_EQ(r->Day(1).NetTime, 480);
+  EXPECT_EQ(r->Day(2).DayError, kErrorNoBookings);  // Tuesday, no bookings
 }
 
 TEST_P(CalcRunTest, AbortFlagStopsAfterTheFirstStep) {

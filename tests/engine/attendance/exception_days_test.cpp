@@ -61,7 +61,9 @@ TEST_P(ExceptionDaysTest, KindsOfTheSlots) {
   Exception(2, D(4, 6, 2024), D(4, 6, 2024), {{"alt_Abteilung", 7}});
   Exception(3, D(5, 6, 2024), D(5, 6, 2024), {{"alt_Kalender", 9}});
   Exception(5, D(6, 6, 2024), D(6, 6, 2024));
-  Exception(9, D(7, 6, 2024), tObDate{}, {{"Account2_Off", account_[5]}});  // open: every later slot
+  // Open: every later slot. The column holds the RecNo of account 5's row.
+  ASSERT_NE(account_[5], 5);
+  Exception(9, D(7, 6, 2024), tObDate{}, {{"Account2_Off", account_[5]}});
   Exception(10, D(8, 6, 2024), D(8, 6, 2024), {{"Gen_TBegin", false}, {"Gen_TEnd", true}});
   Exception(12, D(9, 6, 2024), D(10, 6, 2024), {{"add_NettoZeit", 0.5}});
   // Kinds no step reads change nothing.
@@ -124,6 +126,9 @@ TEST_P(ExceptionDaysTest, DeviatingBreakAndValuedTime) {
   Exception(1, D(3, 6, 2024), D(4, 6, 2024), {{"alt_PauseAb", 6.0}, {"alt_Pause", 0.75}});
   Exception(14, D(5, 6, 2024), D(6, 6, 2024), {{"add_BewZeit", 1.5}, {"add_BewLA", la}});
   Exception(14, D(6, 6, 2024), D(6, 6, 2024), {{"add_BewZeit", 0.5}, {"add_BewLA", la}, {"add_BewDecr", true}});
+  // Without a wage type: nothing is booked.
+  Exception(14, D(8, 6, 2024), D(8, 6, 2024), {{"add_BewZeit", 1.0}});
+  Exception(14, D(9, 6, 2024), D(9, 6, 2024), {{"add_BewZeit", 1.0}, {"add_BewLA", la + 100}});
   auto r = Result();
   tLohnart attendance;
   attendance.Nummer = std::string(kLA_Anwesenheit);
@@ -147,6 +152,9 @@ TEST_P(ExceptionDaysTest, DeviatingBreakAndValuedTime) {
   EXPECT_EQ(r->Day(3).Lines.Last().Range.Start, T(48, 0));
   EXPECT_EQ(r->Day(4).Lines.Count(), 2);
   EXPECT_EQ(r->WageTypeSums.FindSum("L7")->Minutes, 90 + 90 - 30);
+  EXPECT_EQ(r->WageTypeSums.Count(), 1);
+  EXPECT_TRUE(r->Day(6).Lines.IsEmpty());
+  EXPECT_TRUE(r->Day(7).Lines.IsEmpty());
 }
 
 TEST_P(ExceptionDaysTest, SurchargeMarksOfTheBookings) {
@@ -198,6 +206,53 @@ TEST_P(ExceptionDaysTest, SimulatedBookings) {
   EXPECT_EQ(r->Day(8).Sections.Count(), 1);  // a real booking: nothing simulated
   EXPECT_EQ(r->Day(1).Sections.Count(), 1);  // the first exception adds nothing now
   EXPECT_TRUE(r->Day(9).Sections.IsEmpty()); // holiday
+  // No booking on Wednesday 12.6.: the presence condition simulates the day.
+  ASSERT_EQ(r->Day(10).Sections.Count(), 1);
+  EXPECT_EQ(r->Day(10).Sections.At(0).Start.Time, T(8, 0));
+  EXPECT_EQ(r->Day(10).Sections.At(0).End.Time, T(16, 0));
+  EXPECT_EQ(r->Day(10).Sections.At(0).End.Origin, kOriginSimulated);
+}
+
+// The second pass with Sim_Anw2: only the times away from every real
+// section (30 minutes) are simulated. Sim_Fe simulates on a holiday too.
+TEST_P(ExceptionDaysTest, SimulatedBookingsNearARealSectionAndOnAHoliday) {
+  const testing::Columns times = {{"Sim_Time1", TimeValue(8, 0)}, {"Sim_Kind1", 0}, {"Sim_Time2", TimeValue(16, 0)},
+                                  {"Sim_Kind2", 1},               {"Sim_Kind3", 12}, {"Sim_Kind4", 12}};
+  testing::Columns near = times;
+  near.insert(near.end(), {{"Sim_Do", true}, {"Sim_Anw2", true}});
+  Exception(11, D(13, 6, 2024), D(13, 6, 2024), near);
+  testing::Columns holiday = times;
+  holiday.insert(holiday.end(), {{"Sim_Fr", true}, {"Sim_Fe", true}});
+  Exception(11, D(14, 6, 2024), D(14, 6, 2024), holiday);
+  auto r = Result();
+  tErgebnis_Tag& thursday = r->Day(11);
+  tErgebnis_Tag& friday = r->Day(12);
+  friday.CalendarKind = 0;
+  tZeitbuchung_PZE real;
+  real.Datum = thursday.Date;
+  real.Zeit = T(8, 10);
+  real.Art = kBuchungKommen;
+  AddBookingToDay(thursday, real, true);
+  real.Zeit = T(12, 0);
+  real.Art = kBuchungGehen;
+  AddBookingToDay(thursday, real, true);
+
+  ExceptionSimulatedBookings(*r, false);
+  EXPECT_EQ(thursday.Sections.Count(), 1);  // presence condition: second pass only
+  ASSERT_EQ(friday.Sections.Count(), 1);
+  EXPECT_EQ(friday.Sections.At(0).Start.Time, T(8, 0));
+  EXPECT_EQ(friday.Sections.At(0).End.Time, T(16, 0));
+
+  ExceptionSimulatedBookings(*r, true);
+  // 08:00 lies 10 minutes from the real come: not simulated; the go at
+  // 16:00 is, after the real section.
+  ASSERT_EQ(thursday.Sections.Count(), 2);
+  EXPECT_EQ(thursday.Sections.At(0).Start.Time, T(8, 10));
+  EXPECT_EQ(thursday.Sections.At(0).Start.Origin, 0);
+  EXPECT_EQ(thursday.Sections.At(1).Start.Time, T(12, 0));
+  EXPECT_EQ(thursday.Sections.At(1).End.Time, T(16, 0));
+  EXPECT_EQ(thursday.Sections.At(1).End.Origin, kOriginSimulated);
+  EXPECT_EQ(friday.Sections.Count(), 1);  // no presence condition: nothing more
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ExceptionDaysTest);

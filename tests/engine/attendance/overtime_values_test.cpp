@@ -272,6 +272,25 @@ TEST_P(OvertimeValuesTest, OvertimeLines) {
   EXPECT_EQ(r->Day(Mo).OvertimeTotal, 30);
 }
 
+// With Opt_72 lines on an account stay out of the unassigned overtime;
+// overtime marked NoSalden is booked elsewhere all the same.
+TEST_P(OvertimeValuesTest, WithOpt72OnlyNoSaldenOvertimeLeavesTheUnassigned) {
+  WageType("X");
+  WageType("NS", {{"Ueberstunden", true}, {"NoSalden", true}});
+  for (const bool opt72 : {false, true}) {
+    SCOPED_TRACE(opt72);
+    GlobalOptions.Opt_72 = opt72;
+    auto r = Result();
+    Line(*r, Mo, "99999004", T(16, 0), T(17, 0));
+    Line(*r, Mo, "X", T(16, 0), T(16, 30), 2);
+    Line(*r, Tu, "99999004", T(16, 0), T(17, 0));
+    Line(*r, Tu, "NS", T(16, 30), T(17, 0));
+    AssignedOutOfUnassigned(*r);
+    EXPECT_EQ(Lines(r->Day(Mo), "99999004"), opt72 ? Strings{"16:00-17:00"} : Strings{"16:30-17:00"});
+    EXPECT_EQ(Lines(r->Day(Tu), "99999004"), Strings{"16:00-16:30"});
+  }
+}
+
 struct NightCase {
   const char* name;
   bool joinMidnight;  // Opt_08: the night shift stays one line of its day
@@ -334,6 +353,21 @@ TEST_P(OvertimeValuesTest, AmountSlotsAndThresholds) {
   Work(*r, Mo, T(7, 30), T(17, 0));  // 9:00
   ValueLines(*r);
   EXPECT_EQ(Minutes(r->Day(Mo), "M"), 0);
+}
+
+// A clock slot from 00:00 to 00:00 covers the whole day.
+TEST_P(OvertimeValuesTest, AClockSlotFromMidnightToMidnightIsTheWholeDay) {
+  WageType("W");
+  auto r = Result();
+  tTagesregeln_Werte& slot = Slot(*r, 1);
+  slot.Kind.SetAll(true, true, false, false);
+  slot.Range.Start = T(0, 0);
+  slot.Range.End = T(0, 0);
+  slot.Lohnart = "W";
+  Work(*r, Mo, T(7, 30), T(17, 0));
+  ValueLines(*r);
+  EXPECT_EQ(Minutes(r->Day(Mo), "W"), 540);
+  EXPECT_EQ(Lines(r->Day(Mo), "W"), (Strings{"07:30-12:00", "12:30-17:00"}));
 }
 
 TEST_P(OvertimeValuesTest, ExclusiveSlotsKeepTheLaterOnEqualValue) {

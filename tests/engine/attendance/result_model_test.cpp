@@ -142,6 +142,23 @@ TEST_P(ResultModelTest, AccountsStartFromTheEmployeesRows) {
   EXPECT_EQ(r->GetAccountBalance(11, 2), 0);
 }
 
+// Create is meant for a new result: a second call builds the slots of its
+// range again but leaves the run's totals and lists as they were.
+TEST_P(ResultModelTest, ASecondCreateKeepsTheRunsTotalsAndLists) {
+  const tMitarbeiter m = Employee(D(1, 1, 2024), tObDate{});
+  auto r = Build(m, D(4, 6, 2024), D(4, 6, 2024));
+  r->AccountCarry[3] = 45;
+  r->ExtraNetTotal = 30;
+  AddWageTypeSum(r->WageTypeSums, "L1", 0, 60);
+  r->CloseAtEnd = true;
+  r->Create(testing::Range(D(3, 6, 2024), D(7, 6, 2024)), m);
+  EXPECT_EQ(r->DayCount, 5);
+  EXPECT_EQ(r->AccountCarry[3], 45);
+  EXPECT_EQ(r->ExtraNetTotal, 30);
+  EXPECT_EQ(r->WageTypeSums.FindSum("L1")->Minutes, 60);
+  EXPECT_TRUE(r->CloseAtEnd);
+}
+
 TEST_P(ResultModelTest, DayRuleLoads) {
   DayRule(5, T(8, 0), T(16, 0));
   DayRule(6, T(6, 0), T(14, 0));

@@ -195,6 +195,31 @@ TEST_P(RuleListsTest, AnUnknownNumberIsAskedOncePerList) {
   EXPECT_TRUE(wageTypes.FindOrLoad("7", w));      // ... does not hide "7"
 }
 
+// While the caches are open, a rule or wage type missing once stays
+// missing for every run of that opening, also when its row is written in
+// between; the next opening reads it.
+TEST_P(RuleListsTest, AMissingRuleStaysMissingWhileTheCachesAreOpen) {
+  OpenCalcCaches();
+  tTagesregelnListe firstRun(50, 10);
+  tLohnartListe firstWageTypes(60, 10);
+  EXPECT_EQ(firstRun.Lend(77), nullptr);
+  EXPECT_EQ(firstWageTypes.Lend("L77"), nullptr);
+  DayRule(77, T(8, 0), T(9, 0));
+  Insert("tbl_lohnart", {{"Nummer", "L77"}});
+  tTagesregelnListe nextRun(50, 10);
+  tLohnartListe nextWageTypes(60, 10);
+  EXPECT_EQ(nextRun.Lend(77), nullptr);
+  EXPECT_EQ(nextWageTypes.Lend("L77"), nullptr);
+  CloseCalcCaches();
+
+  OpenCalcCaches();
+  tTagesregelnListe afterReopen(50, 10);
+  tLohnartListe wageTypesAfterReopen(60, 10);
+  EXPECT_NE(afterReopen.Lend(77), nullptr);
+  EXPECT_NE(wageTypesAfterReopen.Lend("L77"), nullptr);
+  CloseCalcCaches();
+}
+
 KALVEX_INSTANTIATE_DB_TEST(RuleListsTest);
 
 }  // namespace

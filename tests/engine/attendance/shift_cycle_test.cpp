@@ -105,7 +105,7 @@ TEST_P(ShiftCycleTest, StartSources) {
       {true, 0, true, D(20, 5, 2024), 2},  {true, 0, false, D(3, 6, 2024), 1},
       {false, 2, true, D(3, 6, 2024), 2},  {false, 2, false, D(3, 6, 2024), 2},
       {false, 0, true, D(20, 5, 2024), 2}, {false, 0, false, D(3, 6, 2024), 1},
-      {false, 60, false, D(3, 6, 2024), 1},  // a start week the byte cannot hold counts as none
+      {false, 256, false, D(3, 6, 2024), 1},  // a start week no byte holds counts as none
   };
   for (const Case& c : cases) {
     Exec("DELETE FROM tbl_mit_profile");
@@ -122,6 +122,26 @@ TEST_P(ShiftCycleTest, StartSources) {
     EXPECT_EQ(mon.PlanStartDate, c.startDate) << name;
     EXPECT_EQ(mon.PlanStartWeek, c.planStartWeek) << name;
     EXPECT_EQ(mon.DayError, 0) << name;
+  }
+}
+
+// A start week beyond the plan's weeks is kept as given and enters the
+// cycle modulo the weeks: 53 on a plan of three weeks starts in week 2.
+TEST_P(ShiftCycleTest, AStartWeekBeyondThePlanIsTakenModuloItsWeeks) {
+  const std::int32_t plan = Plan(20, {early_, late_, seven_});
+  struct Case {
+    std::int32_t startWeek;
+    std::int32_t monday, nextMonday;  // plan weeks
+  };
+  for (const Case c : {Case{53, 2, 3}, Case{255, 3, 1}, Case{4, 1, 2}}) {
+    SCOPED_TRACE(c.startWeek);
+    Exec("DELETE FROM tbl_mit_profile");
+    Profile(plan, D(3, 6, 2024), c.startWeek);
+    auto r = Run();
+    EXPECT_EQ(r->Day(1).PlanStartWeek, c.startWeek);
+    EXPECT_EQ(r->Day(1).PlanWeek, c.monday);
+    EXPECT_EQ(r->Day(8).PlanWeek, c.nextMonday);  // Monday 10.6.
+    EXPECT_EQ(r->Day(1).DayError, 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/period_close.h"
 #include "engine/attendance/time_accounts.h"
+#include "engine/attendance/wage_type_sums.h"
 #include "tests/engine/attendance/evaluation_week.h"
 
 namespace kalvex {
@@ -215,10 +216,12 @@ TEST_P(TimeAccountsTest, EdgeCases) {
          Line(r, Mo, "X", T(8, 0), T(10, 0), 1);
          Line(r, Su, "X", T(8, 0), T(10, 0), 1);
          PostAccountLines(r);
+         SumWageTypes(r);
        },
        [](tErgebnis_PZE& r) {
          EXPECT_EQ(r.Day(Mo).Accounts[1].Posted, 50);
          EXPECT_EQ(Minutes(r.Day(Mo), "GES"), 70);
+         // The line is summed with the day's lines, once.
          EXPECT_EQ(Sum(r, "GES"), 70);
          EXPECT_EQ(r.AccountCredits[1], 600);
          EXPECT_EQ(r.Day(Su).Accounts[1].Posted, 120);
@@ -344,6 +347,82 @@ TEST_P(TimeAccountsTest, ClosingBalanceFollowsTheDaysLimits) {
   PostAccountLines(*r);
   EXPECT_EQ(r->AccountRunTotals[1].NetChange, 60 - 20 + 20);
   EXPECT_EQ(r->AccountRunTotals[2].NetChange, 70);
+}
+
+// An automatic debit ("99999011", marked Debit) lowers the account on the
+// day as the postings book it: the closing balance, the balance line of
+// the account master and the period close agree.
+TEST_P(TimeAccountsTest, AnAutomaticDebitLowersTheClosingBalance) {
+  const std::int32_t stand = WageType("STAND");
+  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"StandLA", stand}});
+  GlobalSettings.LastPerAb.To = D(2, 6, 2024);  // the close starts from the stored carry-over
+  auto r = Result();
+  Account(*r, 1);
+  r->AccountCarry[1] = 100;
+  r->Employee.Zeitkonto[1].Vortrag = 100;
+  DayRule(*r).AutoKtoStd = -30;
+  tErgebnis_Tag& mo = r->Day(Mo);
+  mo.AutoAccount = 1;
+  mo.AutoAmount = -30;
+  mo.GrossMinutes = 510;
+  AutoAccountPostings(*r);
+  AccountUpperLimits(*r);
+  AllocateAndLimit(*r);
+  PostAccountLines(*r);
+  PeriodClose(*r);
+
+  EXPECT_EQ(Closing(*r, Mo, 1), 70);
+  EXPECT_EQ(Closing(*r, Su, 1), 70);
+  EXPECT_EQ(Minutes(r->Day(Su), "STAND"), 70);
+  EXPECT_EQ(r->Day(Mo).Accounts[1].Debits, 30);
+  EXPECT_EQ(r->Employee.Zeitkonto[1].Saldo, 70);
+}
+
+// Flexitime with the upper limit 10:00 and 5:00 carried in: a whole day's
+// automatic debit (8:00, as the undertime step books a day without
+// attendance) takes the account to -3:00, so Tuesday's two hours of
+// overtime fit in and stay on the account.
+TEST_P(TimeAccountsTest, ADebitLeavesRoomUnderTheUpperLimit) {
+  auto r = Result();
+  UpperLimit(*r, 1, 600);
+  r->AccountCarry[1] = 300;
+  Line(*r, Mo, "99999011", T(0, 0), T(8, 0), 1);
+  for (tBewertungsEintrag& line : r->Day(Mo).Lines) line.Debit = true;
+  Overtime(*r, Tu, 120);
+  AccountUpperLimits(*r);
+  AllocateAndLimit(*r);
+
+  EXPECT_EQ(Closing(*r, Mo, 1), -180);
+  EXPECT_EQ(Lines(r->Day(Tu), "99999101"), (Strings{"16:30-18:30"}));
+  EXPECT_EQ(Lines(r->Day(Tu), "99999004"), Strings{});
+  EXPECT_EQ(r->Day(Tu).Accounts[1].Accepted, 120);
+  EXPECT_EQ(Closing(*r, Tu, 1), -60);
+
+  PostAccountLines(*r);
+  EXPECT_EQ(r->Day(Mo).Accounts[1].Debits, 480);
+  EXPECT_EQ(r->Day(Tu).Accounts[1].Posted, 120);
+  EXPECT_EQ(r->AccountRunTotals[1].NetChange, -360);
+}
+
+// A debit on the same day as overtime beyond the limit: the room the debit
+// leaves is filled first, and only what is left over moves on.
+TEST_P(TimeAccountsTest, ADebitOnADayOverTheLimitMakesRoomFirst) {
+  auto r = Result();
+  UpperLimit(*r, 1, 600);
+  Account(*r, 1).PerLimO_Kto = 2;
+  Account(*r, 2);
+  r->AccountCarry[1] = 580;
+  Line(*r, Mo, "99999011", T(0, 0), T(0, 30), 1);
+  for (tBewertungsEintrag& line : r->Day(Mo).Lines) line.Debit = true;
+  Overtime(*r, Mo, 120);
+  AccountUpperLimits(*r);
+  AllocateAndLimit(*r);
+
+  // 20 minutes of room and the 30 the debit took: 50 of the 120 stay.
+  EXPECT_EQ(Lines(r->Day(Mo), "99999101"), (Strings{"16:30-17:20"}));
+  EXPECT_EQ(Lines(r->Day(Mo), "99999102"), (Strings{"17:20-18:30"}));
+  EXPECT_EQ(Closing(*r, Mo, 1), 600);
+  EXPECT_EQ(Closing(*r, Mo, 2), 70);
 }
 
 // The carry-out moves weighted weekly-level minutes of the days before the
@@ -611,8 +690,9 @@ TEST_P(TimeAccountsTest, PostingsWithTheMastersWageTypes) {
   EXPECT_EQ(r->Day(We).Accounts[1].NetChange, 50);
   EXPECT_EQ(r->Day(We).AccountTotals.NetChange, 50);
   EXPECT_EQ(r->AccountRunTotal.NetChange, 60 - 45 + 50);
-  // The balance of the range's last day by the lines: 100 + 60 - 45 + 40 - 10.
-  EXPECT_EQ(Minutes(r->Day(Su), "STAND"), 145);
+  // The balance of the range's last day by the lines, the manual credit
+  // and debit as posted: 100 + 60 - 45 + 60 - 10.
+  EXPECT_EQ(Minutes(r->Day(Su), "STAND"), 165);
   EXPECT_EQ(Minutes(r->Day(Mo), "STAND"), 0);
 }
 

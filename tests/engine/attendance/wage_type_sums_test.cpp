@@ -76,6 +76,9 @@ TEST_P(WageTypeSumsTest, StatisticsLinesCarryTheDayValuesOfTheRange) {
   r->Day(Tu).CalendarKind = 0;
   r->Day(We).GrossMinutes = 0;
   StatisticsWageTypes(*r);
+  // The night line comes once the night minutes are counted.
+  EXPECT_EQ(Minutes(r->Day(Mo), "NACHT"), 0);
+  NightStatisticsLine(*r);
 
   const tErgebnis_Tag& mo = r->Day(Mo);
   EXPECT_EQ(Minutes(mo, "ANW"), 510);
@@ -291,6 +294,29 @@ TEST_P(WageTypeSumsTest, AccountChangesSumTheirPairWageType) {
     EXPECT_EQ(Lines(r->Day(Mo), "P"), Strings{"48:00-49:00"});
     EXPECT_EQ(Sum(*r, "F"), c.sum);
     EXPECT_EQ(Sum(*r, "G"), -c.sum);
+  }
+}
+
+// The follow-up and load wage types of a pair wage type get its minutes
+// only with FolBelZKto, both of each.
+TEST_P(WageTypeSumsTest, PairWageTypesPassTheirMinutesOnOnlyWithFolBelZKto) {
+  for (const bool folBel : {true, false}) {
+    SCOPED_TRACE(folBel);
+    const std::string tag = folBel ? "Y" : "N";  // wage types of their own per case
+    const std::int32_t p = WageType("P" + tag, {{"FolBelZKto", folBel}});
+    Refer(p, "FolgeLA1", WageType("F1" + tag));
+    Refer(p, "FolgeLA2", WageType("F2" + tag));
+    Refer(p, "BelastLA1", WageType("B1" + tag));
+    Refer(p, "BelastLA2", WageType("B2" + tag));
+    auto r = Result();
+    Line(*r, Mo, "99999005", T(0, 0), T(1, 0), 2);
+    tBewertungsEintrag& line = FirstLine(*r, Mo, "99999005");
+    line.Debit = true;
+    line.PairWageType = "P" + tag;
+    SumWageTypes(*r);
+    EXPECT_EQ(Sum(*r, "P" + tag), 60);
+    for (const char* follow : {"F1", "F2"}) EXPECT_EQ(Sum(*r, follow + tag), folBel ? 60 : -1) << follow;
+    for (const char* load : {"B1", "B2"}) EXPECT_EQ(Sum(*r, load + tag), folBel ? -60 : -1) << load;
   }
 }
 

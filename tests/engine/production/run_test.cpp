@@ -371,6 +371,41 @@ TEST_P(RunTest, TwoJobsOnOneResource) {
   }
 }
 
+// A resource with a plausibility limit of 2 hours, without MultiJob: its
+// work is cut to the limit whether the next booking ends it or it runs on
+// provisionally until now.
+TEST_P(RunTest, AResourcesPlausibilityLimitCutsItsSlices) {
+  const std::int32_t r2 = Insert("tbl_stamm_ress", {{"Nummer", "R2"},
+                                                    {"MultiJob", false},
+                                                    {"CheckPlausible", true},
+                                                    {"PlausibleLimit", 2}});
+  const auto book = [&](const tObDate& datum, int hour, char art) {
+    Insert("tbl_zeit_ress", {{"RessID", r2},
+                             {"Datum", Value::Date(datum.GetDateTime())},
+                             {"Zeit", TimeValue(hour, 0)},
+                             {"Art", static_cast<std::int32_t>(art)},
+                             {"ProjID", p3}});
+  };
+  for (const bool provisional : {false, true}) {
+    SCOPED_TRACE(provisional ? "provisional" : "ended by the next booking");
+    Clean();
+    book(d, 8, 'A');
+    if (!provisional) book(d, 12, 'E');
+    Booking(m1, p3, d, 8, 'A');  // an employee, so that the run starts
+    Run(Range(d, d), {p3}, {m1}, {r2});
+    ASSERT_FALSE(run->Stop);
+    const tAA_MitRessProjZeit_Eintrag* slice = nullptr;
+    for (const auto* s : run->ErgListe) {
+      if (s->IsRess && s->DauerSek > 0) slice = s;
+    }
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(ToSeconds(slice->Von), ToSeconds(At(d, 8)));
+    EXPECT_EQ(ToSeconds(slice->Bis), ToSeconds(At(d, 10)));
+    EXPECT_EQ(slice->DauerSek, 7200);
+    EXPECT_EQ(slice->Provisory, provisional);
+  }
+}
+
 TEST_P(RunTest, AnHourRecordIsASliceAtTheDaysLastSecond) {
   Insert("tbl_stdnachweis", {{"MitID", m1}, {"Datum", Value::Date(d.GetDateTime())}, {"Stunden", 7.5}, {"ProjID", p3}});
   Insert("tbl_stdnachweis", {{"MitID", m1}, {"Datum", Value::Date(d1.GetDateTime())}, {"Stunden", 2.0}, {"ProjID", p3}});

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "apps/selfdesk/server/db_failure_log.h"
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/request_scope.h"
 #include "apps/selfdesk/server/result_codes.h"
@@ -42,7 +43,7 @@ int GetTerminalSWTSettings(std::int32_t termNr, db::Database& db, TerminalSettin
 Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
   // With a failed step the identity and switches carry their empty values
   // (the null GUID, false, 0): the client goes by Res.
-  module_.AddFunction({"connect_SWT", {Required("TermNr", ParamType::Integer)}, [this](CallContext& call) {
+  AddLoggedFunction(module_, {"connect_SWT", {Required("TermNr", ParamType::Integer)}, [this](CallContext& call) {
                          RequestScope scope(call);
                          if (!scope.OpenDatabaseOrAnswerNothing()) return;
                          const std::int32_t termNr = call.params.AsInt("TermNr");
@@ -60,7 +61,7 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
                          call.result.Set("SWTTagReader", settings.tagReader);
                          call.result.Set("SWTBCReader", settings.bcReader);
                        }});
-  module_.AddFunction({"drop_SWT", {Required("TermNr", ParamType::Integer)}, [this](CallContext& call) {
+  AddLoggedFunction(module_, {"drop_SWT", {Required("TermNr", ParamType::Integer)}, [this](CallContext& call) {
                          RequestScope scope(call);
                          if (!scope.OpenDatabaseOrAnswerNothing()) return;
                          Guid guid = NullGUID;
@@ -69,11 +70,11 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
                          call.result.SetRes(code);
                          call.result.Set("DevGUID", GUIDToString(guid));
                        }});
-  module_.AddFunction({"heartbeat_SWT", {}, [this](CallContext& call) {
+  AddLoggedFunction(module_, {"heartbeat_SWT", {}, [this](CallContext& call) {
                          RequestScope scope(call);
                          registry_.TouchSessionHeartbeat(call.sessionId);  // answers 0 also without a registration
                        }});
-  module_.AddFunction({"login_SWT",
+  AddLoggedFunction(module_, {"login_SWT",
                        {Optional("ForcePIN", ParamType::Boolean, false), Required("PNr", ParamType::String),
                         Optional("PIN", ParamType::Integer, 0)},
                        [](CallContext& call) {
@@ -84,7 +85,7 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
                          call.result.SetRes(GetBlockESSLogin() ? kResLoginBlocked : code);
                          SetLoginFields(call.result, code, call.params.AsString("PNr"), login);
                        }});
-  module_.AddFunction({"tagid_SWT",
+  AddLoggedFunction(module_, {"tagid_SWT",
                        {Required("TagID", ParamType::LargeInt), Optional("ForcePIN", ParamType::Boolean, false)},
                        [](CallContext& call) {
                          LoginEmployee login;

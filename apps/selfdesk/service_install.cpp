@@ -21,8 +21,8 @@ std::string KeyWrittenMessage(const std::string& path) {
 void AddSelfdeskInstallSteps(ServiceHostSetup& setup, const std::string& settingsFolder) {
   const std::string selfdeskIni = SelfdeskIniPath(settingsFolder);
   setup.SettingsFiles = {
-      {JoinPath(settingsFolder, BaseIniFileName), fs::perms::owner_read | fs::perms::owner_write |
-                                                      fs::perms::group_read | fs::perms::group_write},
+      {JoinPath(settingsFolder, BaseIniFileName),
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write},
       {selfdeskIni, fs::perms::owner_read | fs::perms::owner_write},
   };
   setup.PrepareSettings = [selfdeskIni](Terminal& console) -> std::optional<std::string> {

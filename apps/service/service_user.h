@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-
 #include <vector>
 
 #include "apps/service/command_runner.h"

@@ -100,18 +100,19 @@ void fkt_ChgPINExecute(CallContext& call) {
 
 Tdm_ESS_S_Func_Common::Tdm_ESS_S_Func_Common() {
   AddLoggedFunction(module_, {"login",
-                       {Optional("WebCl", ParamType::Boolean, false), Required("PNr", ParamType::String),
-                        Optional("PIN", ParamType::Integer, 0)},
-                       fkt_LoginExecute});
+                              {Optional("WebCl", ParamType::Boolean, false), Required("PNr", ParamType::String),
+                               Optional("PIN", ParamType::Integer, 0)},
+                              fkt_LoginExecute});
   AddLoggedFunction(module_, {"gglist", {}, fkt_GetGGListeExecute});
   AddLoggedFunction(module_, {"agdata", {}, fkt_GetAGDataExecute});
-  AddLoggedFunction(module_, {"madata",
-                       {Optional("ChkESS", ParamType::Boolean, false), Optional("ChkSWT", ParamType::Boolean, false)},
-                       fkt_GetMADataExecute});
+  AddLoggedFunction(module_,
+                    {"madata",
+                     {Optional("ChkESS", ParamType::Boolean, false), Optional("ChkSWT", ParamType::Boolean, false)},
+                     fkt_GetMADataExecute});
   AddLoggedFunction(module_, {"chgpin",
-                       {Required("PNr", ParamType::String), Required("oldPIN", ParamType::Integer),
-                        Required("newPIN", ParamType::Integer)},
-                       fkt_ChgPINExecute});
+                              {Required("PNr", ParamType::String), Required("oldPIN", ParamType::Integer),
+                               Required("newPIN", ParamType::Integer)},
+                              fkt_ChgPINExecute});
 }
 
 }  // namespace kalvex::selfdesk

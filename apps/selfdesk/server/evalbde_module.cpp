@@ -186,10 +186,11 @@ Tdm_ESS_S_Func_BDE::Tdm_ESS_S_Func_BDE() {
   const auto pnr = Required("PNr", ParamType::String);
   const auto lines = Optional("SL", ParamType::TextArray, http::Json::array());
   AddLoggedFunction(module_, {"bdemitjour",
-                       {Required("Von", ParamType::DateTime), Required("Bis", ParamType::DateTime), pnr},
-                       fkt_BDEMitJourExecute});
+                              {Required("Von", ParamType::DateTime), Required("Bis", ParamType::DateTime), pnr},
+                              fkt_BDEMitJourExecute});
   // A client without a tree yet sends nothing: every change is newer.
-  AddLoggedFunction(module_, 
+  AddLoggedFunction(
+      module_,
       {"bdeaufdata", {Optional("CurrentDT", ParamType::DateTime, "1899-12-30T00:00:00")}, fkt_GetAuftrDataExecute});
   AddLoggedFunction(module_, {"bdeauflong", {Required("AID", ParamType::Integer)}, LongTextHandler("AID", "ALong")});
   AddLoggedFunction(module_, {"bdeprojlong", {Required("PID", ParamType::Integer)}, LongTextHandler("PID", "PLong")});
@@ -198,15 +199,15 @@ Tdm_ESS_S_Func_BDE::Tdm_ESS_S_Func_BDE() {
   AddLoggedFunction(module_, {"bdetempldata", {}, NumberedListHandler(LoadTemplates)});
   AddLoggedFunction(module_, {"bdelastdata", {pnr}, fkr_GetLastDataExecute});
   AddLoggedFunction(module_, {"bdestore",
-                       {lines, Optional("RID", ParamType::Integer, 0), Optional("QtG", ParamType::Float, 0.0),
-                        Optional("QtB", ParamType::Float, 0.0), Optional("QtR", ParamType::Float, 0.0), pnr,
-                        Required("AID", ParamType::Integer), Required("Kind", ParamType::Integer)},
-                       fkt_BDEStoreExecute});
+                              {lines, Optional("RID", ParamType::Integer, 0), Optional("QtG", ParamType::Float, 0.0),
+                               Optional("QtB", ParamType::Float, 0.0), Optional("QtR", ParamType::Float, 0.0), pnr,
+                               Required("AID", ParamType::Integer), Required("Kind", ParamType::Integer)},
+                              fkt_BDEStoreExecute});
   // TID comes with every booking and is not used.
   AddLoggedFunction(module_, {"projstore",
-                       {lines, Optional("TID", ParamType::Integer, 0), pnr, Required("AID", ParamType::Integer),
-                        Required("Kind", ParamType::Integer)},
-                       fkt_ProjStoreExecute});
+                              {lines, Optional("TID", ParamType::Integer, 0), pnr, Required("AID", ParamType::Integer),
+                               Required("Kind", ParamType::Integer)},
+                              fkt_ProjStoreExecute});
 }
 
 }  // namespace kalvex::selfdesk

@@ -205,26 +205,28 @@ Tdm_ESS_S_Func_PZE::Tdm_ESS_S_Func_PZE() {
   AddLoggedFunction(sm_Eval_, {"EinsatzSolo", range(), fkt_EinsatzSoloExecute});
   AddLoggedFunction(sm_Eval_, {"ZeitSolo", range(), fkt_ZeitSoloExecute});
   AddLoggedFunction(sm_Eval_, {"swtstore", {pnr(), kind()}, fkt_SWTStoreExecute});
-  AddLoggedFunction(sm_Eval_, 
-      {"zreqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_ZReqStoreExecute});
-  AddLoggedFunction(sm_Eval_, 
-      {"greqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_GReqStoreExecute});
+  AddLoggedFunction(
+      sm_Eval_, {"zreqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_ZReqStoreExecute});
+  AddLoggedFunction(
+      sm_Eval_, {"greqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_GReqStoreExecute});
   AddLoggedFunction(sm_Eval_, {"areqstore",
-                        {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime),
-                         Required("Days", ParamType::Float), comment(), pnr(), kind()},
-                        fkt_AReqStoreExecute});
-  AddLoggedFunction(sm_Eval_, 
-      {"pareqstore",
-       {Required("DT", ParamType::DateTime), Required("PMenge", ParamType::Float), comment(), pnr()},
-       fkt_PAReqStoreExecute});
+                               {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime),
+                                Required("Days", ParamType::Float), comment(), pnr(), kind()},
+                               fkt_AReqStoreExecute});
+  AddLoggedFunction(sm_Eval_,
+                    {"pareqstore",
+                     {Required("DT", ParamType::DateTime), Required("PMenge", ParamType::Float), comment(), pnr()},
+                     fkt_PAReqStoreExecute});
   AddLoggedFunction(sm_Eval_, {"qrysal", {pnr()}, fkt_QrySalExecute});
   AddLoggedFunction(sm_Eval_, {"reqdata", {pnr()}, fkt_GetReqDataExecute});
   AddLoggedFunction(sm_Eval_, {"gendata", {pnr()}, fkt_GetGenDataExecute});
   AddLoggedFunction(sm_Eval_, {"histdata", {pnr()}, fkt_GetHistDataExecute});
-  AddLoggedFunction(sm_Eval_, {"dogendata", {pnr(), Optional("DS", ParamType::Dataset, nullptr)}, fkt_DoGenDataExecute});
-  AddLoggedFunction(sm_Eval_, {"calcdays",
-                        {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime), pnr(), kind()},
-                        fkt_CalcDaysExecute});
+  AddLoggedFunction(sm_Eval_,
+                    {"dogendata", {pnr(), Optional("DS", ParamType::Dataset, nullptr)}, fkt_DoGenDataExecute});
+  AddLoggedFunction(sm_Eval_,
+                    {"calcdays",
+                     {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime), pnr(), kind()},
+                     fkt_CalcDaysExecute});
 }
 
 }  // namespace kalvex::selfdesk

@@ -20,8 +20,7 @@ bool AcquireRequestDatabase(RequestDatabase& request) {
   try {
     request.session = dm.mainSessionPool.Acquire();
     if (!request.session) {
-      DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(),
-                                  "no session in the pool");
+      DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(), "no session in the pool");
       return false;
     }
     request.session->SetTimeout(dm.mainSession.Timeout());

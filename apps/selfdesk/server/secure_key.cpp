@@ -25,7 +25,8 @@ constexpr std::size_t kKeyBytes = 32;
 bool IsSettingsHeader(std::string line) {
   std::string trimmed;
   for (char c : line)
-    if (!std::isspace(static_cast<unsigned char>(c))) trimmed += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      trimmed += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return trimmed == "[settings]";
 }
 

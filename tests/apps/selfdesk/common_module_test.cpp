@@ -120,8 +120,10 @@ TEST_P(CommonModuleTest, ChangePinWritesThePinAlone) {
   // Hours that are no whole minutes, NULL dates, a DefaultWP that is not the
   // plan's week rule and an ACC_PIN that is no number: a write of the whole
   // row from the record would change every one of them.
-  Data().ExecSQL("UPDATE tbl_mit SET ACC_PIN = '12a', FixSollwert = 7.99, Wegezeit = 0.26, MonDiff = 1.234, "
-                 "DefaultWP = 5, UrlSalDat = NULL, Geburtsdatum = NULL WHERE RecNo = " + std::to_string(huber_));
+  Data().ExecSQL(
+      "UPDATE tbl_mit SET ACC_PIN = '12a', FixSollwert = 7.99, Wegezeit = 0.26, MonDiff = 1.234, "
+      "DefaultWP = 5, UrlSalDat = NULL, Geburtsdatum = NULL WHERE RecNo = " +
+      std::to_string(huber_));
   std::map<std::string, std::string> before = Row(Data(), huber_);
   ASSERT_EQ(before.at("urlsaldat"), "<NULL>");
   EXPECT_EQ(Call("/common/chgpin", R"({"PNr":"1001","oldPIN":1234,"newPIN":42})").text, R"({"Res":0,"PNr":"1001"})");

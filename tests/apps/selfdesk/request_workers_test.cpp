@@ -289,8 +289,7 @@ TEST_P(WorkersTest, DecisionNumbersSentAsFloats) {
   // No whole number where one belongs: 7, nothing written, nothing stamped.
   for (const char* authState : {"1.5", "\"1\"", "true", "1e12"}) {
     SCOPED_TRACE(authState);
-    const std::string row =
-        R"([{"Kind":1,"RecNo":)" + std::to_string(r2) + R"(,"Auth_State":)" + authState + "}]";
+    const std::string row = R"([{"Kind":1,"RecNo":)" + std::to_string(r2) + R"(,"Auth_State":)" + authState + "}]";
     const std::vector<Decision> odd = DecodeDecisions(http::Json::parse(row));
     EXPECT_EQ(DecideRequests("S1", &odd), kResInvalid);
   }

@@ -3,6 +3,7 @@
 // and the start's failures that end the program.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 #include "apps/desktop/message_boxes.h"
 #include "apps/selfdesk/main_window.h"

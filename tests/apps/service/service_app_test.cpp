@@ -182,10 +182,10 @@ TEST_F(ServiceHost, InstallGivesTheSettingsFilesToTheServiceUser) {
   const fs::path own = root_ / "bin" / "Selfdesk.INI";
   fs::create_directories(base.parent_path());
   std::ofstream(base) << "[Database]\n";
-  settingsFiles_ = {{base.string(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                        fs::perms::group_write},
-                    {own.string(), fs::perms::owner_read | fs::perms::owner_write},
-                    {(root_ / "bin" / "missing.INI").string(), fs::perms::owner_read}};
+  settingsFiles_ = {
+      {base.string(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write},
+      {own.string(), fs::perms::owner_read | fs::perms::owner_write},
+      {(root_ / "bin" / "missing.INI").string(), fs::perms::owner_read}};
   prepareSettings_ = [&](Terminal& console) -> std::optional<std::string> {
     std::ofstream(own) << "[Settings]\nSecureKey=k\n";
     console.Show(MessageKind::Information, "key written");

@@ -6,8 +6,9 @@
 //                      vacation accounts 1 and 2
 //   1002 Maier, Bernd  Huber's employee, who files the requests
 //   absence reason 1 "Urlaub" (vacation)
-#include <gtest/gtest.h>
+#include "apps/selfdesk/server/evalpze_module.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +22,6 @@
 
 #include "apps/selfdesk/server/db_failure_log.h"
 #include "apps/selfdesk/server/ess_server.h"
-#include "apps/selfdesk/server/evalpze_module.h"
 #include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
 #include "model/settings/global_options.h"
@@ -397,8 +397,8 @@ TEST_P(EvalPzeModuleTest, DatabaseFailuresAreLoggedOncePerMinuteAndKind) {
 
   // The database server away: every call answers 4, one line says why.
   Get_dm_Common().mainSessionPool.SetActive(false);
-  const Json absence = {{"DTV", "2026-03-16T00:00:00"}, {"DTB", "2026-03-17T00:00:00"}, {"Days", 2},
-                        {"PNr", "1002"}, {"Kind", 1}};
+  const Json absence = {
+      {"DTV", "2026-03-16T00:00:00"}, {"DTB", "2026-03-17T00:00:00"}, {"Days", 2}, {"PNr", "1002"}, {"Kind", 1}};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("areqstore", absence).body["Res"], 4);
   EXPECT_EQ(traces.Count("got no request database"), 1u);
   EXPECT_TRUE(traces.Traced(R"(Selfdesk: "areqstore" got no request database: not connected to the database)"));

@@ -18,6 +18,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
+#include "platform/private_files.h"
 #include "platform/trace.h"
 #include "schema/sql/production_sql_objects.h"
 
@@ -310,7 +311,7 @@ void StartEmbeddedEngine(const std::string& folder) {
     // database then fails its open with code 4.
     for (const std::string& dir : {folder, folder + suffix, folder + suffix + "/Temp",
                                    folder + suffix + "/" + kSysAlias, folder + suffix + "/" + kDataAlias}) {
-      std::filesystem::create_directories(dir, ec);
+      CreatePrivateFolders(dir, ec);
     }
   }
   // The order-tree functions of the data database are application functions

@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "platform/private_files.h"
 #include "platform/trace.h"
 #include "schema/sql/production_sql_objects.h"
 
@@ -93,7 +94,7 @@ void StartCacheServer() {
   schema::production::RegisterProductionFunctions();
   Cache& cache = GetCache();
   const std::string folder = CacheFolder();
-  std::filesystem::create_directories(folder);
+  CreatePrivateFolders(folder);
   db::ConnectionParams p;
   p.engine = db::Engine::SQLite;
   p.folder = folder;

@@ -10,6 +10,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BUILD_
 cmake --build "$build"
 
 export KALVEX_HOME="${KALVEX_HOME:-$root/var}"
+# The settings and data written from here on are no one else's business.
+umask 007
 mkdir -p "$KALVEX_HOME"
 if [ ! -f "$KALVEX_HOME/KALVEXBASE.INI" ]; then
   printf '[Database]\nEmbedded=1\n' > "$KALVEX_HOME/KALVEXBASE.INI"

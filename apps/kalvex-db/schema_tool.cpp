@@ -11,6 +11,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/session.h"
 #include "platform/ini_file.h"
+#include "platform/private_files.h"
 #include "schema/drivers.h"
 #include "apps/kalvex-db/internal_role_rights.h"
 
@@ -49,7 +50,7 @@ void CreatePgDatabase(const db::ConnectionParams& params, std::ostream& out) {
 db::Database& OpenForTool(db::Session& session, DatabaseId id, std::ostream& out) {
   const db::ConnectionParams params = ToolParams(id);
   if (params.engine == db::Engine::SQLite) {
-    std::filesystem::create_directories(params.folder);
+    CreatePrivateFolders(params.folder);
     return session.OpenDatabase(params.database);
   }
   try {

@@ -109,9 +109,16 @@ void SelfdeskController::OnStartTimer() {
     try {
       InitSystemData();
     } catch (const std::exception& e) {
-      // The server still starts: the preparation's rows are defaults that
-      // the next start writes again.
-      Trace(title + ": " + e.what());
+      // Not served: the steps after the failure (the client's settings, the
+      // leave-reason names ...) were skipped, and a server would answer from
+      // their defaults until a restart. Ended as a failed connect is; the
+      // service unit starts the program again, so a passing lock heals.
+      const std::string text = std::string(kPreparationFailed) + e.what();
+      Trace(title + ": " + text);
+      Say(text);
+      server_.StopServer();
+      End(1);
+      return;
     }
     Trace(title + ": Datenbank verbunden und vorbereitet");
     Trace(title + " startet...");

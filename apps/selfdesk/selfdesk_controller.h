@@ -8,7 +8,9 @@
 // Start timer: as a service the shared INI file is read first (traced); an
 // implausible one ends the program (on the desktop with the message), so
 // does a failed connect (the connect error on the desktop), after the server
-// is stopped. Connected: the start-up preparation, then the server.
+// is stopped. Connected: the start-up preparation, then the server; a failed
+// preparation ends the program like a failed connect (code 1, the message
+// on the desktop), so no server answers from settings it never loaded.
 //
 // Reconnect: a handler's lost connection (reported on a worker) is queued to
 // this object's thread, one at a time; reports that arrive meanwhile are
@@ -39,6 +41,8 @@ inline constexpr std::chrono::milliseconds kDesktopStartDelay{1000};
 inline constexpr std::chrono::milliseconds kServiceStartDelay{10000};
 inline constexpr const char* kLostConnectionMessage = "Verbindung zum Datenbankserver verloren, bitte neu starten!";
 inline constexpr const char* kTerminateQuestion = "Alle Verbindungen trennen und Server beenden?";
+// Followed by the error's text.
+inline constexpr const char* kPreparationFailed = "Die Vorbereitung der Datenbank ist fehlgeschlagen: ";
 
 // What the status page shows.
 struct ServerInfo {

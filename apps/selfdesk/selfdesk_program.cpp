@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "apps/desktop/desktop_application.h"
 #include "apps/desktop/message_boxes.h"
@@ -11,6 +12,7 @@
 #include "apps/selfdesk/login_prompt.h"
 #include "apps/selfdesk/main_window.h"
 #include "apps/selfdesk/selfdesk_controller.h"
+#include "apps/selfdesk/service_install.h"
 #include "apps/selfdesk/server/evaluation_day_count.h"
 #include "apps/service/help_switch.h"
 #include "apps/service/service_app.h"
@@ -128,7 +130,9 @@ int RunSelfdesk(int argc, char** argv) {
   RegisterEvaluationDayCount();
   Profile = SelfdeskProfile();
   ApplicationName = kServiceName;
-  TkalvexServiceApp host(SystemServiceHostSetup(StartValues.DataDir));
+  ServiceHostSetup setup = SystemServiceHostSetup(StartValues.DataDir);
+  AddSelfdeskInstallSteps(setup, StartValues.IniDir);
+  TkalvexServiceApp host(std::move(setup));
   const int serviceExit = RunService(host, commandLine, args);
   if (serviceExit >= 0) return serviceExit;
   return RunDesktop(args);

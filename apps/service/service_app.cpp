@@ -139,7 +139,11 @@ int TkalvexServiceApp::Fail(const char* what, const std::string& detail) {
 }
 
 int TkalvexServiceApp::InstallService() {
-  if (auto failure = ProvideServiceUser(*setup_.Runner, setup_.DataFolder)) return Fail(kInstallFailed, *failure);
+  if (setup_.PrepareSettings) {
+    if (auto failure = setup_.PrepareSettings(*setup_.Console)) return Fail(kInstallFailed, *failure);
+  }
+  if (auto failure = ProvideServiceUser(*setup_.Runner, setup_.DataFolder, setup_.SettingsFiles))
+    return Fail(kInstallFailed, *failure);
 
   const std::string path = UnitPath();
   {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/service/command_runner.h"
 #include "apps/service/service_mode.h"
@@ -13,11 +16,24 @@
 
 namespace kalvex {
 
+struct ServiceFile {
+  std::string Path;
+  std::filesystem::perms Mode;
+};
+
 struct ServiceHostSetup {
   std::string UnitFolder = "/etc/systemd/system";
   std::string Systemctl = "systemctl";
   std::string ExecutablePath;  // absolute; the unit's ExecStart runs it
   std::string DataFolder;      // given to the service user at installation; empty: none
+  // The settings files the service reads, given to the service user at
+  // installation with their mode when they exist (they may lie outside the
+  // data folder, beside the executable).
+  std::vector<ServiceFile> SettingsFiles;
+  // The program's own step of the installation, before the settings files
+  // are given away (Selfdesk: its key); it may tell the console what it did.
+  // Answers nothing on success, else the text of the failure.
+  std::function<std::optional<std::string>(Terminal&)> PrepareSettings;
   CommandRunner* Runner = nullptr;
   Terminal* Console = nullptr;
   EnvironmentLookup Environment;

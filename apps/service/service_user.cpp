@@ -17,7 +17,8 @@ std::optional<std::string> RunStep(CommandRunner& runner, const std::vector<std:
 
 }  // namespace
 
-std::optional<std::string> ProvideServiceUser(CommandRunner& runner, const std::string& dataFolder) {
+std::optional<std::string> ProvideServiceUser(CommandRunner& runner, const std::string& dataFolder,
+                                              const std::vector<ServiceFile>& files) {
   const std::string user = kServiceUser;
   if (runner.Run({"getent", "passwd", user}).ExitCode != 0) {
     // useradd --user-group refuses when a group of that name is there already.
@@ -29,11 +30,22 @@ std::optional<std::string> ProvideServiceUser(CommandRunner& runner, const std::
                                    "--no-create-home", "--shell", "/usr/sbin/nologin", user});
     if (auto failure = RunStep(runner, useradd)) return failure;
   }
-  if (dataFolder.empty()) return std::nullopt;
-  std::error_code error;
-  std::filesystem::create_directories(dataFolder, error);
-  if (error) return dataFolder + ": " + error.message();
-  return RunStep(runner, {"chown", "-R", "--", user + ":" + user, dataFolder});
+  if (!dataFolder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(dataFolder, error);
+    if (error) return dataFolder + ": " + error.message();
+    if (auto failure = RunStep(runner, {"chown", "-R", "--", user + ":" + user, dataFolder})) return failure;
+  }
+  for (const ServiceFile& file : files) {
+    if (!std::filesystem::exists(file.Path)) continue;
+    // The mode first: the file may hold the key, and chown must not hand it
+    // over while others could still read it.
+    std::error_code error;
+    std::filesystem::permissions(file.Path, file.Mode, std::filesystem::perm_options::replace, error);
+    if (error) return file.Path + ": " + error.message();
+    if (auto failure = RunStep(runner, {"chown", "--", user + ":" + user, file.Path})) return failure;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kalvex

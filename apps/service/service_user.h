@@ -5,15 +5,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/service/command_runner.h"
+#include "apps/service/service_host_setup.h"
 
 namespace kalvex {
 
 // Makes the system user kServiceUser (with its own group, or the existing
 // group of that name) when getent does not know it, then makes dataFolder
-// (when not empty; created when missing) and everything below it its own.
+// (when not empty; created when missing) and everything below it its own,
+// and so each of the files that exists, with its mode.
 // Answers nothing on success, else the text of the failed step.
-std::optional<std::string> ProvideServiceUser(CommandRunner& runner, const std::string& dataFolder);
+std::optional<std::string> ProvideServiceUser(CommandRunner& runner, const std::string& dataFolder,
+                                              const std::vector<ServiceFile>& files = {});
 
 }  // namespace kalvex

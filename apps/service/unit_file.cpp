@@ -3,6 +3,7 @@
 #include "apps/service/service_mode.h"
 
 #include <cstdio>
+#include <string>
 
 namespace kalvex {
 
@@ -58,6 +59,18 @@ std::string ServiceUnitText(const ServiceUnit& unit) {
   text += "ExecStart=" + QuotedExecWord(unit.ExecutablePath) + " /ServiceName:" + unit.ServiceName + "\n";
   text += std::string("User=") + kServiceUser + "\n";
   text += std::string("Group=") + kServiceUser + "\n";
+  // The unprivileged user may bind the default port 80, and nothing more:
+  // the one capability, also as the bounding set.
+  text += "AmbientCapabilities=CAP_NET_BIND_SERVICE\n";
+  text += "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n";
+  // One descriptor per connection; the default soft limit of 1024 would end
+  // the server's accepting long before its connection limit.
+  text += "LimitNOFILE=" + std::to_string(kServiceOpenFiles) + "\n";
+  // Files the service makes (databases, logs) are no one else's business.
+  text += "UMask=0007\n";
+  // A failed start (the database locked or not reachable yet) heals by itself.
+  text += "Restart=on-failure\n";
+  text += "RestartSec=10\n";
   text += "\n";
   text += "[Install]\n";
   text += "WantedBy=multi-user.target\n";

@@ -9,6 +9,10 @@ namespace kalvex {
 // missing, so the server never runs as root.
 inline constexpr char kServiceUser[] = "kalvex";
 
+// The service's limit of open files: above any connection limit the HTTP
+// server is given, with room for its databases and logs.
+inline constexpr int kServiceOpenFiles = 65536;
+
 struct ServiceUnit {
   std::string ServiceName;     // checked by IsValidServiceName
   std::string DisplayName;     // checked by IsValidDisplayName
@@ -22,7 +26,10 @@ std::string UnitFileName(const std::string& serviceName);
 // network (what the TCP/IP and server services were to the Windows service);
 // ExecStart runs the quoted executable with " /ServiceName:" and the name, so
 // the running service finds its own name and several can be installed side by
-// side; it runs as the service user; multi-user.target starts it at boot.
+// side; it runs as the service user with the one capability to bind a port
+// below 1024, kServiceOpenFiles open files and the umask 0007; a start that
+// fails (exit code not 0) is retried after 10 seconds; multi-user.target
+// starts it at boot.
 std::string ServiceUnitText(const ServiceUnit& unit);
 
 }  // namespace kalvex

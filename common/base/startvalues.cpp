@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/base/basefunc.h"
+#include "platform/private_files.h"
 
 namespace kalvex {
 
@@ -64,7 +65,7 @@ void InitProcessStartValues() {
   StartValues = DeriveFolders(exe, home ? std::optional<std::string>(home) : std::nullopt);
   if (StartValues.Installed && !(home && *home) && !DirectoryAccessible(StartValues.CommonDataDir, true)) {
     // A folder that cannot be created shows up later, where files in it are opened.
-    std::filesystem::create_directories(StartValues.CommonDataDir, ec);
+    CreatePrivateFolders(StartValues.CommonDataDir, ec);
   }
 }
 

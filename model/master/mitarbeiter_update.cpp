@@ -125,4 +125,18 @@ bool UpdateMitarbeiter(const tMitarbeiter& m, std::int32_t recNo, db::Database* 
   }
 }
 
+bool UpdateMitarbeiterESSPIN(std::int32_t pin, std::int32_t recNo, db::Database* database) {
+  if (recNo == 0) return false;
+  try {
+    db::Query q(ModelDatabase(database));
+    q.Add("UPDATE tbl_mit SET ESS_PIN = :ESS_PIN");
+    q.Add(" WHERE RecNo = :RECNO");
+    q.ParamByName("ESS_PIN") = PadLeftZero(std::to_string(pin), 6);
+    q.ParamByName("RECNO") = recNo;
+    return q.ExecSQL() == 1;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace kalvex

@@ -14,6 +14,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/statement_clock.h"
+#include "platform/private_files.h"
 
 namespace kalvex::db {
 
@@ -70,6 +71,8 @@ class SqliteConnection final : public Connection {
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (params_.createIfMissing) flags |= SQLITE_OPEN_CREATE;
+    // A new database file is made by us, with no access for others (SQLite would use 0644).
+    if (params_.createIfMissing) CreatePrivateFile(path);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";

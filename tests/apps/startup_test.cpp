@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/apps/running_program.h"
@@ -17,15 +18,36 @@ class ProgramStartup : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     home_ = std::filesystem::temp_directory_path() / ("kalvex_home_" + std::to_string(::getpid()));
     std::filesystem::create_directories(home_);
+    // The common umask, which the programs inherit: their modes must not rely on a stricter one.
+    previousMask_ = ::umask(022);
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    ::umask(previousMask_);
+    std::filesystem::remove_all(home_);
+  }
 
   RunResult Start() {
     return RunCommand("env KALVEX_HOME=" + home_.string() + " XDG_RUNTIME_DIR=" + home_.string() + " " + GetParam());
   }
   void WriteIni(const std::string& text) { std::ofstream(home_ / "KALVEXBASE.INI") << text; }
+  // Everything below LocalData, made by the schema tool or the program:
+  // folders 2770, files 0660 (SQLite's "-wal" and "-shm" take the database's).
+  void ExpectPrivateData() {
+    const std::filesystem::path data = home_ / "LocalData";
+    const auto mode = [](const std::filesystem::path& p) {
+      return std::filesystem::status(p).permissions() & std::filesystem::perms::mask;
+    };
+    ASSERT_TRUE(std::filesystem::is_directory(data));
+    EXPECT_EQ(mode(data), std::filesystem::perms(02770));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+      const std::filesystem::perms expected =
+          entry.is_directory() ? std::filesystem::perms(02770) : std::filesystem::perms(0660);
+      EXPECT_EQ(mode(entry.path()), expected) << entry.path();
+    }
+  }
 
   std::filesystem::path home_;
+  mode_t previousMask_ = 0;
 };
 
 TEST_P(ProgramStartup, ImplausibleSettingsEndWithTheMessage) {
@@ -61,6 +83,7 @@ TEST_P(ProgramStartup, ConnectsPreparesAndNamesTheFolders) {
   EXPECT_NE(r.output.find((home_ / "LocalData").string()), std::string::npos) << r.output;
   EXPECT_NE(r.output.find((home_ / "LocalData" / "kalvex_data.sqlite3").string()), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("verbunden und vorbereitet"), std::string::npos) << r.output;
+  ExpectPrivateData();
 }
 
 TEST_P(ProgramStartup, MissingDatabasesEndWithTheConnectError) {
@@ -72,6 +95,7 @@ TEST_P(ProgramStartup, MissingDatabasesEndWithTheConnectError) {
   EXPECT_NE(r.output.find("DB-Alias zeigt auf unbekannte Datenbank"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Verbindung zur Datenbank konnte nicht hergestellt werden!"), std::string::npos)
       << r.output;
+  ExpectPrivateData();  // the folders of the first start
 }
 
 TEST_P(ProgramStartup, UnreadableIniIsAClearError) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "apps/selfdesk/server/db_failure_log.h"
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/request_scope.h"
 #include "apps/selfdesk/server/result_codes.h"
@@ -98,19 +99,20 @@ void fkt_ChgPINExecute(CallContext& call) {
 }  // namespace
 
 Tdm_ESS_S_Func_Common::Tdm_ESS_S_Func_Common() {
-  module_.AddFunction({"login",
-                       {Optional("WebCl", ParamType::Boolean, false), Required("PNr", ParamType::String),
-                        Optional("PIN", ParamType::Integer, 0)},
-                       fkt_LoginExecute});
-  module_.AddFunction({"gglist", {}, fkt_GetGGListeExecute});
-  module_.AddFunction({"agdata", {}, fkt_GetAGDataExecute});
-  module_.AddFunction({"madata",
-                       {Optional("ChkESS", ParamType::Boolean, false), Optional("ChkSWT", ParamType::Boolean, false)},
-                       fkt_GetMADataExecute});
-  module_.AddFunction({"chgpin",
-                       {Required("PNr", ParamType::String), Required("oldPIN", ParamType::Integer),
-                        Required("newPIN", ParamType::Integer)},
-                       fkt_ChgPINExecute});
+  AddLoggedFunction(module_, {"login",
+                              {Optional("WebCl", ParamType::Boolean, false), Required("PNr", ParamType::String),
+                               Optional("PIN", ParamType::Integer, 0)},
+                              fkt_LoginExecute});
+  AddLoggedFunction(module_, {"gglist", {}, fkt_GetGGListeExecute});
+  AddLoggedFunction(module_, {"agdata", {}, fkt_GetAGDataExecute});
+  AddLoggedFunction(module_,
+                    {"madata",
+                     {Optional("ChkESS", ParamType::Boolean, false), Optional("ChkSWT", ParamType::Boolean, false)},
+                     fkt_GetMADataExecute});
+  AddLoggedFunction(module_, {"chgpin",
+                              {Required("PNr", ParamType::String), Required("oldPIN", ParamType::Integer),
+                               Required("newPIN", ParamType::Integer)},
+                              fkt_ChgPINExecute});
 }
 
 }  // namespace kalvex::selfdesk

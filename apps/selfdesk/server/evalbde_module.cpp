@@ -6,6 +6,7 @@
 #include "apps/selfdesk/reports/report_workers.h"
 #include "apps/selfdesk/server/bde_lists.h"
 #include "apps/selfdesk/server/bde_stores.h"
+#include "apps/selfdesk/server/db_failure_log.h"
 #include "apps/selfdesk/server/request_scope.h"
 #include "apps/selfdesk/server/result_codes.h"
 #include "apps/selfdesk/server/server_gates.h"
@@ -184,28 +185,29 @@ void fkt_ProjStoreExecute(CallContext& call) {
 Tdm_ESS_S_Func_BDE::Tdm_ESS_S_Func_BDE() {
   const auto pnr = Required("PNr", ParamType::String);
   const auto lines = Optional("SL", ParamType::TextArray, http::Json::array());
-  module_.AddFunction({"bdemitjour",
-                       {Required("Von", ParamType::DateTime), Required("Bis", ParamType::DateTime), pnr},
-                       fkt_BDEMitJourExecute});
+  AddLoggedFunction(module_, {"bdemitjour",
+                              {Required("Von", ParamType::DateTime), Required("Bis", ParamType::DateTime), pnr},
+                              fkt_BDEMitJourExecute});
   // A client without a tree yet sends nothing: every change is newer.
-  module_.AddFunction(
+  AddLoggedFunction(
+      module_,
       {"bdeaufdata", {Optional("CurrentDT", ParamType::DateTime, "1899-12-30T00:00:00")}, fkt_GetAuftrDataExecute});
-  module_.AddFunction({"bdeauflong", {Required("AID", ParamType::Integer)}, LongTextHandler("AID", "ALong")});
-  module_.AddFunction({"bdeprojlong", {Required("PID", ParamType::Integer)}, LongTextHandler("PID", "PLong")});
-  module_.AddFunction({"eblist", {}, fkt_GetEbenenListeExecute});
-  module_.AddFunction({"bderessdata", {}, NumberedListHandler(LoadRessourcen)});
-  module_.AddFunction({"bdetempldata", {}, NumberedListHandler(LoadTemplates)});
-  module_.AddFunction({"bdelastdata", {pnr}, fkr_GetLastDataExecute});
-  module_.AddFunction({"bdestore",
-                       {lines, Optional("RID", ParamType::Integer, 0), Optional("QtG", ParamType::Float, 0.0),
-                        Optional("QtB", ParamType::Float, 0.0), Optional("QtR", ParamType::Float, 0.0), pnr,
-                        Required("AID", ParamType::Integer), Required("Kind", ParamType::Integer)},
-                       fkt_BDEStoreExecute});
+  AddLoggedFunction(module_, {"bdeauflong", {Required("AID", ParamType::Integer)}, LongTextHandler("AID", "ALong")});
+  AddLoggedFunction(module_, {"bdeprojlong", {Required("PID", ParamType::Integer)}, LongTextHandler("PID", "PLong")});
+  AddLoggedFunction(module_, {"eblist", {}, fkt_GetEbenenListeExecute});
+  AddLoggedFunction(module_, {"bderessdata", {}, NumberedListHandler(LoadRessourcen)});
+  AddLoggedFunction(module_, {"bdetempldata", {}, NumberedListHandler(LoadTemplates)});
+  AddLoggedFunction(module_, {"bdelastdata", {pnr}, fkr_GetLastDataExecute});
+  AddLoggedFunction(module_, {"bdestore",
+                              {lines, Optional("RID", ParamType::Integer, 0), Optional("QtG", ParamType::Float, 0.0),
+                               Optional("QtB", ParamType::Float, 0.0), Optional("QtR", ParamType::Float, 0.0), pnr,
+                               Required("AID", ParamType::Integer), Required("Kind", ParamType::Integer)},
+                              fkt_BDEStoreExecute});
   // TID comes with every booking and is not used.
-  module_.AddFunction({"projstore",
-                       {lines, Optional("TID", ParamType::Integer, 0), pnr, Required("AID", ParamType::Integer),
-                        Required("Kind", ParamType::Integer)},
-                       fkt_ProjStoreExecute});
+  AddLoggedFunction(module_, {"projstore",
+                              {lines, Optional("TID", ParamType::Integer, 0), pnr, Required("AID", ParamType::Integer),
+                               Required("Kind", ParamType::Integer)},
+                              fkt_ProjStoreExecute});
 }
 
 }  // namespace kalvex::selfdesk

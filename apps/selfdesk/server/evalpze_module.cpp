@@ -7,6 +7,7 @@
 #include "apps/selfdesk/reports/report_workers.h"
 #include "apps/selfdesk/server/absence_days.h"
 #include "apps/selfdesk/server/balance_lines.h"
+#include "apps/selfdesk/server/db_failure_log.h"
 #include "apps/selfdesk/server/request_approval.h"
 #include "apps/selfdesk/server/request_list_rows.h"
 #include "apps/selfdesk/server/request_stores.h"
@@ -200,30 +201,32 @@ Tdm_ESS_S_Func_PZE::Tdm_ESS_S_Func_PZE() {
   const auto comment = [] { return Optional("CMT", ParamType::String, ""); };
   const auto kind = [] { return Required("Kind", ParamType::Integer); };
 
-  sm_Eval_.AddFunction({"journal", range(), fkt_JournalExecute});
-  sm_Eval_.AddFunction({"EinsatzSolo", range(), fkt_EinsatzSoloExecute});
-  sm_Eval_.AddFunction({"ZeitSolo", range(), fkt_ZeitSoloExecute});
-  sm_Eval_.AddFunction({"swtstore", {pnr(), kind()}, fkt_SWTStoreExecute});
-  sm_Eval_.AddFunction(
-      {"zreqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_ZReqStoreExecute});
-  sm_Eval_.AddFunction(
-      {"greqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_GReqStoreExecute});
-  sm_Eval_.AddFunction({"areqstore",
-                        {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime),
-                         Required("Days", ParamType::Float), comment(), pnr(), kind()},
-                        fkt_AReqStoreExecute});
-  sm_Eval_.AddFunction(
-      {"pareqstore",
-       {Required("DT", ParamType::DateTime), Required("PMenge", ParamType::Float), comment(), pnr()},
-       fkt_PAReqStoreExecute});
-  sm_Eval_.AddFunction({"qrysal", {pnr()}, fkt_QrySalExecute});
-  sm_Eval_.AddFunction({"reqdata", {pnr()}, fkt_GetReqDataExecute});
-  sm_Eval_.AddFunction({"gendata", {pnr()}, fkt_GetGenDataExecute});
-  sm_Eval_.AddFunction({"histdata", {pnr()}, fkt_GetHistDataExecute});
-  sm_Eval_.AddFunction({"dogendata", {pnr(), Optional("DS", ParamType::Dataset, nullptr)}, fkt_DoGenDataExecute});
-  sm_Eval_.AddFunction({"calcdays",
-                        {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime), pnr(), kind()},
-                        fkt_CalcDaysExecute});
+  AddLoggedFunction(sm_Eval_, {"journal", range(), fkt_JournalExecute});
+  AddLoggedFunction(sm_Eval_, {"EinsatzSolo", range(), fkt_EinsatzSoloExecute});
+  AddLoggedFunction(sm_Eval_, {"ZeitSolo", range(), fkt_ZeitSoloExecute});
+  AddLoggedFunction(sm_Eval_, {"swtstore", {pnr(), kind()}, fkt_SWTStoreExecute});
+  AddLoggedFunction(
+      sm_Eval_, {"zreqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_ZReqStoreExecute});
+  AddLoggedFunction(
+      sm_Eval_, {"greqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_GReqStoreExecute});
+  AddLoggedFunction(sm_Eval_, {"areqstore",
+                               {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime),
+                                Required("Days", ParamType::Float), comment(), pnr(), kind()},
+                               fkt_AReqStoreExecute});
+  AddLoggedFunction(sm_Eval_,
+                    {"pareqstore",
+                     {Required("DT", ParamType::DateTime), Required("PMenge", ParamType::Float), comment(), pnr()},
+                     fkt_PAReqStoreExecute});
+  AddLoggedFunction(sm_Eval_, {"qrysal", {pnr()}, fkt_QrySalExecute});
+  AddLoggedFunction(sm_Eval_, {"reqdata", {pnr()}, fkt_GetReqDataExecute});
+  AddLoggedFunction(sm_Eval_, {"gendata", {pnr()}, fkt_GetGenDataExecute});
+  AddLoggedFunction(sm_Eval_, {"histdata", {pnr()}, fkt_GetHistDataExecute});
+  AddLoggedFunction(sm_Eval_,
+                    {"dogendata", {pnr(), Optional("DS", ParamType::Dataset, nullptr)}, fkt_DoGenDataExecute});
+  AddLoggedFunction(sm_Eval_,
+                    {"calcdays",
+                     {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime), pnr(), kind()},
+                     fkt_CalcDaysExecute});
 }
 
 }  // namespace kalvex::selfdesk

@@ -83,12 +83,14 @@ int ChangeESSPIN(const std::string& persNr, std::int32_t oldPin, std::int32_t ne
   if (mitID == 0) return kResUnknownEmployee;
   LoginEmployee login;
   if (!ReadEmployee(login, mitID, db.Get())) return kResUnknownEmployee;
-  tMitarbeiter& m = login.employee;
+  const tMitarbeiter& m = login.employee;
   if (!m.ESSGeneral || !IsMitarbeiterBeschaeftigt(mitID, TodayRange(), &db.Get())) return kResNoRight;
   if (!PinAccepted(mitID, m.ESS_PIN, oldPin)) return kResWrongPin;
   if (newPin < 1 || newPin > kMaxPin) return kResInvalid;
-  m.ESS_PIN = newPin;
-  return UpdateMitarbeiter(m, mitID, &db.Get()) ? kResOk : kResStoreFailed;
+  // Only the PIN is written, not the whole row from the record: the record
+  // holds hours in whole minutes, no NULLs and the plan's week rule for
+  // DefaultWP, so writing it back would change columns nobody asked to change.
+  return UpdateMitarbeiterESSPIN(newPin, mitID, &db.Get()) ? kResOk : kResStoreFailed;
 }
 
 void SetLoginFields(http::CallResult& result, int code, const std::string& unknownPersNr,

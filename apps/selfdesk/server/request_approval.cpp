@@ -1,7 +1,11 @@
 #include "apps/selfdesk/server/request_approval.h"
 
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <type_traits>
 
 #include "apps/selfdesk/server/absence_days.h"
 #include "apps/selfdesk/server/result_codes.h"
@@ -155,12 +159,42 @@ std::vector<Decision> DecodeDecisions(const http::Json& rows) {
     const auto it = row.find(name);
     return it != row.end() && it->is_number() ? &*it : nullptr;
   };
+  // A client's dataset may send its integers as floats ("Auth_State": 1.0):
+  // such a value counts as the integer. Anything else in an integer field
+  // must not read as 0, which for Auth_State would stamp the request as
+  // decided and leave it open.
+  auto integer = [](const http::Json& row, const char* name, std::int64_t low, std::int64_t high, auto& target,
+                    bool& malformed) {
+    const auto it = row.find(name);
+    if (it == row.end() || it->is_null()) return;
+    double value = 0;
+    if (it->is_number_integer()) {
+      if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(high)) {
+        malformed = true;
+        return;
+      }
+      value = static_cast<double>(it->get<std::int64_t>());
+    } else if (it->is_number_float()) {
+      value = it->get<double>();
+    } else {
+      malformed = true;
+      return;
+    }
+    if (!(value >= static_cast<double>(low) && value <= static_cast<double>(high)) || value != std::trunc(value)) {
+      malformed = true;
+      return;
+    }
+    target = static_cast<std::remove_reference_t<decltype(target)>>(value);
+  };
+  constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
   for (const http::Json& row : rows) {
     if (!row.is_object()) continue;
     Decision d;
-    if (const auto* v = number(row, "Kind"); v && v->is_number_integer()) d.kind = v->get<std::int32_t>();
-    if (const auto* v = number(row, "RecNo"); v && v->is_number_integer()) d.recNo = v->get<std::int32_t>();
-    if (const auto* v = number(row, "Auth_State"); v && v->is_number_integer()) d.authState = v->get<std::int64_t>();
+    integer(row, "Kind", kInt32Min, kInt32Max, d.kind, d.malformed);
+    integer(row, "RecNo", kInt32Min, kInt32Max, d.recNo, d.malformed);
+    // Wider than a byte, so that 256 reaches the worker and is refused there.
+    integer(row, "Auth_State", kInt32Min, kInt32Max, d.authState, d.malformed);
     if (const auto it = row.find("Auth_Comment"); it != row.end() && it->is_string())
       d.authComment = it->get<std::string>();
     if (const auto* v = number(row, "Days")) d.days = v->get<double>();
@@ -175,7 +209,7 @@ int DecideRequests(const std::string& persNr, const std::vector<Decision>* rows)
   int code = kResOk;
   for (const Decision& d : *rows) {
     int result = kResInvalid;
-    switch (d.kind) {
+    switch (d.malformed ? 0 : d.kind) {
       case kDecideBooking: result = ApproveZeitRequest(persNr, d.recNo, d.authState, d.authComment); break;
       case kDecideAbsence: result = ApproveAbwRequest(persNr, d.recNo, d.authState, d.authComment, d.days); break;
       case kDecideChange: result = ApproveGehtRequest(persNr, d.recNo, d.authState, d.authComment); break;
@@ -213,6 +247,9 @@ int ApproveAbwRequest(const std::string& persNr, std::int32_t recNo, std::int64_
       },
       [&](db::Database& db) {
         if (authState != kAuthApproved) return kResOk;
+        // The store keeps a request whose first day lies after its last as
+        // given; approving it would write a live absence that runs backwards.
+        if (!request.Zeitraum.IsValid()) return kResInvalid;
         // An approval must not write an absence of a reason that is gone.
         if (request.Art == 0 || GetFehlgrundRecNoByNummer(request.Art, &db) == 0) return kResInvalid;
         absence.MitID = request.MitID;

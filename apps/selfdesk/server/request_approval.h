@@ -11,10 +11,11 @@
 // decider and leaves the request open.
 //
 // Codes of a row: 0; 4 no database or unknown caller; 6 request not found,
-// effect or stamp failed; 7 not open, unknown kind, a kind that does not
+// effect or stamp failed; 7 a malformed row, not open, unknown kind, a kind that does not
 // match the request, Auth_State outside 0 to 255, a negative Days or PMenge,
 // an employee outside the caller's team (SelectMitOfVorgesetzter with
-// deputies), an approved absence whose reason no longer exists, a count over
+// deputies), an approved absence whose reason no longer exists or whose first day lies
+// after its last, a count over
 // more than 400 days; 11 an absence overlaps. An error a worker does not
 // catch (the absence count, a day look-up) rolls its row back and ends the
 // call; the rows before it keep their decisions.
@@ -42,10 +43,14 @@ struct Decision {
   std::string authComment;
   double days = 0;    // absences: the days to book, 0 = count them
   double pMenge = 0;  // exception days: the break length in hours
+  bool malformed = false;  // Kind, RecNo or Auth_State was no whole number: the row answers 7
 };
 
 // The rows of "DS" (Kind, RecNo, Auth_State, Auth_Comment, Days, PMenge); a
-// missing or mistyped field reads as 0 or empty.
+// missing field reads as 0 or empty, as do a mistyped comment, Days or
+// PMenge. Kind, RecNo and Auth_State take an integral float (1.0) as its
+// integer; any other value there (1.5, "1", true, out of range) marks the
+// row malformed.
 std::vector<Decision> DecodeDecisions(const http::Json& rows);
 
 // The loop: 7 without rows (rows null); else every row runs and the first

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "apps/selfdesk/server/db_failure_log.h"
 #include "common/data/datamodules.h"
 #include "model/tree/selection.h"
 #include "platform/db/database.h"
@@ -11,17 +12,25 @@ namespace kalvex::selfdesk {
 bool AcquireRequestDatabase(RequestDatabase& request) {
   request.database = nullptr;
   Tdm_Common& dm = Get_dm_Common();
-  if (!dm.mainSessionPool.Active()) return false;
+  if (!dm.mainSessionPool.Active()) {
+    DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(),
+                                "not connected to the database");
+    return false;
+  }
   try {
     request.session = dm.mainSessionPool.Acquire();
-    if (!request.session) return false;
+    if (!request.session) {
+      DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(), "no session in the pool");
+      return false;
+    }
     request.session->SetTimeout(dm.mainSession.Timeout());
     request.database = &request.session->OpenDatabase(dm.mainDatabase.AliasName());
     if (!request.database->Connected()) request.database->Open();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     request.database = nullptr;
     request.session.Release();
+    DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(), e.what());
     return false;
   }
 }

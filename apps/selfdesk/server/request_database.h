@@ -15,7 +15,8 @@ struct RequestDatabase {
 };
 
 // False while the pool is inactive (not connected) or when the database
-// cannot be opened; request then holds nothing.
+// cannot be opened; request then holds nothing, and the failure goes to the
+// database failure log (db_failure_log.h) with the calling function.
 bool AcquireRequestDatabase(RequestDatabase& request);
 // Forgets the calling thread's selection tables, gives the session back
 // (which drops its temporary tables and rolls back an open transaction);

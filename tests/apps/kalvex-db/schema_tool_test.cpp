@@ -1,6 +1,7 @@
 // The schema tool on an empty folder and on the PostgreSQL test cluster.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,9 +50,18 @@ class SchemaToolTest : public ::testing::Test {
 
 TEST_F(SchemaToolTest, CreatesTheEmbeddedDatabasesOnAnEmptyFolder) {
   WriteIni("[Database]\nEmbedded=1\nUseAliasPrefix=1\nAliasPrefix=test_\n");
+  const mode_t previousMask = ::umask(022);
   ASSERT_EQ(Run("create"), 0) << err_.str();
-  for (const char* file : {"test_kalvex_sys.sqlite3", "test_kalvex_data.sqlite3", "test_kalvex_addon.sqlite3"})
+  ::umask(previousMask);
+  // The files hold the employees' PINs: no access for others, the folders'
+  // group (the service user's) for everything made in them.
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+  EXPECT_EQ(mode(home_ / "LocalData"), fs::perms(02770));
+  EXPECT_EQ(mode(home_ / "LocalData" / "test_"), fs::perms(02770));
+  for (const char* file : {"test_kalvex_sys.sqlite3", "test_kalvex_data.sqlite3", "test_kalvex_addon.sqlite3"}) {
     EXPECT_TRUE(fs::exists(home_ / "LocalData" / "test_" / file)) << file;
+    EXPECT_EQ(mode(home_ / "LocalData" / "test_" / file), fs::perms(0660)) << file;
+  }
   EXPECT_NE(out_.str().find("System: tbl_sys_user angelegt"), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find("System: 13 von 13 Tabellen definiert, 13 angelegt"), std::string::npos);
 

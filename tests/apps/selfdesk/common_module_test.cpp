@@ -3,11 +3,15 @@
 // wrong-PIN guard, the PIN change and the three lists.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <map>
+#include <string>
 
 #include "apps/selfdesk/server/wrong_pin_guard.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
+#include "platform/db/query.h"
 #include "tests/apps/selfdesk/remote_modules_fixture.h"
 
 namespace kalvex::selfdesk {
@@ -98,11 +102,40 @@ TEST_P(CommonModuleTest, FiveWrongPinsLockTheLoginForSixtySeconds) {
   EXPECT_EQ(Login("1001", 1234)["Res"], 3);
 }
 
-TEST_P(CommonModuleTest, ChangePinRewritesTheRow) {
-  Data().ExecSQL("UPDATE tbl_mit SET ACC_PIN = '12a' WHERE RecNo = " + std::to_string(huber_));
+// The whole row as text by lower-cased column name ("<NULL>" for NULL).
+std::map<std::string, std::string> Row(db::Database& data, std::int32_t recNo) {
+  db::Query q(data);
+  q.SetSQL("SELECT * FROM tbl_mit WHERE RecNo = " + std::to_string(recNo));
+  q.Open();
+  std::map<std::string, std::string> row;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    std::string name = q.FieldName(i);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    row[name] = q.Field(i).IsNull() ? "<NULL>" : q.Field(i).AsString();
+  }
+  return row;
+}
+
+TEST_P(CommonModuleTest, ChangePinWritesThePinAlone) {
+  // Hours that are no whole minutes, NULL dates, a DefaultWP that is not the
+  // plan's week rule and an ACC_PIN that is no number: a write of the whole
+  // row from the record would change every one of them.
+  Data().ExecSQL(
+      "UPDATE tbl_mit SET ACC_PIN = '12a', FixSollwert = 7.99, Wegezeit = 0.26, MonDiff = 1.234, "
+      "DefaultWP = 5, UrlSalDat = NULL, Geburtsdatum = NULL WHERE RecNo = " +
+      std::to_string(huber_));
+  std::map<std::string, std::string> before = Row(Data(), huber_);
+  ASSERT_EQ(before.at("urlsaldat"), "<NULL>");
   EXPECT_EQ(Call("/common/chgpin", R"({"PNr":"1001","oldPIN":1234,"newPIN":42})").text, R"({"Res":0,"PNr":"1001"})");
-  EXPECT_EQ(Column(huber_, "ESS_PIN"), "000042");
-  EXPECT_EQ(Column(huber_, "ACC_PIN"), "000000");  // the whole row was written from the record
+  std::map<std::string, std::string> after = Row(Data(), huber_);
+  const std::string pin = "ess_pin";
+  EXPECT_EQ(after.at(pin), "000042");
+  // The triggers' own stamps of every change move on as they should.
+  for (const char* column : {"ess_pin", "lastchangetime", "lockhelper"}) {
+    before.erase(column);
+    after.erase(column);
+  }
+  EXPECT_EQ(after, before);
   EXPECT_EQ(Login("1001", 42)["Res"], 0);
 
   EXPECT_EQ(ChgPin("1004", 1111, 42)["Res"], 2);  // former employee

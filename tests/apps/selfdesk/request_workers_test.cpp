@@ -277,6 +277,29 @@ TEST_P(WorkersTest, BatchRunsEveryRowAndTheFirstFailureWins) {
   EXPECT_EQ(DecodeDecisions(http::Json::parse(R"([{"Kind":2,"RecNo":7,"Auth_State":1,"Days":2.5}])"))[0].days, 2.5);
 }
 
+TEST_P(WorkersTest, DecisionNumbersSentAsFloats) {
+  const std::int32_t r1 = ZeitRequest(e1, 3, 8, 0, 'K');
+  const std::int32_t r2 = ZeitRequest(e2, 3, 8, 0, 'K');
+  const std::string floats = R"([{"Kind":1.0,"RecNo":)" + std::to_string(r1) + R"(.0,"Auth_State":1.0}])";
+  const std::vector<Decision> approve = DecodeDecisions(http::Json::parse(floats));
+  EXPECT_EQ(DecideRequests("S1", &approve), kResOk);
+  EXPECT_EQ(Count("tbl_zeit_pze", "MitID = " + std::to_string(e1) + " AND Herkunft = 22"), 1);
+  EXPECT_EQ(AuthState("tbl_zeit_pze_ess", r1), 1);
+
+  // No whole number where one belongs: 7, nothing written, nothing stamped.
+  for (const char* authState : {"1.5", "\"1\"", "true", "1e12"}) {
+    SCOPED_TRACE(authState);
+    const std::string row = R"([{"Kind":1,"RecNo":)" + std::to_string(r2) + R"(,"Auth_State":)" + authState + "}]";
+    const std::vector<Decision> odd = DecodeDecisions(http::Json::parse(row));
+    EXPECT_EQ(DecideRequests("S1", &odd), kResInvalid);
+  }
+  const std::vector<Decision> oddKind =
+      DecodeDecisions(http::Json::parse(R"([{"Kind":1.5,"RecNo":)" + std::to_string(r2) + R"(,"Auth_State":1}])"));
+  EXPECT_EQ(DecideRequests("S1", &oddKind), kResInvalid);
+  EXPECT_EQ(Count("tbl_zeit_pze", "MitID = " + std::to_string(e2)), 0);
+  EXPECT_EQ(Count("tbl_zeit_pze_ess", "RecNo = " + std::to_string(r2) + " AND Auth_ID > 0"), 0);
+}
+
 TEST_P(WorkersTest, DecisionsAndTheirEffects) {
   // Auth_State 2: no booking, stamped, in the history.
   const std::int32_t rejected = ZeitRequest(e1, 3, 8, 0, 'K');
@@ -331,6 +354,7 @@ TEST_P(WorkersTest, DecisionsTheSystemRefuses) {
   const std::int32_t change = ZeitRequest(e1, 3, 9, 0, 'K', 1);
   const std::int32_t absence = AbwRequest(e1, 20, 21, ReasonRecNo(1));
   const std::int32_t dead = AbwRequest(e2, 20, 21, 4711);
+  const std::int32_t reversed = AbwRequest(e4, 16, 10, ReasonRecNo(1));
   struct Case {
     const char* what;
     std::function<int()> decide;
@@ -345,6 +369,9 @@ TEST_P(WorkersTest, DecisionsTheSystemRefuses) {
       {"negative days", [&] { return ApproveAbwRequest("S1", absence, 1, "", -1); }},
       {"negative PMenge", [&] { return ApproveAusnRequest("S1", 1, 1, "", -1); }},
       {"reason gone", [&] { return ApproveAbwRequest("S1", dead, 1, "", 1); }},
+      // Stored as given (16th to 10th); approving it would write a backwards absence.
+      {"first day after the last", [&] { return ApproveAbwRequest("S1", reversed, 1, "", 1); }},
+      {"first day after the last, counted", [&] { return ApproveAbwRequest("S1", reversed, 1, "", 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

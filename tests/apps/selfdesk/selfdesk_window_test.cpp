@@ -3,6 +3,7 @@
 // and the start's failures that end the program.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 #include "apps/desktop/message_boxes.h"
 #include "apps/selfdesk/main_window.h"
@@ -29,6 +29,7 @@
 #include "platform/http/remote_values.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 #include "tests/apps/selfdesk/trace_capture.h"
+#include "tests/connection/connection_fixture.h"
 #include "tests/support/schema_tables.h"
 
 namespace kalvex::selfdesk {
@@ -184,6 +185,56 @@ TEST_P(SelfdeskWindowTest, CloseMinimisesAndCancelKeepsServing) {
 }
 
 KALVEX_INSTANTIATE_DB_TEST(SelfdeskWindowTest);
+
+// A preparation that fails on a connected database: the server must not
+// answer from the defaults of the steps it skipped (leave reason 0 as
+// "unbelegt", say). Here the leave reasons' table is gone.
+class SelfdeskPreparationTest : public testing::ConnectionTest {
+ protected:
+  void SetUp() override {
+    ConnectionTest::SetUp();
+    if (IsSkipped()) return;
+    Profile = SelfdeskProfile();
+    folder_ = std::filesystem::temp_directory_path() / ("kalvex_sdprep_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    ConnectionTest::TearDown();
+  }
+  bool Traced(const std::string& part) const {
+    for (const std::string& line : traces_)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_P(SelfdeskPreparationTest, FailedPreparationEndsTheProgramUnserved) {
+  Exec("kalvex_data", "DROP TABLE tbl_stamm_gehtgr");
+  CloseOwn();
+  AnsweredBoxes boxes(desktop::MessageAnswer::Ok);
+  SelfdeskController controller(false);
+  controller.Server().SetIniFolder(folder_.string());
+  controller.Server().SetPortOverride(0);
+  controller.StartTimer().setInterval(0);
+  controller.Start();
+  EXPECT_TRUE(WaitFor([&] { return controller.Terminated() || controller.Server().Listening(); }, 30000));
+  EXPECT_TRUE(controller.Terminated());
+  EXPECT_EQ(controller.ExitCode(), 1);
+  EXPECT_FALSE(controller.Server().Listening());
+  EXPECT_TRUE(Traced("Kalvex ESS Server initialisiert..."));
+  EXPECT_TRUE(Traced("Kalvex ESS Server: Die Vorbereitung der Datenbank ist fehlgeschlagen: "));
+  EXPECT_FALSE(Traced("vorbereitet"));
+  EXPECT_FALSE(Traced("startet..."));
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("Die Vorbereitung der Datenbank ist fehlgeschlagen: ", 0), 0u) << boxes.texts[0];
+  controller.StopAndDisconnect();
+  EXPECT_FALSE(DBConnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SelfdeskPreparationTest,
+                         ::testing::Values(testing::Mode::Embedded, testing::Mode::Remote), testing::ModeName);
 
 // The start timer's failures, without a database.
 class SelfdeskStartTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // the trace sink before it, which it puts back at its end.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -28,6 +29,22 @@ class TraceCapture {
     for (const std::string& line : lines_)
       if (line.find(text) != std::string::npos) return true;
     return false;
+  }
+  // The lines holding text.
+  std::vector<std::string> Lines(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> found;
+    for (const std::string& line : lines_)
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+  }
+  // How many lines holding text were traced.
+  std::size_t Count(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t count = 0;
+    for (const std::string& line : lines_)
+      if (line.find(text) != std::string::npos) ++count;
+    return count;
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -61,6 +62,8 @@ class ServiceHost : public ::testing::Test {
       return it->second;
     };
     setup.Sleep = [this](std::chrono::milliseconds d) { events_.push_back("sleep " + std::to_string(d.count())); };
+    setup.SettingsFiles = settingsFiles_;
+    setup.PrepareSettings = prepareSettings_;
     host_.emplace(setup);
     return host_->Run(CommandLine(std::move(arguments)), "Selfdesk", "Kalvex ESS Server", hooks_);
   }
@@ -85,6 +88,8 @@ class ServiceHost : public ::testing::Test {
   ServiceHooks hooks_;
   std::vector<std::string> events_;
   std::optional<TkalvexServiceApp> host_;
+  std::vector<ServiceFile> settingsFiles_;
+  std::function<std::optional<std::string>(Terminal&)> prepareSettings_;
   std::vector<std::string> traces_;
   TraceSink previousSink_;
 };
@@ -139,6 +144,12 @@ TEST_F(ServiceHost, InstallWritesTheUnitMakesTheUserAndEnablesTheService) {
             "ExecStart=\"/opt/kalvex/bin/selfdesk\" /ServiceName:Selfdesk\n"
             "User=kalvex\n"
             "Group=kalvex\n"
+            "AmbientCapabilities=CAP_NET_BIND_SERVICE\n"
+            "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"
+            "LimitNOFILE=65536\n"
+            "UMask=0007\n"
+            "Restart=on-failure\n"
+            "RestartSec=10\n"
             "\n"
             "[Install]\n"
             "WantedBy=multi-user.target\n");
@@ -161,6 +172,39 @@ TEST_F(ServiceHost, InstallWritesTheUnitMakesTheUserAndEnablesTheService) {
   EXPECT_EQ(terminal_.Prompts, std::vector<std::string>{"Wollen Sie den Dienst jetzt starten? (j/n) "});
   EXPECT_TRUE(system_.ActiveUnits.empty());
   EXPECT_TRUE(terminal_.Messages.empty());
+}
+
+// The settings files may lie outside the data folder (beside the
+// executable): the service user gets them too, each with its mode, after the
+// program's own step (Selfdesk writes its key there).
+TEST_F(ServiceHost, InstallGivesTheSettingsFilesToTheServiceUser) {
+  const fs::path base = root_ / "bin" / "KALVEXBASE.INI";
+  const fs::path own = root_ / "bin" / "Selfdesk.INI";
+  fs::create_directories(base.parent_path());
+  std::ofstream(base) << "[Database]\n";
+  settingsFiles_ = {
+      {base.string(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write},
+      {own.string(), fs::perms::owner_read | fs::perms::owner_write},
+      {(root_ / "bin" / "missing.INI").string(), fs::perms::owner_read}};
+  prepareSettings_ = [&](Terminal& console) -> std::optional<std::string> {
+    std::ofstream(own) << "[Settings]\nSecureKey=k\n";
+    console.Show(MessageKind::Information, "key written");
+    return std::nullopt;
+  };
+  fs::permissions(base, fs::perms::all, fs::perm_options::replace);
+  EXPECT_EQ(Run({"/INSTALL", "/NOSTART"}).ExitCode, 0);
+  EXPECT_EQ(fs::status(base).permissions(), fs::perms(0660));
+  EXPECT_EQ(fs::status(own).permissions(), fs::perms(0600));
+  EXPECT_TRUE(system_.Ran("chown -- kalvex:kalvex " + base.string()));
+  EXPECT_TRUE(system_.Ran("chown -- kalvex:kalvex " + own.string()));
+  EXPECT_FALSE(system_.RanStartingWith("chown -- kalvex:kalvex " + (root_ / "bin" / "missing").string()));
+  EXPECT_EQ(terminal_.Messages, std::vector<std::string>{"I: key written"});
+
+  // A failing step of the program installs nothing.
+  fs::remove(Unit());
+  prepareSettings_ = [](Terminal&) -> std::optional<std::string> { return "Selfdesk.INI: no space"; };
+  EXPECT_EQ(Run({"/INSTALL", "/NOSTART"}).ExitCode, 1);
+  EXPECT_FALSE(fs::exists(Unit()));
 }
 
 TEST_F(ServiceHost, InstallKeepsAnExistingUserAndJoinsAnExistingGroup) {

@@ -31,6 +31,27 @@ TEST(UnitFile, TheExecutableStaysOneQuotedWordOnOneLine) {
   }
 }
 
+// The service user is unprivileged, yet listens on port 80 by default and
+// holds one descriptor per connection; a failed start is tried again.
+TEST(UnitFile, TheServiceSectionGrantsThePortAndTheFilesAndRestarts) {
+  const std::string text = ServiceUnitText({"Selfdesk", "Kalvex ESS Server", "/usr/bin/selfdesk"});
+  const auto begin = text.find("[Service]\n");
+  ASSERT_NE(begin, std::string::npos);
+  EXPECT_EQ(text.substr(begin, text.find("\n\n", begin) - begin + 1),
+            "[Service]\n"
+            "Environment=KALVEX_SERVICE=1\n"
+            "ExecStart=\"/usr/bin/selfdesk\" /ServiceName:Selfdesk\n"
+            "User=kalvex\n"
+            "Group=kalvex\n"
+            "AmbientCapabilities=CAP_NET_BIND_SERVICE\n"
+            "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"
+            "LimitNOFILE=65536\n"
+            "UMask=0007\n"
+            "Restart=on-failure\n"
+            "RestartSec=10\n");
+  EXPECT_GE(kServiceOpenFiles, 10000);
+}
+
 TEST(UnitFile, TheUnitIsNamedAfterTheService) { EXPECT_EQ(UnitFileName("Selfdesk"), "Selfdesk.service"); }
 
 }  // namespace

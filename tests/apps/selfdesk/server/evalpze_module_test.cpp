@@ -6,8 +6,9 @@
 //                      vacation accounts 1 and 2
 //   1002 Maier, Bernd  Huber's employee, who files the requests
 //   absence reason 1 "Urlaub" (vacation)
-#include <gtest/gtest.h>
+#include "apps/selfdesk/server/evalpze_module.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,14 +20,15 @@
 #include <string>
 #include <thread>
 
+#include "apps/selfdesk/server/db_failure_log.h"
 #include "apps/selfdesk/server/ess_server.h"
-#include "apps/selfdesk/server/evalpze_module.h"
 #include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
 #include "model/settings/global_options.h"
 #include "platform/db/query.h"
 #include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 #include "tests/platform/report/pdf_tools.h"
 #include "tests/support/schema_tables.h"
 #include "tests/support/test_values.h"
@@ -360,6 +362,53 @@ TEST_P(EvalPzeModuleTest, RequestsFromStoreToDecisionAndHistory) {
   EXPECT_FALSE(history.body["DS"][0].contains("Auth_Name"));
   // The requester now sees the decider.
   EXPECT_EQ(Call("reqdata", {{"PNr", "1002"}}).body["DS"][0]["Auth_Name"], "Anna Huber");
+}
+
+// A database that fails under the calls leaves a trace: one line per minute
+// and kind, with the function and the database's error.
+TEST_P(EvalPzeModuleTest, DatabaseFailuresAreLoggedOncePerMinuteAndKind) {
+  DbFailureLog& log = DatabaseFailureLog();
+  log.Reset();
+  auto now = std::chrono::steady_clock::now();
+  log.SetClock([&now] { return now; });
+  testing::TraceCapture traces;
+
+  // A store whose insert meets a database error (here a trigger's refusal;
+  // in the plant a write lock held past the busy time-out) ends with the
+  // server's error answer, as before, and now with a line.
+  if (IsPg()) {
+    Data().ExecRaw(
+        "CREATE FUNCTION kx_test_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'refused by the test'; END $$");
+    Data().ExecRaw(
+        "CREATE TRIGGER kx_test_refuse BEFORE INSERT ON tbl_zeit_pze_ess FOR EACH ROW EXECUTE FUNCTION "
+        "kx_test_refuse()");
+  } else {
+    Data().ExecRaw(
+        "CREATE TRIGGER kx_test_refuse BEFORE INSERT ON tbl_zeit_pze_ess "
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  }
+  const Json booking = {{"DT", "2026-03-10T08:00:00"}, {"PNr", "1002"}, {"Kind", 75}};
+  EXPECT_NE(Call("zreqstore", booking).status, 200);
+  EXPECT_NE(Call("zreqstore", booking).status, 200);
+  const std::vector<std::string> lines = traces.Lines(R"(Selfdesk: "zreqstore" ended by a database error: )");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("refused by the test"), std::string::npos) << lines[0];
+
+  // The database server away: every call answers 4, one line says why.
+  Get_dm_Common().mainSessionPool.SetActive(false);
+  const Json absence = {
+      {"DTV", "2026-03-16T00:00:00"}, {"DTB", "2026-03-17T00:00:00"}, {"Days", 2}, {"PNr", "1002"}, {"Kind", 1}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("areqstore", absence).body["Res"], 4);
+  EXPECT_EQ(traces.Count("got no request database"), 1u);
+  EXPECT_TRUE(traces.Traced(R"(Selfdesk: "areqstore" got no request database: not connected to the database)"));
+  now += DbFailureLog::kInterval;
+  EXPECT_EQ(Call("zreqstore", booking).body["Res"], 4);
+  EXPECT_TRUE(traces.Traced(R"(Selfdesk: "zreqstore" got no request database: not connected to the database )"
+                            "(2 more of this kind in the last minute)"));
+  EXPECT_EQ(traces.Count("got no request database"), 2u);
+  log.SetClock({});
+  log.Reset();
 }
 
 TEST_P(EvalPzeModuleTest, AbsenceDaysCounted) {

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/production_evaluation.h"
@@ -57,41 +56,27 @@ tObDateRange BeginPageJob(JobContext& c, bool recalculate) {
 }
 
 // Adds the orders booked in the range, each with the whole tree of its top
-// order, to "##projsel".
-void SelectBookedOrderTrees(JobContext& c, const tObDateRange& range) {
+// order, to "##projsel": the trees in the order of their first booked order
+// by RecNo, each node once. The top orders of all booked orders are found
+// together, so the page costs the same few statements for any size of tree.
+void SelectBookedOrderTrees(const tObDateRange& range) {
   db::Query q(MainDb());
-  q.Add("SELECT DISTINCT RecNo FROM");
-  q.Add(" (SELECT DISTINCT ProjID AS RecNo FROM");
-  q.Add("   (SELECT DISTINCT ProjID FROM tbl_zeit_bde");
-  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate");
-  q.Add("   UNION ALL");
-  q.Add("    SELECT DISTINCT ProjID FROM tbl_stdnachweis");
-  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate");
-  q.Add("   UNION ALL");
-  q.Add("    SELECT DISTINCT ProjID FROM tbl_zeit_ress");
-  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1");
-  q.Add(" WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)");
-  q.Add(" ORDER BY RecNo");
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  q.Open();
-  int row = 0;
-  // A tree added once is whole: the next booked order below the same top
-  // order adds nothing.
-  std::set<std::int32_t> topsAdded;
-  for (; !q.Eof(); q.Next()) {
-    const std::int32_t recNo = q.AsInt("RecNo");
-    if (recNo > 0) {
-      const std::int32_t top = GetTopProjRecNoBySet(recNo, true);
-      if (top != 0 && topsAdded.insert(top).second) {
-        std::unique_ptr<db::Query> subtree;
-        if (OpenProjSubtree(subtree, top, false, true, false) > 0) {
-          AddToSelection(ProjSelTable(), subtree, "RecNo", true);
-        }
-      }
-    }
-    if (++row % kEventsEvery == 0) ProcessEvents(c);
-  }
+  SelectTopOrderTrees(q,
+                      "SELECT RecNo AS v, RecNo AS k FROM"
+                      " (SELECT DISTINCT RecNo FROM"
+                      " (SELECT DISTINCT ProjID AS RecNo FROM"
+                      "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                      "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                      "   UNION ALL"
+                      "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                      "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                      "   UNION ALL"
+                      "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                      "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
+                      " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
+                      " WHERE RecNo > 0");
 }
 
 void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query& q, std::uint32_t level) {
@@ -198,7 +183,8 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   const tObDateRange range = BeginPageJob(c, recalculate);
   if (!JMSettings.RunShow) return false;
 
-  SelectBookedOrderTrees(c, range);
+  SelectBookedOrderTrees(range);
+  ProcessEvents(c);
   if (ProjSelTable().RecordCount() == 0) return false;
 
   db::Query q(MainDb());

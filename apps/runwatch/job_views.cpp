@@ -1,11 +1,12 @@
 #include "apps/runwatch/job_views.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
-#include <memory>
-#include <optional>
+#include <unordered_map>
 
 #include "apps/runwatch/jm_settings.h"
+#include "apps/runwatch/page_rights.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/recalc_job.h"
 #include "common/rules/reasons.h"
@@ -13,7 +14,8 @@
 #include "model/settings/rights.h"
 #include "model/settings/settings_bde.h"
 #include "model/access/model_database.h"
-#include "model/bookings/anwesenheit.h"
+#include "common/base/global_state.h"
+#include "model/bookings/presence_set.h"
 #include "model/tree/ebene.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/ressource.h"
@@ -113,14 +115,18 @@ void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query&
   }
 }
 
-// The order's expanded name; an error of the look-up (other than a lost
-// connection) counts as failing, so the row keeps the order's own name.
-bool ExpandedBezOrFalse(std::int32_t projID, std::string& text) {
+// The expanded names of the orders of the open result rows; an error of
+// the read (other than a lost connection) leaves every row its order's own
+// name, as a failing single look-up leaves it.
+std::unordered_map<std::int32_t, std::string> ExpandedNames(db::Query& rows) {
+  std::vector<std::int32_t> orders;
+  for (rows.First(); !rows.Eof(); rows.Next()) orders.push_back(rows.AsInt("ProjID"));
+  rows.First();
   try {
-    return GetProjExpandedBez(projID, text);
+    return GetProjExpandedBezs(orders);
   } catch (const db::DbError& e) {
     if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
-    return false;
+    return {};
   }
 }
 
@@ -216,32 +222,42 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
   SelectProjWithResults(0, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
   FillErgebnisView(c, 2);
 
-  db::Query q(MainDb());
-  q.Add("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit");
-  q.Add(" WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE");
-  q.Add(" ORDER BY Nachname");
-  q.Open();
-  const tObDate today = Today();
-  for (; !q.Eof(); q.Next()) {
-    const std::int32_t mitID = q.AsInt("RecNo");
-    if (HasMitRight(CurrentBenutzer, mitID) && IsMitarbeiterBeschaeftigt(mitID, range)) {
-      std::string endText;
-      std::int32_t status = GetAnwesenheitsStatus(mitID, today, endText);
-      std::vector<std::string> orders;
-      if (status == 1 && c.evaluation != nullptr &&
-          c.evaluation->GetMitProjByZeitpunkt(mitID, Now() - 60 * kOneSecond, orders)) {
+  // The employees with production data that the user may see and who are
+  // employed in the range, with today's presence state, read in sets.
+  const VisibleKeys visible = VisibleKeys::Employees();
+  PresenceSelection selection;
+  selection.where = "COALESCE(BDEPermitGlobal,FALSE) IS TRUE";
+  selection.orderBy = "Nachname";
+  selection.employedIn = range;
+  selection.day = Today();
+  selection.visible = [&visible](std::int32_t mitID) { return visible(mitID); };
+  const std::vector<EmployeePresence> employees = ReadPresenceSet(MainDb(), selection);
+
+  // The orders of everybody at work a minute ago, asked once for the page.
+  std::map<std::int32_t, std::vector<std::string>> working;
+  const bool anyPresent = std::any_of(employees.begin(), employees.end(),
+                                      [](const EmployeePresence& e) { return e.State == 1; });
+  if (anyPresent && c.evaluation != nullptr) c.evaluation->GetAllMitProjByZeitpunkt(Now() - 60 * kOneSecond, working);
+
+  static const std::vector<std::string> kNoOrders;
+  for (const EmployeePresence& e : employees) {
+    std::int32_t status = e.State;
+    const std::vector<std::string>* orders = &kNoOrders;
+    if (status == 1) {
+      if (const auto w = working.find(e.RecNo); w != working.end()) {
         status = kStatusAnwesendAuftrag;
+        orders = &w->second;
       }
-      JMMitRow r;
-      r.RecNo = mitID;
-      r.PersNr = utf8::Left(q.AsString("PersNr"), 15);
-      r.Nachname = utf8::Left(q.AsString("Nachname"), 50);
-      r.Vorname = utf8::Left(q.AsString("Vorname"), 50);
-      r.Order = GetMitStatusOrder(status);
-      r.Status = status;
-      r.StatusText = MitStatusText(status, orders, endText);
-      c.data.Mit.push_back(std::move(r));
     }
+    JMMitRow r;
+    r.RecNo = e.RecNo;
+    r.PersNr = utf8::Left(e.PersNr, 15);
+    r.Nachname = utf8::Left(e.Nachname, 50);
+    r.Vorname = utf8::Left(e.Vorname, 50);
+    r.Order = GetMitStatusOrder(status);
+    r.Status = status;
+    r.StatusText = MitStatusText(status, *orders, e.EndText);
+    c.data.Mit.push_back(std::move(r));
     ProcessEvents(c);
   }
   c.data.SortMit();
@@ -258,15 +274,23 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
   SelectProjWithResults(2, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
   FillErgebnisView(c, 3);
 
+  // The resources with their availability in one query and the states of
+  // today's bookings in another, in place of three reads per resource.
+  const VisibleKeys visible = VisibleKeys::Resources();
   db::Query q(MainDb());
-  q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_ress");
+  q.Add("SELECT RecNo,Nummer,Bezeichnung,AvailRestrDays,AvailMo,AvailDi,AvailMi,AvailDo,AvailFr,AvailSa,AvailSo,");
+  q.Add("       AvailRestrDate,AvailFrom,AvailTo FROM tbl_stamm_ress");
   q.Add(" ORDER BY Bezeichnung");
   q.Open();
-  const tObDate today = Today();
+  const std::unordered_map<std::int32_t, std::int32_t> states = GetRessStatusOfDay(Today());
   for (; !q.Eof(); q.Next()) {
     const std::int32_t ressID = q.AsInt("RecNo");
-    if (HasRessRight(CurrentBenutzer, ressID) && IsRessAvailable(ressID, range)) {
-      const std::int32_t status = GetRessStatus(ressID, today);
+    // A resource is read only while connected, as the single reader reads it.
+    tRessource availability;
+    if (DBConnected) ReadRessAvailability(q, availability);
+    if (visible(ressID) && DBConnected && IsRessAvailableIn(availability, range)) {
+      const auto found = states.find(ressID);
+      const std::int32_t status = found == states.end() ? 0 : found->second;
       JMRessRow r;
       r.RecNo = ressID;
       r.Nummer = utf8::Left(q.AsString("Nummer"), 20);
@@ -309,27 +333,12 @@ bool FillErgebnisView(JobContext& c, int kind) {
     q.ParamByName("sRangeVon") = Value::DateTime(von);
     q.ParamByName("sRangeBis") = Value::DateTime(bis);
     q.Open();
-    // Many rows share an employee, resource or order: each right and each
-    // expanded name is asked for once per page.
-    std::map<std::int32_t, bool> mitRight, ressRight;
-    std::map<std::int32_t, std::optional<std::string>> expanded;
-    const auto mayMit = [&](std::int32_t id) {
-      const auto [it, fresh] = mitRight.try_emplace(id, false);
-      if (fresh) it->second = HasMitRight(CurrentBenutzer, id);
-      return it->second;
-    };
-    const auto mayRess = [&](std::int32_t id) {
-      const auto [it, fresh] = ressRight.try_emplace(id, false);
-      if (fresh) it->second = HasRessRight(CurrentBenutzer, id);
-      return it->second;
-    };
-    const auto expandedName = [&](std::int32_t projID) -> const std::optional<std::string>& {
-      const auto found = expanded.find(projID);
-      if (found != expanded.end()) return found->second;
-      std::string text;
-      const bool ok = ExpandedBezOrFalse(projID, text);
-      return expanded.emplace(projID, ok ? std::optional<std::string>(std::move(text)) : std::nullopt).first->second;
-    };
+    // Many rows share an employee, resource or order: the rights come once
+    // for the page, the orders' expanded names in one read for all rows.
+    const VisibleKeys mayMit = VisibleKeys::Employees();
+    const VisibleKeys mayRess = VisibleKeys::Resources();
+    const std::unordered_map<std::int32_t, std::string> expanded =
+        kind == 1 ? std::unordered_map<std::int32_t, std::string>() : ExpandedNames(q);
     int row = 0;
     for (; !q.Eof(); q.Next()) {
       try {
@@ -364,8 +373,8 @@ bool FillErgebnisView(JobContext& c, int kind) {
           }
         } else {
           nummer = q.AsString("ForeignKey");
-          const std::optional<std::string>& name = expandedName(r.ProjID);
-          bezeichnung = name ? *name : q.AsString("Bezeichnung");
+          const auto name = expanded.find(r.ProjID);
+          bezeichnung = name != expanded.end() ? name->second : q.AsString("Bezeichnung");
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

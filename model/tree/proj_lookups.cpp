@@ -169,6 +169,27 @@ bool GetProjExpandedBez(std::int32_t recNo, std::string& text, db::Database* db)
   return true;
 }
 
+std::unordered_map<std::int32_t, std::string> GetProjExpandedBezs(const std::vector<std::int32_t>& recNos,
+                                                                  db::Database* db) {
+  std::vector<std::int32_t> keys = recNos;
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::unordered_map<std::int32_t, std::string> names;
+  ForKeySlices(keys, [&](const std::string& list) {
+    // The function asked for each key as the single look-up asks it, a
+    // missing node included.
+    std::string values;
+    for (char ch : list) values += ch == ',' ? std::string("), (") : std::string(1, ch);
+    db::Query q(ModelDatabase(db));
+    q.SetSQL("SELECT k.column1, GetProjExpandedBez1(k.column1) AS aResult FROM (VALUES (" + values + ")) k");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      if (!q.Field(1).IsNull()) names[VarAsIntDef(q.Field(0), 0)] = CutShortStr(q.Field(1).AsString());
+    }
+  });
+  return names;
+}
+
 std::string GetMaxProjForeignKey() {
   db::Database& db = ModelDatabase(nullptr);
   db::Query q(db);

@@ -37,6 +37,10 @@ std::int32_t GetProjRecNoByForeignKey(const std::string& foreignKey, db::Databas
 // The node's name with its ancestors' names ("A // B // C", up to 255
 // characters) into text; false, text untouched, for a missing node.
 bool GetProjExpandedBez(std::int32_t recNo, std::string& text, db::Database* db = nullptr);
+// GetProjExpandedBez of many nodes in one statement per thousand: the
+// names of the nodes it answers true for. Errors reach the caller.
+std::unordered_map<std::int32_t, std::string> GetProjExpandedBezs(const std::vector<std::int32_t>& recNos,
+                                                                  db::Database* db = nullptr);
 // The largest numeric ForeignKey plus 1 as decimal text; a key that is not
 // a whole decimal number, and NULL, count as 0. Empty without nodes.
 std::string GetMaxProjForeignKey();

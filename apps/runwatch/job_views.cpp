@@ -1,7 +1,9 @@
 #include "apps/runwatch/job_views.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
+#include <string_view>
 #include <map>
 #include <unordered_map>
 
@@ -57,6 +59,27 @@ tObDateRange BeginPageJob(JobContext& c, bool recalculate) {
   return range;
 }
 
+// The position of a column of the open query, found once for all its rows
+// (the first of equal names, as FieldByName finds it).
+int ColumnOf(const db::Query& q, std::string_view name) {
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const std::string& field = q.FieldName(i);
+    if (field.size() == name.size() &&
+        std::equal(field.begin(), field.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return i;
+    }
+  }
+  throw db::DbError(db::ErrorKind::Other, "Feld '" + std::string(name) + "' nicht gefunden");
+}
+
+// Column values as the query's by-name accessors read them.
+std::int32_t IntAt(const db::Query& q, int i) { return VarAsIntDef(q.Field(i), 0); }
+double DoubleAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDouble(); }
+TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDateTime(); }
+std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
+
 // Adds the orders booked in the range, each with the whole tree of its top
 // order, to "##projsel": the trees in the order of their first booked order
 // by RecNo, each node once. The top orders of all booked orders are found
@@ -83,27 +106,35 @@ void SelectBookedOrderTrees(const tObDateRange& range) {
 
 void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query& q, std::uint32_t level) {
   const std::int32_t wanted = level == 0 ? 0 : GetEbeneNummerByIndex(level);
+  // The columns by position, looked up once for all rows.
+  const int recNo = ColumnOf(q, "RecNo"), nummer = ColumnOf(q, "Nummer"), bezeichnung = ColumnOf(q, "Bezeichnung"),
+            kurz = ColumnOf(q, "Kurz"), ebeneID = ColumnOf(q, "EbeneID"), ownerID = ColumnOf(q, "OwnerID"),
+            oPos = ColumnOf(q, "OPos"), ebNr = ColumnOf(q, "ebNr"), sollMit = ColumnOf(q, "h_Soll_Mit"),
+            sollRuest = ColumnOf(q, "h_Soll_Mit_Ruest"), istMit = ColumnOf(q, "h_Ist_Mit"),
+            istRuest = ColumnOf(q, "h_Ist_Mit_Ruest"), sollQty = ColumnOf(q, "a_Soll_Qty"),
+            istQty = ColumnOf(q, "a_Ist_Qty_Good"), sollSatz = ColumnOf(q, "c_Soll_Satz_Mit"),
+            istSatz = ColumnOf(q, "c_Ist_Satz_Mit");
   int row = 0;
   for (q.First(); !q.Eof(); q.Next()) {
-    if (level == 0 || q.AsInt("ebNr") == wanted) {
+    if (level == 0 || IntAt(q, ebNr) == wanted) {
       try {
         JMProjRow r;
-        r.RecNo = q.AsInt("RecNo");
-        r.Nummer = utf8::Left(q.AsString("Nummer"), 30);
-        r.Bezeichnung = utf8::Left(q.AsString("Bezeichnung"), 60);
-        r.Kurz = utf8::Left(q.AsString("Kurz"), 10);
-        r.EbeneID = q.AsInt("EbeneID");
-        r.OwnerID = q.AsInt("OwnerID");
-        r.OPos = q.AsInt("OPos");
-        r.ebNr = q.AsInt("ebNr");
-        r.Sollzeit = q.AsDouble("h_Soll_Mit") + q.AsDouble("h_Soll_Mit_Ruest");
-        r.IstZeit = q.AsDouble("h_Ist_Mit") + q.AsDouble("h_Ist_Mit_Ruest");
+        r.RecNo = IntAt(q, recNo);
+        r.Nummer = utf8::Left(TextAt(q, nummer), 30);
+        r.Bezeichnung = utf8::Left(TextAt(q, bezeichnung), 60);
+        r.Kurz = utf8::Left(TextAt(q, kurz), 10);
+        r.EbeneID = IntAt(q, ebeneID);
+        r.OwnerID = IntAt(q, ownerID);
+        r.OPos = IntAt(q, oPos);
+        r.ebNr = IntAt(q, ebNr);
+        r.Sollzeit = DoubleAt(q, sollMit) + DoubleAt(q, sollRuest);
+        r.IstZeit = DoubleAt(q, istMit) + DoubleAt(q, istRuest);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
-        r.SollQty = q.AsDouble("a_Soll_Qty");
-        r.IstQty = q.AsDouble("a_Ist_Qty_Good");
+        r.SollQty = DoubleAt(q, sollQty);
+        r.IstQty = DoubleAt(q, istQty);
         r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
-        r.SollKosten = r.Sollzeit * q.AsDouble("c_Soll_Satz_Mit");
-        r.IstKosten = r.IstZeit * q.AsDouble("c_Ist_Satz_Mit");
+        r.SollKosten = r.Sollzeit * DoubleAt(q, sollSatz);
+        r.IstKosten = r.IstZeit * DoubleAt(q, istSatz);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
         table.push_back(std::move(r));
       } catch (const std::exception& e) {
@@ -339,42 +370,53 @@ bool FillErgebnisView(JobContext& c, int kind) {
     const VisibleKeys mayRess = VisibleKeys::Resources();
     const std::unordered_map<std::int32_t, std::string> expanded =
         kind == 1 ? std::unordered_map<std::int32_t, std::string>() : ExpandedNames(q);
+    // The columns by position, looked up once for all rows.
+    const int recNo = ColumnOf(q, "RecNo"), projID = ColumnOf(q, "ProjID"), mitID = ColumnOf(q, "MitID"),
+              ressID = ColumnOf(q, "RessID"), vonCol = ColumnOf(q, "Von"), bisCol = ColumnOf(q, "Bis"),
+              modus = ColumnOf(q, "Modus"), dauer = ColumnOf(q, "Dauer"), provisory = ColumnOf(q, "Provisory"),
+              satzMit = ColumnOf(q, "Satz_Mit"), satzGem = ColumnOf(q, "Satz_Gem"),
+              faktorZeit = ColumnOf(q, "Faktor_Zeit"), faktorWert = ColumnOf(q, "Faktor_Wert"),
+              qtyGood = ColumnOf(q, "Qty_Good"), qtyBad = ColumnOf(q, "Qty_Bad"), qtyRedo = ColumnOf(q, "Qty_ReDo"),
+              calcTime = ColumnOf(q, "CalcTime"), nummerCol = ColumnOf(q, kind == 1 ? "Nummer" : "ForeignKey"),
+              bezeichnungCol = ColumnOf(q, "Bezeichnung");
+    const int persNr = kind == 1 ? ColumnOf(q, "PersNr") : -1, nachname = kind == 1 ? ColumnOf(q, "Nachname") : -1,
+              vorname = kind == 1 ? ColumnOf(q, "Vorname") : -1;
     int row = 0;
     for (; !q.Eof(); q.Next()) {
       try {
         JMErgRow r;
-        r.RecNo = q.AsInt("RecNo");
-        r.ProjID = q.AsInt("ProjID");
-        r.MitID = q.AsInt("MitID");
-        r.RessID = q.AsInt("RessID");
-        r.Von = q.AsDateTime("Von");
-        r.Bis = q.AsDateTime("Bis");
-        r.Modus = q.AsInt("Modus");
-        r.Dauer = q.AsDouble("Dauer");
-        r.Provisory = q.AsBool("Provisory");
-        r.Satz_Mit = q.AsDouble("Satz_Mit");
-        r.Satz_Gem = q.AsDouble("Satz_Gem");
-        r.Faktor_Zeit = q.AsDouble("Faktor_Zeit");
-        r.Faktor_Wert = q.AsDouble("Faktor_Wert");
-        r.Qty_Good = q.AsDouble("Qty_Good");
-        r.Qty_Bad = q.AsDouble("Qty_Bad");
-        r.Qty_Redo = q.AsDouble("Qty_ReDo");
-        r.CalcTime = q.AsDateTime("CalcTime");
+        r.RecNo = IntAt(q, recNo);
+        r.ProjID = IntAt(q, projID);
+        r.MitID = IntAt(q, mitID);
+        r.RessID = IntAt(q, ressID);
+        r.Von = DateTimeAt(q, vonCol);
+        r.Bis = DateTimeAt(q, bisCol);
+        r.Modus = IntAt(q, modus);
+        r.Dauer = DoubleAt(q, dauer);
+        r.Provisory = VarAsBool(q.Field(provisory));
+        r.Satz_Mit = DoubleAt(q, satzMit);
+        r.Satz_Gem = DoubleAt(q, satzGem);
+        r.Faktor_Zeit = DoubleAt(q, faktorZeit);
+        r.Faktor_Wert = DoubleAt(q, faktorWert);
+        r.Qty_Good = DoubleAt(q, qtyGood);
+        r.Qty_Bad = DoubleAt(q, qtyBad);
+        r.Qty_Redo = DoubleAt(q, qtyRedo);
+        r.CalcTime = DateTimeAt(q, calcTime);
         std::string nummer, bezeichnung;
         if (kind == 1) {
           if (r.MitID != 0) {
             if (mayMit(r.MitID)) {
-              nummer = q.AsString("PersNr");
-              bezeichnung = q.AsString("Nachname") + ", " + q.AsString("Vorname");
+              nummer = TextAt(q, persNr);
+              bezeichnung = TextAt(q, nachname) + ", " + TextAt(q, vorname);
             }
           } else if (r.RessID != 0 && mayRess(r.RessID)) {
-            nummer = q.AsString("Nummer");
-            bezeichnung = q.AsString("Bezeichnung");
+            nummer = TextAt(q, nummerCol);
+            bezeichnung = TextAt(q, bezeichnungCol);
           }
         } else {
-          nummer = q.AsString("ForeignKey");
+          nummer = TextAt(q, nummerCol);
           const auto name = expanded.find(r.ProjID);
-          bezeichnung = name != expanded.end() ? name->second : q.AsString("Bezeichnung");
+          bezeichnung = name != expanded.end() ? name->second : TextAt(q, bezeichnungCol);
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

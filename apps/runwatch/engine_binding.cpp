@@ -64,6 +64,11 @@ bool EngineEvaluation::GetMitProjByZeitpunkt(std::int32_t mitID, TDateTime momen
   return kalvex::GetMitProjByZeitpunkt(mitID, &numbers, nullptr, moment);
 }
 
+bool EngineEvaluation::GetAllMitProjByZeitpunkt(TDateTime moment,
+                                                std::map<std::int32_t, std::vector<std::string>>& byMit) {
+  return kalvex::GetAllMitProjByZeitpunkt(&byMit, nullptr, moment);
+}
+
 void EngineEvaluation::SetMessageQueueHook(std::function<void()> hook) { kalvex::SetMessageQueueHook(std::move(hook)); }
 
 }  // namespace kalvex::runwatch

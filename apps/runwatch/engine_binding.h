@@ -37,6 +37,7 @@ class EngineEvaluation : public ProductionEvaluation {
   void FreeRun() override;
   void FreeLists() override;
   bool GetMitProjByZeitpunkt(std::int32_t mitID, TDateTime moment, std::vector<std::string>& numbers) override;
+  bool GetAllMitProjByZeitpunkt(TDateTime moment, std::map<std::int32_t, std::vector<std::string>>& byMit) override;
   void SetMessageQueueHook(std::function<void()> hook) override;
 
  private:

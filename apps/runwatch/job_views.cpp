@@ -1,12 +1,14 @@
 #include "apps/runwatch/job_views.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
+#include <string_view>
 #include <map>
-#include <memory>
-#include <optional>
-#include <set>
+#include <unordered_map>
 
 #include "apps/runwatch/jm_settings.h"
+#include "apps/runwatch/page_rights.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/recalc_job.h"
 #include "common/rules/reasons.h"
@@ -14,7 +16,8 @@
 #include "model/settings/rights.h"
 #include "model/settings/settings_bde.h"
 #include "model/access/model_database.h"
-#include "model/bookings/anwesenheit.h"
+#include "common/base/global_state.h"
+#include "model/bookings/presence_set.h"
 #include "model/tree/ebene.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/ressource.h"
@@ -56,67 +59,82 @@ tObDateRange BeginPageJob(JobContext& c, bool recalculate) {
   return range;
 }
 
+// The position of a column of the open query, found once for all its rows
+// (the first of equal names, as FieldByName finds it).
+int ColumnOf(const db::Query& q, std::string_view name) {
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const std::string& field = q.FieldName(i);
+    if (field.size() == name.size() &&
+        std::equal(field.begin(), field.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return i;
+    }
+  }
+  throw db::DbError(db::ErrorKind::Other, "Feld '" + std::string(name) + "' nicht gefunden");
+}
+
+// Column values as the query's by-name accessors read them.
+std::int32_t IntAt(const db::Query& q, int i) { return VarAsIntDef(q.Field(i), 0); }
+double DoubleAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDouble(); }
+TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDateTime(); }
+std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
+
 // Adds the orders booked in the range, each with the whole tree of its top
-// order, to "##projsel".
-void SelectBookedOrderTrees(JobContext& c, const tObDateRange& range) {
+// order, to "##projsel": the trees in the order of their first booked order
+// by RecNo, each node once. The top orders of all booked orders are found
+// together, so the page costs the same few statements for any size of tree.
+void SelectBookedOrderTrees(const tObDateRange& range) {
   db::Query q(MainDb());
-  q.Add("SELECT DISTINCT RecNo FROM");
-  q.Add(" (SELECT DISTINCT ProjID AS RecNo FROM");
-  q.Add("   (SELECT DISTINCT ProjID FROM tbl_zeit_bde");
-  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate");
-  q.Add("   UNION ALL");
-  q.Add("    SELECT DISTINCT ProjID FROM tbl_stdnachweis");
-  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate");
-  q.Add("   UNION ALL");
-  q.Add("    SELECT DISTINCT ProjID FROM tbl_zeit_ress");
-  q.Add("           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1");
-  q.Add(" WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)");
-  q.Add(" ORDER BY RecNo");
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  q.Open();
-  int row = 0;
-  // A tree added once is whole: the next booked order below the same top
-  // order adds nothing.
-  std::set<std::int32_t> topsAdded;
-  for (; !q.Eof(); q.Next()) {
-    const std::int32_t recNo = q.AsInt("RecNo");
-    if (recNo > 0) {
-      const std::int32_t top = GetTopProjRecNoBySet(recNo, true);
-      if (top != 0 && topsAdded.insert(top).second) {
-        std::unique_ptr<db::Query> subtree;
-        if (OpenProjSubtree(subtree, top, false, true, false) > 0) {
-          AddToSelection(ProjSelTable(), subtree, "RecNo", true);
-        }
-      }
-    }
-    if (++row % kEventsEvery == 0) ProcessEvents(c);
-  }
+  SelectTopOrderTrees(q,
+                      "SELECT RecNo AS v, RecNo AS k FROM"
+                      " (SELECT DISTINCT RecNo FROM"
+                      " (SELECT DISTINCT ProjID AS RecNo FROM"
+                      "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                      "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                      "   UNION ALL"
+                      "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                      "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                      "   UNION ALL"
+                      "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                      "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
+                      " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
+                      " WHERE RecNo > 0");
 }
 
 void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query& q, std::uint32_t level) {
   const std::int32_t wanted = level == 0 ? 0 : GetEbeneNummerByIndex(level);
+  // The columns by position, looked up once for all rows.
+  const int recNo = ColumnOf(q, "RecNo"), nummer = ColumnOf(q, "Nummer"), bezeichnung = ColumnOf(q, "Bezeichnung"),
+            kurz = ColumnOf(q, "Kurz"), ebeneID = ColumnOf(q, "EbeneID"), ownerID = ColumnOf(q, "OwnerID"),
+            oPos = ColumnOf(q, "OPos"), ebNr = ColumnOf(q, "ebNr"), sollMit = ColumnOf(q, "h_Soll_Mit"),
+            sollRuest = ColumnOf(q, "h_Soll_Mit_Ruest"), istMit = ColumnOf(q, "h_Ist_Mit"),
+            istRuest = ColumnOf(q, "h_Ist_Mit_Ruest"), sollQty = ColumnOf(q, "a_Soll_Qty"),
+            istQty = ColumnOf(q, "a_Ist_Qty_Good"), sollSatz = ColumnOf(q, "c_Soll_Satz_Mit"),
+            istSatz = ColumnOf(q, "c_Ist_Satz_Mit");
   int row = 0;
   for (q.First(); !q.Eof(); q.Next()) {
-    if (level == 0 || q.AsInt("ebNr") == wanted) {
+    if (level == 0 || IntAt(q, ebNr) == wanted) {
       try {
         JMProjRow r;
-        r.RecNo = q.AsInt("RecNo");
-        r.Nummer = utf8::Left(q.AsString("Nummer"), 30);
-        r.Bezeichnung = utf8::Left(q.AsString("Bezeichnung"), 60);
-        r.Kurz = utf8::Left(q.AsString("Kurz"), 10);
-        r.EbeneID = q.AsInt("EbeneID");
-        r.OwnerID = q.AsInt("OwnerID");
-        r.OPos = q.AsInt("OPos");
-        r.ebNr = q.AsInt("ebNr");
-        r.Sollzeit = q.AsDouble("h_Soll_Mit") + q.AsDouble("h_Soll_Mit_Ruest");
-        r.IstZeit = q.AsDouble("h_Ist_Mit") + q.AsDouble("h_Ist_Mit_Ruest");
+        r.RecNo = IntAt(q, recNo);
+        r.Nummer = utf8::Left(TextAt(q, nummer), 30);
+        r.Bezeichnung = utf8::Left(TextAt(q, bezeichnung), 60);
+        r.Kurz = utf8::Left(TextAt(q, kurz), 10);
+        r.EbeneID = IntAt(q, ebeneID);
+        r.OwnerID = IntAt(q, ownerID);
+        r.OPos = IntAt(q, oPos);
+        r.ebNr = IntAt(q, ebNr);
+        r.Sollzeit = DoubleAt(q, sollMit) + DoubleAt(q, sollRuest);
+        r.IstZeit = DoubleAt(q, istMit) + DoubleAt(q, istRuest);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
-        r.SollQty = q.AsDouble("a_Soll_Qty");
-        r.IstQty = q.AsDouble("a_Ist_Qty_Good");
+        r.SollQty = DoubleAt(q, sollQty);
+        r.IstQty = DoubleAt(q, istQty);
         r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
-        r.SollKosten = r.Sollzeit * q.AsDouble("c_Soll_Satz_Mit");
-        r.IstKosten = r.IstZeit * q.AsDouble("c_Ist_Satz_Mit");
+        r.SollKosten = r.Sollzeit * DoubleAt(q, sollSatz);
+        r.IstKosten = r.IstZeit * DoubleAt(q, istSatz);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
         table.push_back(std::move(r));
       } catch (const std::exception& e) {
@@ -128,14 +146,18 @@ void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query&
   }
 }
 
-// The order's expanded name; an error of the look-up (other than a lost
-// connection) counts as failing, so the row keeps the order's own name.
-bool ExpandedBezOrFalse(std::int32_t projID, std::string& text) {
+// The expanded names of the orders of the open result rows; an error of
+// the read (other than a lost connection) leaves every row its order's own
+// name, as a failing single look-up leaves it.
+std::unordered_map<std::int32_t, std::string> ExpandedNames(db::Query& rows) {
+  std::vector<std::int32_t> orders;
+  for (rows.First(); !rows.Eof(); rows.Next()) orders.push_back(rows.AsInt("ProjID"));
+  rows.First();
   try {
-    return GetProjExpandedBez(projID, text);
+    return GetProjExpandedBezs(orders);
   } catch (const db::DbError& e) {
     if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
-    return false;
+    return {};
   }
 }
 
@@ -198,7 +220,8 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   const tObDateRange range = BeginPageJob(c, recalculate);
   if (!JMSettings.RunShow) return false;
 
-  SelectBookedOrderTrees(c, range);
+  SelectBookedOrderTrees(range);
+  ProcessEvents(c);
   if (ProjSelTable().RecordCount() == 0) return false;
 
   db::Query q(MainDb());
@@ -230,32 +253,42 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
   SelectProjWithResults(0, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
   FillErgebnisView(c, 2);
 
-  db::Query q(MainDb());
-  q.Add("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit");
-  q.Add(" WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE");
-  q.Add(" ORDER BY Nachname");
-  q.Open();
-  const tObDate today = Today();
-  for (; !q.Eof(); q.Next()) {
-    const std::int32_t mitID = q.AsInt("RecNo");
-    if (HasMitRight(CurrentBenutzer, mitID) && IsMitarbeiterBeschaeftigt(mitID, range)) {
-      std::string endText;
-      std::int32_t status = GetAnwesenheitsStatus(mitID, today, endText);
-      std::vector<std::string> orders;
-      if (status == 1 && c.evaluation != nullptr &&
-          c.evaluation->GetMitProjByZeitpunkt(mitID, Now() - 60 * kOneSecond, orders)) {
+  // The employees with production data that the user may see and who are
+  // employed in the range, with today's presence state, read in sets.
+  const VisibleKeys visible = VisibleKeys::Employees();
+  PresenceSelection selection;
+  selection.where = "COALESCE(BDEPermitGlobal,FALSE) IS TRUE";
+  selection.orderBy = "Nachname";
+  selection.employedIn = range;
+  selection.day = Today();
+  selection.visible = [&visible](std::int32_t mitID) { return visible(mitID); };
+  const std::vector<EmployeePresence> employees = ReadPresenceSet(MainDb(), selection);
+
+  // The orders of everybody at work a minute ago, asked once for the page.
+  std::map<std::int32_t, std::vector<std::string>> working;
+  const bool anyPresent = std::any_of(employees.begin(), employees.end(),
+                                      [](const EmployeePresence& e) { return e.State == 1; });
+  if (anyPresent && c.evaluation != nullptr) c.evaluation->GetAllMitProjByZeitpunkt(Now() - 60 * kOneSecond, working);
+
+  static const std::vector<std::string> kNoOrders;
+  for (const EmployeePresence& e : employees) {
+    std::int32_t status = e.State;
+    const std::vector<std::string>* orders = &kNoOrders;
+    if (status == 1) {
+      if (const auto w = working.find(e.RecNo); w != working.end()) {
         status = kStatusAnwesendAuftrag;
+        orders = &w->second;
       }
-      JMMitRow r;
-      r.RecNo = mitID;
-      r.PersNr = utf8::Left(q.AsString("PersNr"), 15);
-      r.Nachname = utf8::Left(q.AsString("Nachname"), 50);
-      r.Vorname = utf8::Left(q.AsString("Vorname"), 50);
-      r.Order = GetMitStatusOrder(status);
-      r.Status = status;
-      r.StatusText = MitStatusText(status, orders, endText);
-      c.data.Mit.push_back(std::move(r));
     }
+    JMMitRow r;
+    r.RecNo = e.RecNo;
+    r.PersNr = utf8::Left(e.PersNr, 15);
+    r.Nachname = utf8::Left(e.Nachname, 50);
+    r.Vorname = utf8::Left(e.Vorname, 50);
+    r.Order = GetMitStatusOrder(status);
+    r.Status = status;
+    r.StatusText = MitStatusText(status, *orders, e.EndText);
+    c.data.Mit.push_back(std::move(r));
     ProcessEvents(c);
   }
   c.data.SortMit();
@@ -272,15 +305,23 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
   SelectProjWithResults(2, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
   FillErgebnisView(c, 3);
 
+  // The resources with their availability in one query and the states of
+  // today's bookings in another, in place of three reads per resource.
+  const VisibleKeys visible = VisibleKeys::Resources();
   db::Query q(MainDb());
-  q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_ress");
+  q.Add("SELECT RecNo,Nummer,Bezeichnung,AvailRestrDays,AvailMo,AvailDi,AvailMi,AvailDo,AvailFr,AvailSa,AvailSo,");
+  q.Add("       AvailRestrDate,AvailFrom,AvailTo FROM tbl_stamm_ress");
   q.Add(" ORDER BY Bezeichnung");
   q.Open();
-  const tObDate today = Today();
+  const std::unordered_map<std::int32_t, std::int32_t> states = GetRessStatusOfDay(Today());
   for (; !q.Eof(); q.Next()) {
     const std::int32_t ressID = q.AsInt("RecNo");
-    if (HasRessRight(CurrentBenutzer, ressID) && IsRessAvailable(ressID, range)) {
-      const std::int32_t status = GetRessStatus(ressID, today);
+    // A resource is read only while connected, as the single reader reads it.
+    tRessource availability;
+    if (DBConnected) ReadRessAvailability(q, availability);
+    if (visible(ressID) && DBConnected && IsRessAvailableIn(availability, range)) {
+      const auto found = states.find(ressID);
+      const std::int32_t status = found == states.end() ? 0 : found->second;
       JMRessRow r;
       r.RecNo = ressID;
       r.Nummer = utf8::Left(q.AsString("Nummer"), 20);
@@ -323,63 +364,59 @@ bool FillErgebnisView(JobContext& c, int kind) {
     q.ParamByName("sRangeVon") = Value::DateTime(von);
     q.ParamByName("sRangeBis") = Value::DateTime(bis);
     q.Open();
-    // Many rows share an employee, resource or order: each right and each
-    // expanded name is asked for once per page.
-    std::map<std::int32_t, bool> mitRight, ressRight;
-    std::map<std::int32_t, std::optional<std::string>> expanded;
-    const auto mayMit = [&](std::int32_t id) {
-      const auto [it, fresh] = mitRight.try_emplace(id, false);
-      if (fresh) it->second = HasMitRight(CurrentBenutzer, id);
-      return it->second;
-    };
-    const auto mayRess = [&](std::int32_t id) {
-      const auto [it, fresh] = ressRight.try_emplace(id, false);
-      if (fresh) it->second = HasRessRight(CurrentBenutzer, id);
-      return it->second;
-    };
-    const auto expandedName = [&](std::int32_t projID) -> const std::optional<std::string>& {
-      const auto found = expanded.find(projID);
-      if (found != expanded.end()) return found->second;
-      std::string text;
-      const bool ok = ExpandedBezOrFalse(projID, text);
-      return expanded.emplace(projID, ok ? std::optional<std::string>(std::move(text)) : std::nullopt).first->second;
-    };
+    // Many rows share an employee, resource or order: the rights come once
+    // for the page, the orders' expanded names in one read for all rows.
+    const VisibleKeys mayMit = VisibleKeys::Employees();
+    const VisibleKeys mayRess = VisibleKeys::Resources();
+    const std::unordered_map<std::int32_t, std::string> expanded =
+        kind == 1 ? std::unordered_map<std::int32_t, std::string>() : ExpandedNames(q);
+    // The columns by position, looked up once for all rows.
+    const int recNo = ColumnOf(q, "RecNo"), projID = ColumnOf(q, "ProjID"), mitID = ColumnOf(q, "MitID"),
+              ressID = ColumnOf(q, "RessID"), vonCol = ColumnOf(q, "Von"), bisCol = ColumnOf(q, "Bis"),
+              modus = ColumnOf(q, "Modus"), dauer = ColumnOf(q, "Dauer"), provisory = ColumnOf(q, "Provisory"),
+              satzMit = ColumnOf(q, "Satz_Mit"), satzGem = ColumnOf(q, "Satz_Gem"),
+              faktorZeit = ColumnOf(q, "Faktor_Zeit"), faktorWert = ColumnOf(q, "Faktor_Wert"),
+              qtyGood = ColumnOf(q, "Qty_Good"), qtyBad = ColumnOf(q, "Qty_Bad"), qtyRedo = ColumnOf(q, "Qty_ReDo"),
+              calcTime = ColumnOf(q, "CalcTime"), nummerCol = ColumnOf(q, kind == 1 ? "Nummer" : "ForeignKey"),
+              bezeichnungCol = ColumnOf(q, "Bezeichnung");
+    const int persNr = kind == 1 ? ColumnOf(q, "PersNr") : -1, nachname = kind == 1 ? ColumnOf(q, "Nachname") : -1,
+              vorname = kind == 1 ? ColumnOf(q, "Vorname") : -1;
     int row = 0;
     for (; !q.Eof(); q.Next()) {
       try {
         JMErgRow r;
-        r.RecNo = q.AsInt("RecNo");
-        r.ProjID = q.AsInt("ProjID");
-        r.MitID = q.AsInt("MitID");
-        r.RessID = q.AsInt("RessID");
-        r.Von = q.AsDateTime("Von");
-        r.Bis = q.AsDateTime("Bis");
-        r.Modus = q.AsInt("Modus");
-        r.Dauer = q.AsDouble("Dauer");
-        r.Provisory = q.AsBool("Provisory");
-        r.Satz_Mit = q.AsDouble("Satz_Mit");
-        r.Satz_Gem = q.AsDouble("Satz_Gem");
-        r.Faktor_Zeit = q.AsDouble("Faktor_Zeit");
-        r.Faktor_Wert = q.AsDouble("Faktor_Wert");
-        r.Qty_Good = q.AsDouble("Qty_Good");
-        r.Qty_Bad = q.AsDouble("Qty_Bad");
-        r.Qty_Redo = q.AsDouble("Qty_ReDo");
-        r.CalcTime = q.AsDateTime("CalcTime");
+        r.RecNo = IntAt(q, recNo);
+        r.ProjID = IntAt(q, projID);
+        r.MitID = IntAt(q, mitID);
+        r.RessID = IntAt(q, ressID);
+        r.Von = DateTimeAt(q, vonCol);
+        r.Bis = DateTimeAt(q, bisCol);
+        r.Modus = IntAt(q, modus);
+        r.Dauer = DoubleAt(q, dauer);
+        r.Provisory = VarAsBool(q.Field(provisory));
+        r.Satz_Mit = DoubleAt(q, satzMit);
+        r.Satz_Gem = DoubleAt(q, satzGem);
+        r.Faktor_Zeit = DoubleAt(q, faktorZeit);
+        r.Faktor_Wert = DoubleAt(q, faktorWert);
+        r.Qty_Good = DoubleAt(q, qtyGood);
+        r.Qty_Bad = DoubleAt(q, qtyBad);
+        r.Qty_Redo = DoubleAt(q, qtyRedo);
+        r.CalcTime = DateTimeAt(q, calcTime);
         std::string nummer, bezeichnung;
         if (kind == 1) {
           if (r.MitID != 0) {
             if (mayMit(r.MitID)) {
-              nummer = q.AsString("PersNr");
-              bezeichnung = q.AsString("Nachname") + ", " + q.AsString("Vorname");
+              nummer = TextAt(q, persNr);
+              bezeichnung = TextAt(q, nachname) + ", " + TextAt(q, vorname);
             }
           } else if (r.RessID != 0 && mayRess(r.RessID)) {
-            nummer = q.AsString("Nummer");
-            bezeichnung = q.AsString("Bezeichnung");
+            nummer = TextAt(q, nummerCol);
+            bezeichnung = TextAt(q, bezeichnungCol);
           }
         } else {
-          nummer = q.AsString("ForeignKey");
-          const std::optional<std::string>& name = expandedName(r.ProjID);
-          bezeichnung = name ? *name : q.AsString("Bezeichnung");
+          nummer = TextAt(q, nummerCol);
+          const auto name = expanded.find(r.ProjID);
+          bezeichnung = name != expanded.end() ? name->second : TextAt(q, bezeichnungCol);
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

@@ -1,7 +1,8 @@
 #include "apps/runwatch/page_models.h"
 
 #include <QDateTime>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "apps/runwatch/job_views.h"
 #include "common/base/german_format.h"
@@ -62,15 +63,19 @@ void FillProjModel(QStandardItemModel& model, const JobMonData& data) {
                      QStringLiteral("Iststunden"), QStringLiteral("% Planzeit"), QStringLiteral("Sollmenge"),
                      QStringLiteral("Istmenge"), QStringLiteral("% fertig"), QStringLiteral("Sollkosten"),
                      QStringLiteral("Istkosten"), QStringLiteral("% Kostenabw.")});
-  // Each level hangs below the row of its owner on the level above.
-  std::map<std::int32_t, QStandardItem*> owners;
+  // Each level hangs below the row of its owner on the level above. The
+  // trees are built apart from the model and hung in at the end: a row put
+  // below an item outside any model tells no view, so a refresh of a large
+  // tree costs one insertion per top-level row instead of one per row.
+  std::vector<QList<QStandardItem*>> tops;
+  tops.reserve(data.Proj[0].size());
+  std::unordered_map<std::int32_t, QStandardItem*> owners;
   for (const JMProjRow& r : data.Proj[0]) {
-    QList<QStandardItem*> row = ProjRow(r);
-    model.appendRow(row);
-    owners[r.RecNo] = row[0];
+    tops.push_back(ProjRow(r));
+    owners[r.RecNo] = tops.back()[0];
   }
   for (std::size_t level = 1; level < data.Proj.size(); ++level) {
-    std::map<std::int32_t, QStandardItem*> next;
+    std::unordered_map<std::int32_t, QStandardItem*> next;
     for (const JMProjRow& r : data.Proj[level]) {
       auto owner = owners.find(r.OwnerID);
       if (owner == owners.end()) continue;
@@ -80,6 +85,7 @@ void FillProjModel(QStandardItemModel& model, const JobMonData& data) {
     }
     owners = std::move(next);
   }
+  for (QList<QStandardItem*>& row : tops) model.appendRow(row);
 }
 
 const desktop::CellStyle* MitRowStyle(std::int32_t status, const JMStyles& styles) {

@@ -22,12 +22,15 @@
 //                   without the object having been made)
 //   GetMitProjByZeitpunkt: the top-order numbers of an employee's result rows
 //                   at a moment; false when there are none
+//   GetAllMitProjByZeitpunkt: the same for every employee at once, an
+//                   entry per employee with rows at the moment
 //   SetMessageQueueHook: what the evaluation's long loops run to let the
 //                   event queue work (also at each abort check)
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,7 @@ class ProductionEvaluation {
   virtual void FreeLists() = 0;
 
   virtual bool GetMitProjByZeitpunkt(std::int32_t mitID, TDateTime moment, std::vector<std::string>& numbers) = 0;
+  virtual bool GetAllMitProjByZeitpunkt(TDateTime moment, std::map<std::int32_t, std::vector<std::string>>& byMit) = 0;
 
   virtual void SetMessageQueueHook(std::function<void()> hook) = 0;
 };

@@ -1,10 +1,10 @@
 // The board's read: every employee shown on the board with today's presence
 // state, as cards.
 //
-// ReadBoardCards reads in sets: four queries (the employees not hidden from
-// the board, the employment periods, today's clock bookings, the absences
-// covering today with their reasons) and then decides per employee with the
-// same pure functions as the per-employee readers (presence_rules.h). It
+// ReadBoardCards reads in sets through the model's presence reader
+// (model/bookings/presence_set.h, which Runwatch's employee page shares):
+// the employees not hidden from the board and employed today, with
+// today's presence state, in four queries. It
 // answers what ReadBoardCardsPerEmployee answers, the board's original way
 // of one employment and one presence-state read per employee, which stays
 // for comparison: on a server it costs a round trip per employee and query.

@@ -13,6 +13,27 @@
 
 namespace kalvex {
 
+namespace {
+
+// The result rows at the moment: spanning it, or provisional and starting
+// or ending on its day. The day's bounds stand in place of a cast to a
+// date, which the two engines answer differently for a date-time column.
+void AddRowsAtMoment(db::Query& q, TDateTime moment) {
+  q.Add(" ((:aZeitpunkt BETWEEN e.Von AND e.Bis) OR (COALESCE(e.Provisory, FALSE) AND");
+  q.Add("  ((e.Von >= :aDayStart AND e.Von < :aDayEnd) OR (e.Bis >= :aDayStart AND e.Bis < :aDayEnd))))");
+  const TDateTime dayStart = std::floor(moment);
+  q.ParamByName("aZeitpunkt") = Value::DateTime(moment);
+  q.ParamByName("aDayStart") = Value::DateTime(dayStart);
+  q.ParamByName("aDayEnd") = Value::DateTime(dayStart + 1.0);
+}
+
+void InsertSortedOnce(std::vector<std::string>& list, std::string nummer) {
+  const auto at = std::lower_bound(list.begin(), list.end(), nummer);
+  if (at == list.end() || *at != nummer) list.insert(at, std::move(nummer));
+}
+
+}  // namespace
+
 bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, db::Database* db,
                            TDateTime moment) {
   if (moment <= 0 || list == nullptr) return false;
@@ -22,25 +43,47 @@ bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, d
     db::Query q(database);
     q.Add("SELECT e.RecNo, e.ProjID FROM tbl_erg_bde e");
     q.Add(" WHERE e.MitID = :MitID AND");
-    // The day's bounds in place of a cast to a date, which the two engines
-    // answer differently for a date-time column.
-    q.Add(" ((:aZeitpunkt BETWEEN e.Von AND e.Bis) OR (COALESCE(e.Provisory, FALSE) AND");
-    q.Add("  ((e.Von >= :aDayStart AND e.Von < :aDayEnd) OR (e.Bis >= :aDayStart AND e.Bis < :aDayEnd))))");
-    const TDateTime dayStart = std::floor(moment);
+    AddRowsAtMoment(q, moment);
     q.ParamByName("MitID") = mitID;
-    q.ParamByName("aZeitpunkt") = Value::DateTime(moment);
-    q.ParamByName("aDayStart") = Value::DateTime(dayStart);
-    q.ParamByName("aDayEnd") = Value::DateTime(dayStart + 1.0);
     q.Open();
     for (; !q.Eof(); q.Next()) {
       const std::int32_t top = GetTopProjRecNo(q.AsInt("ProjID"), true, &database);
       if (top == 0) continue;
-      std::string nummer = GetProjNummerByRecNo(top, &database);
-      const auto at = std::lower_bound(list->begin(), list->end(), nummer);
-      if (at == list->end() || *at != nummer) list->insert(at, std::move(nummer));
+      InsertSortedOnce(*list, GetProjNummerByRecNo(top, &database));
     }
     return !q.IsEmpty();
   } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool GetAllMitProjByZeitpunkt(std::map<std::int32_t, std::vector<std::string>>* byMit, db::Database* db,
+                              TDateTime moment) {
+  if (moment <= 0 || byMit == nullptr) return false;
+  byMit->clear();
+  try {
+    db::Database& database = ModelDatabase(db);
+    db::Query q(database);
+    q.Add("SELECT e.MitID, e.ProjID FROM tbl_erg_bde e");
+    q.Add(" WHERE e.MitID IS NOT NULL AND");
+    AddRowsAtMoment(q, moment);
+    q.Open();
+    std::vector<std::pair<std::int32_t, std::int32_t>> rows;  // employee, order
+    std::vector<std::int32_t> orders;
+    for (; !q.Eof(); q.Next()) {
+      rows.emplace_back(VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0));
+      orders.push_back(rows.back().second);
+    }
+    const auto tops = GetTopProjNummernByWalk(orders, &database);
+    std::map<std::int32_t, std::vector<std::string>> found;
+    for (const auto& [mitID, projID] : rows) {
+      std::vector<std::string>& list = found[mitID];
+      if (const auto top = tops.find(projID); top != tops.end()) InsertSortedOnce(list, top->second.nummer);
+    }
+    byMit->swap(found);
+    return true;
+  } catch (const std::exception&) {
+    byMit->clear();
     return false;
   }
 }

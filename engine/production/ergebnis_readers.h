@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ class Query;
 // db, else the main database.
 bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, db::Database* db,
                            TDateTime moment);
+// The same for every employee at once: an entry per employee with rows at
+// the moment (its list of top-order numbers, empty when none of its orders
+// has one), in a few statements however many employees there are. The map
+// is emptied first. False for time 0, no map or a database error (the map
+// then stays empty).
+bool GetAllMitProjByZeitpunkt(std::map<std::int32_t, std::vector<std::string>>* byMit, db::Database* db,
+                              TDateTime moment);
 
 // One result row as the result view shows it.
 struct ErgBDEDisplayRow {

@@ -2,41 +2,53 @@
 
 #include <exception>
 #include <memory>
-#include <vector>
 
-#include "model/master/mitarbeiter.h"
-#include "model/master/mitarbeiter_table.h"
+#include "common/base/basefunc.h"
+#include "model/access/model_database.h"
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
+#include "platform/db/query.h"
 #include "platform/utf8.h"
 
 namespace kalvex {
 
+namespace {
+
+// A text column as the employee reader reads it (NULL empty, at most 255
+// bytes), cut to the entry's length.
+std::string Text(const Value& v, std::size_t length) {
+  return v.IsNull() ? std::string() : utf8::Left(CutShortStr(v.AsString()), length);
+}
+
+}  // namespace
+
 void tAA_Mit_Liste::LoadFromSelection() {
   FreeAll();
-  std::vector<std::int32_t> ids;
+  // The selection joined with the employees in one read of the columns the
+  // entries take, in place of reading each employee whole; a row of the
+  // selection without an employee gives no entry, as an unreadable one.
   try {
     db::MemTable& sel = MitSelTable();
     sel.Open();
-    for (sel.First(); !sel.Eof(); sel.Next()) ids.push_back(VarAsIntDef(sel.FieldByName("RecNo"), 0));
-  } catch (const std::exception&) {
-  }
-  for (const std::int32_t mitID : ids) {
-    tMitarbeiter m;
-    try {
-      if (!ReadMitarbeiter(m, mitID)) continue;
-    } catch (const std::exception&) {
-      continue;
+    db::Query q(ModelDatabase(nullptr));
+    q.Add("SELECT m.RecNo,m.PersNr,m.Nachname,m.Vorname,m.BDEStundensatz_Intern,m.BDEGemeinkosten_Intern");
+    q.Add(" FROM " + sel.TableName() + " s JOIN tbl_mit m ON (m.RecNo = s.RecNo)");
+    q.Add(" WHERE s.RecNo <> 0");
+    q.Add(" ORDER BY s.iSortOrder");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      auto e = std::make_unique<tAA_Mit_Eintrag>();
+      e->MitID = VarAsIntDef(q.Field(0), 0);
+      e->SortKey = IdKey(e->MitID);
+      e->PersNr = Text(q.Field(1), 15);
+      e->Nachname = Text(q.Field(2), 30);
+      e->Vorname = Text(q.Field(3), 30);
+      e->Satz_Mit = q.Field(4).IsNull() ? 0.0 : q.Field(4).AsDouble();
+      e->Satz_Gem = q.Field(5).IsNull() ? 0.0 : q.Field(5).AsDouble();
+      InsertOrFree(std::move(e));
     }
-    auto e = std::make_unique<tAA_Mit_Eintrag>();
-    e->MitID = mitID;
-    e->SortKey = IdKey(mitID);
-    e->PersNr = utf8::Left(m.PersNr, 15);
-    e->Nachname = utf8::Left(m.Nachname, 30);
-    e->Vorname = utf8::Left(m.Vorname, 30);
-    e->Satz_Mit = m.BDEStundensatz_Intern;
-    e->Satz_Gem = m.BDEGemeinkosten_Intern;
-    InsertOrFree(std::move(e));
+  } catch (const std::exception&) {
+    // The list stays as far as it came.
   }
 }
 

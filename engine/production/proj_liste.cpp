@@ -12,8 +12,12 @@ namespace kalvex {
 
 namespace {
 
+double Number(const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); }
+
 // Runs the order query over the selection and hands each row to add; a
-// database error ends the walk quietly (what was added stays).
+// database error ends the walk quietly (what was added stays). The rows are
+// read by position: RecNo, AutoContinue, MehrMasch, a_Soll_Qty and, for a
+// load, the two hour columns.
 template <class AddRow>
 void ReadSelectedOrders(const char* select, AddRow&& add) {
   try {
@@ -25,7 +29,7 @@ void ReadSelectedOrders(const char* select, AddRow&& add) {
     q.Add(" WHERE RecNo IN (SELECT RecNo FROM " + sel.TableName() + ")");
     q.Open();
     for (; !q.Eof(); q.Next()) {
-      const std::int32_t recNo = q.AsInt("RecNo");
+      const std::int32_t recNo = VarAsIntDef(q.Field(0), 0);
       if (recNo != 0) add(q, recNo);
     }
   } catch (const std::exception&) {
@@ -36,9 +40,9 @@ std::unique_ptr<tAA_Proj_Eintrag> EntryOf(const db::Query& q, std::int32_t recNo
   auto e = std::make_unique<tAA_Proj_Eintrag>();
   e->RecNo = recNo;
   e->SortKey = IdKey(recNo);
-  e->AutoContinue = q.AsBool("AutoContinue");
-  e->MehrMasch = q.AsBool("MehrMasch");
-  e->a_Soll_Qty = q.AsDouble("a_Soll_Qty");
+  e->AutoContinue = VarAsBool(q.Field(1));
+  e->MehrMasch = VarAsBool(q.Field(2));
+  e->a_Soll_Qty = Number(q.Field(3));
   return e;
 }
 
@@ -50,8 +54,8 @@ void tAA_Proj_Liste::LoadFromSelection() {
                      [this](const db::Query& q, std::int32_t recNo) {
                        auto e = EntryOf(q, recNo);
                        e->Selected = true;
-                       e->h_Soll_Mit = q.AsDouble("h_Soll_Mit");
-                       e->h_Soll_Ress = q.AsDouble("h_Soll_Ress");
+                       e->h_Soll_Mit = Number(q.Field(4));
+                       e->h_Soll_Ress = Number(q.Field(5));
                        InsertOrFree(std::move(e));
                      });
 }

@@ -2,44 +2,62 @@
 
 #include <exception>
 #include <memory>
-#include <vector>
 
-#include "model/tree/ressource.h"
+#include "common/base/basefunc.h"
+#include "common/base/global_state.h"
+#include "model/access/model_database.h"
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
+#include "platform/db/query.h"
 #include "platform/utf8.h"
 
 namespace kalvex {
 
+namespace {
+
+// A text column as the resource reader reads it (NULL empty, at most 255
+// bytes), cut to the entry's length.
+std::string Text(const Value& v, std::size_t length) {
+  return v.IsNull() ? std::string() : utf8::Left(CutShortStr(v.AsString()), length);
+}
+
+double Number(const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); }
+
+}  // namespace
+
 void tAA_Ress_Liste::LoadFromSelection() {
   FreeAll();
-  std::vector<std::int32_t> ids;
+  // Resources are read only while connected, as the resource reader reads them.
+  if (!DBConnected) return;
+  // The selection joined with the resources in one read of the columns the
+  // entries take, in place of reading each resource whole.
   try {
     db::MemTable& sel = RessSelTable();
     sel.Open();
-    for (sel.First(); !sel.Eof(); sel.Next()) ids.push_back(VarAsIntDef(sel.FieldByName("RecNo"), 0));
-  } catch (const std::exception&) {
-  }
-  for (const std::int32_t ressID : ids) {
-    tRessource r;
-    try {
-      if (!ReadRessource(r, ressID)) continue;
-    } catch (const std::exception&) {
-      continue;
+    db::Query q(ModelDatabase(nullptr));
+    q.Add("SELECT r.RecNo,r.Nummer,r.Bezeichnung,r.Kurz,r.Stundensatz_Intern,r.Gemeinkosten_Intern,");
+    q.Add("       r.MultiJob,r.CheckPlausible,r.PlausibleLimit,r.NeedsOperator");
+    q.Add(" FROM " + sel.TableName() + " s JOIN tbl_stamm_ress r ON (r.RecNo = s.RecNo)");
+    q.Add(" WHERE s.RecNo <> 0");
+    q.Add(" ORDER BY s.iSortOrder");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      auto e = std::make_unique<tAA_Ress_Eintrag>();
+      e->RessID = VarAsIntDef(q.Field(0), 0);
+      e->SortKey = IdKey(e->RessID);
+      e->Nummer = Text(q.Field(1), 20);
+      e->Bezeichnung = Text(q.Field(2), 60);
+      e->Kurz = Text(q.Field(3), 10);
+      e->Satz_Mit = Number(q.Field(4));
+      e->Satz_Gem = Number(q.Field(5));
+      e->MultiJob = VarAsBool(q.Field(6));
+      e->CheckPlausible = VarAsBool(q.Field(7));
+      e->PlausibleLimit = VarAsIntDef(q.Field(8), 0);
+      e->NeedsOperator = VarAsBool(q.Field(9));
+      InsertOrFree(std::move(e));
     }
-    auto e = std::make_unique<tAA_Ress_Eintrag>();
-    e->RessID = ressID;
-    e->SortKey = IdKey(ressID);
-    e->Nummer = utf8::Left(r.Nummer, 20);
-    e->Bezeichnung = utf8::Left(r.Bezeichnung, 60);
-    e->Kurz = utf8::Left(r.Kurz, 10);
-    e->Satz_Mit = r.Stundensatz_Intern;
-    e->Satz_Gem = r.Gemeinkosten_Intern;
-    e->MultiJob = r.MultiJob;
-    e->CheckPlausible = r.CheckPlausible;
-    e->PlausibleLimit = r.PlausibleLimit;
-    e->NeedsOperator = r.NeedsOperator;
-    InsertOrFree(std::move(e));
+  } catch (const std::exception&) {
+    // The list stays as far as it came.
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "common/base/basefunc.h"
 #include "model/access/model_database.h"
@@ -30,6 +31,61 @@ std::string NumericForeignKey(const db::Database& db) {
   if (IsPg(db)) return "CASE WHEN ForeignKey ~ '^[0-9]{1,18}$' THEN CAST(ForeignKey AS BIGINT) ELSE 0 END";
   return "CASE WHEN ForeignKey <> '' AND ForeignKey NOT GLOB '*[^0-9]*' AND length(ForeignKey) <= 18 "
          "THEN CAST(ForeignKey AS INTEGER) ELSE 0 END";
+}
+
+// A node's top order is its outermost ancestor below the root, the node
+// itself allowed: of the nodes with a left bound above 1 whose bounds
+// enclose the node's left bound, the one with the smallest left bound
+// (GetTopProjRecNoBySet). Walked in the order of the left bounds, the first
+// node whose right bound reaches a point is one whose right bound beats all
+// before it. Those nodes are the candidates: their right bounds rise, and
+// each is the top order of the left bounds from its own left bound, or from
+// just past the previous candidate's right bound when that is later, up to
+// its own right bound. In a sound tree they are the top orders themselves,
+// and the spans they cover do not overlap in any tree.
+struct TopCandidate {
+  std::int32_t recNo = 0, lft = 0, rgt = 0;
+  std::int32_t coverFrom = 0;  // the first left bound it is the top order of
+};
+
+std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
+  db::Query q(db);
+  q.Add("SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,");
+  q.Add(" MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT");
+  q.Add(" FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w");
+  q.Add(" WHERE prevRGT IS NULL OR Set_RGT > prevRGT");
+  q.Add(" ORDER BY Set_LFT, RecNo");
+  q.Open();
+  std::vector<TopCandidate> candidates;
+  candidates.reserve(q.RecordCount());
+  for (; !q.Eof(); q.Next()) {
+    TopCandidate c{VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0), VarAsIntDef(q.Field(2), 0), 0};
+    c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
+    candidates.push_back(c);
+  }
+  return candidates;
+}
+
+// The candidate whose span covers the left bound; nullptr when none does.
+const TopCandidate* CoveringCandidate(const std::vector<TopCandidate>& candidates, std::int32_t lft) {
+  auto after = std::upper_bound(candidates.begin(), candidates.end(), lft,
+                                [](std::int32_t l, const TopCandidate& c) { return l < c.coverFrom; });
+  if (after == candidates.begin()) return nullptr;
+  const TopCandidate& c = *std::prev(after);
+  return lft <= c.rgt ? &c : nullptr;
+}
+
+// "RecNo IN (...)" of a list of keys, in slices short enough for any engine.
+template <class Each>
+void ForKeySlices(const std::vector<std::int32_t>& keys, Each&& each) {
+  constexpr std::size_t kSlice = 1000;
+  for (std::size_t first = 0; first < keys.size(); first += kSlice) {
+    std::string list;
+    for (std::size_t i = first; i < std::min(keys.size(), first + kSlice); ++i) {
+      list += (i == first ? "" : ",") + std::to_string(keys[i]);
+    }
+    each(list);
+  }
 }
 
 }  // namespace
@@ -111,6 +167,27 @@ bool GetProjExpandedBez(std::int32_t recNo, std::string& text, db::Database* db)
   if (q.IsEmpty() || q.FieldByName("aResult").IsNull()) return false;
   text = CutShortStr(q.AsString("aResult"));
   return true;
+}
+
+std::unordered_map<std::int32_t, std::string> GetProjExpandedBezs(const std::vector<std::int32_t>& recNos,
+                                                                  db::Database* db) {
+  std::vector<std::int32_t> keys = recNos;
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::unordered_map<std::int32_t, std::string> names;
+  ForKeySlices(keys, [&](const std::string& list) {
+    // The function asked for each key as the single look-up asks it, a
+    // missing node included.
+    std::string values;
+    for (char ch : list) values += ch == ',' ? std::string("), (") : std::string(1, ch);
+    db::Query q(ModelDatabase(db));
+    q.SetSQL("SELECT k.column1, GetProjExpandedBez1(k.column1) AS aResult FROM (VALUES (" + values + ")) k");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      if (!q.Field(1).IsNull()) names[VarAsIntDef(q.Field(0), 0)] = CutShortStr(q.Field(1).AsString());
+    }
+  });
+  return names;
 }
 
 std::string GetMaxProjForeignKey() {
@@ -244,6 +321,98 @@ std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database*
     node = parent;
   }
   return 0;
+}
+
+std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes) {
+  db::Database& db = *q.GetDatabase();
+  const std::vector<TopCandidate> candidates = ReadTopCandidates(db);
+  std::vector<ProjTopOrder> tops;
+  if (candidates.empty()) return tops;
+  std::string sql = "SELECT s.v, n.Set_LFT FROM (";
+  sql.append(nodes).append(") s JOIN tbl_proj_level n ON (n.RecNo = s.v) WHERE n.Set_LFT > 1 ORDER BY s.k, s.v");
+  q.SetSQL(sql);
+  q.Open();
+  tops.reserve(q.RecordCount());
+  for (; !q.Eof(); q.Next()) {
+    const TopCandidate* c = CoveringCandidate(candidates, VarAsIntDef(q.Field(1), 0));
+    if (c != nullptr) tops.push_back({VarAsIntDef(q.Field(0), 0), c->recNo, c->lft, c->rgt});
+  }
+  q.Close();
+  return tops;
+}
+
+std::unordered_map<std::int32_t, ProjTopNummer> GetTopProjNummernByWalk(const std::vector<std::int32_t>& recNos,
+                                                                        db::Database* db) {
+  db::Database& database = ModelDatabase(db);
+  struct Node {
+    std::int32_t owner = 0;
+    std::string nummer;
+  };
+  std::unordered_map<std::int32_t, Node> known;  // nodes read; a missing one is not here
+  std::unordered_set<std::int32_t> asked;
+  auto read = [&](const std::vector<std::int32_t>& keys) {
+    ForKeySlices(keys, [&](const std::string& list) {
+      db::Query q(database);
+      q.SetSQL("SELECT RecNo,OwnerID,Nummer FROM tbl_proj_level WHERE RecNo IN (" + list + ")");
+      q.Open();
+      for (; !q.Eof(); q.Next()) {
+        const Value& nummer = q.Field(2);
+        known[VarAsIntDef(q.Field(0), 0)] = {VarAsIntDef(q.Field(1), 0),
+                                             nummer.IsNull() ? std::string() : CutShortStr(nummer.AsString())};
+      }
+    });
+    asked.insert(keys.begin(), keys.end());
+  };
+  auto readMissing = [&](const std::vector<std::int32_t>& keys) {
+    std::vector<std::int32_t> missing;
+    for (std::int32_t k : keys) {
+      if (asked.count(k) == 0) missing.push_back(k);
+    }
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    if (!missing.empty()) read(missing);
+  };
+  auto nummerOf = [&](std::int32_t recNo) {
+    const auto it = known.find(recNo);
+    return it == known.end() ? std::string() : it->second.nummer;
+  };
+
+  std::unordered_map<std::int32_t, ProjTopNummer> found;
+  std::vector<std::int32_t> starts;
+  for (std::int32_t r : recNos) {
+    if (r != 0) starts.push_back(r);
+  }
+  const std::int32_t root = GetProjRootRecNo(&database);
+  if (root == 0) {
+    // Without a root the walk does not start: each node is its own answer.
+    readMissing(starts);
+    for (std::int32_t r : starts) found[r] = {r, nummerOf(r)};
+    return found;
+  }
+  // The single look-up's walk, step by step for all nodes at once: at most
+  // ten parents, ending at the root's child, or at a parent 0.
+  std::unordered_map<std::int32_t, std::int32_t> at;  // start -> node reached
+  for (std::int32_t r : starts) at[r] = r;
+  for (int step = 0; step < 10 && !at.empty(); ++step) {
+    std::vector<std::int32_t> nodes;
+    nodes.reserve(at.size());
+    for (const auto& [start, node] : at) nodes.push_back(node);
+    readMissing(nodes);
+    for (auto it = at.begin(); it != at.end();) {
+      const auto k = known.find(it->second);
+      const std::int32_t parent = k == known.end() ? 0 : k->second.owner;
+      if (parent == root) {
+        found[it->first] = {it->second, nummerOf(it->second)};
+        it = at.erase(it);
+      } else if (parent == 0) {
+        it = at.erase(it);
+      } else {
+        it->second = parent;
+        ++it;
+      }
+    }
+  }
+  return found;
 }
 
 }  // namespace kalvex

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kalvex {
 
@@ -34,6 +37,10 @@ std::int32_t GetProjRecNoByForeignKey(const std::string& foreignKey, db::Databas
 // The node's name with its ancestors' names ("A // B // C", up to 255
 // characters) into text; false, text untouched, for a missing node.
 bool GetProjExpandedBez(std::int32_t recNo, std::string& text, db::Database* db = nullptr);
+// GetProjExpandedBez of many nodes in one statement per thousand: the
+// names of the nodes it answers true for. Errors reach the caller.
+std::unordered_map<std::int32_t, std::string> GetProjExpandedBezs(const std::vector<std::int32_t>& recNos,
+                                                                  db::Database* db = nullptr);
 // The largest numeric ForeignKey plus 1 as decimal text; a key that is not
 // a whole decimal number, and NULL, count as 0. Empty without nodes.
 std::string GetMaxProjForeignKey();
@@ -62,5 +69,31 @@ std::int32_t GetTopProjRecNoBySet(std::int32_t recNo, bool includeSelf, db::Data
 // The same found by walking the parents (at most ten steps); 0 when the walk
 // reaches parent 0 or does not reach the root.
 std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database* db = nullptr);
+
+// A node with its top order as GetTopProjRecNoBySet(recNo, true) finds it,
+// and the top order's bounds.
+struct ProjTopOrder {
+  std::int32_t recNo = 0;
+  std::int32_t top = 0, topLft = 0, topRgt = 0;
+};
+// The top orders of many nodes at once, in two statements whatever the
+// number of nodes: the nodes the SELECT `nodes` names in its column v, in
+// the order of its column k (then v); nodes without a top order (missing,
+// the root, no bounds) are left out. q is a query on the tree's database
+// that carries the source's parameters; its text is replaced. Errors reach
+// the caller.
+std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes);
+
+// What GetTopProjRecNo answers for each of the nodes, and the Nummer of
+// that top order (as GetProjNummerByRecNo reads it): one statement per step
+// of the parents' walk for all nodes together, where the single look-up
+// asks two per node and step. Nodes without a top order are left out.
+// Errors reach the caller.
+struct ProjTopNummer {
+  std::int32_t top = 0;
+  std::string nummer;
+};
+std::unordered_map<std::int32_t, ProjTopNummer> GetTopProjNummernByWalk(const std::vector<std::int32_t>& recNos,
+                                                                        db::Database* db = nullptr);
 
 }  // namespace kalvex

@@ -42,6 +42,19 @@ bool ReadRessource(tRessource& r, std::int32_t recNo, db::Database* db) {
   r.Beschreibung = q.AsString("Beschreibung");
   r.CapacityTime = q.AsDouble("CapacityTime");
   r.CapacityQty = q.AsInt("CapacityQty");
+  ReadRessAvailability(q, r);
+  r.Stundensatz_Extern = q.AsDouble("Stundensatz_Extern");
+  r.Stundensatz_Intern = q.AsDouble("Stundensatz_Intern");
+  r.Gemeinkosten_Intern = q.AsDouble("Gemeinkosten_Intern");
+  r.Gemeinkosten_Extern = q.AsDouble("Gemeinkosten_Extern");
+  r.MultiJob = q.AsBool("MultiJob");
+  r.CheckPlausible = q.AsBool("CheckPlausible");
+  r.PlausibleLimit = q.AsInt("PlausibleLimit");
+  r.NeedsOperator = q.AsBool("NeedsOperator");
+  return true;
+}
+
+void ReadRessAvailability(const db::Query& q, tRessource& r) {
   r.AvailRestrDays = q.AsBool("AvailRestrDays");
   r.AvailMo = q.AsBool("AvailMo");
   r.AvailDi = q.AsBool("AvailDi");
@@ -53,15 +66,6 @@ bool ReadRessource(tRessource& r, std::int32_t recNo, db::Database* db) {
   r.AvailRestrDate = q.AsBool("AvailRestrDate");
   ReadDate(q, "AvailFrom", r.AvailZeitraum.From);
   ReadDate(q, "AvailTo", r.AvailZeitraum.To);
-  r.Stundensatz_Extern = q.AsDouble("Stundensatz_Extern");
-  r.Stundensatz_Intern = q.AsDouble("Stundensatz_Intern");
-  r.Gemeinkosten_Intern = q.AsDouble("Gemeinkosten_Intern");
-  r.Gemeinkosten_Extern = q.AsDouble("Gemeinkosten_Extern");
-  r.MultiJob = q.AsBool("MultiJob");
-  r.CheckPlausible = q.AsBool("CheckPlausible");
-  r.PlausibleLimit = q.AsInt("PlausibleLimit");
-  r.NeedsOperator = q.AsBool("NeedsOperator");
-  return true;
 }
 
 bool OpenRessBuchungen(std::int32_t ressID, const tObDateRange& range, std::unique_ptr<db::Query>& query,
@@ -123,7 +127,33 @@ std::int32_t GetRessStatus(std::int32_t ressID, const tObDate& datum, db::Databa
   q->Last();
   tRessBuchung_BDE last;
   if (!ReadRessBuchungFromDataSet(*q, last)) return 0;
-  switch (last.Art) {
+  return RessStatusOfLastBooking(last.Art);
+}
+
+std::unordered_map<std::int32_t, std::int32_t> GetRessStatusOfDay(const tObDate& datum, db::Database* db) {
+  std::unordered_map<std::int32_t, std::int32_t> states;
+  try {
+    db::Query q(ModelDatabase(db));
+    q.Add("SELECT RessID,Art FROM tbl_zeit_ress");
+    q.Add(" WHERE (Datum BETWEEN :FromDate AND :ToDate)");
+    q.Add(" ORDER BY Datum,Zeit,RECNO");
+    q.ParamByName("FromDate") = Value::Date(datum.GetDateTime());
+    q.ParamByName("ToDate") = Value::Date(datum.GetDateTime());
+    q.Open();
+    // The rows come in the single reader's order, so the last one of each
+    // resource is its last booking.
+    for (; !q.Eof(); q.Next()) {
+      const std::int32_t ressID = VarAsIntDef(q.Field(0), 0);
+      if (ressID != 0) states[ressID] = RessStatusOfLastBooking(static_cast<std::uint8_t>(VarAsIntDef(q.Field(1), 0)));
+    }
+  } catch (const std::exception&) {
+    states.clear();
+  }
+  return states;
+}
+
+std::int32_t RessStatusOfLastBooking(std::uint8_t art) {
+  switch (art) {
     case 'A': return kRessStatusBelegt;
     case 'E':
     case 'F':
@@ -149,7 +179,10 @@ std::string GetRessStatusText(std::int32_t status) {
 
 bool IsRessAvailable(std::int32_t ressID, const tObDateRange& range, db::Database* db) {
   tRessource r;
-  if (!ReadRessource(r, ressID, db)) return false;
+  return ReadRessource(r, ressID, db) && IsRessAvailableIn(r, range);
+}
+
+bool IsRessAvailableIn(const tRessource& r, const tObDateRange& range) {
   if (r.AvailRestrDays) {
     bool found = false;
     for (int weekday = 0; weekday <= 6 && !found; ++weekday) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
@@ -111,11 +112,22 @@ bool ReadRessBuchungFromDataSet(const db::Query& query, tRessBuchung_BDE& bookin
 // The state by the day's last booking: 'A' busy (3); 'E', 'F', 'H'
 // available (1); anything else, no booking or an error 0.
 std::int32_t GetRessStatus(std::int32_t ressID, const tObDate& datum, db::Database* db = nullptr);
+// GetRessStatus of every resource booked on the day, in one statement; the
+// others are 0. An error answers no state at all, as the single reader
+// answers 0 on an error.
+std::unordered_map<std::int32_t, std::int32_t> GetRessStatusOfDay(const tObDate& datum, db::Database* db = nullptr);
+// The state that a last booking of this kind decides (GetRessStatus's rule).
+std::int32_t RessStatusOfLastBooking(std::uint8_t art);
 // "Verfügbar", "Nicht verfügbar", "Belegt" or "unbekannt"; also into text.
 std::string GetRessStatusText(std::int32_t status, std::string& text);
 std::string GetRessStatusText(std::int32_t status);
 // Whether the resource may work in the range: on an allowed weekday that the
 // range contains, and within its date window where it has one.
 bool IsRessAvailable(std::int32_t ressID, const tObDateRange& range, db::Database* db = nullptr);
+// IsRessAvailable's rule over a resource already read; only the
+// availability fields count.
+bool IsRessAvailableIn(const tRessource& ressource, const tObDateRange& range);
+// The availability columns of the current row, by name, into the record.
+void ReadRessAvailability(const db::Query& query, tRessource& ressource);
 
 }  // namespace kalvex

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/data/database_defaults.h"
@@ -129,47 +129,35 @@ std::size_t AppendSubtreeRowByRow(db::MemTable& table, std::int32_t recNo) {
   return static_cast<std::size_t>(table.RecordCount());
 }
 
-// A node's top order is its outermost ancestor below the root, the node
-// itself allowed: of the nodes with a left bound above 1 whose bounds
-// enclose the node's left bound, the one with the smallest left bound
-// (GetTopProjRecNoBySet). Walked in the order of the left bounds, the first
-// node whose right bound reaches a point is one whose right bound beats all
-// before it. Those nodes are the candidates: their right bounds rise, and
-// each is the top order of the left bounds from its own left bound, or from
-// just past the previous candidate's right bound when that is later, up to
-// its own right bound. In a sound tree they are the top orders themselves.
-struct TopCandidate {
-  std::int32_t recNo = 0, lft = 0, rgt = 0;
-  std::int32_t coverFrom = 0;  // the first left bound it is the top order of
-};
-
-std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
-  db::Query q(db);
-  q.Add("SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,");
-  q.Add(" MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT");
-  q.Add(" FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w");
-  q.Add(" WHERE prevRGT IS NULL OR Set_RGT > prevRGT");
-  q.Add(" ORDER BY Set_LFT, RecNo");
-  q.Open();
-  std::vector<TopCandidate> candidates;
-  for (; !q.Eof(); q.Next()) {
-    TopCandidate c{q.AsInt("RecNo"), q.AsInt("Set_LFT"), q.AsInt("Set_RGT"), 0};
-    c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
-    candidates.push_back(c);
+// The subtrees of the top orders (nodes with a level, by the left bound),
+// one top order after the other, appended to the project selection as
+// SelectProjSubtree of each would append them; a node's place is its top
+// order's rank and its left bound, in one number.
+std::int64_t AppendTopOrderTrees(db::MemTable& projSel, db::Database& db, const std::vector<ProjTopOrder>& tops,
+                                 TableState state) {
+  if (tops.empty()) return 0;
+  std::string subtrees;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].topLft) + ", " +
+                std::to_string(tops[i].topRgt) + ")";
   }
-  return candidates;
+  const std::string widened =
+      "SELECT sub.RecNo AS v, MIN(t.column1 * 4294967296 + sub.Set_LFT) AS k FROM (" + subtrees + ") t"
+      " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
+      " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
+      " GROUP BY sub.RecNo";
+  db::Query fill(db);
+  return AddSelectToSelection(projSel, fill, widened, SourceValues::Distinct, state);
 }
 
-// The candidates as rows (RecNo, first and last left bound covered): a list
-// whose length the planner knows, so that joining it with the tree's
-// ranges is planned for what it is.
-std::string CandidateRanges(const std::vector<TopCandidate>& candidates) {
-  std::string values;
-  for (const TopCandidate& c : candidates) {
-    values += (values.empty() ? "VALUES (" : ", (") + std::to_string(c.recNo) + ", " + std::to_string(c.coverFrom) +
-              ", " + std::to_string(c.rgt) + ")";
+// Each top order once, at the place of its first node.
+std::vector<ProjTopOrder> DistinctTops(const std::vector<ProjTopOrder>& ofNodes) {
+  std::vector<ProjTopOrder> tops;
+  std::unordered_set<std::int32_t> seen;
+  for (const ProjTopOrder& t : ofNodes) {
+    if (seen.insert(t.top).second) tops.push_back(t);
   }
-  return values;
+  return tops;
 }
 
 // The nodes with a level from the left bound :locLFT to :locRGT, in the order
@@ -286,46 +274,25 @@ bool ExpandProjSelection() {
     projSel.Open();
     if (projSel.RecordCount() == 0) return false;
     db::Database& db = ModelDatabase(nullptr);
-    const std::vector<TopCandidate> candidates = ReadTopCandidates(db);
     // The top orders of the selected nodes, each once, in the order of its
     // first selected node; read before the selection is emptied.
-    std::vector<TopCandidate> tops;
-    if (!candidates.empty()) {
-      db::Query q(db);
-      q.Add("SELECT c.column1 AS top, MIN(ps.iSortOrder) AS firstSort FROM (" + CandidateRanges(candidates) + ") c");
-      q.Add(" JOIN tbl_proj_level n ON (n.Set_LFT BETWEEN c.column2 AND c.column3)");
-      q.Add(" JOIN ##projsel ps ON (ps.RecNo = n.RecNo)");
-      q.Add(" GROUP BY c.column1 ORDER BY MIN(ps.iSortOrder)");
-      q.Open();
-      std::unordered_map<std::int32_t, const TopCandidate*> byRecNo;
-      for (const TopCandidate& c : candidates) byRecNo.emplace(c.recNo, &c);
-      for (; !q.Eof(); q.Next()) tops.push_back(*byRecNo.at(q.AsInt("top")));
-    }
+    db::Query q(db);
+    const std::vector<ProjTopOrder> tops =
+        DistinctTops(GetTopProjRecNosBySet(q, "SELECT RecNo AS v, iSortOrder AS k FROM ##projsel"));
     projSel.Empty();
-    if (tops.empty()) return true;
-    // Each top order's subtree of nodes with a level in the order of the
-    // left bounds, the top orders one after the other (as SelectProjSubtree
-    // adds them); a node's place is its top order's rank and its left bound,
-    // in one number.
-    std::string subtrees;
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-      subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].lft) + ", " +
-                  std::to_string(tops[i].rgt) + ")";
-    }
-    const std::string widened =
-        "SELECT sub.RecNo AS v, MIN(t.column1 * 4294967296 + sub.Set_LFT) AS k FROM (" + subtrees + ") t"
-        " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
-        " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
-        " GROUP BY sub.RecNo";
-    db::Query fill(db);
-    fill.SetSQL(db.GetDialect().InsertIgnoringDuplicates(
-        "##projsel", "RecNo, iSortOrder",
-        "SELECT x.v, ROW_NUMBER() OVER (ORDER BY x.k, x.v) FROM (" + widened + ") x ORDER BY x.k, x.v"));
-    fill.ExecSQL();
+    AppendTopOrderTrees(projSel, db, tops, TableState::Empty);
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes) {
+  db::MemTable& projSel = ProjSelTable();
+  projSel.Open();
+  db::Database& db = ModelDatabase(nullptr);
+  const std::vector<ProjTopOrder> tops = DistinctTops(GetTopProjRecNosBySet(q, nodes));
+  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, TableState::MayHoldRows));
 }
 
 bool SelectProjOfMitInRange(const tObDateRange& range) {

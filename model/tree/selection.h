@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/core/obdate.h"
@@ -65,6 +66,15 @@ bool SelectRessOfProjects(std::int32_t recNo, bool useSubtree);
 // Widens the project selection to the whole subtrees of the top-level orders
 // of its nodes. False when the selection is empty or on an error.
 bool ExpandProjSelection();
+// Adds to the project selection, without emptying it, the whole subtree of
+// the top order of each node the SELECT names (column v, in the order of
+// column k), the top orders in the order of their first node: what asking
+// GetTopProjRecNoBySet for each node in turn and adding each new top
+// order's subtree (OpenProjSubtree, AddToSelection) gives, in a handful of
+// statements whatever the number of nodes. q is a query on the main
+// database carrying the source's parameters; its text is replaced. Answers
+// the rows added. Errors reach the caller.
+std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes);
 // Adds the orders booked by the selected employees (resources) in the range
 // that are not selected yet. False when the employee (resource) selection is
 // empty, nothing was found or on an error.

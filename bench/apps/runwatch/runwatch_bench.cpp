@@ -1,23 +1,26 @@
-// Runwatch's two heaviest pages, on each engine, from the queries to the
-// filled job data and the page's Qt model:
-//   - the employee page over 1 000 employees (70 % clocked in today, 10 %
-//     absent), with the result rows of the last days;
-//   - the order page over 1 000 orders (250 top orders, each with one
-//     operation of two steps), all booked today.
+// Runwatch's two heaviest pages, on each engine and at two sizes (the second
+// argument: 1 000 or 10 000 employees and as many order nodes), from the
+// queries to the filled job data and the page's Qt model:
+//   - the employee page (70 % clocked in today and at work on an order now,
+//     10 % absent), with the result rows of the last days;
+//   - the order page (a quarter of the nodes top orders, each with one
+//     operation of two steps, all steps booked today), with its result rows;
+//   - the order page's refresh as the window runs it: the page job, the
+//     models, the tree expanded to size its columns and collapsed again.
 //
 // Yardsticks, in the same run: the queries whose rows the page reads, with
-// their rows read raw (every field touched, nothing decided). The pages
-// read each employee's state and each order's tree one by one, as the
-// readers of the model do; the ratio shows what that costs.
+// their rows read raw (every field touched, nothing decided).
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <string>
 
+#include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/job_views.h"
 #include "apps/runwatch/page_models.h"
@@ -35,11 +38,14 @@ namespace {
 
 using namespace kalvex;
 
-constexpr int kEmployees = 1'000;
-constexpr int kTopOrders = 250;  // each with one operation of two steps: 1 000 orders
+// The plant's size: employees, and order nodes (a quarter of them top
+// orders, each with one operation of two steps).
+int SizeOf(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+int TopOrdersOf(int size) { return size / 4; }
 
-void FillEmployees(db::Database& d) {
+void FillEmployees(db::Database& d, int employees) {
   const TDateTime today = Today();
+  const TDateTime now = Now();
   d.StartTransaction();
   db::Query q(d);
   q.SetSQL("INSERT INTO tbl_stamm_fehlgr (RecNo, Nummer, Bezeichnung, Art) VALUES (1, 1, 'Urlaub', 0)");
@@ -57,7 +63,7 @@ void FillEmployees(db::Database& d) {
   db::Query erg(d);
   erg.SetSQL("INSERT INTO tbl_erg_bde (ProjID, MitID, RessID, Von, Bis, Modus, Dauer)"
              " VALUES (:p, :id, 0, :von, :bis, 0, 2)");
-  for (int id = 1; id <= kEmployees; ++id) {
+  for (int id = 1; id <= employees; ++id) {
     mit.SetParam("id", id).SetParam("nr", std::to_string(id)).SetParam("name", "Name" + std::to_string(id % 97));
     mit.ExecSQL();
     besch.SetParam("id", id).SetParam("von", Value::Date(EncodeDate(2020, 1, 1))).ExecSQL();
@@ -66,8 +72,9 @@ void FillEmployees(db::Database& d) {
     } else if (id % 10 < 8) {
       pze.SetParam("id", id).SetParam("d", Value::Date(today)).SetParam("z", Value::Time(EncodeTime(7, 0, 0, 0)));
       pze.SetParam("a", static_cast<std::int32_t>('K')).ExecSQL();
-      erg.SetParam("p", 1 + id % 10).SetParam("id", id);
-      erg.SetParam("von", Value::DateTime(today + 7.0 / 24)).SetParam("bis", Value::DateTime(today + 9.0 / 24));
+      // At work on an order now, so the page asks for the orders of the moment.
+      erg.SetParam("p", 3 + 4 * (id % 50)).SetParam("id", id);
+      erg.SetParam("von", Value::DateTime(now - 1.0 / 24)).SetParam("bis", Value::DateTime(now + 1.0 / 24));
       erg.ExecSQL();
     }
   }
@@ -76,7 +83,7 @@ void FillEmployees(db::Database& d) {
 
 // The order tree with its bounds written directly (the tables come without
 // the tree's triggers): root, then per top order its operation and two steps.
-void FillOrders(db::Database& d) {
+void FillOrders(db::Database& d, int topOrders) {
   const TDateTime today = Today();
   d.StartTransaction();
   db::Query q(d);
@@ -92,7 +99,7 @@ void FillOrders(db::Database& d) {
       " VALUES (:id, :nr, :b, :e, :o, 1, :l, :r, 8, 5, 40, 42, 100, 60)");
   db::Query booking(d);
   booking.SetSQL("INSERT INTO tbl_zeit_bde (MitID, Datum, Zeit, Art, ProjID) VALUES (1, :d, :z, 65, :p)");
-  const int total = kTopOrders * 4;
+  const int total = topOrders * 4;
   auto insert = [&](int id, int level, int owner, int lft, int rgt) {
     node.SetParam("id", id).SetParam("nr", "P" + std::to_string(id)).SetParam("b", "Auftrag " + std::to_string(id));
     node.SetParam("e", level).SetParam("o", owner).SetParam("l", lft).SetParam("r", rgt).ExecSQL();
@@ -101,7 +108,7 @@ void FillOrders(db::Database& d) {
            " VALUES (1000000, '0', '<Alle Projekte>', 0, 0, 1, :r)");
   q.SetParam("r", 2 * total + 2).ExecSQL();
   int bound = 2;
-  for (int t = 0; t < kTopOrders; ++t) {
+  for (int t = 0; t < topOrders; ++t) {
     const int top = 1 + t * 4;
     insert(top, 1, 1000000, bound, bound + 7);
     insert(top + 1, 2, top, bound + 1, bound + 6);
@@ -117,13 +124,14 @@ void FillOrders(db::Database& d) {
 }
 
 db::Database* Prepared(db::Engine engine, benchmark::State& state) {
-  db::Database* d = bench::PreparedDatabase(engine, "kxrunwatch", state, [](db::Database& fresh) {
+  const int size = SizeOf(state);
+  db::Database* d = bench::PreparedDatabase(engine, "kxrunwatch" + std::to_string(size), state, [size](db::Database& fresh) {
     testing::CreateSchemaTables(fresh, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
                                         "tbl_stamm_fehlgr", "tbl_abwesenheit", "tbl_ausnahme", "tbl_erg_bde",
                                         "tbl_proj_level", "tbl_stamm_ebene", "tbl_zeit_bde", "tbl_stdnachweis",
                                         "tbl_zeit_ress", "tbl_stamm_ress", "tbl_to_report"});
-    FillEmployees(fresh);
-    FillOrders(fresh);
+    FillEmployees(fresh, size);
+    FillOrders(fresh, TopOrdersOf(size));
     // The expanded names of the orders (the functions); the triggers come
     // after the rows, whose bounds are written directly.
     schema::production::CreateSQLObjects(fresh);
@@ -138,7 +146,7 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   rights = new db::MemTable(*d, memdefs::MitRight());
   rights->Open();
   rights->Empty();
-  for (int id = 1; id <= kEmployees; ++id) rights->Append({Value(0), Value(id)});
+  for (int id = 1; id <= size; ++id) rights->Append({Value(0), Value(id)});
   runwatch::JMSettings.Clear();
   runwatch::JMSettings.RunShow = true;
   runwatch::JMSettings.CalcRange = 2;
@@ -160,18 +168,29 @@ std::size_t Touch(db::Query& q) {
 
 void BM_EmployeePage(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
+  const int employees = SizeOf(state);
+  runwatch::EngineEvaluation evaluation;
   runwatch::JobMonData data;
-  runwatch::JobContext context{data, nullptr, {}};
+  runwatch::JobContext context{data, &evaluation, {}};
   runwatch::JMStyles styles;
   QStandardItemModel model;
   for (auto _ : state) {
     runwatch::FillMitarbeiterView(context, false);
     runwatch::FillMitModel(model, data, styles);
-    if (data.Mit.size() != kEmployees) state.SkipWithError("wrong number of employees");
+    if (data.Mit.size() != static_cast<std::size_t>(employees)) state.SkipWithError("wrong number of employees");
+    if (data.Mit.front().Status != runwatch::kStatusAnwesendAuftrag) state.SkipWithError("nobody at work on an order");
   }
-  state.SetItemsProcessed(state.iterations() * kEmployees);
+  state.SetItemsProcessed(state.iterations() * employees);
 }
-BENCHMARK(BM_EmployeePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Both engines (0 SQLite, 1 PostgreSQL) at both sizes.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int size : {1'000, 10'000}) {
+    for (int engine : {0, 1}) b->Args({engine, size});
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_EmployeePage)->Apply(Sizes);
 
 void BM_Yardstick_EmployeeQueriesRaw(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
@@ -190,31 +209,67 @@ void BM_Yardstick_EmployeeQueriesRaw(benchmark::State& state) {
   db::Query results(*d);
   results.SetSQL("SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung FROM tbl_erg_bde e"
                  " LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID) ORDER BY e.Von,e.Bis");
+  db::Query atWork(*d);
+  atWork.SetSQL("SELECT e.MitID,p.Nummer FROM tbl_erg_bde e JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)"
+                " WHERE :t BETWEEN e.Von AND e.Bis");
   for (auto _ : state) {
     std::size_t n = Touch((employees.Open(), employees));
     n += Touch((periods.Open(), periods));
     n += Touch((bookings.SetParam("d", today).Open(), bookings));
     n += Touch((absences.SetParam("d", today).Open(), absences));
     n += Touch((results.Open(), results));
+    n += Touch((atWork.SetParam("t", Value::DateTime(Now())).Open(), atWork));
     benchmark::DoNotOptimize(n);
   }
-  state.SetItemsProcessed(state.iterations() * kEmployees);
+  state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
-BENCHMARK(BM_Yardstick_EmployeeQueriesRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick_EmployeeQueriesRaw)->Apply(Sizes);
 
 void BM_OrderPage(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
+  const int topOrders = TopOrdersOf(SizeOf(state));
   runwatch::JobMonData data;
   runwatch::JobContext context{data, nullptr, {}};
   QStandardItemModel model;
   for (auto _ : state) {
     runwatch::FillProjekteView(context, false);
     runwatch::FillProjModel(model, data);
-    if (data.Proj[0].size() != kTopOrders) state.SkipWithError("wrong number of orders");
+    if (data.Proj[0].size() != static_cast<std::size_t>(topOrders)) state.SkipWithError("wrong number of orders");
   }
-  state.SetItemsProcessed(state.iterations() * kTopOrders * 4);
+  state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
-BENCHMARK(BM_OrderPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderPage)->Apply(Sizes);
+
+// The window's refresh of the order page (MainWindow::RefreshPage and
+// RebuildModels): the tree collapsed and its updates suspended, the page
+// job, the order, footer and result models, the tree expanded to size its
+// first columns and collapsed again.
+void BM_OrderWindowRefresh(benchmark::State& state) {
+  if (Prepared(EngineOf(state), state) == nullptr) return;
+  const int topOrders = TopOrdersOf(SizeOf(state));
+  runwatch::JobMonData data;
+  runwatch::JobContext context{data, nullptr, {}};
+  runwatch::JMStyles styles;
+  QStandardItemModel model, ergModel;
+  QTreeView view;
+  view.setModel(&model);
+  view.resize(1200, 800);
+  for (auto _ : state) {
+    view.collapseAll();
+    view.setUpdatesEnabled(false);
+    runwatch::FillProjekteView(context, false);
+    view.setUpdatesEnabled(true);
+    runwatch::FillProjModel(model, data);
+    benchmark::DoNotOptimize(runwatch::CalcProjFooter(data.Proj[0]));
+    runwatch::FillErgModel(ergModel, data, runwatch::ErgKey::ProjID, styles);
+    view.expandAll();
+    for (int column : {0, 1}) view.resizeColumnToContents(column);
+    view.collapseAll();
+    if (data.Proj[0].size() != static_cast<std::size_t>(topOrders)) state.SkipWithError("wrong number of orders");
+  }
+  state.SetItemsProcessed(state.iterations() * SizeOf(state));
+}
+BENCHMARK(BM_OrderWindowRefresh)->Apply(Sizes);
 
 void BM_Yardstick_OrderQueriesRaw(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
@@ -228,22 +283,28 @@ void BM_Yardstick_OrderQueriesRaw(benchmark::State& state) {
       "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,"
       "eb.Kurz,eb.Nummer AS ebNr FROM tbl_proj_level pl JOIN tbl_stamm_ebene eb ON (eb.RecNo = pl.EbeneID)"
       " ORDER BY pl.Set_LFT");
+  db::Query results(*d);
+  results.SetSQL("SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung FROM tbl_erg_bde e"
+                 " LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID) LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)"
+                 " ORDER BY e.Von,e.Bis");
   for (auto _ : state) {
     std::size_t n = Touch((booked.SetParam("f", Value::Date(Today() - 2)).SetParam("t", today).Open(), booked));
     n += Touch((orders.Open(), orders));
+    n += Touch((results.Open(), results));
     benchmark::DoNotOptimize(n);
   }
-  state.SetItemsProcessed(state.iterations() * kTopOrders * 4);
+  state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
-BENCHMARK(BM_Yardstick_OrderQueriesRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick_OrderQueriesRaw)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The page models are Qt models (with colours); no window is shown.
+  // The page models are Qt models (with colours), the refresh sizes a tree
+  // view; nothing is shown.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
-  QGuiApplication app(qtArgc, argv);
+  QApplication app(qtArgc, argv);
   schema::production::RegisterProductionFunctions();
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();

@@ -6,9 +6,10 @@
 //     overlapping multi-machine orders), against the same division on a
 //     plain vector of integer intervals: per slice the bounds of the slices
 //     it overlaps, sorted, and one share per elementary span.
-//   LoadLists: the order, employee and resource lists of 1 000 orders, 200
-//     employees and 20 resources from their selections, against plain
-//     SELECTs of the same columns joined with the selections.
+//   LoadLists: the order, employee and resource lists from their
+//     selections at two sizes (the second argument: 1 000 or 10 000 orders
+//     and employees, a tenth as many resources), against plain SELECTs of
+//     the same columns joined with the selections.
 //   HourRecords: OpenStundennachweise and ReadStundennachweis of 2 000 hour
 //     records (200 employees, 30 days), against one plain SELECT of the
 //     same rows per employee.
@@ -244,47 +245,92 @@ db::Engine EngineOf(const benchmark::State& state) {
   return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
 }
 
-// Every order, employee and resource of the database in the selections.
-void SelectAll(db::Database& d) {
+// The lists at a size: `size` employees and orders, a tenth as many
+// resources, all selected; the tables without the tree's triggers (the
+// loads read no bounds).
+void FillLists(db::Database& d, int size) {
+  testing::CreateSchemaTables(d, {"tbl_proj_level", "tbl_mit", "tbl_stamm_ress"});
+  d.StartTransaction();
+  db::Query order(d);
+  order.SetSQL("INSERT INTO tbl_proj_level (RecNo, Nummer, EbeneID, OwnerID, MehrMasch, AutoContinue, a_Soll_Qty,"
+               " h_Soll_Mit, h_Soll_Ress) VALUES (:id, :nr, 1, 0, :mm, :ac, 100, :h, 1.5)");
+  db::Query mit(d);
+  mit.SetSQL("INSERT INTO tbl_mit (RecNo, PersNr, Nachname, Vorname, BDEStundensatz_Intern, BDEGemeinkosten_Intern)"
+             " VALUES (:id, :nr, :name, 'Vorname', 30, 6)");
+  db::Query ress(d);
+  ress.SetSQL("INSERT INTO tbl_stamm_ress (RecNo, Nummer, Bezeichnung, Kurz, Stundensatz_Intern, Gemeinkosten_Intern,"
+              " MultiJob, CheckPlausible, PlausibleLimit, NeedsOperator) VALUES (:id, :nr, :b, 'K', 50, 10, :mj, TRUE, 8,"
+              " FALSE)");
+  for (int id = 1; id <= size; ++id) {
+    order.SetParam("id", id).SetParam("nr", "A-" + std::to_string(id)).SetParam("mm", id % 10 == 0);
+    order.SetParam("ac", id % 7 == 0).SetParam("h", 1.0 * (id % 9)).ExecSQL();
+    mit.SetParam("id", id).SetParam("nr", std::to_string(1000 + id)).SetParam("name", "Name " + std::to_string(id));
+    mit.ExecSQL();
+    if (id % 10 == 0) {
+      ress.SetParam("id", id / 10).SetParam("nr", "R" + std::to_string(id / 10));
+      ress.SetParam("b", "Maschine " + std::to_string(id / 10)).SetParam("mj", id % 20 == 0).ExecSQL();
+    }
+  }
+  d.Commit();
+}
+
+db::Database* PreparedLists(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(1));
+  db::Database* d = bench::PreparedDatabase(EngineOf(state), "kxproductionlists" + std::to_string(size), state,
+                                            [size](db::Database& fresh) { FillLists(fresh, size); });
+  if (d == nullptr) return nullptr;
+  db::SetThreadMainDatabase(d);
+  DBConnected = true;
   ReleaseSelectionTables();
-  for (auto [table, sql] : {std::pair{&ProjSelTable, "SELECT RecNo FROM tbl_proj_level WHERE EbeneID > 0 ORDER BY RecNo"},
+  for (auto [table, sql] : {std::pair{&ProjSelTable, "SELECT RecNo FROM tbl_proj_level ORDER BY RecNo"},
                             std::pair{&MitSelTable, "SELECT RecNo FROM tbl_mit ORDER BY RecNo"},
                             std::pair{&RessSelTable, "SELECT RecNo FROM tbl_stamm_ress ORDER BY RecNo"}}) {
     db::MemTable& sel = table();
     sel.Open();
     sel.Empty();
-    db::Query q(d);
+    db::Query q(*d);
     q.SetSQL(sql);
     q.Open();
     AddToSelection(sel, q, "RecNo");
   }
+  return d;
+}
+
+// Both engines (0 SQLite, 1 PostgreSQL) with 1 000 and 10 000 employees
+// and orders.
+void ListSizes(benchmark::internal::Benchmark* b) {
+  for (int size : {1'000, 10'000}) {
+    for (int engine : {0, 1}) b->Args({engine, size});
+  }
+  b->Unit(benchmark::kMillisecond);
 }
 
 void BM_LoadLists(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  SelectAll(*d);
+  if (PreparedLists(state) == nullptr) return;
+  const int size = static_cast<int>(state.range(1));
   for (auto _ : state) {
     tAA_Proj_Liste proj(4000, 2000);
-    tAA_Mit_Liste mit(400, 200);
-    tAA_Ress_Liste ress(100, 50);
+    tAA_Mit_Liste mit(4000, 2000);
+    tAA_Ress_Liste ress(400, 200);
     proj.LoadFromSelection();
     mit.LoadFromSelection();
     ress.LoadFromSelection();
-    if (proj.Count() != kTopOrders * (kOperations + 1) || mit.Count() != kEmployees || ress.Count() != kResources) {
+    if (proj.Count() != size || mit.Count() != size || ress.Count() != size / 10) {
       state.SkipWithError("lists incomplete");
       break;
     }
   }
+  state.SetItemsProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_LoadLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLists)->Apply(ListSizes);
 
+// The same rows read raw, one join with the selection per list; every
+// column touched.
 void BM_Yardstick_LoadLists(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
+  db::Database* d = PreparedLists(state);
   if (d == nullptr) return;
-  SelectAll(*d);
   for (auto _ : state) {
-    double sum = 0;
+    std::size_t n = 0;
     for (const char* sql :
          {"SELECT p.RecNo, p.AutoContinue, p.MehrMasch, p.a_Soll_Qty, p.h_Soll_Mit, p.h_Soll_Ress"
           " FROM tbl_proj_level p JOIN ##projsel s ON s.RecNo = p.RecNo",
@@ -296,12 +342,15 @@ void BM_Yardstick_LoadLists(benchmark::State& state) {
       db::Query q(*d);
       q.SetSQL(sql);
       q.Open();
-      for (; !q.Eof(); q.Next()) sum += q.AsInt("RecNo");
+      for (; !q.Eof(); q.Next()) {
+        for (int i = 0; i < q.FieldCount(); ++i) n += q.Field(i).IsNull() ? 0 : 1;
+      }
     }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(n);
   }
+  state.SetItemsProcessed(state.iterations() * state.range(1));
 }
-BENCHMARK(BM_Yardstick_LoadLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick_LoadLists)->Apply(ListSizes);
 
 tObDateRange Month() {
   return testing::Range(testing::D(1, 3, 2024), testing::D(30, 3, 2024));

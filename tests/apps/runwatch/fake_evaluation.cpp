@@ -61,4 +61,18 @@ bool FakeEvaluation::GetMitProjByZeitpunkt(std::int32_t mitID, TDateTime moment,
   return !q.IsEmpty();
 }
 
+bool FakeEvaluation::GetAllMitProjByZeitpunkt(TDateTime moment,
+                                              std::map<std::int32_t, std::vector<std::string>>& byMit) {
+  byMit.clear();
+  db::Query q(Get_dm_Common().mainDatabase);
+  q.Add("SELECT DISTINCT e.MitID FROM tbl_erg_bde e WHERE e.Von <= :t AND e.Bis >= :t");
+  q.ParamByName("t") = Value::DateTime(moment);
+  q.Open();
+  for (; !q.Eof(); q.Next()) {
+    std::vector<std::string> numbers;
+    if (GetMitProjByZeitpunkt(q.AsInt("MitID"), moment, numbers)) byMit[q.AsInt("MitID")] = std::move(numbers);
+  }
+  return true;
+}
+
 }  // namespace kalvex::testing

@@ -38,6 +38,8 @@ class FakeEvaluation : public runwatch::ProductionEvaluation {
   void FreeRun() override { Call("FreeRun"); }
   void FreeLists() override { Call("FreeLists"); }
   bool GetMitProjByZeitpunkt(std::int32_t mitID, TDateTime moment, std::vector<std::string>& numbers) override;
+  // Asks GetMitProjByZeitpunkt of each employee with a row at the moment.
+  bool GetAllMitProjByZeitpunkt(TDateTime moment, std::map<std::int32_t, std::vector<std::string>>& byMit) override;
   void SetMessageQueueHook(std::function<void()> h) override { hook = std::move(h); }
 
   tObDateRange lastRange;

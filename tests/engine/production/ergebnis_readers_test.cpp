@@ -3,6 +3,7 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "model/settings/rights.h"
 #include "engine/production/ergebnis_readers.h"
 #include "model/tree/proj_lookups.h"
+#include "model/tree/proj_tree_io.h"
 #include "platform/db/query.h"
 #include "tests/engine/production/production_test_db.h"
 
@@ -67,6 +69,37 @@ TEST_P(ErgebnisReadersTest, TheTopOrdersOfAnEmployeeAtAMoment) {
 
   EXPECT_FALSE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, 0));
   EXPECT_FALSE(GetMitProjByZeitpunkt(mit, nullptr, nullptr, At(10, 10)));
+}
+
+// Every employee's orders at once answer as the single reader of each:
+// employees on two top orders, on an order with no top order (a node that
+// is gone, a node without parent), on the root itself, provisional rows.
+TEST_P(ErgebnisReadersTest, TheTopOrdersOfAllEmployeesAsEachOnItsOwn) {
+  const std::int32_t other = Order("B-200");
+  const std::int32_t orphan = Insert("tbl_proj_level", {{"Nummer", "W"}, {"Bezeichnung", "Waise"}});
+  std::vector<std::int32_t> mits = {mit};
+  for (int i = 0; i < 8; ++i) mits.push_back(Insert("tbl_mit", {{"Nachname", "M" + std::to_string(i)}}));
+  const std::vector<std::int32_t> orders = {op1, op2, top, other, orphan, 99999, 0, GetProjRootRecNo()};
+  for (std::size_t i = 0; i < mits.size(); ++i) {
+    Row(orders[i % orders.size()], mits[i], 0, At(10, 8), At(10, 12));
+    Row(orders[(i * 3 + 1) % orders.size()], mits[i], 0, At(10, 9), At(10, 11), i % 2 == 1);
+  }
+  Row(op2, mits[2], 0, At(10, 20), At(10, 21), true);
+  for (TDateTime moment : {At(10, 10), At(10, 22), At(11, 1)}) {
+    std::map<std::int32_t, std::vector<std::string>> all{{12345, {"stale"}}};
+    EXPECT_TRUE(GetAllMitProjByZeitpunkt(&all, nullptr, moment));
+    for (const std::int32_t m : mits) {
+      SCOPED_TRACE(m);
+      std::vector<std::string> one;
+      const bool found = GetMitProjByZeitpunkt(m, &one, nullptr, moment);
+      ASSERT_EQ(all.count(m) == 1, found);
+      if (found) EXPECT_EQ(all[m], one);
+    }
+    EXPECT_EQ(all.count(12345), 0u);
+  }
+  std::map<std::int32_t, std::vector<std::string>> all;
+  EXPECT_FALSE(GetAllMitProjByZeitpunkt(&all, nullptr, 0));
+  EXPECT_FALSE(GetAllMitProjByZeitpunkt(nullptr, nullptr, At(10, 10)));
 }
 
 TEST_P(ErgebnisReadersTest, TheOrdersRowsShowOnlyWhomTheUserMaySee) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,21 @@ void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tOb
   q.ParamByName("NextDT") = b.next;
   AppendProjects(q, "RecNo", false);
   if (expand) rowwalk::ExpandProjSelection();
+}
+
+std::size_t SelectTopOrderTrees(const std::vector<std::int32_t>& nodes) {
+  db::MemTable& projSel = ProjSelTable();
+  projSel.Open();
+  const std::int64_t before = projSel.RecordCount();
+  std::set<std::int32_t> topsAdded;
+  for (const std::int32_t recNo : nodes) {
+    if (recNo <= 0) continue;
+    const std::int32_t top = GetTopProjRecNoBySet(recNo, true);
+    if (top == 0 || !topsAdded.insert(top).second) continue;
+    std::unique_ptr<db::Query> subtree;
+    if (OpenProjSubtree(subtree, top, false, true, false) > 0) AddToSelection(projSel, subtree, "RecNo", true);
+  }
+  return static_cast<std::size_t>(projSel.RecordCount() - before);
 }
 
 }  // namespace kalvex::testing::rowwalk

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/core/obdate.h"
 
@@ -22,5 +23,9 @@ std::size_t SelectChangedProjects(bool empty);
 std::size_t SelectProjBookedInRange(bool empty, const tObDate& from, const tObDate& to);
 void SelectProjectsForRecalc(const tObDateRange* range, bool expand);
 void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to);
+// The order page's walk: for each node in turn its top order
+// (GetTopProjRecNoBySet), and each new top order's subtree added with
+// OpenProjSubtree and AddToSelection. Answers the rows added.
+std::size_t SelectTopOrderTrees(const std::vector<std::int32_t>& nodes);
 
 }  // namespace kalvex::testing::rowwalk

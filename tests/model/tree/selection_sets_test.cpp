@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "model/access/model_database.h"
+#include "model/tree/proj_lookups.h"
 #include "model/tree/selection.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
+#include "platform/db/query.h"
 #include "tests/model/tree/selection_row_walk.h"
 #include "tests/model/tree/tree_test_db.h"
 
@@ -38,7 +41,23 @@ struct Fillers {
   std::size_t (*booked)(bool, const tObDate&, const tObDate&);
   void (*forRecalc)(const tObDateRange*, bool);
   void (*withResults)(int, bool, const tObDate&, const tObDate&);
+  std::size_t (*topTrees)(const std::vector<std::int32_t>&);
 };
+
+// The nodes as a SELECT of v and k (their place in the list).
+std::string NodesSource(const std::vector<std::int32_t>& nodes) {
+  std::string values;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    values += (i ? ", (" : "VALUES (") + std::to_string(nodes[i]) + ", " + std::to_string(i) + ")";
+  }
+  if (values.empty()) values = "VALUES (0, 0)";
+  return "SELECT column1 AS v, column2 AS k FROM (" + values + ") x WHERE column1 > 0";
+}
+
+std::size_t SetTopOrderTrees(const std::vector<std::int32_t>& nodes) {
+  db::Query q(ModelDatabase(nullptr));
+  return SelectTopOrderTrees(q, NodesSource(nodes));
+}
 
 const Fillers kSets = {
     "sets",
@@ -53,6 +72,7 @@ const Fillers kSets = {
     SelectProjBookedInRange,
     SelectProjectsForRecalc,
     SelectProjWithResults,
+    SetTopOrderTrees,
 };
 
 const Fillers kRowWalk = {
@@ -68,6 +88,7 @@ const Fillers kRowWalk = {
     rowwalk::SelectProjBookedInRange,
     rowwalk::SelectProjectsForRecalc,
     rowwalk::SelectProjWithResults,
+    rowwalk::SelectTopOrderTrees,
 };
 
 // What the cases work on: nodes of the tree (deleted and missing ones
@@ -231,6 +252,20 @@ std::vector<Case> Cases() {
            }
          }
        }},
+      {"whole trees of the top orders of nodes in turn (the order page)",
+       [](const Fillers& f, const Plant& p, Trail& t) {
+         t.push_back(static_cast<std::int64_t>(f.topTrees({})));
+         for (unsigned seed = 60; seed < 66; ++seed) {
+           Ids nodes = Sample(p.nodes, 2 + seed % 7, seed);
+           nodes.push_back(nodes.front());  // a node twice
+           nodes.push_back(0);
+           Preset(ProjSelTable(), seed % 2 ? Sample(p.nodes, 3, seed + 100) : Ids{});
+           t.push_back(static_cast<std::int64_t>(f.topTrees(nodes)));
+           Snap(ProjSelTable(), t);
+         }
+         t.push_back(static_cast<std::int64_t>(f.topTrees(p.nodes)));
+         SnapAll(t);
+       }},
   };
 }
 
@@ -259,6 +294,42 @@ class SelectionSetsTest : public TreeDbTest {
       EXPECT_EQ(trails[1], trails[0]);
       EXPECT_GT(trails[0].size(), 8u) << "the case selected nothing";
     }
+    ExpectTopOrdersAlike(p);
+  }
+
+  // The top orders of all nodes at once answer as the single look-ups: by
+  // the bounds (GetTopProjRecNoBySet) and by the parents' walk
+  // (GetTopProjRecNo with the top order's Nummer).
+  void ExpectTopOrdersAlike(const Plant& p) {
+    Ids nodes = p.nodes;
+    nodes.push_back(0);
+    db::Query q(ModelDatabase(nullptr));
+    const std::vector<ProjTopOrder> bySet = GetTopProjRecNosBySet(q, NodesSource(nodes));
+    std::vector<std::pair<std::int32_t, std::int32_t>> expected, got;
+    for (std::int32_t n : nodes) {
+      const std::int32_t top = GetTopProjRecNoBySet(n, true);
+      if (top != 0) expected.emplace_back(n, top);
+    }
+    for (const ProjTopOrder& t : bySet) {
+      got.emplace_back(t.recNo, t.top);
+      EXPECT_EQ(BoundsOf(t.top), std::make_pair(static_cast<std::int64_t>(t.topLft), static_cast<std::int64_t>(t.topRgt)));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(expected.size(), 3u);
+
+    const auto byWalk = GetTopProjNummernByWalk(nodes);
+    std::size_t withTop = 0;
+    for (std::int32_t n : nodes) {
+      SCOPED_TRACE(n);
+      const std::int32_t top = GetTopProjRecNo(n, true);
+      const auto it = byWalk.find(n);
+      ASSERT_EQ(it != byWalk.end(), top != 0);
+      if (top == 0) continue;
+      ++withTop;
+      EXPECT_EQ(it->second.top, top);
+      EXPECT_EQ(it->second.nummer, GetProjNummerByRecNo(top));
+    }
+    EXPECT_GT(withTop, 3u);
   }
 
   void AddResult(std::int32_t projID, std::int32_t mitID, std::int32_t ressID, TDateTime von, TDateTime bis,

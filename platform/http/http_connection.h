@@ -1,0 +1,264 @@
+// One client connection of the remote server, plain or TLS: reads requests
+// with Beast's parser under the server's limits and deadlines, hands each
+// complete one to the road, and writes the answers in order.
+//
+// Everything here runs on the connection's strand, except the worker job,
+// which reads only its own copy of the request and the peerClosed_ flag.
+// Only listener.cpp includes this header.
+#pragma once
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "platform/http/remote_server.h"
+#include "platform/http/request_road.h"
+#include "platform/http/worker_pool.h"
+
+namespace kalvex::http {
+
+// What every connection of one listener shares; lives longer than them all
+// except for the counter, which the last connection may outlive the
+// listener with.
+struct ConnectionShared {
+  const ServerOptions& options;
+  RequestRoad& road;
+  WorkerPool& workers;
+  std::shared_ptr<std::atomic<std::size_t>> open;
+};
+
+// How long a connection that has sent its refusal's answer reads and
+// throws away what the client still sends, so that closing with unread
+// bytes does not reset the connection before the client has read the 400.
+inline constexpr std::chrono::seconds kLingerTime{2};
+
+const char* ReasonPhrase(int status);
+std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
+
+template <class Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+  static constexpr bool kTls = !std::is_same_v<Stream, boost::asio::ip::tcp::socket>;
+  enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
+
+ public:
+  Connection(ConnectionShared& shared, Stream stream, std::string peer)
+      : shared_(shared),
+        open_(shared.open),
+        stream_(std::move(stream)),
+        timer_(stream_.get_executor()),
+        buffer_(std::max<std::size_t>(shared.options.maxHeaderBytes, 8192) + 8192),
+        peer_(std::move(peer)) {}
+  ~Connection() { --*open_; }
+
+  void Start() {
+    if constexpr (kTls) {
+      phase_ = Phase::Handshake;
+      Arm(ReadTimeout());
+      stream_.async_handshake(boost::asio::ssl::stream_base::server,
+                              [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                                if (self->phase_ == Phase::Closed) return;
+                                if (ec) return self->Close();
+                                self->EnterIdle();
+                              });
+    } else {
+      EnterIdle();
+    }
+  }
+
+ private:
+  boost::asio::ip::tcp::socket& Socket() { return boost::beast::get_lowest_layer(stream_); }
+  std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
+
+  void EnterIdle() {
+    phase_ = Phase::Idle;
+    if (buffer_.size() == 0) buffer_.shrink_to_fit();
+    // The first request may take the full time after the connect; later
+    // ones on a kept-alive connection must start within the idle time.
+    Arm(answered_ ? std::chrono::seconds(shared_.options.keepAliveIdleSeconds) : ReadTimeout());
+    Advance();
+  }
+
+  // Parses what the buffer holds and decides what to wait for next.
+  void Advance() {
+    if (phase_ == Phase::Busy || phase_ == Phase::Writing) return Read();  // watches for the client leaving
+    if (phase_ != Phase::Idle && phase_ != Phase::Receiving) return;
+    if (!parser_) {
+      parser_.emplace();
+      parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
+      parser_->body_limit(shared_.options.maxRequestBytes);
+      parser_->eager(true);
+    }
+    if (phase_ == Phase::Idle && buffer_.size() > 0) {
+      phase_ = Phase::Receiving;
+      Arm(ReadTimeout());  // the whole request must arrive within this
+    }
+    while (buffer_.size() > 0 && !parser_->is_done()) {
+      boost::beast::error_code ec;
+      const std::size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == boost::beast::http::error::need_more) break;
+      if (ec) return Refuse("malformed request: " + ec.message());
+      if (used == 0) break;
+    }
+    if (parser_->is_done()) return Dispatch();
+    // An incomplete request is never executed.
+    if (peerClosed_) return Close();
+    if (buffer_.size() == buffer_.max_size()) return Refuse("request does not fit");
+    Read();
+  }
+
+  void Read() {
+    if (reading_ || peerClosed_ || phase_ == Phase::Closed) return;
+    const std::size_t room = buffer_.max_size() - buffer_.size();
+    if (room == 0) return;  // busy with a full buffer: wait for the answer
+    reading_ = true;
+    stream_.async_read_some(buffer_.prepare(std::min<std::size_t>(room, 4096)),
+                            [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+                              self->OnRead(ec, n);
+                            });
+  }
+
+  void OnRead(const boost::system::error_code& ec, std::size_t n) {
+    reading_ = false;
+    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Linger) {
+      buffer_.clear();
+      if (ec) return Close();
+      return Read();
+    }
+    buffer_.commit(n);
+    // End of stream, a reset or a TLS error: nothing more will come, and
+    // a request waiting for a worker is dropped.
+    if (ec) peerClosed_ = true;
+    Advance();
+  }
+
+  void Dispatch() {
+    namespace http = boost::beast::http;
+    http::request<http::string_body> request = parser_->release();
+    parser_.reset();
+    // A transfer coding other than chunked leaves the body's end unknown.
+    if (request.count(http::field::transfer_encoding) && !request.chunked())
+      return Refuse("transfer coding other than chunked");
+    RoadRequest road;
+    road.method = std::string(request.method_string());
+    road.target = std::string(request.target());
+    road.authorization = std::string(request[http::field::authorization]);
+    road.hasOrigin = request.count(http::field::origin) > 0;
+    if (const auto it = request.find("Sec-Fetch-Site"); it != request.end())
+      road.secFetchSite = std::string(it->value());
+    road.sessionId = std::string(request[kSessionHeader]);
+    road.body = std::move(request.body());
+    road.peer = peer_;
+    keepAlive_ = request.keep_alive();
+    http10_ = request.version() < 11;
+
+    std::optional<AdmittedCall> call = shared_.road.Admit(road);
+    if (!call) return Write(BadRequestAnswer());
+    phase_ = Phase::Busy;
+    Disarm();
+    const bool posted = shared_.workers.Post(
+        [self = this->shared_from_this(), call = std::move(*call), road = std::move(road)]() mutable {
+          // Late work is not done: the client went away while the call waited.
+          if (self->peerClosed_) {
+            boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
+            return;
+          }
+          RoadAnswer answer = self->shared_.road.Run(call, road);
+          boost::asio::post(self->stream_.get_executor(),
+                            [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
+        });
+    if (!posted) Close();
+    else Read();
+  }
+
+  void Refuse(const std::string& why) {
+    parser_.reset();
+    shared_.road.LogRefusal(peer_, why);
+    Write(BadRequestAnswer());
+  }
+
+  void Write(RoadAnswer answer) {
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Writing;
+    closeAfter_ = answer.close || !keepAlive_;
+    out_ = AnswerBytes(answer, http10_ && !closeAfter_);
+    Arm(ReadTimeout());
+    boost::asio::async_write(stream_, boost::asio::buffer(out_),
+                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                               self->OnWritten(ec);
+                             });
+  }
+
+  void OnWritten(const boost::system::error_code& ec) {
+    if (phase_ == Phase::Closed) return;
+    out_.clear();
+    out_.shrink_to_fit();
+    if (ec) return Close();
+    answered_ = true;
+    if (closeAfter_) return Linger();
+    EnterIdle();
+  }
+
+  // Ends our side and drains the client's for a moment before closing.
+  void Linger() {
+    phase_ = Phase::Linger;
+    buffer_.clear();
+    boost::system::error_code ignored;
+    Socket().shutdown(boost::asio::socket_base::shutdown_send, ignored);
+    if (peerClosed_) return Close();
+    Arm(kLingerTime);
+    Read();
+  }
+
+  void Close() {
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Closed;
+    peerClosed_ = true;
+    Disarm();
+    boost::system::error_code ignored;
+    Socket().shutdown(boost::asio::socket_base::shutdown_both, ignored);
+    Socket().close(ignored);
+  }
+
+  void Arm(std::chrono::steady_clock::duration after) {
+    const unsigned generation = ++generation_;
+    timer_.expires_after(after);
+    timer_.async_wait([self = this->shared_from_this(), generation](const boost::system::error_code& ec) {
+      if (ec || generation != self->generation_) return;
+      self->Close();
+    });
+  }
+  void Disarm() {
+    ++generation_;
+    timer_.cancel();
+  }
+
+  ConnectionShared& shared_;
+  std::shared_ptr<std::atomic<std::size_t>> open_;
+  Stream stream_;
+  boost::asio::steady_timer timer_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::string out_;
+  std::string peer_;
+  Phase phase_ = Phase::Idle;
+  unsigned generation_ = 0;
+  bool reading_ = false;
+  bool answered_ = false;
+  bool keepAlive_ = true;
+  bool http10_ = false;
+  bool closeAfter_ = false;
+  std::atomic<bool> peerClosed_{false};
+};
+
+}  // namespace kalvex::http

@@ -93,6 +93,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     if (phase_ != Phase::Idle && phase_ != Phase::Receiving) return;
     if (!parser_) {
       parser_.emplace();
+      headerBytes_ = 0;
       parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
       parser_->body_limit(shared_.options.maxRequestBytes);
       parser_->eager(true);
@@ -101,11 +102,23 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       phase_ = Phase::Receiving;
       Arm(ReadTimeout());  // the whole request must arrive within this
     }
+    const std::size_t maxHeader = shared_.options.maxHeaderBytes;
     while (buffer_.size() > 0 && !parser_->is_done()) {
+      // Beast's own header limit counts the request line apart from the
+      // fields; the limit is for both together, so the parser is never
+      // shown more header bytes than are left of it.
+      const auto data = buffer_.data();
+      const bool inHeader = !parser_->is_header_done();
+      const std::size_t offer = inHeader ? std::min(data.size(), maxHeader - headerBytes_) : data.size();
       boost::beast::error_code ec;
-      const std::size_t used = parser_->put(buffer_.data(), ec);
+      const std::size_t used = parser_->put(boost::asio::buffer(data.data(), offer), ec);
       buffer_.consume(used);
-      if (ec == boost::beast::http::error::need_more) break;
+      if (inHeader) headerBytes_ += used;
+      if (ec == boost::beast::http::error::need_more) {
+        if (inHeader && !parser_->is_header_done() && headerBytes_ + (offer - used) >= maxHeader)
+          return Refuse("header over " + std::to_string(maxHeader) + " bytes");
+        break;
+      }
       if (ec) return Refuse("malformed request: " + ec.message());
       if (used == 0) break;
     }
@@ -253,6 +266,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   std::string peer_;
   Phase phase_ = Phase::Idle;
   unsigned generation_ = 0;
+  std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
   bool reading_ = false;
   bool answered_ = false;
   bool keepAlive_ = true;

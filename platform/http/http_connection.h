@@ -13,6 +13,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -134,7 +135,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     const std::size_t room = buffer_.max_size() - buffer_.size();
     if (room == 0) return;  // busy with a full buffer: wait for the answer
     reading_ = true;
-    stream_.async_read_some(buffer_.prepare(std::min<std::size_t>(room, 4096)),
+    // Into a buffer of its own: the parse may consume and the idle state
+    // shrink buffer_ while this read is pending.
+    stream_.async_read_some(boost::asio::buffer(incoming_.data(), std::min(room, incoming_.size())),
                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
                               self->OnRead(ec, n);
                             });
@@ -148,6 +151,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       if (ec) return Close();
       return Read();
     }
+    boost::asio::buffer_copy(buffer_.prepare(n), boost::asio::buffer(incoming_.data(), n));
     buffer_.commit(n);
     // End of stream, a reset or a TLS error: nothing more will come, and
     // a request waiting for a worker is dropped.
@@ -261,6 +265,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   Stream stream_;
   boost::asio::steady_timer timer_;
   boost::beast::flat_buffer buffer_;
+  std::array<char, 4096> incoming_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::string out_;
   std::string peer_;

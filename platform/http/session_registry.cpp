@@ -49,10 +49,11 @@ bool Crypt(const std::array<unsigned char, 16>& key, const unsigned char* in, un
          EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 && EVP_CipherUpdate(ctx.get(), out, &n, in, 16) == 1 && n == 16;
 }
 
-// The block under the ID: issue second (4 bytes), keep-alive seconds (2),
-// counter (8), and two zero bytes that an ID of another key or another
+// The block under the ID: issue time in ms (5 bytes), keep-alive seconds
+// (2), counter (7), and two zero bytes that an ID of another key or another
 // server run almost never decrypts to.
-constexpr std::size_t kCounterAt = 6;
+constexpr std::size_t kLiveAt = 5;
+constexpr std::size_t kCounterAt = 7;
 
 }  // namespace
 
@@ -74,14 +75,14 @@ void SessionRegistry::SetCloseHook(CloseHook hook) {
 }
 
 std::string SessionRegistry::Issue(std::chrono::seconds keepAlive, Clock::time_point now) {
-  const auto second = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now - epoch_).count());
+  const auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - epoch_).count());
   const auto live = static_cast<std::uint16_t>(std::min<std::int64_t>(keepAlive.count(), 0xffff));
   const std::uint64_t count = counter_.fetch_add(1, std::memory_order_relaxed);
   unsigned char block[16] = {};
-  for (int i = 0; i < 4; ++i) block[i] = static_cast<unsigned char>(second >> (8 * i));
-  block[4] = static_cast<unsigned char>(live);
-  block[5] = static_cast<unsigned char>(live >> 8);
-  for (int i = 0; i < 8; ++i) block[kCounterAt + i] = static_cast<unsigned char>(count >> (8 * i));
+  for (std::size_t i = 0; i < kLiveAt; ++i) block[i] = static_cast<unsigned char>(ms >> (8 * i));
+  block[kLiveAt] = static_cast<unsigned char>(live);
+  block[kLiveAt + 1] = static_cast<unsigned char>(live >> 8);
+  for (std::size_t i = 0; i < 7; ++i) block[kCounterAt + i] = static_cast<unsigned char>(count >> (8 * i));
   unsigned char id[16];
   if (!Crypt(key_, block, id, true)) throw std::runtime_error("cannot make a session ID");
   return ToHex(id, sizeof id);
@@ -92,10 +93,10 @@ std::optional<SessionRegistry::Issued> SessionRegistry::Open(const std::string& 
   unsigned char block[16];
   if (!FromHex(id, bytes, sizeof bytes) || !Crypt(key_, bytes, block, false)) return std::nullopt;
   if (block[14] != 0 || block[15] != 0) return std::nullopt;
-  std::uint32_t second = 0;
-  for (int i = 0; i < 4; ++i) second |= static_cast<std::uint32_t>(block[i]) << (8 * i);
-  const std::uint16_t live = static_cast<std::uint16_t>(block[4] | block[5] << 8);
-  return Issued{epoch_ + std::chrono::seconds(second), std::chrono::seconds(live)};
+  std::uint64_t ms = 0;
+  for (std::size_t i = 0; i < kLiveAt; ++i) ms |= static_cast<std::uint64_t>(block[i]) << (8 * i);
+  const auto live = static_cast<std::uint16_t>(block[kLiveAt] | block[kLiveAt + 1] << 8);
+  return Issued{epoch_ + std::chrono::milliseconds(ms), std::chrono::seconds(live)};
 }
 
 std::string SessionRegistry::Touch(const std::string& requestedId, std::chrono::seconds keepAlive) {

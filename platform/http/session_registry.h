@@ -64,6 +64,8 @@ class SessionRegistry {
     std::chrono::seconds keepAlive;
   };
   std::string Issue(std::chrono::seconds keepAlive, Clock::time_point now);
+  // The issue time and keep-alive of an ID this registry made; nullopt for
+  // any other text.
   std::optional<Issued> Open(const std::string& id) const;
   void RunHook(const std::vector<std::string>& closed);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +44,7 @@ class RefusalTest : public testing::RoadTest {
                         gateWake_.notify_all();
                         gateWake_.wait_for(lock, 10s, [this] { return gateOpen_; });
                       }});
+    test.AddFunction({"keep", {}, [](CallContext& call) { call.KeepSession(); }});
     test.AddFunction({"badname", {}, [](CallContext& call) {
                         call.result.AddRow()["NN"] = std::string("M\xfcller");  // Latin-1, as another program wrote it
                       }});
@@ -223,6 +225,47 @@ TEST_F(RefusalTest, BodiesJsonCannotHoldAnswerTheInvalidJsonError) {
     EXPECT_FALSE(res->has_header("EXCEPTION_WHAT"));
   }
   EXPECT_EQ(handlerRuns, 0);
+}
+
+// A call without a session costs no stored session; the session is stored
+// when its client comes back with it in time or a handler keeps something
+// in it. An ID the server never issued gets a new one.
+TEST_F(RefusalTest, SessionsAreStoredOnlyWhenReturnedOrKept) {
+  httplib::Client client = NewClient();
+  std::string first;
+  for (int i = 0; i < 50; ++i) {
+    auto res = client.Post("/test/echo", KeyHeaders(), kEcho, "application/json");
+    ASSERT_TRUE(res);
+    if (i == 0) first = res->get_header_value(kSessionHeader);
+    EXPECT_EQ(res->get_header_value(kSessionHeader).size(), 32u);
+  }
+  EXPECT_EQ(server->SessionCount(), 0u);
+
+  httplib::Headers back = KeyHeaders();
+  back.emplace(kSessionHeader, first);
+  auto res = client.Post("/test/echo", back, kEcho, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value(kSessionHeader), first);
+  EXPECT_EQ(server->SessionCount(), 1u);
+
+  res = client.Post("/test/keep", KeyHeaders(), "{}", "application/json");
+  ASSERT_TRUE(res);
+  const std::string kept = res->get_header_value(kSessionHeader);
+  EXPECT_EQ(server->SessionCount(), 2u);
+
+  httplib::Headers forged = KeyHeaders();
+  forged.emplace(kSessionHeader, "0123456789abcdef0123456789abcdef");
+  res = client.Post("/test/echo", forged, kEcho, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->get_header_value(kSessionHeader), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(server->SessionCount(), 2u);
+
+  // Both stored sessions end and run the close hook, the kept one among them.
+  std::vector<std::string> closed;
+  server->SetSessionCloseHook([&](const std::string& id) { closed.push_back(id); });
+  EXPECT_EQ(server->Sessions().SweepExpired(std::chrono::steady_clock::now() + 61s), 2u);
+  server->SetSessionCloseHook({});
+  EXPECT_NE(std::find(closed.begin(), closed.end(), kept), closed.end());
 }
 
 // A browser page may send a simple POST to any address; without a key the

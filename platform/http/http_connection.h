@@ -12,6 +12,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/http/remote_server.h"
@@ -95,6 +98,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     if (!parser_) {
       parser_.emplace();
       headerBytes_ = 0;
+      continueSent_ = false;
       parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
       parser_->body_limit(shared_.options.maxRequestBytes);
       parser_->eager(true);
@@ -124,6 +128,12 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       if (used == 0) break;
     }
     if (parser_->is_done()) return Dispatch();
+    if (parser_->is_header_done() && !continueSent_) {
+      // A client that asks first (curl does for larger bodies) would
+      // otherwise wait a second before it sends the body.
+      continueSent_ = true;
+      if (boost::beast::iequals(parser_->get()[boost::beast::http::field::expect], "100-continue")) SendContinue();
+    }
     // An incomplete request is never executed.
     if (peerClosed_) return Close();
     if (buffer_.size() == buffer_.max_size()) return Refuse("request does not fit");
@@ -183,19 +193,52 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     if (!call) return Write(BadRequestAnswer());
     phase_ = Phase::Busy;
     Disarm();
-    const bool posted = shared_.workers.Post(
-        [self = this->shared_from_this(), call = std::move(*call), road = std::move(road)]() mutable {
-          // Late work is not done: the client went away while the call waited.
-          if (self->peerClosed_) {
-            boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
-            return;
-          }
-          RoadAnswer answer = self->shared_.road.Run(call, road);
-          boost::asio::post(self->stream_.get_executor(),
-                            [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
+    // Plain TCP: the worker sends the answer itself, saving the hop back to
+    // an I/O thread before the client has it. Nothing else touches the
+    // socket while the call is busy (no deadline is armed, only the watching
+    // read, which a send does not disturb); an interim answer still being
+    // written rules it out.
+    const bool sendDirect = !kTls && !continueWriting_;
+    const bool keepAliveHeader = http10_ && keepAlive_;
+    const bool keepAlive = keepAlive_;
+    const bool posted = shared_.workers.Post([self = this->shared_from_this(), call = std::move(*call),
+                                              road = std::move(road), sendDirect, keepAliveHeader,
+                                              keepAlive]() mutable {
+      // Late work is not done: the client went away while the call waited.
+      if (self->peerClosed_) {
+        boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
+        return;
+      }
+      RoadAnswer answer = self->shared_.road.Run(call, road);
+      if (sendDirect) {
+        const bool closeAfter = answer.close || !keepAlive;
+        std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
+        const ssize_t n = ::send(self->Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        boost::asio::post(self->stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
+          self->WriteRest(std::move(bytes), sent, closeAfter);
         });
+        return;
+      }
+      boost::asio::post(self->stream_.get_executor(),
+                        [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
+    });
     if (!posted) Close();
     else Read();
+  }
+
+  // The part of a directly sent answer that the socket did not take at once.
+  void WriteRest(std::string bytes, std::size_t sent, bool closeAfter) {
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Writing;
+    closeAfter_ = closeAfter;
+    if (sent == bytes.size()) return OnWritten({});
+    out_ = std::move(bytes);
+    Arm(ReadTimeout());
+    boost::asio::async_write(stream_, boost::asio::buffer(out_.data() + sent, out_.size() - sent),
+                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                               self->OnWritten(ec);
+                             });
   }
 
   void Refuse(const std::string& why) {
@@ -204,8 +247,30 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     Write(BadRequestAnswer());
   }
 
+  void SendContinue() {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    continueWriting_ = true;
+    boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
+                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                               self->continueWriting_ = false;
+                               if (self->phase_ == Phase::Closed) return;
+                               if (ec) return self->Close();
+                               if (self->waitingAnswer_) {
+                                 RoadAnswer answer = std::move(*self->waitingAnswer_);
+                                 self->waitingAnswer_.reset();
+                                 self->Write(std::move(answer));
+                               }
+                             });
+  }
+
   void Write(RoadAnswer answer) {
     if (phase_ == Phase::Closed) return;
+    if (continueWriting_) {
+      // One write at a time: the answer follows the interim one.
+      phase_ = Phase::Writing;
+      waitingAnswer_ = std::move(answer);
+      return;
+    }
     phase_ = Phase::Writing;
     closeAfter_ = answer.close || !keepAlive_;
     out_ = AnswerBytes(answer, http10_ && !closeAfter_);
@@ -272,6 +337,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   Phase phase_ = Phase::Idle;
   unsigned generation_ = 0;
   std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
+  bool continueSent_ = false;
+  bool continueWriting_ = false;
+  std::optional<RoadAnswer> waitingAnswer_;
   bool reading_ = false;
   bool answered_ = false;
   bool keepAlive_ = true;

@@ -62,8 +62,10 @@ struct ServerOptions {
   std::size_t maxRequestBytes = 128000;
   std::size_t maxHeaderBytes = 16000;
   std::size_t maxConnections = 10000;
-  std::size_t ioThreads = 2;
-  std::size_t workerThreads = 32;
+  std::size_t ioThreads = 4;
+  // Calls of one module run one after the other, so more workers than a
+  // few per module only wait on the module locks.
+  std::size_t workerThreads = 16;
   int keepAliveIdleSeconds = 5;
   int readTimeoutSeconds = 60;
   std::chrono::seconds sessionKeepAlive{60};

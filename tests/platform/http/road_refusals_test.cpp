@@ -159,6 +159,17 @@ TEST_F(RefusalTest, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_EQ(handlerRuns, 3);
 }
 
+TEST_F(RefusalTest, ClientThatAsksBeforeTheBodyIsToldToContinue) {
+  RawClient client(server->BoundPort());
+  const std::string request = PostBytes("/test/echo", kEcho, "Expect: 100-continue\r\n");
+  ASSERT_TRUE(client.Send(request.substr(0, request.size() - kEcho.size())));
+  EXPECT_EQ(client.Receive(300ms).bytes, "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(client.Send(kEcho));
+  const RawClient::Received got = client.Receive(300ms);
+  EXPECT_EQ(got.bytes.substr(0, got.bytes.find("\r\n")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(handlerRuns, 1);
+}
+
 TEST_F(RefusalTest, IdleKeptAliveConnectionIsClosed) {
   RawClient client(server->BoundPort());
   ASSERT_TRUE(client.Send(PostBytes("/test/echo", kEcho)));

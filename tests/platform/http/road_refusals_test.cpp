@@ -279,6 +279,37 @@ TEST_F(RefusalTest, SessionsAreStoredOnlyWhenReturnedOrKept) {
   EXPECT_NE(std::find(closed.begin(), closed.end(), kept), closed.end());
 }
 
+TEST(RoadLog, RefusalsOncePerPeerAndMinuteEveryExceptionWithFunctionAndPeer) {
+  std::vector<std::string> lines;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+  RefusalLog log;
+  log.Refused("10.0.0.7:50001", "method GET");
+  log.Refused("10.0.0.7:50002", "missing or wrong key");  // same peer, another port
+  log.Refused("10.0.0.8:50003", "method GET");
+  SetTraceSink(previous);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Refused a request from 10.0.0.7:50001: method GET",
+                                             "Refused a request from 10.0.0.8:50003: method GET"}));
+}
+
+TEST_F(RefusalTest, HandlerExceptionIsLoggedWithFunctionAndPeerButNotAnswered) {
+  std::vector<std::string> lines;
+  std::mutex m;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(m);
+    lines.emplace_back(line);
+  });
+  auto res = NewClient().Post("/test/throw", KeyHeaders(), "{}", "application/json");
+  SetTraceSink(previous);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(res->body, kInternalErrorBody);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain");
+  for (const auto& [name, value] : res->headers) EXPECT_EQ(value.find("kaputt"), std::string::npos) << name;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Exception in /test/throw called from 127.0.0.1:")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(": kaputt")) << lines[0];
+}
+
 // A browser page may send a simple POST to any address; without a key the
 // server refuses whatever a page sent. With a key, Origin is harmless.
 TEST(RoadBrowserRequests, RefusedOnlyWithoutKey) {

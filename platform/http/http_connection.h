@@ -64,9 +64,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   ~Connection() { --*open_; }
 
   void Start() {
+    // The handshake and the whole first request must arrive within this.
+    Arm(ReadTimeout());
     if constexpr (kTls) {
       phase_ = Phase::Handshake;
-      Arm(ReadTimeout());
       stream_.async_handshake(boost::asio::ssl::stream_base::server,
                               [self = this->shared_from_this()](const boost::system::error_code& ec) {
                                 if (self->phase_ == Phase::Closed) return;
@@ -85,9 +86,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   void EnterIdle() {
     phase_ = Phase::Idle;
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
-    // The first request may take the full time after the connect; later
-    // ones on a kept-alive connection must start within the idle time.
-    Arm(answered_ ? std::chrono::seconds(shared_.options.keepAliveIdleSeconds) : ReadTimeout());
+    // The first request runs on the deadline of the connect; a later one on
+    // a kept-alive connection must start within the idle time.
+    if (answered_) Arm(std::chrono::seconds(shared_.options.keepAliveIdleSeconds));
     Advance();
   }
 
@@ -105,7 +106,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     }
     if (phase_ == Phase::Idle && buffer_.size() > 0) {
       phase_ = Phase::Receiving;
-      Arm(ReadTimeout());  // the whole request must arrive within this
+      if (answered_) Arm(ReadTimeout());  // the whole request must arrive within this
     }
     const std::size_t maxHeader = shared_.options.maxHeaderBytes;
     while (buffer_.size() > 0 && !parser_->is_done()) {

@@ -170,6 +170,21 @@ TEST_F(RefusalTest, ClientThatAsksBeforeTheBodyIsToldToContinue) {
   EXPECT_EQ(handlerRuns, 1);
 }
 
+// The deadline (1 s here) runs from the connect for the first request: a
+// client that waits and then dribbles is not given a fresh second.
+TEST_F(RefusalTest, FirstRequestMustArriveWithinTheDeadlineOfTheConnect) {
+  RawClient client(server->BoundPort());
+  const std::string request = PostBytes("/test/echo", kEcho);
+  std::this_thread::sleep_for(600ms);
+  client.Send(request.substr(0, 20));
+  std::this_thread::sleep_for(600ms);
+  client.Send(request.substr(20));
+  const RawClient::Received got = client.Receive(2s);
+  EXPECT_EQ(got.bytes, "");
+  EXPECT_TRUE(got.closed);
+  EXPECT_EQ(handlerRuns, 0);
+}
+
 TEST_F(RefusalTest, IdleKeptAliveConnectionIsClosed) {
   RawClient client(server->BoundPort());
   ASSERT_TRUE(client.Send(PostBytes("/test/echo", kEcho)));

@@ -36,11 +36,6 @@ void WorkerPool::Stop() {
   dropped.clear();
 }
 
-std::size_t WorkerPool::Waiting() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return jobs_.size();
-}
-
 void WorkerPool::Run() {
   for (;;) {
     std::function<void()> job;

@@ -25,12 +25,11 @@ class WorkerPool {
   bool Post(std::function<void()> job);
   // Lets the running jobs end, drops the waiting ones and joins the threads.
   void Stop();
-  std::size_t Waiting() const;
 
  private:
   void Run();
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stop_ = false;

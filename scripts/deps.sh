@@ -11,7 +11,7 @@ PACKAGES=(
   libpq-dev postgresql-15 postgresql-client-15
   libssl-dev openssl
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
-  libcpp-httplib-dev nlohmann-json3-dev
+  libboost1.81-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
   poppler-utils
 )

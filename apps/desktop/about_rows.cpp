@@ -1,6 +1,6 @@
 #include "apps/desktop/about_rows.h"
 
-#include <httplib.h>
+#include <boost/version.hpp>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -80,7 +80,9 @@ std::vector<std::string> AboutVersionRows(AboutVariant variant) {
   std::vector<std::string> rows;
   rows.push_back("Datenbank-Engine;" + DatabaseEngineText() + ";");
   if (variant == AboutVariant::Selfdesk) {
-    rows.push_back(std::string("HTTP-Server;") + CPPHTTPLIB_VERSION + ";");
+    // The HTTP server is Boost.Beast, versioned with Boost.
+    rows.push_back("HTTP-Server;" + std::to_string(BOOST_VERSION / 100000) + "." +
+                   std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100) + ";");
     rows.push_back("Report-Engine;" + ExeVersion + ";");
   }
   rows.push_back(std::string("UI-Engine;") + qVersion() + ";");

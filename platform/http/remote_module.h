@@ -21,12 +21,17 @@ namespace kalvex::http {
 class RemoteModule;
 
 // What a handler gets: the checked parameters, the answer to fill, the
-// caller's session and its module.
+// caller's session and its module. A handler that registers something
+// under the session ID calls KeepSession, so that the session is stored and
+// its close hook runs when it ends; other calls cost no stored session.
 struct CallContext {
   const CallParams& params;
   CallResult& result;
   const std::string& sessionId;
   RemoteModule& module;
+  bool sessionKept = false;
+
+  void KeepSession() { sessionKept = true; }
 };
 
 using RemoteHandler = std::function<void(CallContext&)>;

@@ -1,28 +1,38 @@
-// The road of a remote-function call over cpp-httplib.
+// The road of a remote-function call over HTTP/1.1 (Boost.Beast on Asio).
 //
 //   POST /<module>/<function>            (e.g. /common/login)
 //   Authorization: Bearer <secure key>
 //   X-Kalvex-Session: <ID>               (optional; the answer names it)
 //   {"PNr": "1001", ...}
 //
-// Refused, with 400, the body "Status 400: Bad Request" and
-// "Connection: close", before any handler runs:
-//   - a method other than POST, an unknown module or function;
-//   - a missing or wrong key (compared in constant time; an empty key in the
-//     options lets every caller in);
-//   - a Content-Length above maxRequestBytes (refused before the body is
-//     read; a chunked body is cut at that size);
-//   - a request line and headers above maxHeaderBytes together, and any
-//     line that cpp-httplib itself refuses (its 413, 414 and 8192-byte line
-//     limit become the same answer).
-// A body that is not a JSON object, a missing required parameter or one of
-// the wrong type gets 400 with {"Error": "..."} in English, naming the
-// parameter. An exception out of a handler gives 500 and the body
-// "Status 500: Internal Server Error", a trace line and the exception hook.
+// A few I/O threads accept, read and write every connection asynchronously,
+// so an open, idle or slow connection costs a socket and a small buffer, not
+// a thread. A request that has arrived whole goes to a bounded pool of
+// worker threads, which run the handlers (request_road.h says what is
+// checked and answered); a request waiting for a worker holds no thread.
 //
-// Workers: cpp-httplib ties a worker thread to each open connection, so the
-// pool has at least minWorkers; an idle keep-alive connection is closed
-// after keepAliveIdleSeconds, a stalled read after readTimeoutSeconds.
+// Reading is strict HTTP/1.1 (Beast's parser) with the limits enforced as
+// the bytes arrive: the request line and headers at most maxHeaderBytes
+// together, the body at most maxRequestBytes. Conflicting lengths, a length
+// beside chunked, a bad chunk and every other malformed request get 400
+// "Status 400: Bad Request" and the connection is closed; nothing reaches a
+// module. A request must arrive whole within readTimeoutSeconds of its
+// first byte (of the connect for the first one); one that does not is never
+// executed and its connection is closed. An idle keep-alive connection is
+// closed after keepAliveIdleSeconds. Pipelined requests are answered in
+// order, one at a time.
+//
+// Late work is not done: a request whose client closed the connection
+// before a worker took it up is dropped unexecuted. A client that
+// half-closes its side after a complete request looks the same on the wire
+// and is dropped too.
+//
+// At most maxConnections are open at once; more are accepted and closed at
+// once rather than queued into silence. Bind raises the process's
+// open-files limit to its hard limit.
+//
+// HTTPS (both TLS files set): TLS 1.2 and 1.3 only, forward-secret suites
+// only.
 #pragma once
 
 #include <atomic>
@@ -38,16 +48,10 @@
 #include <vector>
 
 #include "platform/http/remote_module.h"
+#include "platform/http/request_road.h"
 #include "platform/http/session_registry.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace kalvex::http {
-
-inline constexpr const char* kBadRequestBody = "Status 400: Bad Request";
-inline constexpr const char* kInternalErrorBody = "Status 500: Internal Server Error";
 
 struct ServerOptions {
   std::string address;  // empty: all interfaces
@@ -57,12 +61,22 @@ struct ServerOptions {
   std::string tlsKeyFile;
   std::size_t maxRequestBytes = 128000;
   std::size_t maxHeaderBytes = 16000;
-  std::size_t minWorkers = 128;
+  std::size_t maxConnections = 10000;
+  std::size_t ioThreads = 4;
+  // Calls of one module run one after the other, so more workers than a
+  // few per module only wait on the module locks.
+  std::size_t workerThreads = 16;
   int keepAliveIdleSeconds = 5;
   int readTimeoutSeconds = 60;
   std::chrono::seconds sessionKeepAlive{60};
   std::chrono::milliseconds sweepInterval{1000};
 };
+
+// Raises the open-files soft limit of the process to its hard limit; answers
+// the soft limit in force afterwards.
+std::size_t RaiseOpenFilesLimit();
+
+class Listener;
 
 class RemoteServer {
  public:
@@ -75,18 +89,19 @@ class RemoteServer {
   bool IsTls() const;
 
   // Modules live longer than the server; add them before Bind.
-  void AddModule(RemoteModule& module);
+  void AddModule(RemoteModule& module) { road_.AddModule(module); }
   void SetSessionCloseHook(SessionRegistry::CloseHook hook) { sessions_.SetCloseHook(std::move(hook)); }
   // Called (on the worker) with every exception that left a handler.
-  void SetExceptionHook(std::function<void(const std::exception&)> hook) { exceptionHook_ = std::move(hook); }
+  void SetExceptionHook(std::function<void(const std::exception&)> hook) { road_.SetExceptionHook(std::move(hook)); }
 
   // Binds the listening socket; false when that fails (port taken, TLS
   // files not loadable). Starts the session sweeper on first success.
   bool Bind();
-  // Accepts connections until Stop; answers when the listener ends.
-  // False when it ended without Stop (the listener was lost).
+  // Serves connections until Stop; answers when the listener ends. False
+  // when it ended without Stop (the listener was lost); Bind may follow.
   bool ListenAfterBind();
-  // Ends listening and closes the open connections' workers.
+  // Ends listening, closes the open connections and waits for the running
+  // handlers.
   void Stop();
   bool Stopping() const { return stopping_; }
   int BoundPort() const { return boundPort_; }
@@ -96,20 +111,19 @@ class RemoteServer {
   SessionRegistry& Sessions() { return sessions_; }
 
  private:
-  void MakeServer();
-  void Route();
   void SweepLoop();
+  void StopSweeper();
 
   ServerOptions options_;
-  std::unique_ptr<httplib::Server> server_;
-  std::vector<RemoteModule*> modules_;
   SessionRegistry sessions_;
-  std::function<void(const std::exception&)> exceptionHook_;
+  RequestRoad road_;
   std::shared_ptr<std::atomic<std::size_t>> openConnections_;
+  std::unique_ptr<Listener> listener_;
   std::atomic<bool> stopping_{false};
-  // Set while a thread is inside ListenAfterBind, so that Stop can wait for
-  // the listener to take its stop.
-  std::atomic<bool> listening_{false};
+  // Orders Stop against the start and end of ListenAfterBind.
+  std::mutex runMutex_;
+  std::condition_variable runEnded_;
+  bool running_ = false;
   int boundPort_ = 0;
 
   std::mutex sweepMutex_;

@@ -52,6 +52,8 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
                                 int code = GetTerminalGUID(termNr, scope.Database(), guid);
                                 if (code == kResOk) code = GetTerminalSWTSettings(termNr, scope.Database(), settings);
                                 if (code == kResOk) code = registry_.RegisterTerminalSession(guid, call.sessionId);
+                                // The registration lives as long as the session, so the session is stored.
+                                if (code == kResOk) call.KeepSession();
                                 if (code == kResInvalid) guid = NullGUID;
                                 call.result.SetRes(code);
                                 call.result.Set("DevGUID", GUIDToString(guid));

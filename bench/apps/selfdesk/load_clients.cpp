@@ -10,30 +10,36 @@
 #include <thread>
 #include <vector>
 
+#include "bench/apps/selfdesk/bare_beast_server.h"
 #include "platform/http/session_registry.h"
 
 namespace kalvex::bench {
 
 using Clock = std::chrono::steady_clock;
 
-void Load(benchmark::State& state, int port, const std::string& path, const std::string& body) {
+void Load(benchmark::State& state, int port, const std::string& path, const std::string& body, int clientCount,
+          int callsPerClient) {
+  // Each client and each server socket is a descriptor of this process.
+  http::RaiseOpenFilesLimit();
   std::vector<double> latencies;
   std::mutex latencyMutex;
   std::atomic<int> failures{0};
   std::string firstFailure;
   double seconds = 0;
   std::size_t calls = 0;
+  std::vector<double> clientRates;
   for (auto _ : state) {
     // Every client opens its keep-alive connection first (the listener's
     // short accept queue refuses a burst of 64 connects now and then), then
     // all start together.
-    std::barrier ready(kClients + 1);
+    std::barrier ready(clientCount + 1);
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < clientCount; ++c) {
       clients.emplace_back([&] {
         httplib::Client client("127.0.0.1", port);
         client.set_keep_alive(true);
         client.set_tcp_nodelay(true);
+        client.set_read_timeout(30, 0);
         httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kKey}};
         for (int attempt = 0; attempt < 20; ++attempt) {
           auto res = client.Post(path, headers, body, "application/json");
@@ -45,8 +51,9 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
         }
         ready.arrive_and_wait();
         std::vector<double> own;
-        own.reserve(kCallsPerClient);
-        for (int i = 0; i < kCallsPerClient; ++i) {
+        own.reserve(static_cast<std::size_t>(callsPerClient));
+        const auto ownStart = Clock::now();
+        for (int i = 0; i < callsPerClient; ++i) {
           const auto t0 = Clock::now();
           auto res = client.Post(path, headers, body, "application/json");
           own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -58,24 +65,30 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
             }
           }
         }
+        const double ownSeconds = std::chrono::duration<double>(Clock::now() - ownStart).count();
         std::lock_guard<std::mutex> lock(latencyMutex);
         latencies.insert(latencies.end(), own.begin(), own.end());
+        clientRates.push_back(callsPerClient / ownSeconds);
       });
     }
     ready.arrive_and_wait();
     const auto start = Clock::now();
     for (std::thread& t : clients) t.join();
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    calls += static_cast<std::size_t>(kClients) * kCallsPerClient;
+    calls += static_cast<std::size_t>(clientCount) * static_cast<std::size_t>(callsPerClient);
   }
   std::sort(latencies.begin(), latencies.end());
   state.counters["req_per_s"] = static_cast<double>(calls) / seconds;
   state.counters["p99_ms"] = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
+  if (!clientRates.empty()) {
+    state.counters["client_min_per_s"] = *std::min_element(clientRates.begin(), clientRates.end());
+    state.counters["client_max_per_s"] = *std::max_element(clientRates.begin(), clientRates.end());
+  }
   if (failures > 0) state.SkipWithError(("calls failed: " + std::to_string(failures.load()) + ", first: " + firstFailure).c_str());
 }
 
-void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path,
-                const std::string& body) {
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path, const std::string& body,
+                int clients, int callsPerClient) {
   http::ServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
@@ -84,25 +97,15 @@ void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");
   std::thread listener([&] { server.ListenAfterBind(); });
-  Load(state, server.BoundPort(), path, body);
+  Load(state, server.BoundPort(), path, body, clients, callsPerClient);
   server.Stop();
   listener.join();
 }
 
 void LoadBare(benchmark::State& state, const std::string& path, const std::string& body,
-              const std::function<std::string(const httplib::Request&)>& answer) {
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
-  server.set_keep_alive_max_count(1000000);
-  server.set_tcp_nodelay(true);
-  server.Post(path, [&](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(answer(req), "application/json");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  Load(state, port, path, body);
-  server.stop();
-  listener.join();
+              const std::function<std::string(const std::string&)>& answer, int clients, int callsPerClient) {
+  const BareBeastServer server(path, answer);
+  Load(state, server.Port(), path, body, clients, callsPerClient);
 }
 
 }  // namespace kalvex::bench

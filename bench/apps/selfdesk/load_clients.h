@@ -1,11 +1,12 @@
-// The load of Selfdesk's server benchmarks: 64 client threads with
-// keep-alive connections, each keeping its session, sending 100 calls one
-// after the other, all starting together. Counters: requests per second
-// ("req_per_s") and the 99th percentile of the latency in ms ("p99_ms").
+// The load of Selfdesk's server benchmarks: client threads with keep-alive
+// connections, each keeping its session, sending calls one after the
+// other, all starting together. Counters: requests per second
+// ("req_per_s"), the 99th percentile of the latency in ms ("p99_ms"), and
+// the slowest and fastest client's own calls per second
+// ("client_min_per_s", "client_max_per_s"): no client may starve.
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <functional>
 #include <string>
@@ -20,15 +21,17 @@ inline constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 
 // Runs the load against a port and reports its counters; failed calls mark
 // the benchmark as failed.
-void Load(benchmark::State& state, int port, const std::string& path, const std::string& body);
+void Load(benchmark::State& state, int port, const std::string& path, const std::string& body,
+          int clients = kClients, int callsPerClient = kCallsPerClient);
 
 // Our server with the module on a free port of 127.0.0.1, loaded on path.
-void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path,
-                const std::string& body);
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path, const std::string& body,
+                int clients = kClients, int callsPerClient = kCallsPerClient);
 
-// The yardstick: a bare cpp-httplib server with one handler answering
-// answer(request), on a pool of the 128 workers RemoteServer starts with.
+// The yardstick: a bare Boost.Beast server (bare_beast_server.h) with one
+// handler answering answer(request body).
 void LoadBare(benchmark::State& state, const std::string& path, const std::string& body,
-              const std::function<std::string(const httplib::Request&)>& answer);
+              const std::function<std::string(const std::string&)>& answer, int clients = kClients,
+              int callsPerClient = kCallsPerClient);
 
 }  // namespace kalvex::bench

@@ -2,7 +2,7 @@
 // clients (load_clients.h), each beside its yardstick:
 //
 //   Gglist               "/common/gglist" through the module.
-//   BareGglist           a bare cpp-httplib handler answering the same bytes.
+//   BareGglist           a bare Boost.Beast handler answering the same bytes.
 //   Heartbeat            "/swt/heartbeat_SWT" through the module.
 //   BareHeartbeat        a bare handler answering {"Res":0}.
 //   Login/<engine>       "/common/login" with the right PIN (200 employees).
@@ -10,7 +10,6 @@
 //                        number, employee row, employment, supervisor count)
 //                        on a pooled session, without our road, gate or lock.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <string>
 
@@ -77,7 +76,7 @@ void BM_BareGglist(benchmark::State& state) {
   for (const std::string& name : GehtgrundNamen) list.push_back(name);
   r.Set("List", list);
   const std::string answer = r.Dump();
-  LoadBare(state, "/common/gglist", "{}", [&](const httplib::Request&) { return answer; });
+  LoadBare(state, "/common/gglist", "{}", [&](const std::string&) { return answer; });
 }
 
 void BM_Heartbeat(benchmark::State& state) {
@@ -86,7 +85,7 @@ void BM_Heartbeat(benchmark::State& state) {
 }
 
 void BM_BareHeartbeat(benchmark::State& state) {
-  LoadBare(state, "/swt/heartbeat_SWT", "{}", [](const httplib::Request&) { return std::string(R"({"Res":0})"); });
+  LoadBare(state, "/swt/heartbeat_SWT", "{}", [](const std::string&) { return std::string(R"({"Res":0})"); });
 }
 
 void BM_Login(benchmark::State& state, db::Engine engine) {
@@ -99,8 +98,8 @@ void BM_Login(benchmark::State& state, db::Engine engine) {
 void BM_BareLogin(benchmark::State& state, db::Engine engine) {
   if (!Connect(engine, state)) return;
   const std::string alias = DataName(engine);
-  LoadBare(state, "/common/login", kLoginBody, [&](const httplib::Request& req) {
-    const http::Json params = http::Json::parse(req.body);
+  LoadBare(state, "/common/login", kLoginBody, [&](const std::string& requestBody) {
+    const http::Json params = http::Json::parse(requestBody);
     db::PooledSession session = Get_dm_Common().mainSessionPool.Acquire();
     db::Database& db = session->OpenDatabase(alias);
     const std::int32_t mitID = GetMitarbeiterRecNoByPersNr(params["PNr"].get<std::string>(), &db);

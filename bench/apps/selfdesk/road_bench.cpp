@@ -1,18 +1,17 @@
-// The remote-function road under load: 64 client threads with keep-alive
-// connections, each sending calls one after the other.
+// The remote-function road under load: 64 and 1 024 client threads with
+// keep-alive connections, each sending calls one after the other.
 //
-//   Road/ServerOwn   "Res" and the 30 leave-reason names through the key
-//                    check, the session, the parameter check and the
-//                    module lock.
-//   Bare/ServerOwn   the yardstick: a bare cpp-httplib handler answering the
-//                    same bytes on a pool of the same size.
+//   Road/ServerOwn/<clients>   "Res" and the 30 leave-reason names through
+//                              the key check, the session, the parameter
+//                              check and the module lock.
+//   Bare/ServerOwn/<clients>   the yardstick: a bare Boost.Beast handler
+//                              answering the same bytes.
 //   Road/PinLogin    a call doing the PIN log-in's reads (personnel number,
 //                    employee row, employment) on a request database of the
 //                    SQLite data database.
 //
 // Counters: requests per second and the 99th percentile of the latency in ms.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <mutex>
 #include <string>
@@ -34,6 +33,9 @@ namespace {
 using bench::LoadBare;
 using bench::LoadModule;
 
+// 1 024 clients send fewer calls each, so that a round stays short.
+int CallsPerClient(const benchmark::State& state) { return state.range(0) > 256 ? 30 : bench::kCallsPerClient; }
+
 std::string LeaveReasonAnswer() {
   http::CallResult r;
   r.Set("List", GehtgrundNamen);
@@ -46,12 +48,15 @@ void BM_Road_ServerOwn(benchmark::State& state) {
                         std::lock_guard<std::mutex> lock(call.module.Lock());
                         call.result.Set("List", GehtgrundNamen);
                       }});
-  LoadModule(state, module, "/common/gglist", R"({"PNr":"1001"})");
+  LoadModule(state, module, "/common/gglist", R"({"PNr":"1001"})", static_cast<int>(state.range(0)),
+             CallsPerClient(state));
 }
 
 void BM_Bare_ServerOwn(benchmark::State& state) {
   const std::string answer = LeaveReasonAnswer();
-  LoadBare(state, "/common/gglist", R"({"PNr":"1001"})", [&](const httplib::Request&) { return answer; });
+  LoadBare(
+      state, "/common/gglist", R"({"PNr":"1001"})", [&](const std::string&) { return answer; },
+      static_cast<int>(state.range(0)), CallsPerClient(state));
 }
 
 void BM_Road_PinLogin(benchmark::State& state) {
@@ -90,8 +95,8 @@ void BM_Road_PinLogin(benchmark::State& state) {
   DestroyDataModules();
 }
 
-BENCHMARK(BM_Road_ServerOwn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Bare_ServerOwn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Road_ServerOwn)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Bare_ServerOwn)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Road_PinLogin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -150,7 +150,9 @@ TEST_P(SelfdeskWindowTest, TerminalsAreNotCountedAsConnections) {
   window_->UpdateServerInfo();
   EXPECT_EQ(window_->Connections().text(), "0");
   EXPECT_EQ(window_->SWTConn().text(), "5");
-  EXPECT_EQ(window_->Sessions().text(), "7");  // and the two others' sessions
+  // The two "gglist" callers never came back with their session and kept
+  // nothing in it, so it costs no stored session.
+  EXPECT_EQ(window_->Sessions().text(), "5");
 }
 
 TEST_P(SelfdeskWindowTest, CloseMinimisesAndCancelKeepsServing) {

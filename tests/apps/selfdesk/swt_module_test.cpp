@@ -125,6 +125,18 @@ TEST_P(SwtModuleTest, AnEndingSessionGivesUpItsFirstRegistration) {
   EXPECT_EQ(server_.Server()->Sessions().SweepExpired(std::chrono::steady_clock::now() + std::chrono::seconds(25)), 0u);
 }
 
+// A terminal that connects without a session registers under the new ID;
+// that session is stored at once, so its end still gives up the
+// registration.
+TEST_P(SwtModuleTest, ConnectWithoutSessionKeepsTheNewOne) {
+  const Answer first = Connect(1, "");
+  EXPECT_EQ(first.body["Res"], 0);
+  EXPECT_EQ(server_.Server()->SessionCount(), 1u);
+  EXPECT_EQ(Connect(1, NewSession()).body["Res"], 10);
+  server_.Server()->Sessions().SweepExpired(std::chrono::steady_clock::now() + std::chrono::seconds(31));
+  EXPECT_EQ(swt_.RegisteredTerminals(), 0u);
+}
+
 KALVEX_INSTANTIATE_DB_TEST(SwtModuleTest);
 
 }  // namespace

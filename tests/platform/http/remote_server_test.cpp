@@ -76,13 +76,6 @@ TEST_F(RoadTest, BadRequestsAreRefusedBeforeAnyHandlerRuns) {
          return c.Post("/test/echo", h, okBody, "application/json");
        },
        400, kBadRequestBody},
-      {"one 9000-byte header",
-       [&](httplib::Client& c) {
-         httplib::Headers h = KeyHeaders();
-         h.emplace("X-Big", std::string(9000, 'a'));
-         return c.Post("/test/echo", h, okBody, "application/json");
-       },
-       400, kBadRequestBody},
       {"missing key", [&](httplib::Client& c) { return c.Post("/test/echo", okBody, "application/json"); }, 400,
        kBadRequestBody},
       {"wrong key",

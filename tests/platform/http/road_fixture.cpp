@@ -47,12 +47,14 @@ void RoadTest::SetUp() {
   AddSlow(test_);
   AddSlow(other_);
   short_.AddFunction({"ping", {}, [](CallContext&) {}});
+  AddFunctions(test_);
 
   ServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
   options.secureKey = kTestKey;
   options.sweepInterval = std::chrono::milliseconds(100);
+  AdjustOptions(options);
   server = std::make_unique<RemoteServer>(options);
   server->AddModule(test_);
   server->AddModule(other_);

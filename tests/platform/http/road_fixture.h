@@ -25,6 +25,10 @@ class RoadTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Hooks of a derived fixture, run before the server binds.
+  virtual void AdjustOptions(ServerOptions&) {}
+  virtual void AddFunctions(RemoteModule& /*test*/) {}
+
   httplib::Client NewClient() const;
   static httplib::Headers KeyHeaders() { return {{"Authorization", std::string("Bearer ") + kTestKey}}; }
 

@@ -1,0 +1,352 @@
+// One client connection of the remote server, plain or TLS: reads requests
+// with Beast's parser under the server's limits and deadlines, hands each
+// complete one to the road, and writes the answers in order.
+//
+// Everything here runs on the connection's strand, except the worker job,
+// which reads only its own copy of the request and the peerClosed_ flag.
+// Only listener.cpp includes this header.
+#pragma once
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/http/remote_server.h"
+#include "platform/http/request_road.h"
+#include "platform/http/worker_pool.h"
+
+namespace kalvex::http {
+
+// What every connection of one listener shares; lives longer than them all
+// except for the counter, which the last connection may outlive the
+// listener with.
+struct ConnectionShared {
+  const ServerOptions& options;
+  RequestRoad& road;
+  WorkerPool& workers;
+  std::shared_ptr<std::atomic<std::size_t>> open;
+};
+
+// How long a connection that has sent its refusal's answer reads and
+// throws away what the client still sends, so that closing with unread
+// bytes does not reset the connection before the client has read the 400.
+inline constexpr std::chrono::seconds kLingerTime{2};
+
+const char* ReasonPhrase(int status);
+std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
+
+template <class Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+  static constexpr bool kTls = !std::is_same_v<Stream, boost::asio::ip::tcp::socket>;
+  enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
+
+ public:
+  Connection(ConnectionShared& shared, Stream stream, std::string peer)
+      : shared_(shared),
+        open_(shared.open),
+        stream_(std::move(stream)),
+        timer_(stream_.get_executor()),
+        buffer_(std::max<std::size_t>(shared.options.maxHeaderBytes, 8192) + 8192),
+        peer_(std::move(peer)) {}
+  ~Connection() { --*open_; }
+
+  void Start() {
+    // The handshake and the whole first request must arrive within this.
+    Arm(ReadTimeout());
+    if constexpr (kTls) {
+      phase_ = Phase::Handshake;
+      stream_.async_handshake(boost::asio::ssl::stream_base::server,
+                              [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                                if (self->phase_ == Phase::Closed) return;
+                                if (ec) return self->Close();
+                                self->EnterIdle();
+                              });
+    } else {
+      EnterIdle();
+    }
+  }
+
+ private:
+  boost::asio::ip::tcp::socket& Socket() { return boost::beast::get_lowest_layer(stream_); }
+  std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
+
+  void EnterIdle() {
+    phase_ = Phase::Idle;
+    if (buffer_.size() == 0) buffer_.shrink_to_fit();
+    // The first request runs on the deadline of the connect; a later one on
+    // a kept-alive connection must start within the idle time.
+    if (answered_) Arm(std::chrono::seconds(shared_.options.keepAliveIdleSeconds));
+    Advance();
+  }
+
+  // Parses what the buffer holds and decides what to wait for next.
+  void Advance() {
+    if (phase_ == Phase::Busy || phase_ == Phase::Writing) return Read();  // watches for the client leaving
+    if (phase_ != Phase::Idle && phase_ != Phase::Receiving) return;
+    if (!parser_) {
+      parser_.emplace();
+      headerBytes_ = 0;
+      continueSent_ = false;
+      parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
+      parser_->body_limit(shared_.options.maxRequestBytes);
+      parser_->eager(true);
+    }
+    if (phase_ == Phase::Idle && buffer_.size() > 0) {
+      phase_ = Phase::Receiving;
+      if (answered_) Arm(ReadTimeout());  // the whole request must arrive within this
+    }
+    const std::size_t maxHeader = shared_.options.maxHeaderBytes;
+    while (buffer_.size() > 0 && !parser_->is_done()) {
+      // Beast's own header limit counts the request line apart from the
+      // fields; the limit is for both together, so the parser is never
+      // shown more header bytes than are left of it.
+      const auto data = buffer_.data();
+      const bool inHeader = !parser_->is_header_done();
+      const std::size_t offer = inHeader ? std::min(data.size(), maxHeader - headerBytes_) : data.size();
+      boost::beast::error_code ec;
+      const std::size_t used = parser_->put(boost::asio::buffer(data.data(), offer), ec);
+      buffer_.consume(used);
+      if (inHeader) headerBytes_ += used;
+      if (ec == boost::beast::http::error::need_more) {
+        if (inHeader && !parser_->is_header_done() && headerBytes_ + (offer - used) >= maxHeader)
+          return Refuse("header over " + std::to_string(maxHeader) + " bytes");
+        break;
+      }
+      if (ec) return Refuse("malformed request: " + ec.message());
+      if (used == 0) break;
+    }
+    if (parser_->is_done()) return Dispatch();
+    if (parser_->is_header_done() && !continueSent_) {
+      // A client that asks first (curl does for larger bodies) would
+      // otherwise wait a second before it sends the body.
+      continueSent_ = true;
+      if (boost::beast::iequals(parser_->get()[boost::beast::http::field::expect], "100-continue")) SendContinue();
+    }
+    // An incomplete request is never executed.
+    if (peerClosed_) return Close();
+    if (buffer_.size() == buffer_.max_size()) return Refuse("request does not fit");
+    Read();
+  }
+
+  void Read() {
+    if (reading_ || peerClosed_ || phase_ == Phase::Closed) return;
+    const std::size_t room = buffer_.max_size() - buffer_.size();
+    if (room == 0) return;  // busy with a full buffer: wait for the answer
+    reading_ = true;
+    // Into a buffer of its own: the parse may consume and the idle state
+    // shrink buffer_ while this read is pending.
+    stream_.async_read_some(boost::asio::buffer(incoming_.data(), std::min(room, incoming_.size())),
+                            [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+                              self->OnRead(ec, n);
+                            });
+  }
+
+  void OnRead(const boost::system::error_code& ec, std::size_t n) {
+    reading_ = false;
+    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Linger) {
+      buffer_.clear();
+      if (ec) return Close();
+      return Read();
+    }
+    boost::asio::buffer_copy(buffer_.prepare(n), boost::asio::buffer(incoming_.data(), n));
+    buffer_.commit(n);
+    // End of stream, a reset or a TLS error: nothing more will come, and
+    // a request waiting for a worker is dropped.
+    if (ec) peerClosed_ = true;
+    Advance();
+  }
+
+  void Dispatch() {
+    namespace http = boost::beast::http;
+    http::request<http::string_body> request = parser_->release();
+    parser_.reset();
+    // A transfer coding other than chunked leaves the body's end unknown.
+    if (request.count(http::field::transfer_encoding) && !request.chunked())
+      return Refuse("transfer coding other than chunked");
+    RoadRequest road;
+    road.method = std::string(request.method_string());
+    road.target = std::string(request.target());
+    road.authorization = std::string(request[http::field::authorization]);
+    road.hasOrigin = request.count(http::field::origin) > 0;
+    if (const auto it = request.find("Sec-Fetch-Site"); it != request.end())
+      road.secFetchSite = std::string(it->value());
+    road.sessionId = std::string(request[kSessionHeader]);
+    road.body = std::move(request.body());
+    road.peer = peer_;
+    keepAlive_ = request.keep_alive();
+    http10_ = request.version() < 11;
+
+    std::optional<AdmittedCall> call = shared_.road.Admit(road);
+    if (!call) return Write(BadRequestAnswer());
+    phase_ = Phase::Busy;
+    Disarm();
+    // Plain TCP: the worker sends the answer itself, saving the hop back to
+    // an I/O thread before the client has it. Nothing else touches the
+    // socket while the call is busy (no deadline is armed, only the watching
+    // read, which a send does not disturb); an interim answer still being
+    // written rules it out.
+    const bool sendDirect = !kTls && !continueWriting_;
+    const bool keepAliveHeader = http10_ && keepAlive_;
+    const bool keepAlive = keepAlive_;
+    const bool posted = shared_.workers.Post([self = this->shared_from_this(), call = std::move(*call),
+                                              road = std::move(road), sendDirect, keepAliveHeader,
+                                              keepAlive]() mutable {
+      // Late work is not done: the client went away while the call waited.
+      if (self->peerClosed_) {
+        boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
+        return;
+      }
+      RoadAnswer answer = self->shared_.road.Run(call, road);
+      if (sendDirect) {
+        const bool closeAfter = answer.close || !keepAlive;
+        std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
+        const ssize_t n = ::send(self->Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        boost::asio::post(self->stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
+          self->WriteRest(std::move(bytes), sent, closeAfter);
+        });
+        return;
+      }
+      boost::asio::post(self->stream_.get_executor(),
+                        [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
+    });
+    if (!posted) Close();
+    else Read();
+  }
+
+  // The part of a directly sent answer that the socket did not take at once.
+  void WriteRest(std::string bytes, std::size_t sent, bool closeAfter) {
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Writing;
+    closeAfter_ = closeAfter;
+    if (sent == bytes.size()) return OnWritten({});
+    out_ = std::move(bytes);
+    Arm(ReadTimeout());
+    boost::asio::async_write(stream_, boost::asio::buffer(out_.data() + sent, out_.size() - sent),
+                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                               self->OnWritten(ec);
+                             });
+  }
+
+  void Refuse(const std::string& why) {
+    parser_.reset();
+    shared_.road.LogRefusal(peer_, why);
+    Write(BadRequestAnswer());
+  }
+
+  void SendContinue() {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    continueWriting_ = true;
+    boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
+                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                               self->continueWriting_ = false;
+                               if (self->phase_ == Phase::Closed) return;
+                               if (ec) return self->Close();
+                               if (self->waitingAnswer_) {
+                                 RoadAnswer answer = std::move(*self->waitingAnswer_);
+                                 self->waitingAnswer_.reset();
+                                 self->Write(std::move(answer));
+                               }
+                             });
+  }
+
+  void Write(RoadAnswer answer) {
+    if (phase_ == Phase::Closed) return;
+    if (continueWriting_) {
+      // One write at a time: the answer follows the interim one.
+      phase_ = Phase::Writing;
+      waitingAnswer_ = std::move(answer);
+      return;
+    }
+    phase_ = Phase::Writing;
+    closeAfter_ = answer.close || !keepAlive_;
+    out_ = AnswerBytes(answer, http10_ && !closeAfter_);
+    Arm(ReadTimeout());
+    boost::asio::async_write(stream_, boost::asio::buffer(out_),
+                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                               self->OnWritten(ec);
+                             });
+  }
+
+  void OnWritten(const boost::system::error_code& ec) {
+    if (phase_ == Phase::Closed) return;
+    out_.clear();
+    out_.shrink_to_fit();
+    if (ec) return Close();
+    answered_ = true;
+    if (closeAfter_) return Linger();
+    EnterIdle();
+  }
+
+  // Ends our side and drains the client's for a moment before closing.
+  void Linger() {
+    phase_ = Phase::Linger;
+    buffer_.clear();
+    boost::system::error_code ignored;
+    Socket().shutdown(boost::asio::socket_base::shutdown_send, ignored);
+    if (peerClosed_) return Close();
+    Arm(kLingerTime);
+    Read();
+  }
+
+  void Close() {
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Closed;
+    peerClosed_ = true;
+    Disarm();
+    boost::system::error_code ignored;
+    Socket().shutdown(boost::asio::socket_base::shutdown_both, ignored);
+    Socket().close(ignored);
+  }
+
+  void Arm(std::chrono::steady_clock::duration after) {
+    const unsigned generation = ++generation_;
+    timer_.expires_after(after);
+    timer_.async_wait([self = this->shared_from_this(), generation](const boost::system::error_code& ec) {
+      if (ec || generation != self->generation_) return;
+      self->Close();
+    });
+  }
+  void Disarm() {
+    ++generation_;
+    timer_.cancel();
+  }
+
+  ConnectionShared& shared_;
+  std::shared_ptr<std::atomic<std::size_t>> open_;
+  Stream stream_;
+  boost::asio::steady_timer timer_;
+  boost::beast::flat_buffer buffer_;
+  std::array<char, 4096> incoming_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::string out_;
+  std::string peer_;
+  Phase phase_ = Phase::Idle;
+  unsigned generation_ = 0;
+  std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
+  bool continueSent_ = false;
+  bool continueWriting_ = false;
+  std::optional<RoadAnswer> waitingAnswer_;
+  bool reading_ = false;
+  bool answered_ = false;
+  bool keepAlive_ = true;
+  bool http10_ = false;
+  bool closeAfter_ = false;
+  std::atomic<bool> peerClosed_{false};
+};
+
+}  // namespace kalvex::http

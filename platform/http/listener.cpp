@@ -1,0 +1,179 @@
+#include "platform/http/listener.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/http/http_connection.h"
+#include "platform/http/tls_context.h"
+#include "platform/trace.h"
+
+namespace kalvex::http {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 500: return "Internal Server Error";
+  }
+  return "Unknown";
+}
+
+std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
+  std::string out;
+  out.reserve(answer.body.size() + 160);
+  out += "HTTP/1.1 ";
+  out += std::to_string(answer.status);
+  out += ' ';
+  out += ReasonPhrase(answer.status);
+  out += "\r\nContent-Type: ";
+  out += answer.contentType;
+  out += "\r\nContent-Length: ";
+  out += std::to_string(answer.body.size());
+  if (!answer.sessionId.empty()) {
+    out += "\r\n";
+    out += kSessionHeader;
+    out += ": ";
+    out += answer.sessionId;
+  }
+  if (answer.close) out += "\r\nConnection: close";
+  else if (keepAliveHeader) out += "\r\nConnection: keep-alive";
+  out += "\r\n\r\n";
+  out += answer.body;
+  return out;
+}
+
+struct Listener::Impl {
+  Impl(const ServerOptions& options, RequestRoad& road, std::shared_ptr<std::atomic<std::size_t>> open)
+      : workers(std::max<std::size_t>(options.workerThreads, 1)),
+        shared{options, road, workers, std::move(open)},
+        acceptor(io),
+        retry(io) {}
+
+  void Accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec, tcp::socket socket) {
+      if (ec) return OnAcceptError(ec);
+      if (*shared.open >= shared.options.maxConnections) {
+        // Full: closed at once, so the client learns it now rather than
+        // waiting in the backlog for nothing.
+        boost::system::error_code ignored;
+        socket.close(ignored);
+      } else {
+        Start(std::move(socket));
+      }
+      Accept();
+    });
+  }
+
+  void Start(tcp::socket socket) {
+    boost::system::error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);  // answers are small; no Nagle delay
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec) return;  // gone already
+    std::string peer = remote.address().to_string() + ":" + std::to_string(remote.port());
+    ++*shared.open;
+    if (tls) {
+      using TlsStream = asio::ssl::stream<tcp::socket>;
+      std::make_shared<Connection<TlsStream>>(shared, TlsStream(std::move(socket), *tls), std::move(peer))->Start();
+    } else {
+      std::make_shared<Connection<tcp::socket>>(shared, std::move(socket), std::move(peer))->Start();
+    }
+  }
+
+  void OnAcceptError(const boost::system::error_code& ec) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    // Out of descriptors or memory, or a connection that went before it was
+    // taken: the listener itself is fine, so try again shortly.
+    if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+        ec == asio::error::connection_aborted || ec.value() == ENFILE || ec == asio::error::connection_reset) {
+      retry.expires_after(std::chrono::milliseconds(50));
+      retry.async_wait([this](const boost::system::error_code& waited) {
+        if (!waited) Accept();
+      });
+      return;
+    }
+    Trace("Listener lost: " + ec.message());
+    lost = true;
+    io.stop();
+  }
+
+  // Declared first, destroyed last: the connections' TLS streams use it.
+  std::unique_ptr<asio::ssl::context> tls;
+  asio::io_context io;
+  WorkerPool workers;
+  ConnectionShared shared;
+  tcp::acceptor acceptor;
+  asio::steady_timer retry;
+  std::atomic<bool> lost{false};
+};
+
+Listener::Listener(const ServerOptions& options, RequestRoad& road, std::shared_ptr<std::atomic<std::size_t>> open)
+    : impl_(std::make_unique<Impl>(options, road, std::move(open))) {}
+
+Listener::~Listener() {
+  Stop();
+  // The pending handlers and with them the connections go with the
+  // io_context, after the workers (Stop) and before the TLS context.
+  impl_.reset();
+}
+
+bool Listener::Bind(std::string& error) {
+  const ServerOptions& options = impl_->shared.options;
+  if (!options.tlsCertFile.empty() && !options.tlsKeyFile.empty()) {
+    impl_->tls = MakeServerTlsContext(options.tlsCertFile, options.tlsKeyFile, error);
+    if (!impl_->tls) return false;
+  }
+  boost::system::error_code ec;
+  const asio::ip::address address =
+      asio::ip::make_address(options.address.empty() ? "0.0.0.0" : options.address, ec);
+  if (ec) {
+    error = "bad address " + options.address;
+    return false;
+  }
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
+  tcp::acceptor& acceptor = impl_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  // Only a restart may take the port over from its own closing
+  // connections: SO_REUSEADDR, never SO_REUSEPORT (a second server on the
+  // port would take half of the calls).
+  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = ec.message();
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    return false;
+  }
+  port_ = acceptor.local_endpoint().port();
+  impl_->Accept();
+  return true;
+}
+
+bool Listener::Run() {
+  const std::size_t count = std::max<std::size_t>(impl_->shared.options.ioThreads, 1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back([this] { impl_->io.run(); });
+  impl_->io.run();
+  for (std::thread& t : threads) t.join();
+  return !impl_->lost;
+}
+
+void Listener::Stop() {
+  if (!impl_) return;
+  asio::post(impl_->io, [impl = impl_.get()] {
+    boost::system::error_code ignored;
+    impl->acceptor.close(ignored);
+    impl->retry.cancel();
+  });
+  impl_->workers.Stop();
+  impl_->io.stop();
+}
+
+}  // namespace kalvex::http

@@ -1,0 +1,145 @@
+#include "platform/http/request_road.h"
+
+#include <openssl/crypto.h>
+
+#include "platform/trace.h"
+
+namespace kalvex::http {
+
+namespace {
+
+bool KeyMatches(const std::string& expected, const std::string& authorization) {
+  if (expected.empty()) return true;
+  static const std::string prefix = "Bearer ";
+  if (authorization.size() != prefix.size() + expected.size() || authorization.compare(0, prefix.size(), prefix) != 0) {
+    // Same work for a wrong length, so the time tells nothing about the key.
+    CRYPTO_memcmp(expected.data(), expected.data(), expected.size());
+    return false;
+  }
+  return CRYPTO_memcmp(authorization.data() + prefix.size(), expected.data(), expected.size()) == 0;
+}
+
+// "/module/function" without a query: the module path and the name.
+bool SplitTarget(std::string_view target, std::string_view& path, std::string_view& name) {
+  target = target.substr(0, target.find('?'));
+  if (target.size() < 4 || target[0] != '/') return false;
+  const std::size_t slash = target.find('/', 1);
+  if (slash == std::string_view::npos || slash == 1 || slash + 1 == target.size()) return false;
+  path = target.substr(0, slash);
+  name = target.substr(slash + 1);
+  return name.find('/') == std::string_view::npos;
+}
+
+RoadAnswer ErrorAnswer(const std::string& message) {
+  RoadAnswer answer;
+  answer.status = 400;
+  answer.body = Json{{"Error", message}}.dump();
+  return answer;
+}
+
+RoadAnswer InternalError() {
+  RoadAnswer answer;
+  answer.status = 500;
+  answer.contentType = "text/plain";
+  answer.body = kInternalErrorBody;
+  return answer;
+}
+
+}  // namespace
+
+RoadAnswer BadRequestAnswer() {
+  RoadAnswer answer;
+  answer.status = 400;
+  answer.contentType = "text/plain";
+  answer.body = kBadRequestBody;
+  answer.close = true;
+  return answer;
+}
+
+void RefusalLog::Refused(const std::string& peer, std::string_view why) {
+  // The port changes with every connection; the address is the peer.
+  const std::string address = peer.substr(0, peer.rfind(':'));
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Many peers in a minute: forget the old ones rather than grow.
+    if (last_.size() > 4096) last_.clear();
+    const auto [it, fresh] = last_.try_emplace(address, now);
+    if (!fresh) {
+      if (now - it->second < std::chrono::minutes(1)) return;
+      it->second = now;
+    }
+  }
+  Trace("Refused a request from " + peer + ": " + std::string(why));
+}
+
+std::optional<AdmittedCall> RequestRoad::Admit(const RoadRequest& request) {
+  auto refuse = [&](std::string_view why) -> std::optional<AdmittedCall> {
+    refusals_.Refused(request.peer, why);
+    return std::nullopt;
+  };
+  if (request.method != "POST") return refuse("method " + request.method);
+  std::string_view path, name;
+  if (!SplitTarget(request.target, path, name)) return refuse("no remote function in the target");
+  if (!KeyMatches(secureKey_, request.authorization)) return refuse("missing or wrong key");
+  if (secureKey_.empty() && (request.hasOrigin || (request.secFetchSite && *request.secFetchSite != "none")))
+    return refuse("sent by a web page to a server without key");
+  for (RemoteModule* module : modules_) {
+    if (module->Path() != path) continue;
+    const RemoteFunction* function = module->Find(std::string(name));
+    if (!function || !function->handler) break;
+    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name)};
+  }
+  return refuse("unknown remote function");
+}
+
+RoadAnswer RequestRoad::Run(const AdmittedCall& call, const RoadRequest& request) {
+  Json body;
+  try {
+    body = Json::parse(request.body);
+  } catch (const Json::exception&) {
+    // A parse error, but also a number JSON cannot hold ({"a":1e400}).
+    return ErrorAnswer("The request body is not valid JSON");
+  }
+  Json checked;
+  if (auto error = CheckParams(body, call.function->params, checked)) return ErrorAnswer(*error);
+
+  RemoteModule& module = *call.module;
+  const std::chrono::seconds live =
+      module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
+  RoadAnswer answer;
+  try {
+    answer.sessionId = sessions_.Touch(request.sessionId, live);
+    const CallParams params(std::move(checked));
+    CallResult result;
+    CallContext context{params, result, answer.sessionId, module};
+    call.function->handler(context);
+    if (context.sessionKept) sessions_.Keep(answer.sessionId, live);
+    answer.body = DumpAnswer(result, call.name);
+  } catch (const std::exception& e) {
+    Trace("Exception in " + call.name + " called from " + request.peer + ": " + e.what());
+    if (exceptionHook_) {
+      try {
+        exceptionHook_(e);
+      } catch (const std::exception& hookError) {
+        Trace("Exception hook of " + call.name + " failed: " + hookError.what());
+      }
+    }
+    return InternalError();
+  } catch (...) {
+    Trace("Exception in " + call.name + " called from " + request.peer);
+    return InternalError();
+  }
+  return answer;
+}
+
+std::string DumpAnswer(const CallResult& result, const std::string& function) {
+  try {
+    return result.Fields().dump();
+  } catch (const OrderedJson::type_error&) {
+    Trace("Invalid UTF-8 in the answer of " + function + " replaced");
+    return result.Fields().dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  }
+}
+
+}  // namespace kalvex::http

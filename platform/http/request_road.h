@@ -1,0 +1,112 @@
+// What happens to a request once it has arrived whole and well-formed: the
+// checks that refuse it before any module (on the I/O thread, costing no
+// worker), then on a worker the body, the declared parameters, the session
+// and the handler. Knows nothing of sockets; the connection hands it the
+// few header values it needs.
+//
+// Refused with "Status 400: Bad Request" and the connection closed:
+//   - a method other than POST, a target other than /<module>/<function>,
+//     an unknown module or function;
+//   - a missing or wrong key (compared in constant time);
+//   - on a server without key, a request that a browser page sent: one with
+//     an Origin header or a Sec-Fetch-Site other than "none". Any web page
+//     could otherwise book for anyone on the plant's network. With a key
+//     nothing more is needed: a page cannot add Authorization to another
+//     site's request without a preflight, which this server never grants.
+// Answered with 400 and {"Error": "..."} in English: a body that is not a
+// JSON object (a number JSON cannot hold included), a missing parameter or
+// one of the wrong type. A handler's exception gives 500 and
+// "Status 500: Internal Server Error"; its text goes to the log only.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/http/remote_module.h"
+#include "platform/http/session_registry.h"
+
+namespace kalvex::http {
+
+inline constexpr const char* kBadRequestBody = "Status 400: Bad Request";
+inline constexpr const char* kInternalErrorBody = "Status 500: Internal Server Error";
+
+// The parts of a request the road looks at.
+struct RoadRequest {
+  std::string method;
+  std::string target;
+  std::string authorization;
+  bool hasOrigin = false;
+  std::optional<std::string> secFetchSite;
+  std::string sessionId;
+  std::string body;
+  std::string peer;  // "address:port", for the log
+};
+
+// A call that passed the checks: its module and function.
+struct AdmittedCall {
+  RemoteModule* module = nullptr;
+  const RemoteFunction* function = nullptr;
+  std::string name;  // "/module/function", for the log
+};
+
+struct RoadAnswer {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::string sessionId;  // empty: no session header in the answer
+  bool close = false;     // the connection ends after this answer
+};
+
+// The fixed refusal: 400, the one body, the connection closed.
+RoadAnswer BadRequestAnswer();
+
+// Writes one line per peer and minute at most, so that a client sending
+// rubbish cannot fill the log.
+class RefusalLog {
+ public:
+  void Refused(const std::string& peer, std::string_view why);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::chrono::steady_clock::time_point> last_;
+};
+
+class RequestRoad {
+ public:
+  RequestRoad(std::string secureKey, SessionRegistry& sessions, std::chrono::seconds sessionKeepAlive)
+      : secureKey_(std::move(secureKey)), sessions_(sessions), sessionKeepAlive_(sessionKeepAlive) {}
+
+  void AddModule(RemoteModule& module) { modules_.push_back(&module); }
+  void SetExceptionHook(std::function<void(const std::exception&)> hook) { exceptionHook_ = std::move(hook); }
+
+  // The checks before any module; nullopt: refuse (logged here).
+  std::optional<AdmittedCall> Admit(const RoadRequest& request);
+  // Runs an admitted call on the calling (worker) thread.
+  RoadAnswer Run(const AdmittedCall& call, const RoadRequest& request);
+
+  // A request the connection refused itself (malformed, too large).
+  void LogRefusal(const std::string& peer, std::string_view why) { refusals_.Refused(peer, why); }
+
+ private:
+  std::string secureKey_;
+  SessionRegistry& sessions_;
+  std::chrono::seconds sessionKeepAlive_;
+  std::vector<RemoteModule*> modules_;
+  std::function<void(const std::exception&)> exceptionHook_;
+  RefusalLog refusals_;
+};
+
+// The answer's text; bytes that are not valid UTF-8 are replaced by U+FFFD
+// and one line naming the function goes to the log, so that one bad row
+// written by another program does not turn a whole list into an error.
+std::string DumpAnswer(const CallResult& result, const std::string& function);
+
+}  // namespace kalvex::http

@@ -1,0 +1,44 @@
+// A plain TCP client for the tests that must put exact bytes on the wire
+// (malformed framing, pipelining, half-closes) and see whether the server
+// closes the connection.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace kalvex::http::testing {
+
+class RawClient {
+ public:
+  explicit RawClient(int port);  // connects to 127.0.0.1; Connected() tells
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // Sends all bytes; false when the server has stopped taking them.
+  bool Send(std::string_view bytes);
+  void ShutdownWrite();
+  void Close();
+
+  struct Received {
+    std::string bytes;
+    bool closed = false;  // the server ended the connection
+  };
+  // Reads until the server closes or nothing came for quiet.
+  Received Receive(std::chrono::milliseconds quiet);
+
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// "POST <target>" with the test key and the body, Content-Length set.
+std::string PostBytes(const std::string& target, const std::string& body, const std::string& extraHeaders = "");
+
+// How many answers the bytes hold, by their status lines.
+int CountAnswers(const std::string& bytes);
+
+}  // namespace kalvex::http::testing

@@ -1,0 +1,390 @@
+// The server's framing and refusals on real sockets with exact bytes: what
+// is answered, whether the connection is closed, and that no handler ran
+// (the echo handler stands for every writer of a row).
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http/remote_server.h"
+#include "platform/trace.h"
+#include "tests/platform/http/raw_client.h"
+#include "tests/platform/http/road_fixture.h"
+
+namespace kalvex::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CountAnswers;
+using testing::PostBytes;
+using testing::RawClient;
+
+const std::string kEcho = R"({"PNr":"1001","Count":2})";  // 24 bytes
+
+// Short deadlines so that a silent client is given up within the test; one
+// worker, so that a call can be kept waiting behind another.
+class RefusalTest : public testing::RoadTest {
+ protected:
+  void AdjustOptions(ServerOptions& options) override {
+    options.readTimeoutSeconds = 1;
+    options.keepAliveIdleSeconds = 1;
+    options.workerThreads = 1;
+  }
+  void AddFunctions(RemoteModule& test) override {
+    test.AddFunction({"gate", {}, [this](CallContext&) {
+                        std::unique_lock<std::mutex> lock(gateMutex_);
+                        gateEntered_ = true;
+                        gateWake_.notify_all();
+                        gateWake_.wait_for(lock, 10s, [this] { return gateOpen_; });
+                      }});
+    test.AddFunction({"keep", {}, [](CallContext& call) { call.KeepSession(); }});
+    test.AddFunction({"badname", {}, [](CallContext& call) {
+                        call.result.AddRow()["NN"] = std::string("M\xfcller");  // Latin-1, as another program wrote it
+                      }});
+  }
+  void WaitInGate() {
+    std::unique_lock<std::mutex> lock(gateMutex_);
+    gateWake_.wait_for(lock, 10s, [this] { return gateEntered_; });
+  }
+  void OpenGate() {
+    std::lock_guard<std::mutex> lock(gateMutex_);
+    gateOpen_ = true;
+    gateWake_.notify_all();
+  }
+
+ private:
+  std::mutex gateMutex_;
+  std::condition_variable gateWake_;
+  bool gateEntered_ = false;
+  bool gateOpen_ = false;
+};
+
+TEST_F(RefusalTest, FramingAndLimits) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool shutdownAfter;  // the client half-closes after sending
+    const char* status;  // the one answer's status line; nullptr: no answer at all
+    bool closed;         // the server ends the connection
+    int runs;            // echo handler runs
+  };
+  // The request line and headers up to the blank line's end: n bytes.
+  auto headerOf = [](std::size_t n) {
+    const std::size_t base = PostBytes("/test/echo", kEcho, "X-Fill: \r\n").size() - kEcho.size();
+    return PostBytes("/test/echo", kEcho, "X-Fill: " + std::string(n - base, 'a') + "\r\n");
+  };
+  const Case cases[] = {
+      {"whole header 16 001 bytes", headerOf(16001), false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"whole header 16 000 bytes", headerOf(16000), false, "HTTP/1.1 200 OK", false, 1},
+      {"one 9 000-byte header line", PostBytes("/test/echo", kEcho, "X-Big: " + std::string(9000, 'a') + "\r\n"), false,
+       "HTTP/1.1 200 OK", false, 1},
+      {"body 128 001 bytes", PostBytes("/test/echo", std::string(128001, ' ')), false, "HTTP/1.1 400 Bad Request", true,
+       0},
+      {"short body, then close",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nContent-Length: 200\r\n\r\n" + kEcho,
+       true, nullptr, true, 0},
+      {"short body, then silence",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nContent-Length: 200\r\n\r\n" + kEcho,
+       false, nullptr, true, 0},
+      {"two Content-Lengths", PostBytes("/test/echo", kEcho, "Content-Length: 25\r\n"), false,
+       "HTTP/1.1 400 Bad Request", true, 0},
+      {"Content-Length beside chunked",
+       PostBytes("/test/echo", "18\r\n" + kEcho + "\r\n0\r\n\r\n", "Transfer-Encoding: chunked\r\n"), false,
+       "HTTP/1.1 400 Bad Request", true, 0},
+      {"bad chunk size",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + kEcho + "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"transfer coding other than chunked",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: gzip\r\n\r\n" + kEcho,
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"not HTTP", "HELLO\r\n\r\n", false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"GET", "GET /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) + "\r\n\r\n",
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"chunked body arriving whole",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: chunked\r\n\r\n18\r\n" + kEcho + "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 200 OK", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handlerRuns = 0;
+    RawClient client(server->BoundPort());
+    ASSERT_TRUE(client.Connected());
+    client.Send(c.bytes);
+    if (c.shutdownAfter) client.ShutdownWrite();
+    // The server's deadlines are 1 s: a connection it closes shows within
+    // 3 s, one it keeps stays quiet for half a second after the answer.
+    const RawClient::Received got = client.Receive(c.closed ? 3s : 500ms);
+    if (c.status) {
+      EXPECT_EQ(got.bytes.substr(0, got.bytes.find("\r\n")), c.status) << got.bytes.substr(0, 200);
+      EXPECT_EQ(CountAnswers(got.bytes), 1);
+      if (c.closed) {
+        EXPECT_NE(got.bytes.find("\r\nConnection: close\r\n"), std::string::npos);
+        EXPECT_TRUE(got.bytes.ends_with(kBadRequestBody));
+      }
+    } else {
+      EXPECT_EQ(got.bytes, "");
+    }
+    EXPECT_EQ(got.closed, c.closed);
+    EXPECT_EQ(handlerRuns, c.runs);
+  }
+  EXPECT_EQ(server->SessionCount(), 0u);
+}
+
+TEST_F(RefusalTest, PipelinedRequestsAreAnsweredInOrder) {
+  RawClient client(server->BoundPort());
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.Send(PostBytes("/test/echo", R"({"PNr":"1"})") + PostBytes("/test/echo", R"({"PNr":"2"})") +
+                          PostBytes("/test/echo", R"({"PNr":"3"})")));
+  std::string bytes;
+  for (int i = 0; i < 50 && CountAnswers(bytes) < 3; ++i) bytes += client.Receive(100ms).bytes;
+  ASSERT_EQ(CountAnswers(bytes), 3) << bytes;
+  const std::size_t one = bytes.find(R"("PNr":"1")");
+  const std::size_t two = bytes.find(R"("PNr":"2")");
+  const std::size_t three = bytes.find(R"("PNr":"3")");
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, three);
+  EXPECT_NE(three, std::string::npos);
+  EXPECT_EQ(handlerRuns, 3);
+}
+
+TEST_F(RefusalTest, ClientThatAsksBeforeTheBodyIsToldToContinue) {
+  RawClient client(server->BoundPort());
+  const std::string request = PostBytes("/test/echo", kEcho, "Expect: 100-continue\r\n");
+  ASSERT_TRUE(client.Send(request.substr(0, request.size() - kEcho.size())));
+  EXPECT_EQ(client.Receive(300ms).bytes, "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(client.Send(kEcho));
+  const RawClient::Received got = client.Receive(300ms);
+  EXPECT_EQ(got.bytes.substr(0, got.bytes.find("\r\n")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(handlerRuns, 1);
+}
+
+// The deadline (1 s here) runs from the connect for the first request: a
+// client that waits and then dribbles is not given a fresh second.
+TEST_F(RefusalTest, FirstRequestMustArriveWithinTheDeadlineOfTheConnect) {
+  RawClient client(server->BoundPort());
+  const std::string request = PostBytes("/test/echo", kEcho);
+  std::this_thread::sleep_for(600ms);
+  client.Send(request.substr(0, 20));
+  std::this_thread::sleep_for(600ms);
+  client.Send(request.substr(20));
+  const RawClient::Received got = client.Receive(2s);
+  EXPECT_EQ(got.bytes, "");
+  EXPECT_TRUE(got.closed);
+  EXPECT_EQ(handlerRuns, 0);
+}
+
+TEST_F(RefusalTest, IdleKeptAliveConnectionIsClosed) {
+  RawClient client(server->BoundPort());
+  ASSERT_TRUE(client.Send(PostBytes("/test/echo", kEcho)));
+  const auto start = std::chrono::steady_clock::now();
+  const RawClient::Received got = client.Receive(3s);
+  EXPECT_EQ(CountAnswers(got.bytes), 1);
+  EXPECT_TRUE(got.closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2900ms);
+}
+
+// The only worker is held in the gate; the echo call waits behind it and its
+// client leaves (closes, or half-closes, which looks the same). When the
+// worker is free, the echo is dropped. A client that stays is answered.
+TEST_F(RefusalTest, CallWhoseClientLeftBeforeItsHandlerStartedIsNotExecuted) {
+  httplib::Client gateClient = NewClient();
+  std::thread gate([&] { gateClient.Post("/test/gate", KeyHeaders(), "{}", "application/json"); });
+  WaitInGate();
+
+  RawClient gone(server->BoundPort());
+  RawClient halfGone(server->BoundPort());
+  RawClient staying(server->BoundPort());
+  ASSERT_TRUE(gone.Send(PostBytes("/test/echo", kEcho)));
+  ASSERT_TRUE(halfGone.Send(PostBytes("/test/echo", kEcho)));
+  ASSERT_TRUE(staying.Send(PostBytes("/test/echo", kEcho)));
+  gone.Close();
+  halfGone.ShutdownWrite();
+  std::this_thread::sleep_for(300ms);  // the server sees both leave
+  OpenGate();
+  gate.join();
+
+  const RawClient::Received answered = staying.Receive(2s);
+  EXPECT_EQ(CountAnswers(answered.bytes), 1);
+  const RawClient::Received dropped = halfGone.Receive(2s);
+  EXPECT_EQ(dropped.bytes, "");
+  EXPECT_TRUE(dropped.closed);
+  EXPECT_EQ(handlerRuns, 1);
+}
+
+TEST_F(RefusalTest, AnswerWithInvalidUtf8IsRepairedAndLogged) {
+  std::vector<std::string> lines;
+  std::mutex m;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(m);
+    lines.emplace_back(line);
+  });
+  auto res = NewClient().Post("/test/badname", KeyHeaders(), "{}", "application/json");
+  SetTraceSink(previous);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Invalid UTF-8 in the answer of /test/badname replaced");
+}
+
+TEST_F(RefusalTest, BodiesJsonCannotHoldAnswerTheInvalidJsonError) {
+  for (const std::string& body :
+       {std::string(R"({"PNr":"1","a":1e400})"),
+        std::string("--x\r\nContent-Disposition: form-data; name=\"PNr\"\r\n\r\n1\r\n--x--\r\n")}) {
+    SCOPED_TRACE(body);
+    auto res = NewClient().Post("/test/echo", KeyHeaders(), body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(res->body, R"({"Error":"The request body is not valid JSON"})");
+    EXPECT_FALSE(res->has_header("EXCEPTION_WHAT"));
+  }
+  EXPECT_EQ(handlerRuns, 0);
+}
+
+// A call without a session costs no stored session; the session is stored
+// when its client comes back with it in time or a handler keeps something
+// in it. An ID the server never issued gets a new one.
+TEST_F(RefusalTest, SessionsAreStoredOnlyWhenReturnedOrKept) {
+  httplib::Client client = NewClient();
+  std::string first;
+  for (int i = 0; i < 50; ++i) {
+    auto res = client.Post("/test/echo", KeyHeaders(), kEcho, "application/json");
+    ASSERT_TRUE(res);
+    if (i == 0) first = res->get_header_value(kSessionHeader);
+    EXPECT_EQ(res->get_header_value(kSessionHeader).size(), 32u);
+  }
+  EXPECT_EQ(server->SessionCount(), 0u);
+
+  httplib::Headers back = KeyHeaders();
+  back.emplace(kSessionHeader, first);
+  auto res = client.Post("/test/echo", back, kEcho, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value(kSessionHeader), first);
+  EXPECT_EQ(server->SessionCount(), 1u);
+
+  res = client.Post("/test/keep", KeyHeaders(), "{}", "application/json");
+  ASSERT_TRUE(res);
+  const std::string kept = res->get_header_value(kSessionHeader);
+  EXPECT_EQ(server->SessionCount(), 2u);
+
+  httplib::Headers forged = KeyHeaders();
+  forged.emplace(kSessionHeader, "0123456789abcdef0123456789abcdef");
+  res = client.Post("/test/echo", forged, kEcho, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->get_header_value(kSessionHeader), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(server->SessionCount(), 2u);
+
+  // Both stored sessions end and run the close hook, the kept one among them.
+  std::vector<std::string> closed;
+  server->SetSessionCloseHook([&](const std::string& id) { closed.push_back(id); });
+  EXPECT_EQ(server->Sessions().SweepExpired(std::chrono::steady_clock::now() + 61s), 2u);
+  server->SetSessionCloseHook({});
+  EXPECT_NE(std::find(closed.begin(), closed.end(), kept), closed.end());
+}
+
+TEST(RoadLog, RefusalsOncePerPeerAndMinuteEveryExceptionWithFunctionAndPeer) {
+  std::vector<std::string> lines;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+  RefusalLog log;
+  log.Refused("10.0.0.7:50001", "method GET");
+  log.Refused("10.0.0.7:50002", "missing or wrong key");  // same peer, another port
+  log.Refused("10.0.0.8:50003", "method GET");
+  SetTraceSink(previous);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Refused a request from 10.0.0.7:50001: method GET",
+                                             "Refused a request from 10.0.0.8:50003: method GET"}));
+}
+
+TEST_F(RefusalTest, HandlerExceptionIsLoggedWithFunctionAndPeerButNotAnswered) {
+  std::vector<std::string> lines;
+  std::mutex m;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(m);
+    lines.emplace_back(line);
+  });
+  auto res = NewClient().Post("/test/throw", KeyHeaders(), "{}", "application/json");
+  SetTraceSink(previous);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(res->body, kInternalErrorBody);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain");
+  for (const auto& [name, value] : res->headers) EXPECT_EQ(value.find("kaputt"), std::string::npos) << name;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Exception in /test/throw called from 127.0.0.1:")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(": kaputt")) << lines[0];
+}
+
+// A browser page may send a simple POST to any address; without a key the
+// server refuses whatever a page sent. With a key, Origin is harmless.
+TEST(RoadBrowserRequests, RefusedOnlyWithoutKey) {
+  struct Case {
+    const char* what;
+    const char* key;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"Origin, no key", "", {{"Origin", "http://evil.example"}}, 400},
+      {"Sec-Fetch-Site cross-site, no key", "", {{"Sec-Fetch-Site", "cross-site"}}, 400},
+      {"Sec-Fetch-Site same-origin, no key", "", {{"Sec-Fetch-Site", "same-origin"}}, 400},
+      {"Sec-Fetch-Site none, no key", "", {{"Sec-Fetch-Site", "none"}}, 200},
+      {"plain client, no key", "", {}, 200},
+      {"Origin, with key", "k", {{"Origin", "http://portal.example"}, {"Authorization", "Bearer k"}}, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerOptions options;
+    options.address = "127.0.0.1";
+    options.port = 0;
+    options.secureKey = c.key;
+    RemoteServer server(options);
+    RemoteModule module("/common");
+    int runs = 0;
+    module.AddFunction({"book", {}, [&](CallContext&) { ++runs; }});
+    server.AddModule(module);
+    ASSERT_TRUE(server.Bind());
+    std::thread listener([&] { server.ListenAfterBind(); });
+    httplib::Client client("127.0.0.1", server.BoundPort());
+    auto res = client.Post("/common/book", c.headers, "{}", "text/plain");
+    server.Stop();
+    listener.join();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(runs, c.status == 200 ? 1 : 0);
+    if (c.status == 400) {
+      EXPECT_EQ(res->body, kBadRequestBody);
+    }
+  }
+}
+
+TEST(RoadConnections, BeyondTheLimitAreClosedAtOnce) {
+  ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.maxConnections = 2;
+  RemoteServer server(options);
+  ASSERT_TRUE(server.Bind());
+  std::thread listener([&] { server.ListenAfterBind(); });
+  RawClient a(server.BoundPort()), b(server.BoundPort());
+  for (int i = 0; i < 100 && server.OpenConnections() < 2; ++i) std::this_thread::sleep_for(10ms);
+  RawClient c(server.BoundPort());
+  const RawClient::Received third = c.Receive(2s);
+  EXPECT_TRUE(third.closed);
+  EXPECT_EQ(server.OpenConnections(), 2u);
+  server.Stop();
+  listener.join();
+}
+
+}  // namespace
+}  // namespace kalvex::http

@@ -14,21 +14,14 @@
 #include "platform/db/query.h"
 #include "platform/german_order.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/german_names.h"
 
 namespace kalvex::db {
 namespace {
 
-const std::string kMuellerComposed = "M\xC3\xBCller";    // "Müller", ü as one code point
-const std::string kMuellerDecomposed = "Mu\xCC\x88ller";  // "Müller", u + combining diaeresis
-
-// The expected order of the names below, after NULL.
-const std::vector<std::string> kGermanOrder = {
-    "",       "abel",   "Abel",   "\xC3\x84" "bel",  // Äbel
-    "Mueller", "Muller", kMuellerDecomposed, kMuellerComposed, "Oz", "\xC3\x96" "zt\xC3\xBCrk",  // Öztürk
-    "Sch\xC3\xA4" "fer",  // Schäfer
-    "Schulz", "Strauss", "Strau\xC3\x9F",  // Strauß
-    "van Beek", "Zander",
-};
+using testing::kMuellerComposed;
+using testing::kMuellerDecomposed;
+const std::vector<std::string>& kGermanOrder = testing::kNamesInGermanOrder;
 
 TEST(GermanOrder, SortsInMemoryAsADictionary) {
   std::vector<std::string> names = kGermanOrder;

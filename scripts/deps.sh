@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libpq-dev postgresql-15 postgresql-client-15
   libssl-dev openssl
+  libicu-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   libboost1.81-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth

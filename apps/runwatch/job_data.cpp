@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/db/dialect.h"
+#include "platform/german_order.h"
 
 namespace kalvex::runwatch {
 
@@ -13,16 +13,16 @@ void JobMonData::Empty() {
   Erg.clear();
 }
 
+// Names in the German order the lists of the database use too (case only
+// breaks ties there); stable, so equal names keep the query's RecNo order.
 void JobMonData::SortMit() {
-  std::stable_sort(Mit.begin(), Mit.end(), [](const JMMitRow& a, const JMMitRow& b) {
-    return db::FoldGerman(a.Nachname) < db::FoldGerman(b.Nachname);
-  });
+  std::stable_sort(Mit.begin(), Mit.end(),
+                   [](const JMMitRow& a, const JMMitRow& b) { return LessGerman(a.Nachname, b.Nachname); });
 }
 
 void JobMonData::SortRess() {
-  std::stable_sort(Ress.begin(), Ress.end(), [](const JMRessRow& a, const JMRessRow& b) {
-    return db::FoldGerman(a.Bezeichnung) < db::FoldGerman(b.Bezeichnung);
-  });
+  std::stable_sort(Ress.begin(), Ress.end(),
+                   [](const JMRessRow& a, const JMRessRow& b) { return LessGerman(a.Bezeichnung, b.Bezeichnung); });
 }
 
 void JobMonData::SortErg(ErgKey key) {

@@ -22,6 +22,7 @@
 #include "model/tree/proj_lookups.h"
 #include "model/tree/ressource.h"
 #include "model/tree/selection.h"
+#include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
@@ -258,7 +259,7 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
   const VisibleKeys visible = VisibleKeys::Employees();
   PresenceSelection selection;
   selection.where = "COALESCE(BDEPermitGlobal,FALSE) IS TRUE";
-  selection.orderBy = "Nachname";
+  selection.orderBy = MainDb().GetDialect().GermanSortKey("Nachname") + ",RecNo";
   selection.employedIn = range;
   selection.day = Today();
   selection.visible = [&visible](std::int32_t mitID) { return visible(mitID); };
@@ -311,7 +312,7 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
   db::Query q(MainDb());
   q.Add("SELECT RecNo,Nummer,Bezeichnung,AvailRestrDays,AvailMo,AvailDi,AvailMi,AvailDo,AvailFr,AvailSa,AvailSo,");
   q.Add("       AvailRestrDate,AvailFrom,AvailTo FROM tbl_stamm_ress");
-  q.Add(" ORDER BY Bezeichnung");
+  q.Add(" ORDER BY " + MainDb().GetDialect().GermanSortKey("Bezeichnung") + ",RecNo");
   q.Open();
   const std::unordered_map<std::int32_t, std::int32_t> states = GetRessStatusOfDay(Today());
   for (; !q.Eof(); q.Next()) {

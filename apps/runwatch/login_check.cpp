@@ -41,7 +41,8 @@ bool PrepareLoginUsers() {
 std::vector<std::string> LoginUserNames() {
   std::vector<std::string> names;
   db::Query q(Get_dm_Sys().sysDatabase);
-  q.Add("SELECT UserName FROM tbl_sys_user ORDER BY UserName");
+  q.Add("SELECT UserName FROM tbl_sys_user ORDER BY " + q.GetDatabase()->GetDialect().GermanSortKey("UserName") +
+        ", RecNo");
   q.Open();
   for (; !q.Eof(); q.Next()) names.push_back(q.AsString("UserName"));
   return names;

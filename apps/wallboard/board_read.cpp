@@ -11,12 +11,11 @@ namespace kalvex::wallboard {
 
 namespace {
 
-// The Part's employee condition and order; RecNo breaks ties between equal
-// names, and the NULL position is spelled out so that both engines sort
-// alike.
+// Who is shown, and in which order: the surnames in German order, the same
+// on both engines; RecNo breaks ties between equal names.
 constexpr const char* kShownOnBoard = "COALESCE(NoDororaz,FALSE) IS FALSE";
 
-std::string BoardOrder(db::Database& db) { return db.GetDialect().SortKey("Nachname") + ",RecNo"; }
+std::string BoardOrder(db::Database& db) { return db.GetDialect().GermanSortKey("Nachname") + ",RecNo"; }
 
 void AddEmployeeQuery(db::Query& q, db::Database& db) {
   q.Add("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit");

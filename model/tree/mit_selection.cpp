@@ -8,6 +8,7 @@
 #include "model/access/model_database.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/tree/selection.h"
+#include "platform/db/database.h"
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
@@ -104,7 +105,7 @@ bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Databas
   db::Query q(ModelDatabase(db));
   q.Add("SELECT RecNo FROM tbl_mit");
   q.Add(" WHERE Vorgesetzter = :VorgID");
-  q.Add(" ORDER BY Nachname, RecNo");
+  q.Add(" ORDER BY " + q.GetDatabase()->GetDialect().GermanSortKey("Nachname") + ", RecNo");
   q.ParamByName("VorgID") = vorgID;
   q.Open();
   for (; !q.Eof(); q.Next()) table.Append({Value(q.AsInt("RecNo")), Value(++count)});
@@ -115,7 +116,7 @@ bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Databas
     d.Add("SELECT m1.RecNo,m1.Vorgesetzter FROM tbl_mit m1");
     d.Add(" WHERE m1.Vorgesetzter IS NOT NULL");
     d.Add(" AND ((SELECT Vertreter FROM tbl_mit m2 WHERE m2.RecNo=m1.Vorgesetzter) = :VorgID)");
-    d.Add(" ORDER BY Nachname, RecNo");
+    d.Add(" ORDER BY " + d.GetDatabase()->GetDialect().GermanSortKey("Nachname") + ", RecNo");
     d.ParamByName("VorgID") = vorgID;
     d.Open();
     tObDate today;

@@ -1,5 +1,7 @@
 #include "platform/db/dialect.h"
 
+#include <atomic>
+
 #include "platform/utf8.h"
 
 namespace kalvex::db {
@@ -63,6 +65,26 @@ std::string Dialect::Fold(std::string_view expr) const {
 
 std::string Dialect::SortKey(std::string_view expr, bool descending) const {
   std::string out(expr);
+  out.append(descending ? " DESC NULLS LAST" : " NULLS FIRST");
+  return out;
+}
+
+namespace {
+std::atomic<bool> pgGermanCollation{true};
+}  // namespace
+
+bool PgGermanCollationAvailable() { return pgGermanCollation.load(std::memory_order_relaxed); }
+void NotePgGermanCollation(bool available) {
+  if (!available) pgGermanCollation.store(false, std::memory_order_relaxed);
+}
+
+std::string Dialect::GermanSortKey(std::string_view expr, bool descending) const {
+  std::string out(expr);
+  if (engine_ == Engine::SQLite) {
+    out.append(" COLLATE ").append(kSqliteGermanCollation);
+  } else if (PgGermanCollationAvailable()) {
+    out.append(" COLLATE \"").append(kPgGermanCollation).append("\"");
+  }
   out.append(descending ? " DESC NULLS LAST" : " NULLS FIRST");
   return out;
 }

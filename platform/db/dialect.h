@@ -26,6 +26,18 @@
 //   function of the same name. Compare case-insensitively as
 //   "kx_fold(Name) = kx_fold(:Name)"; indices can use the same expression.
 //
+// German order of names
+//   A text that users read is ordered by GermanSortKey(expr): the German
+//   dictionary order of platform/german_order.h on both engines. SQLite
+//   compares through the collation kx_de that the layer registers on every
+//   connection (and the loadable extension on the shell's); PostgreSQL
+//   through its ICU collation "de-DE-x-icu". A server built without ICU has
+//   no such collation: then the key keeps the server's own order, and the
+//   connect traces it once per server. No index or column uses the
+//   collation, so a plain sqlite3 shell still reads every file. Orders by
+//   number, date or key, and the byte orders that the sorted collections
+//   rely on, stay SortKey or plain columns.
+//
 // "Now" and "today"
 //   kx_now() and kx_today() on SQLite (registered by the layer, local time
 //   with milliseconds, serial values); LOCALTIMESTAMP(3) and CURRENT_DATE on
@@ -38,6 +50,15 @@
 #include "platform/db/connection_params.h"
 
 namespace kalvex::db {
+
+// The collation names of the German order on the two engines.
+inline constexpr const char* kSqliteGermanCollation = "kx_de";
+inline constexpr const char* kPgGermanCollation = "de-DE-x-icu";
+
+// Whether the PostgreSQL servers this process has connected to all offer
+// kPgGermanCollation (true until a connect finds one that does not).
+bool PgGermanCollationAvailable();
+void NotePgGermanCollation(bool available);
 
 // Case folding exactly as kx_fold does it.
 std::string FoldGerman(std::string_view text);
@@ -57,6 +78,10 @@ class Dialect {
   std::string Fold(std::string_view expr) const;
   // "expr NULLS FIRST" / "expr DESC NULLS LAST"
   std::string SortKey(std::string_view expr, bool descending = false) const;
+  // "expr COLLATE <German> NULLS FIRST" / "... DESC NULLS LAST": NULL first,
+  // then "", then the German order; ties of equal texts stay to the caller
+  // (add RecNo or another key).
+  std::string GermanSortKey(std::string_view expr, bool descending = false) const;
   // "CREATE TEMP TABLE name AS select"
   std::string CreateTempTableAs(std::string_view name, std::string_view select) const;
   // "INSERT INTO table (columns) select" that skips, without an error, every

@@ -14,14 +14,18 @@
 #include <cstring>
 #include <strings.h>
 #include <string_view>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
 #include "platform/db/password_prompt.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
+#include "platform/trace.h"
 
 namespace kalvex::db {
 
@@ -99,6 +103,28 @@ PGconn* Connect(std::vector<const char*> keys, std::vector<const char*> values, 
   return PQconnectdbParams(keys.data(), values.data(), 0);
 }
 
+// Whether the server offers the ICU collation of the German order of names,
+// asked once per server and process. A server without it keeps its own
+// order (dialect.h), and says so once.
+void CheckGermanCollation(PGconn* conn, const std::string& server) {
+  static std::mutex mutex;
+  static std::set<std::string> checked;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!checked.insert(server).second) return;
+  }
+  const std::string sql = std::string("SELECT 1 FROM pg_catalog.pg_collation WHERE collname = '") +
+                          kPgGermanCollation + "'";
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool available = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  if (!available) {
+    Trace("PostgreSQL server " + server + " has no ICU collation \"" + kPgGermanCollation +
+          "\": names are sorted in the server's own order");
+  }
+  NotePgGermanCollation(available);
+}
+
 class PgConnection final : public Connection {
  public:
   explicit PgConnection(const ConnectionParams& params) : params_(params) {}
@@ -165,6 +191,7 @@ class PgConnection final : public Connection {
     // Server notices ("... does not exist, skipping") are no errors and do
     // not belong on the program's standard error.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    CheckGermanCollation(conn_, server);
     if (params_.exclusive) {
       ResultSet rs;
       Execute("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()",

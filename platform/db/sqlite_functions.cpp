@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/datetime.h"
+#include "platform/german_order.h"
 #include "platform/db/dialect.h"
 #include "platform/db/sqlite_api.h"
 #include "platform/db/sqlite_hooks.h"
@@ -25,6 +26,12 @@ void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void NowFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, kalvex::Now()); }
 void TodayFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, kalvex::Today()); }
+
+// The German order of names (german_order.h) as the collation kx_de.
+int GermanCollation(void*, int aBytes, const void* a, int bBytes, const void* b) {
+  return CompareGerman(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(aBytes)),
+                       std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(bBytes)));
+}
 
 int Fail(sqlite3* connection, int rc, char** error) {
   if (error != nullptr) *error = sqlite3_mprintf("%s", sqlite3_errmsg(connection));
@@ -52,6 +59,9 @@ int SetUpSqliteConnection(sqlite3* connection, char** error) {
         sqlite3_create_function_v2(connection, f.name, f.arguments, f.flags, nullptr, f.body, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return Fail(connection, rc, error);
   }
+  const int collation =
+      sqlite3_create_collation_v2(connection, kSqliteGermanCollation, SQLITE_UTF8, nullptr, GermanCollation, nullptr);
+  if (collation != SQLITE_OK) return Fail(connection, collation, error);
   // A trigger's update of its own table fires that table's triggers again;
   // the order tree's renumbering and stamping depend on it.
   const int rc = sqlite3_exec(connection, "PRAGMA recursive_triggers=ON", nullptr, nullptr, error);

@@ -1,5 +1,5 @@
 // What every SQLite connection of ours carries: the SQL functions kx_fold,
-// kx_now and kx_today, recursive triggers (the production part's triggers
+// kx_now and kx_today, the collation kx_de of the German order of names, recursive triggers (the production part's triggers
 // rely on them), and whatever the connection hooks add (sqlite_hooks.h; the
 // schema's order-tree functions).
 //

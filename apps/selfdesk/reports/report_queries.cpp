@@ -101,13 +101,13 @@ bool SelectBDEReportData(const tObDateRange* range, int sortMode, bool withoutKi
     if (sortMode == kSortByOrder) {
       if (s.MainSortingMode != 0) {
         sql += " ORDER BY " + d.SortKey("Owner2Nr") + "," + d.SortKey("Owner1Nr") + "," + d.SortKey("p.Nummer") +
-               ",Von,mrName,mrNummer,RecNo";
+               ",Von," + d.GermanSortKey("mrName") + ",mrNummer,RecNo";
       } else {
         sql += " ORDER BY " + d.SortKey("Owner2NrInt") + "," + d.SortKey("Owner1NrInt") +
-               ",NummerInt,Von,mrName,mrNummer,RecNo";
+               ",NummerInt,Von," + d.GermanSortKey("mrName") + ",mrNummer,RecNo";
       }
     } else {
-      sql += " ORDER BY " + d.SortKey("mrName") + "," + d.SortKey("mrNummer") + ",Von,RecNo";
+      sql += " ORDER BY " + d.GermanSortKey("mrName") + "," + d.SortKey("mrNummer") + ",Von,RecNo";
     }
     query.SetSQL(sql);
     if (range != nullptr) {

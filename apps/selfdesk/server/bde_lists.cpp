@@ -95,7 +95,7 @@ int LoadRessourcen(db::Query& query, db::Database& db) {
   query.SetDatabase(db);
   query.ClearSQL();
   query.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_ress");
-  query.Add(" ORDER BY Bezeichnung,RecNo");
+  query.Add(" ORDER BY " + db.GetDialect().GermanSortKey("Bezeichnung") + ",RecNo");
   return OpenGuarded("LoadRessourcen", query) ? kResOk : kResNotPrepared;
 }
 
@@ -103,7 +103,7 @@ int LoadTemplates(db::Query& query, db::Database& db) {
   query.SetDatabase(db);
   query.ClearSQL();
   query.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_proj_template");
-  query.Add(" ORDER BY Bezeichnung,RecNo");
+  query.Add(" ORDER BY " + db.GetDialect().GermanSortKey("Bezeichnung") + ",RecNo");
   return OpenGuarded("LoadTemplates", query) ? kResOk : kResNotPrepared;
 }
 

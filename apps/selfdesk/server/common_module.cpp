@@ -71,8 +71,8 @@ void fkt_GetMADataExecute(CallContext& call) {
   try {
     db::Query q(scope.Database());
     q.Add("SELECT RecNo,PersNr,Nachname,Vorname,ESSGeneral,ESSSoftTerm FROM tbl_mit");
-    // RecNo settles equal surnames alike on both engines.
-    q.Add(" ORDER BY Nachname, RecNo");
+    // German order of the surnames on both engines; RecNo settles equal ones.
+    q.Add(" ORDER BY " + scope.Database().GetDialect().GermanSortKey("Nachname") + ", RecNo");
     q.Open();
     for (; !q.Eof(); q.Next()) {
       if (chkESS && !q.AsBool("ESSGeneral")) continue;

@@ -198,7 +198,7 @@ void BM_Yardstick_EmployeeQueriesRaw(benchmark::State& state) {
   const Value today = Value::Date(Today());
   db::Query employees(*d);
   employees.SetSQL("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE"
-                   " ORDER BY Nachname");
+                   " ORDER BY " + d->GetDialect().GermanSortKey("Nachname") + ",RecNo");
   db::Query periods(*d);
   periods.SetSQL("SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten");
   db::Query bookings(*d);

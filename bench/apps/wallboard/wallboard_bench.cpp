@@ -114,7 +114,7 @@ void BM_Yardstick_FourQueriesRaw(benchmark::State& state) {
   db::Query employees(*d);
   employees.SetSQL(
       "SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(NoDororaz,FALSE) IS FALSE"
-      " ORDER BY " + d->GetDialect().SortKey("Nachname") + ",RecNo");
+      " ORDER BY " + d->GetDialect().GermanSortKey("Nachname") + ",RecNo");
   db::Query periods(*d);
   periods.SetSQL(
       "SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten"

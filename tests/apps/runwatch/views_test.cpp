@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
+#include <map>
 
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/job_views.h"
@@ -15,6 +16,8 @@
 #include "connection/startup_prep.h"
 #include "model/settings/benutzer.h"
 #include "tests/apps/runwatch/runwatch_fixture.h"
+#include "tests/support/german_names.h"
+#include "tests/support/test_rows.h"
 
 namespace kalvex::testing {
 namespace {
@@ -186,6 +189,36 @@ TEST_P(ViewsTest, EmployeesByStateWithTheirTextsAndStyles) {
   // The viewer has bit 32: costs and rates show.
   EXPECT_FALSE(w.DetailView().isColumnHidden(kErgSatzMit));
   EXPECT_FALSE(w.MasterView(kProjPage).isColumnHidden(kProjIstKosten));
+}
+
+// Within one state the employees stand in German order of their surnames,
+// the same on both engines; equal surnames by RecNo.
+TEST_P(ViewsTest, EmployeesOfOneStateInGermanOrder) {
+  const std::vector<std::string> names = NamesToInsert();
+  std::map<std::string, std::int32_t> recNoOf;
+  auto employ = [this](std::int32_t recNo, const std::string& nachname) {
+    Insert(Own("kalvex_data"), "tbl_mit",
+           {{"RecNo", recNo}, {"PersNr", std::to_string(recNo)}, {"Nachname", nachname}, {"Vorname", "X"},
+            {"Abteilung", 1}, {"BDEPermitGlobal", true}});
+    Insert(Own("kalvex_data"), "tbl_mit_bzeiten", {{"MitID", recNo}, {"Eintritt", DateOf(AddDays(today_, -10))}});
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    employ(900 + static_cast<std::int32_t>(i), names[i]);
+    recNoOf[names[i]] = 900 + static_cast<std::int32_t>(i);
+  }
+  employ(990, "Abel");
+  std::vector<std::int32_t> expected;
+  for (const std::string& name : kNamesInGermanOrder) {
+    expected.push_back(recNoOf[name]);
+    if (name == "Abel") expected.push_back(990);
+  }
+  WriteJMIni("RunCalc=0\nRunShow=1\nStartPage=2\n");
+  LogIn("leser");
+  Show();
+  std::vector<std::int32_t> got;
+  for (const JMMitRow& r : window_->Data().Mit)
+    if (r.RecNo >= 900) got.push_back(r.RecNo);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_P(ViewsTest, UserAndSettingColoursReplaceTheDefaults) {

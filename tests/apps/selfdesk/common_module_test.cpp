@@ -13,6 +13,7 @@
 #include "common/data/datamodules.h"
 #include "platform/db/query.h"
 #include "tests/apps/selfdesk/remote_modules_fixture.h"
+#include "tests/support/german_names.h"
 
 namespace kalvex::selfdesk {
 namespace {
@@ -193,6 +194,32 @@ TEST_P(CommonModuleTest, Lists) {
   const Json row = Call("/common/madata", "{}").body["DS"][3];
   EXPECT_EQ(row.dump(), R"({"Nachname":"Huber","PersNr":"1005","RecNo":)" + std::to_string(huber2) +
                             R"(,"Vorname":"Zoe"})");
+}
+
+// The employee list in German order, the same on both engines; equal
+// surnames by RecNo.
+TEST_P(CommonModuleTest, EmployeeListInGermanOrder) {
+  const std::vector<std::string> names = testing::NamesToInsert();
+  std::map<std::string, std::string> persNrOf;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string persNr = "G" + std::to_string(100 + i);
+    Insert("tbl_mit", {{"PersNr", persNr}, {"Nachname", names[i]}, {"Vorname", "X"}});
+    persNrOf[names[i]] = persNr;
+  }
+  const std::string twin = "G999";
+  Insert("tbl_mit", {{"PersNr", twin}, {"Nachname", "Abel"}, {"Vorname", "Y"}});
+  std::vector<std::string> expected;
+  for (const std::string& name : testing::kNamesInGermanOrder) {
+    expected.push_back(persNrOf[name]);
+    if (name == "Abel") expected.push_back(twin);
+  }
+  std::vector<std::string> got;
+  const Json answer = Call("/common/madata", "{}").body;
+  for (const Json& row : answer["DS"]) {
+    const std::string persNr = row["PersNr"];
+    if (persNr.rfind("G", 0) == 0) got.push_back(persNr);
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST_P(CommonModuleTest, WithoutDatabaseListsAnswerEmptyAndLoginFour) {

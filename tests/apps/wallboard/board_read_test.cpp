@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListView>
+#include <map>
 
 #include "apps/desktop/gui_styles.h"
 #include "apps/wallboard/board_model.h"
@@ -15,6 +16,7 @@
 #include "platform/db/query.h"
 #include "tests/apps/wallboard/board_fixture.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/german_names.h"
 #include "tests/support/test_rows.h"
 
 namespace kalvex::testing {
@@ -76,6 +78,31 @@ TEST_P(BoardReadTest, CardsInNameOrderWithTheirStates) {
     EXPECT_EQ(cards[i].Status, expected[i].status);
     EXPECT_EQ(cards[i].StatusText, expected[i].text);
   }
+}
+
+// The cards in German order of the surnames, the same on both engines;
+// equal surnames by RecNo.
+TEST_P(BoardReadTest, CardsInGermanOrder) {
+  const std::vector<std::string> names = NamesToInsert();
+  std::map<std::string, std::int32_t> recNoOf;
+  auto employ = [this](std::int32_t recNo, const std::string& nachname) {
+    Insert(Data(), "tbl_mit", {{"RecNo", recNo}, {"PersNr", std::to_string(recNo)}, {"Nachname", nachname}});
+    Insert(Data(), "tbl_mit_bzeiten", {{"MitID", recNo}, {"Eintritt", DateOf(AddDays(today_, -3))}});
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    employ(900 + static_cast<std::int32_t>(i), names[i]);
+    recNoOf[names[i]] = 900 + static_cast<std::int32_t>(i);
+  }
+  employ(990, "Abel");
+  std::vector<std::int32_t> expected;
+  for (const std::string& name : kNamesInGermanOrder) {
+    expected.push_back(recNoOf[name]);
+    if (name == "Abel") expected.push_back(990);
+  }
+  std::vector<std::int32_t> got;
+  for (const BoardCard& card : wallboard::ReadBoardCards(Data(), today_))
+    if (card.RecNo >= 900) got.push_back(card.RecNo);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_P(BoardReadTest, SetReadEqualsThePerEmployeeReaders) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "model/tree/mit_selection.h"
 #include "model/tree/selection.h"
 #include "platform/datetime.h"
 #include "tests/model/tree/tree_test_db.h"
+#include "tests/support/german_names.h"
 
 namespace kalvex {
 namespace {
@@ -61,6 +64,22 @@ TEST_P(MitSelectionTest, TeamThenDeputiesOfAbsentSupervisors) {
   EXPECT_EQ(Selected(), (std::vector<std::int32_t>{adam, both, zeller}));
   EXPECT_TRUE(SelectMitOfVorgesetzter(adam, true));
   EXPECT_TRUE(Selected().empty());
+}
+
+// A team in German order of the surnames, the same on both engines (the
+// reports group their employees in this order); equal surnames by RecNo.
+TEST_P(MitSelectionTest, TeamInGermanOrder) {
+  const std::int32_t caller = Mit("Chef", 0);
+  std::map<std::string, std::int32_t> recNoOf;
+  for (const std::string& name : testing::NamesToInsert()) recNoOf[name] = Mit(name.c_str(), caller);
+  const std::int32_t twin = Mit("Abel", caller);
+  std::vector<std::int32_t> expected;
+  for (const std::string& name : testing::kNamesInGermanOrder) {
+    expected.push_back(recNoOf[name]);
+    if (name == "Abel") expected.push_back(twin);
+  }
+  EXPECT_TRUE(SelectMitOfVorgesetzter(caller, false));
+  EXPECT_EQ(Selected(), expected);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(MitSelectionTest);

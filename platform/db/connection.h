@@ -41,6 +41,13 @@ class Connection {
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
 
+  // A read transaction over several statements (see read_scope.h).
+  // BeginRead answers whether it opened one, which EndRead then ends; it
+  // opens none where the engine gains nothing from it or a transaction is
+  // already open.
+  virtual bool BeginRead() { return false; }
+  virtual void EndRead() {}
+
   virtual std::int64_t LastInsertId() = 0;
   virtual bool TableExists(const std::string& name) = 0;
   // Drops every temporary table of this connection.

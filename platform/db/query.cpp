@@ -15,20 +15,20 @@ void Query::SetDatabase(Database& db) {
 }
 
 Query& Query::Add(std::string_view line) {
-  statementsValid_ = false;
+  statements_.reset();
   sql_.append(line);
   sql_.push_back('\n');
   return *this;
 }
 
 void Query::SetSQL(std::string_view text) {
-  statementsValid_ = false;
+  statements_.reset();
   sql_.assign(text);
 }
 
 void Query::ClearSQL() {
   Close();
-  statementsValid_ = false;
+  statements_.reset();
   sql_.clear();
   params_.clear();
 }
@@ -48,15 +48,11 @@ void Query::Run() {
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
   Close();
-  if (!statementsValid_ || statementsEngine_ != conn.GetEngine()) {
-    statements_.clear();
-    for (const std::string& statement : SplitScript(sql_)) {
-      statements_.push_back(TranslateStatement(statement, conn.GetEngine()));
-    }
+  if (!statements_ || statementsEngine_ != conn.GetEngine()) {
+    statements_ = db_->Translate(sql_);
     statementsEngine_ = conn.GetEngine();
-    statementsValid_ = true;
   }
-  if (statements_.empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  if (statements_->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {
@@ -70,7 +66,7 @@ void Query::Run() {
     }
   };
   try {
-    for (const PreparedText& text : statements_) {
+    for (const PreparedText& text : *statements_) {
       values_.clear();
       for (const std::string& name : text.paramNames) {
         auto it = params_.find(name);

@@ -314,8 +314,12 @@ class PgConnection final : public Connection {
 
   void DropTemporaryTables() override {
     Command("DISCARD TEMP");
-    // The memory and statement-local tables are the temporary tables made here.
-    ForgetStatementsNaming({MemTableSqlName("##"), MemTableSqlName("#")}, true);
+    // The memory and statement-local tables are the temporary tables made
+    // here: their SQL names start as those of "##x" and "#x" do.
+    std::string memory = MemTableSqlName("##x"), local = MemTableSqlName("#x");
+    memory.pop_back();
+    local.pop_back();
+    ForgetStatementsNaming({memory, local}, true);
   }
 
   int ServerVersion() override { return PQserverVersion(conn_); }
@@ -459,7 +463,7 @@ class PgConnection final : public Connection {
   // Reads every result of the statement sent. Answers the error result, if
   // any, after the connection is idle again; the rows are then dropped.
   PgResultPtr Receive(ResultSet& out) {
-    out = ResultSet{};
+    ClearResult(out);
     PgResultPtr error;
     std::vector<Oid> columnTypes;
     int columns = 0;

@@ -122,13 +122,31 @@ class Query {
   Engine statementsEngine_ = Engine::SQLite;
   std::vector<Value> values_;
   std::map<std::string, Value> params_;  // lower-cased names
+  // Where each parameter of the statements, one after the other, lives in
+  // params_ (end() until found), so a rerun searches no names. Map entries
+  // stay put until the parameters are cleared, and so does this; a copied or
+  // moved query finds its own again.
+  struct ParamSlots : std::vector<std::map<std::string, Value>::const_iterator> {
+    ParamSlots() = default;
+    ParamSlots(const ParamSlots&) {}
+    ParamSlots(ParamSlots&&) noexcept {}
+    ParamSlots& operator=(const ParamSlots&) {
+      clear();
+      return *this;
+    }
+    ParamSlots& operator=(ParamSlots&&) noexcept {
+      clear();
+      return *this;
+    }
+    ~ParamSlots() = default;
+  };
+  ParamSlots slots_;
   int timeoutMs_ = 0;
   bool guarded_ = false;
 
   bool active_ = false;
   ResultSet result_;
   std::size_t row_ = 0;
-  std::vector<std::string> lowerNames_;  // field names, lower-cased
 };
 
 }  // namespace kalvex::db

@@ -9,6 +9,7 @@
 // a statement run while it steps (from a callback) prepares one of its own.
 
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -45,17 +46,17 @@ ErrorKind KindOfSqlite(int extended) {
   }
 }
 
-// How a column's declared type is read back (see dialect.h).
+// How a column's declared type is read back (see dialect.h): by its first
+// word, ignoring case ("TIMESTAMP(3)", "double precision").
 ValueKind DeclaredKind(const char* decl) {
   if (decl == nullptr) return ValueKind::Null;
-  std::string t;
-  for (const char* p = decl; *p && *p != '(' && *p != ' '; ++p) {
-    t.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p));
-  }
-  if (t == "DATE") return ValueKind::Date;
-  if (t == "TIME") return ValueKind::Time;
-  if (t == "TIMESTAMP" || t == "DATETIME") return ValueKind::DateTime;
-  if (t == "BOOLEAN" || t == "BOOL") return ValueKind::Boolean;
+  std::size_t n = 0;
+  while (decl[n] != '\0' && decl[n] != '(' && decl[n] != ' ') ++n;
+  auto is = [&](const char* word) { return std::strlen(word) == n && strncasecmp(decl, word, n) == 0; };
+  if (is("DATE")) return ValueKind::Date;
+  if (is("TIME")) return ValueKind::Time;
+  if (is("TIMESTAMP") || is("DATETIME")) return ValueKind::DateTime;
+  if (is("BOOLEAN") || is("BOOL")) return ValueKind::Boolean;
   return ValueKind::Null;  // no special reading
 }
 
@@ -128,20 +129,28 @@ class SqliteConnection final : public Connection {
       throw DbError(ErrorKind::Other, "Schreibende Anweisung in einer Lesetransaktion: " + sql);
     }
 #endif
+    // Every position is bound: a kept statement's bindings of its last run
+    // are not cleared.
     const int count = sqlite3_bind_parameter_count(stmt);
-    for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i) Bind(stmt, i + 1, params[i]);
+    for (int i = 0; i < count; ++i) {
+      if (i < static_cast<int>(params.size())) {
+        Bind(stmt, i + 1, params[i]);
+      } else {
+        sqlite3_bind_null(stmt, i + 1);
+      }
+    }
 
     Deadline(timeoutMs);
-    out = ResultSet{};
+    ClearResult(out);
     // The first step may prepare the statement anew (the schema changed), so
     // the columns are read after it.
     int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
-    std::vector<ValueKind> kinds;
+    std::vector<ValueKind>& kinds = *lent.kinds;
+    kinds.clear();
     if (columns > 0) {
       out.hasRows = true;
       out.names.reserve(columns);
-      kinds.reserve(columns);
       for (int c = 0; c < columns; ++c) {
         out.names.emplace_back(sqlite3_column_name(stmt, c));
         kinds.push_back(DeclaredKind(sqlite3_column_decltype(stmt, c)));
@@ -237,11 +246,15 @@ class SqliteConnection final : public Connection {
     Statement() = default;
     Statement(sqlite3_stmt* stmt, bool writesMain) : stmt_(stmt), writesMain_(writesMain) {}
     Statement(Statement&& other) noexcept
-        : stmt_(std::exchange(other.stmt_, nullptr)), writesMain_(other.writesMain_), busy_(other.busy_) {}
+        : stmt_(std::exchange(other.stmt_, nullptr)),
+          writesMain_(other.writesMain_),
+          busy_(other.busy_),
+          kinds_(std::move(other.kinds_)) {}
     Statement& operator=(Statement&& other) noexcept {
       std::swap(stmt_, other.stmt_);
       writesMain_ = other.writesMain_;
       busy_ = other.busy_;
+      kinds_ = std::move(other.kinds_);
       return *this;
     }
     ~Statement() { sqlite3_finalize(stmt_); }
@@ -250,11 +263,13 @@ class SqliteConnection final : public Connection {
     bool WritesMain() const { return writesMain_; }
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
+    std::vector<ValueKind>& Kinds() { return kinds_; }
 
    private:
     sqlite3_stmt* stmt_ = nullptr;
     bool writesMain_ = false;  // noted in Debug builds only
     bool busy_ = false;        // lent to an Execute that has not returned
+    std::vector<ValueKind> kinds_;  // how each column is read; kept to spare an allocation
   };
 
   Statement Prepare(const std::string& sql) {
@@ -285,13 +300,13 @@ class SqliteConnection final : public Connection {
         entry = c.cache_.Find(sql);
       }
       if (entry != nullptr) entry->SetBusy(true);
-      const Statement& s = entry != nullptr ? *entry : own;
+      Statement& s = entry != nullptr ? *entry : own;
       stmt = s.get();
       writesMain = s.WritesMain();
+      kinds = &s.Kinds();
     }
     ~Lent() {
       sqlite3_reset(stmt);
-      sqlite3_clear_bindings(stmt);
       if (entry != nullptr) entry->SetBusy(false);
     }
     Lent(const Lent&) = delete;
@@ -301,6 +316,7 @@ class SqliteConnection final : public Connection {
     Statement own;
     sqlite3_stmt* stmt = nullptr;
     bool writesMain = false;
+    std::vector<ValueKind>* kinds = nullptr;
   };
 
 #ifndef NDEBUG

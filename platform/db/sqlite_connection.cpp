@@ -123,9 +123,10 @@ class SqliteConnection final : public Connection {
     CountThreadStatement();
     // A failing SQLite statement undoes only itself; the transaction stays.
     const Lent lent(*this, sql);
-    sqlite3_stmt* stmt = lent.stmt;
+    Statement& statement = *lent.statement;
+    sqlite3_stmt* stmt = statement.get();
 #ifndef NDEBUG
-    if (readScope_ && lent.writesMain) {
+    if (readScope_ && statement.WritesMain()) {
       throw DbError(ErrorKind::Other, "Schreibende Anweisung in einer Lesetransaktion: " + sql);
     }
 #endif
@@ -146,15 +147,10 @@ class SqliteConnection final : public Connection {
     // the columns are read after it.
     int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
-    std::vector<ValueKind>& kinds = *lent.kinds;
-    kinds.clear();
+    const std::vector<ValueKind>& kinds = statement.Describe();
     if (columns > 0) {
       out.hasRows = true;
-      out.names.reserve(columns);
-      for (int c = 0; c < columns; ++c) {
-        out.names.emplace_back(sqlite3_column_name(stmt, c));
-        kinds.push_back(DeclaredKind(sqlite3_column_decltype(stmt, c)));
-      }
+      out.names = statement.Names();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
       std::vector<Value>& row = out.rows.emplace_back();
@@ -249,11 +245,15 @@ class SqliteConnection final : public Connection {
         : stmt_(std::exchange(other.stmt_, nullptr)),
           writesMain_(other.writesMain_),
           busy_(other.busy_),
+          describedAt_(other.describedAt_),
+          names_(std::move(other.names_)),
           kinds_(std::move(other.kinds_)) {}
     Statement& operator=(Statement&& other) noexcept {
       std::swap(stmt_, other.stmt_);
       writesMain_ = other.writesMain_;
       busy_ = other.busy_;
+      describedAt_ = other.describedAt_;
+      names_ = std::move(other.names_);
       kinds_ = std::move(other.kinds_);
       return *this;
     }
@@ -263,13 +263,31 @@ class SqliteConnection final : public Connection {
     bool WritesMain() const { return writesMain_; }
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
-    std::vector<ValueKind>& Kinds() { return kinds_; }
+
+    // The result columns' names and how each is read, found again only when
+    // SQLite has prepared the statement anew (its schema changed).
+    const std::vector<ValueKind>& Describe() {
+      const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
+      if (reprepared == describedAt_) return kinds_;
+      const int columns = sqlite3_column_count(stmt_);
+      names_.clear();
+      kinds_.clear();
+      for (int c = 0; c < columns; ++c) {
+        names_.emplace_back(sqlite3_column_name(stmt_, c));
+        kinds_.push_back(DeclaredKind(sqlite3_column_decltype(stmt_, c)));
+      }
+      describedAt_ = reprepared;
+      return kinds_;
+    }
+    const std::vector<std::string>& Names() const { return names_; }
 
    private:
     sqlite3_stmt* stmt_ = nullptr;
     bool writesMain_ = false;  // noted in Debug builds only
     bool busy_ = false;        // lent to an Execute that has not returned
-    std::vector<ValueKind> kinds_;  // how each column is read; kept to spare an allocation
+    int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
+    std::vector<std::string> names_;
+    std::vector<ValueKind> kinds_;
   };
 
   Statement Prepare(const std::string& sql) {
@@ -300,13 +318,10 @@ class SqliteConnection final : public Connection {
         entry = c.cache_.Find(sql);
       }
       if (entry != nullptr) entry->SetBusy(true);
-      Statement& s = entry != nullptr ? *entry : own;
-      stmt = s.get();
-      writesMain = s.WritesMain();
-      kinds = &s.Kinds();
+      statement = entry != nullptr ? entry : &own;
     }
     ~Lent() {
-      sqlite3_reset(stmt);
+      sqlite3_reset(statement->get());
       if (entry != nullptr) entry->SetBusy(false);
     }
     Lent(const Lent&) = delete;
@@ -314,9 +329,7 @@ class SqliteConnection final : public Connection {
 
     Statement* entry = nullptr;
     Statement own;
-    sqlite3_stmt* stmt = nullptr;
-    bool writesMain = false;
-    std::vector<ValueKind>* kinds = nullptr;
+    Statement* statement = nullptr;  // entry or own
   };
 
 #ifndef NDEBUG

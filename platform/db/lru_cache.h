@@ -35,12 +35,16 @@ class LruCache {
     return &it->second->second;
   }
 
-  // Adds the entry as the most recently used one (key must not be cached).
-  // Answers the entry it pushed out to stay within the capacity, for the
-  // caller to free what it holds.
+  // Adds the entry as the most recently used one. Answers the entry it
+  // pushed out (to stay within the capacity, or one of the same key), for
+  // the caller to free what it holds.
   std::optional<std::pair<std::string, Value>> Insert(std::string key, Value value) {
     std::optional<std::pair<std::string, Value>> evicted;
-    if (index_.size() >= capacity_) {
+    if (auto same = index_.find(std::string_view(key)); same != index_.end()) {
+      evicted.emplace(std::move(*same->second));
+      entries_.erase(same->second);
+      index_.erase(same);
+    } else if (index_.size() >= capacity_) {
       index_.erase(std::string_view(entries_.back().first));
       evicted.emplace(std::move(entries_.back()));
       entries_.pop_back();

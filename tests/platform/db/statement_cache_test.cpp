@@ -36,6 +36,12 @@ TEST(LruCache, ForgetsTheLeastRecentlyUsedFirst) {
   EXPECT_EQ(*cache.Find("c"), 3);
   EXPECT_FALSE(cache.Insert("e", 5));
   EXPECT_FALSE(cache.Insert("f", 6)) << "room again after the erase";
+
+  const auto replaced = cache.Insert("e", 50);
+  ASSERT_TRUE(replaced) << "a key added again hands back its old entry";
+  EXPECT_EQ(replaced->second, 5);
+  EXPECT_EQ(*cache.Find("e"), 50);
+  EXPECT_EQ(cache.Size(), 3u);
 }
 
 class StatementCache : public kalvex::testing::DbTest {

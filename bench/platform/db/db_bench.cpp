@@ -207,10 +207,64 @@ void BM_RawPg(benchmark::State& state) {
   PQfinish(c);
 }
 
+// One read of all 100 000 rows on PostgreSQL: the layer takes them row by
+// row from libpq, the yardstick as one result.
+
+db::Database* ScanDatabase(benchmark::State& state) {
+  return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
+    d.ExecSQL(kCreate);
+    LayerInsert(d);
+  });
+}
+
+void BM_LayerScan(benchmark::State& state) {
+  db::Database* d = ScanDatabase(state);
+  if (d == nullptr) return;
+  auto scan = [&] {
+    db::Query q(*d);
+    q.SetSQL("SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo");
+    q.Open();
+    double sum = 0;
+    for (; !q.Eof(); q.Next()) {
+      sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
+    }
+    benchmark::DoNotOptimize(sum);
+  };
+  scan();  // warm-up
+  for (auto _ : state) scan();
+}
+
+void BM_RawPgScan(benchmark::State& state) {
+  if (ScanDatabase(state) == nullptr) return;
+  const auto pg = testing::FindPgTestCluster();
+  const std::string port = std::to_string(pg->port);
+  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+  const char* values[] = {pg->host.c_str(), port.c_str(), "kxscan", bench::kBenchUser, pg->passFile.c_str(),
+                          "disable", nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, 0);
+  PQclear(PQprepare(c, "scan", "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo", 0, nullptr));
+  auto scan = [&] {
+    PGresult* r = PQexecPrepared(c, "scan", 0, nullptr, nullptr, nullptr, 0);
+    double sum = 0;
+    for (int row = 0; row < PQntuples(r); ++row) {
+      const std::string name(PQgetvalue(r, row, 1), static_cast<std::size_t>(PQgetlength(r, row, 1)));
+      sum += std::strtod(PQgetvalue(r, row, 2), nullptr) + ParseIsoDateTime(PQgetvalue(r, row, 3)).value_or(0) +
+             static_cast<double>(name.size());
+    }
+    PQclear(r);
+    benchmark::DoNotOptimize(sum);
+  };
+  scan();  // warm-up
+  for (auto _ : state) scan();
+  PQfinish(c);
+}
+
 BENCHMARK_CAPTURE(BM_Layer, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Layer, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawPg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayerScan)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RawPgScan)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -126,10 +126,11 @@ class Query {
   // params_ (end() until found), so a rerun searches no names. Map entries
   // stay put until the parameters are cleared, and so does this; a copied or
   // moved query finds its own again.
-  struct ParamSlots : std::vector<std::map<std::string, Value>::const_iterator> {
+  using ParamSlotList = std::vector<std::map<std::string, Value>::const_iterator>;
+  struct ParamSlots : ParamSlotList {
     ParamSlots() = default;
-    ParamSlots(const ParamSlots&) {}
-    ParamSlots(ParamSlots&&) noexcept {}
+    ParamSlots(const ParamSlots&) : ParamSlotList() {}
+    ParamSlots(ParamSlots&&) noexcept : ParamSlotList() {}
     ParamSlots& operator=(const ParamSlots&) {
       clear();
       return *this;

@@ -89,7 +89,9 @@ TEST_P(ReadScopeTest, NestsInsideTransactionsAndScopesAndSurvivesTheirEnd) {
     ReadScope outer(Data());
     { ReadScope inner(Data()); }
     EXPECT_EQ(Data().InTransaction(), !IsPg()) << "the inner scope leaves the outer one's transaction";
-    if (!IsPg()) EXPECT_THROW(Data().StartTransaction(), DbError);
+    if (!IsPg()) {
+      EXPECT_THROW(Data().StartTransaction(), DbError);
+    }
   }
 
   // Ended early by a rollback (a session given back) or by closing the database.

@@ -110,7 +110,9 @@ TEST_P(StatementCache, MoreTextsThanTheCacheHoldsStillAnswerRight) {
       ASSERT_EQ(q.AsInt("w"), (1 + i % 3) * 10 + i) << round << " " << i;
     }
   }
-  if (IsPg()) EXPECT_LE(ServerPrepared(), 257) << "the evicted ones are deallocated on the server";
+  if (IsPg()) {
+    EXPECT_LE(ServerPrepared(), 257) << "the evicted ones are deallocated on the server";
+  }
 }
 
 TEST_P(StatementCache, ScriptsAndDdlRunAsBefore) {

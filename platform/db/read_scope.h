@@ -10,6 +10,8 @@
 // file's shared lock and a snapshot of its own; a reader that sends many
 // statements (a run's prefetch, a page, a report fill) holds one read
 // transaction for all of them instead and sees one state of the data.
+// Keep it to one read: while it is open, SQLite's checkpoint cannot pass its
+// snapshot and the write-ahead log grows.
 // On PostgreSQL the scope does nothing: a transaction there would add two
 // round trips and change nothing about the cost of a statement.
 //

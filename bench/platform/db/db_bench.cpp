@@ -1,9 +1,13 @@
 // 100 000 rows inserted in one transaction and read back one by one by key,
 // through the layer and through the raw engine API, on each engine.
 //
-// Each case first runs once untimed, so that neither side pays for a cold
-// page cache, a cold server or the first connection; the databases are made
-// and the connections opened outside the timed part of every iteration.
+// The layer and its yardstick take turns within each iteration, so that a
+// shared machine's changing load falls on both alike; the reported time is
+// the layer's, with the yardstick's and the ratios (wall time and this
+// process's CPU time) as counters. Each side first runs once untimed, so
+// that neither pays for a cold page cache, a cold server or the first
+// connection; the databases are made and the connections opened outside
+// the timed part.
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
@@ -12,8 +16,11 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,20 +41,48 @@ const char* kCreate =
 std::string NameOf(int i) { return "Mitarbeiter " + std::to_string(i); }
 TDateTime DateOf(int i) { return 45000.0 + i * kOneSecond; }
 
-// One untimed run of the case, then the timed iterations; prepare makes the
-// fresh database and connects (answers false when it cannot), measure is
-// the timed work.
-template <typename Prepare, typename Measure>
-void Timed(benchmark::State& state, Prepare prepare, Measure measure) {
-  if (!prepare()) return;
-  measure();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const bool prepared = prepare();
-    state.ResumeTiming();
-    if (!prepared) return;
-    measure();
+// One side of a comparison: prepare makes its fresh database and connects
+// (answers false when it cannot), measure is the timed work, release lets
+// go of its connection (before the other side makes the database anew).
+struct Side {
+  std::function<bool()> prepare;
+  std::function<void()> measure;
+  std::function<void()> release;
+};
+
+struct Clocks {
+  std::chrono::steady_clock::time_point wall;
+  std::clock_t cpu;
+  static Clocks Now() { return {std::chrono::steady_clock::now(), std::clock()}; }
+};
+
+void SideBySide(benchmark::State& state, const Side& layer, const Side& raw) {
+  for (const Side* side : {&layer, &raw}) {  // the untimed warm-up of each
+    if (!side->prepare()) return;
+    side->measure();
+    side->release();
   }
+  double layerWall = 0, rawWall = 0, layerCpu = 0, rawCpu = 0;
+  // One side's run: answers false when it could not be prepared.
+  auto run = [&](const Side& side, double& wall, double& cpu) {
+    if (!side.prepare()) return false;
+    const Clocks start = Clocks::Now();
+    side.measure();
+    const Clocks end = Clocks::Now();
+    side.release();
+    wall += std::chrono::duration<double>(end.wall - start.wall).count();
+    cpu += static_cast<double>(end.cpu - start.cpu) / CLOCKS_PER_SEC;
+    return true;
+  };
+  for (auto _ : state) {
+    const double before = layerWall;
+    if (!run(layer, layerWall, layerCpu) || !run(raw, rawWall, rawCpu)) return;
+    state.SetIterationTime(layerWall - before);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["yardstick_ms"] = 1000 * rawWall / n;
+  state.counters["ratio"] = layerWall / rawWall;
+  state.counters["cpu_ratio"] = layerCpu / rawCpu;
 }
 
 // A fresh database "kxbench" with the empty table, made through the layer.
@@ -84,22 +119,20 @@ double LayerRead(db::Database& d) {
   return sum;
 }
 
-void BM_Layer(benchmark::State& state, db::Engine engine) {
-  std::unique_ptr<db::Session> s;
-  db::Database* d = nullptr;
-  Timed(
-      state,
-      [&] {
-        s.reset();  // the last iteration's connection goes before its database
-        if (!FreshDatabase(engine, state)) return false;
-        s = std::make_unique<db::Session>(bench::BenchParams(engine));
-        d = &s->OpenDatabase("kxbench");
-        return true;
-      },
-      [&] {
-        LayerInsert(*d);
-        benchmark::DoNotOptimize(LayerRead(*d));
-      });
+Side LayerSide(db::Engine engine, benchmark::State& state) {
+  auto session = std::make_shared<std::unique_ptr<db::Session>>();
+  auto database = std::make_shared<db::Database*>(nullptr);
+  return {[=, &state] {
+            if (!FreshDatabase(engine, state)) return false;
+            *session = std::make_unique<db::Session>(bench::BenchParams(engine));
+            *database = &(*session)->OpenDatabase("kxbench");
+            return true;
+          },
+          [=] {
+            LayerInsert(**database);
+            benchmark::DoNotOptimize(LayerRead(**database));
+          },
+          [=] { session->reset(); }};
 }
 
 // Raw sqlite3.
@@ -136,21 +169,21 @@ void RawSqliteRun(sqlite3* h, benchmark::State& state) {
   sqlite3_finalize(sel);
 }
 
-void BM_RawSqlite(benchmark::State& state) {
-  sqlite3* h = nullptr;
-  Timed(
-      state,
-      [&] {
-        sqlite3_close(h);
-        h = nullptr;
-        if (!FreshDatabase(db::Engine::SQLite, state)) return false;
-        sqlite3_open_v2((bench::SqliteFolder() + "/kxbench.sqlite3").c_str(), &h,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        return true;
-      },
-      [&] { RawSqliteRun(h, state); });
-  sqlite3_close(h);
+void BM_KeyReads_SQLite(benchmark::State& state) {
+  auto h = std::make_shared<sqlite3*>(nullptr);
+  const Side raw{[=, &state] {
+                   if (!FreshDatabase(db::Engine::SQLite, state)) return false;
+                   sqlite3_open_v2((bench::SqliteFolder() + "/kxbench.sqlite3").c_str(), h.get(),
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                   sqlite3_exec(*h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+                   return true;
+                 },
+                 [=, &state] { RawSqliteRun(*h, state); },
+                 [=] {
+                   sqlite3_close(*h);
+                   *h = nullptr;
+                 }};
+  SideBySide(state, LayerSide(db::Engine::SQLite, state), raw);
 }
 
 // Raw libpq.
@@ -187,24 +220,29 @@ void RawPgRun(PGconn* c, benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 
-void BM_RawPg(benchmark::State& state) {
-  PGconn* c = nullptr;
-  Timed(
-      state,
-      [&] {
-        PQfinish(c);  // before its database is dropped
-        c = nullptr;
-        if (!FreshDatabase(db::Engine::PostgreSQL, state)) return false;
-        const auto pg = testing::FindPgTestCluster();
-        const std::string port = std::to_string(pg->port);
-        const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
-        const char* values[] = {pg->host.c_str(), port.c_str(), "kxbench", bench::kBenchUser,
-                                pg->passFile.c_str(), "disable", nullptr};
-        c = PQconnectdbParams(keys, values, 0);
-        return true;
-      },
-      [&] { RawPgRun(c, state); });
-  PQfinish(c);
+// A raw libpq connection to the database `name` of the test cluster.
+PGconn* RawPgConnect(const char* name) {
+  const auto pg = testing::FindPgTestCluster();
+  const std::string port = std::to_string(pg->port);
+  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+  const char* values[] = {pg->host.c_str(), port.c_str(), name, bench::kBenchUser, pg->passFile.c_str(),
+                          "disable", nullptr};
+  return PQconnectdbParams(keys, values, 0);
+}
+
+void BM_KeyReads_PostgreSQL(benchmark::State& state) {
+  auto c = std::make_shared<PGconn*>(nullptr);
+  const Side raw{[=, &state] {
+                   if (!FreshDatabase(db::Engine::PostgreSQL, state)) return false;
+                   *c = RawPgConnect("kxbench");
+                   return true;
+                 },
+                 [=, &state] { RawPgRun(*c, state); },
+                 [=] {
+                   PQfinish(*c);
+                   *c = nullptr;
+                 }};
+  SideBySide(state, LayerSide(db::Engine::PostgreSQL, state), raw);
 }
 
 // One read of all 100 000 rows on PostgreSQL: the layer takes them row by
@@ -217,54 +255,45 @@ db::Database* ScanDatabase(benchmark::State& state) {
   });
 }
 
-void BM_LayerScan(benchmark::State& state) {
+void BM_Scan_PostgreSQL(benchmark::State& state) {
   db::Database* d = ScanDatabase(state);
   if (d == nullptr) return;
-  auto scan = [&] {
-    db::Query q(*d);
-    q.SetSQL("SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo");
-    q.Open();
-    double sum = 0;
-    for (; !q.Eof(); q.Next()) {
-      sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
-    }
-    benchmark::DoNotOptimize(sum);
-  };
-  scan();  // warm-up
-  for (auto _ : state) scan();
+  auto c = std::make_shared<PGconn*>(RawPgConnect("kxscan"));
+  PQclear(PQprepare(*c, "scan", "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo", 0, nullptr));
+  const Side layer{[] { return true; },
+                   [=] {
+                     db::Query q(*d);
+                     q.SetSQL("SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo");
+                     q.Open();
+                     double sum = 0;
+                     for (; !q.Eof(); q.Next()) {
+                       sum += q.AsDouble("Wert") + q.AsDateTime("Datum") +
+                              static_cast<double>(q.AsString("Name").size());
+                     }
+                     benchmark::DoNotOptimize(sum);
+                   },
+                   [] {}};
+  const Side raw{[] { return true; },
+                 [=] {
+                   PGresult* r = PQexecPrepared(*c, "scan", 0, nullptr, nullptr, nullptr, 0);
+                   double sum = 0;
+                   for (int row = 0; row < PQntuples(r); ++row) {
+                     const std::string name(PQgetvalue(r, row, 1),
+                                            static_cast<std::size_t>(PQgetlength(r, row, 1)));
+                     sum += std::strtod(PQgetvalue(r, row, 2), nullptr) +
+                            ParseIsoDateTime(PQgetvalue(r, row, 3)).value_or(0) + static_cast<double>(name.size());
+                   }
+                   PQclear(r);
+                   benchmark::DoNotOptimize(sum);
+                 },
+                 [] {}};
+  SideBySide(state, layer, raw);
+  PQfinish(*c);
 }
 
-void BM_RawPgScan(benchmark::State& state) {
-  if (ScanDatabase(state) == nullptr) return;
-  const auto pg = testing::FindPgTestCluster();
-  const std::string port = std::to_string(pg->port);
-  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
-  const char* values[] = {pg->host.c_str(), port.c_str(), "kxscan", bench::kBenchUser, pg->passFile.c_str(),
-                          "disable", nullptr};
-  PGconn* c = PQconnectdbParams(keys, values, 0);
-  PQclear(PQprepare(c, "scan", "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo", 0, nullptr));
-  auto scan = [&] {
-    PGresult* r = PQexecPrepared(c, "scan", 0, nullptr, nullptr, nullptr, 0);
-    double sum = 0;
-    for (int row = 0; row < PQntuples(r); ++row) {
-      const std::string name(PQgetvalue(r, row, 1), static_cast<std::size_t>(PQgetlength(r, row, 1)));
-      sum += std::strtod(PQgetvalue(r, row, 2), nullptr) + ParseIsoDateTime(PQgetvalue(r, row, 3)).value_or(0) +
-             static_cast<double>(name.size());
-    }
-    PQclear(r);
-    benchmark::DoNotOptimize(sum);
-  };
-  scan();  // warm-up
-  for (auto _ : state) scan();
-  PQfinish(c);
-}
-
-BENCHMARK_CAPTURE(BM_Layer, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Layer, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawPg)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LayerScan)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RawPgScan)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_KeyReads_SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_KeyReads_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Scan_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

@@ -133,9 +133,11 @@ class SqliteConnection final : public Connection {
     // Every position is bound: a kept statement's bindings of its last run
     // are not cleared.
     const int count = sqlite3_bind_parameter_count(stmt);
+    std::vector<std::string>& texts = statement.Texts();
+    texts.resize(count);
     for (int i = 0; i < count; ++i) {
       if (i < static_cast<int>(params.size())) {
-        Bind(stmt, i + 1, params[i]);
+        Bind(stmt, i + 1, params[i], texts[i]);
       } else {
         sqlite3_bind_null(stmt, i + 1);
       }
@@ -247,7 +249,8 @@ class SqliteConnection final : public Connection {
           busy_(other.busy_),
           describedAt_(other.describedAt_),
           names_(std::move(other.names_)),
-          kinds_(std::move(other.kinds_)) {}
+          kinds_(std::move(other.kinds_)),
+          texts_(std::move(other.texts_)) {}
     Statement& operator=(Statement&& other) noexcept {
       std::swap(stmt_, other.stmt_);
       writesMain_ = other.writesMain_;
@@ -255,6 +258,7 @@ class SqliteConnection final : public Connection {
       describedAt_ = other.describedAt_;
       names_ = std::move(other.names_);
       kinds_ = std::move(other.kinds_);
+      texts_ = std::move(other.texts_);
       return *this;
     }
     ~Statement() { sqlite3_finalize(stmt_); }
@@ -280,6 +284,8 @@ class SqliteConnection final : public Connection {
       return kinds_;
     }
     const std::vector<std::string>& Names() const { return names_; }
+    // The bound texts by position (see Bind).
+    std::vector<std::string>& Texts() { return texts_; }
 
    private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -288,6 +294,7 @@ class SqliteConnection final : public Connection {
     int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
     std::vector<std::string> names_;
     std::vector<ValueKind> kinds_;
+    std::vector<std::string> texts_;
   };
 
   Statement Prepare(const std::string& sql) {
@@ -355,14 +362,16 @@ class SqliteConnection final : public Connection {
   }
 #endif
 
-  void Bind(sqlite3_stmt* stmt, int index, const Value& v) {
+  // A text is bound from the statement's own copy (text), which stays until
+  // the position is bound again, so SQLite need not copy it once more.
+  void Bind(sqlite3_stmt* stmt, int index, const Value& v, std::string& text) {
     switch (v.Kind()) {
       case ValueKind::Null: sqlite3_bind_null(stmt, index); break;
       case ValueKind::Integer: sqlite3_bind_int64(stmt, index, v.AsInt64()); break;
       case ValueKind::Boolean: sqlite3_bind_int(stmt, index, v.AsBool() ? 1 : 0); break;
       case ValueKind::Text: {
-        const std::string s = v.AsString();
-        sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        text = v.AsString();
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         break;
       }
       default: sqlite3_bind_double(stmt, index, v.AsDouble()); break;

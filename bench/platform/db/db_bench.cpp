@@ -291,7 +291,7 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   PQfinish(*c);
 }
 
-BENCHMARK(BM_KeyReads_SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_KeyReads_SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_KeyReads_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Scan_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -1,5 +1,7 @@
 // 100 000 rows inserted in one transaction and read back one by one by key,
-// through the layer and through the raw engine API, on each engine.
+// through the layer and through the raw engine API, on each engine; the
+// layer reads with one query run again and again, and with a query built
+// for every read.
 //
 // The layer and its yardstick take turns within each iteration, so that a
 // shared machine's changing load falls on both alike; the reported time is
@@ -107,11 +109,19 @@ void LayerInsert(db::Database& d) {
   d.Commit();
 }
 
-double LayerRead(db::Database& d) {
-  db::Query q(d);
-  q.SetSQL("SELECT Name, Wert, Datum FROM bench WHERE RecNo = :RecNo");
+// With fresh set, a query is built for every read, as the model's readers do.
+double LayerRead(db::Database& d, bool fresh) {
+  const char* sql = "SELECT Name, Wert, Datum FROM bench WHERE RecNo = :RecNo";
+  db::Query reused(d);
+  reused.SetSQL(sql);
   double sum = 0;
   for (int i = 1; i <= kRows; ++i) {
+    db::Query own;
+    if (fresh) {
+      own.SetDatabase(d);
+      own.SetSQL(sql);
+    }
+    db::Query& q = fresh ? own : reused;
     q.SetParam("RecNo", i);
     q.Open();
     sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
@@ -119,7 +129,7 @@ double LayerRead(db::Database& d) {
   return sum;
 }
 
-Side LayerSide(db::Engine engine, benchmark::State& state) {
+Side LayerSide(db::Engine engine, bool fresh, benchmark::State& state) {
   auto session = std::make_shared<std::unique_ptr<db::Session>>();
   auto database = std::make_shared<db::Database*>(nullptr);
   return {[=, &state] {
@@ -130,7 +140,7 @@ Side LayerSide(db::Engine engine, benchmark::State& state) {
           },
           [=] {
             LayerInsert(**database);
-            benchmark::DoNotOptimize(LayerRead(**database));
+            benchmark::DoNotOptimize(LayerRead(**database, fresh));
           },
           [=] { session->reset(); }};
 }
@@ -169,7 +179,7 @@ void RawSqliteRun(sqlite3* h, benchmark::State& state) {
   sqlite3_finalize(sel);
 }
 
-void BM_KeyReads_SQLite(benchmark::State& state) {
+void BM_KeyReads_SQLite(benchmark::State& state, bool fresh) {
   auto h = std::make_shared<sqlite3*>(nullptr);
   const Side raw{[=, &state] {
                    if (!FreshDatabase(db::Engine::SQLite, state)) return false;
@@ -183,7 +193,7 @@ void BM_KeyReads_SQLite(benchmark::State& state) {
                    sqlite3_close(*h);
                    *h = nullptr;
                  }};
-  SideBySide(state, LayerSide(db::Engine::SQLite, state), raw);
+  SideBySide(state, LayerSide(db::Engine::SQLite, fresh, state), raw);
 }
 
 // Raw libpq.
@@ -230,7 +240,7 @@ PGconn* RawPgConnect(const char* name) {
   return PQconnectdbParams(keys, values, 0);
 }
 
-void BM_KeyReads_PostgreSQL(benchmark::State& state) {
+void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
   auto c = std::make_shared<PGconn*>(nullptr);
   const Side raw{[=, &state] {
                    if (!FreshDatabase(db::Engine::PostgreSQL, state)) return false;
@@ -242,7 +252,7 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state) {
                    PQfinish(*c);
                    *c = nullptr;
                  }};
-  SideBySide(state, LayerSide(db::Engine::PostgreSQL, state), raw);
+  SideBySide(state, LayerSide(db::Engine::PostgreSQL, fresh, state), raw);
 }
 
 // One read of all 100 000 rows on PostgreSQL: the layer takes them row by
@@ -291,8 +301,14 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   PQfinish(*c);
 }
 
-BENCHMARK(BM_KeyReads_SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-BENCHMARK(BM_KeyReads_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_KeyReads_SQLite, one_query, false)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK_CAPTURE(BM_KeyReads_SQLite, query_per_read, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK_CAPTURE(BM_KeyReads_PostgreSQL, one_query, false)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_KeyReads_PostgreSQL, query_per_read, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Scan_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace

@@ -34,10 +34,21 @@ void Query::ClearSQL() {
   slots_.clear();
 }
 
-Value& Query::ParamByName(std::string_view name) { return params_[AsciiLower(name)]; }
+Value& Query::ParamByName(std::string_view name) {
+  // A rerun sets the parameters its text names: look among those first,
+  // which spares building a lower-case key and searching the map.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& slot : slots_) {
+    if (slot == params_.end() || slot->first.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == slot->first[k];
+    if (same) return params_.erase(slot, slot)->second;  // the mutable entry of slot
+  }
+  return params_[AsciiLower(name)];
+}
 
 Query& Query::SetParam(std::string_view name, Value value) {
-  params_[AsciiLower(name)] = std::move(value);
+  ParamByName(name) = std::move(value);
   return *this;
 }
 

@@ -6,6 +6,7 @@
 // already positional in the engine's own notation (see sql_text.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,20 @@ struct ResultSet {
   std::int64_t rowsAffected = 0;
   bool hasRows = false;  // the statement produced a result table (maybe empty)
 };
+
+// Empties a result for the next statement. A small one keeps its vectors'
+// memory for the next run; a large one gives it back.
+inline void ClearResult(ResultSet& rs) {
+  constexpr std::size_t kKeptRows = 64;
+  if (rs.rows.capacity() > kKeptRows) {
+    rs = ResultSet{};
+    return;
+  }
+  rs.names.clear();
+  rs.rows.clear();
+  rs.rowsAffected = 0;
+  rs.hasRows = false;
+}
 
 class Connection {
  public:
@@ -40,6 +55,13 @@ class Connection {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
+
+  // A read transaction over several statements (see read_scope.h).
+  // BeginRead answers whether it opened one, which EndRead then ends; it
+  // opens none where the engine gains nothing from it or a transaction is
+  // already open.
+  virtual bool BeginRead() { return false; }
+  virtual void EndRead() {}
 
   virtual std::int64_t LastInsertId() = 0;
   virtual bool TableExists(const std::string& name) = 0;

@@ -27,7 +27,10 @@ void Database::Open() {
   connection_ = OpenConnection(params);
 }
 
-void Database::Close() { connection_.reset(); }
+void Database::Close() {
+  connection_.reset();
+  translations_.Clear();
+}
 
 Engine Database::GetEngine() const {
   if (connection_) return connection_->GetEngine();
@@ -48,10 +51,22 @@ void Database::Commit() { Conn().Commit(); }
 void Database::Rollback() { Conn().Rollback(); }
 bool Database::InTransaction() const { return connection_ && connection_->InTransaction(); }
 
+std::shared_ptr<const Database::TranslatedScript> Database::Translate(const std::string& script) {
+  if (auto* cached = translations_.Find(script)) return *cached;
+  auto translated = std::make_shared<TranslatedScript>();
+  for (const std::string& statement : SplitScript(script)) {
+    translated->push_back(TranslateStatement(statement, GetEngine()));
+  }
+  // A long script (a schema, a generated body) runs once or seldom and would
+  // only crowd the cache.
+  if (script.size() <= kCachedScriptLimit) translations_.Insert(script, translated);
+  return translated;
+}
+
 std::int64_t Database::ExecSQL(const std::string& script) {
   ResultSet rs;
-  for (const std::string& statement : SplitScript(script)) {
-    const PreparedText text = TranslateStatement(statement, GetEngine());
+  const std::shared_ptr<const TranslatedScript> statements = Translate(script);
+  for (const PreparedText& text : *statements) {
     if (!text.paramNames.empty()) {
       throw DbError(ErrorKind::Other, "Parameter :" + text.paramNames.front() + " ohne Wert; Query verwenden");
     }

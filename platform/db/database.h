@@ -5,13 +5,17 @@
 // folder; on PostgreSQL the database of the same name. See connection_params.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/connection_params.h"
 #include "platform/db/dialect.h"
+#include "platform/db/lru_cache.h"
+#include "platform/db/sql_text.h"
 
 namespace kalvex::db {
 
@@ -52,6 +56,14 @@ class Database {
   // the splitter should not see, such as generated function bodies).
   void ExecRaw(const std::string& statement);
 
+  // The statements of a script translated for this database's engine. Kept
+  // by the script's text while the connection is open (bounded, the least
+  // recently used first out), so a query built afresh for every call does
+  // not split and translate the same text again. The entry stays valid for
+  // its holder after the cache has let it go.
+  using TranslatedScript = std::vector<PreparedText>;
+  std::shared_ptr<const TranslatedScript> Translate(const std::string& script);
+
   // The last auto-generated key handed out on this connection.
   std::int64_t LastInsertId();
   // PostgreSQL: server_version_num (150004 for 15.4); SQLite: the library version (3040001).
@@ -68,6 +80,9 @@ class Database {
   std::string alias_;
   bool exclusive_ = false;
   std::unique_ptr<Connection> connection_;
+  static constexpr std::size_t kTranslationCacheSize = 256;
+  static constexpr std::size_t kCachedScriptLimit = 16 * 1024;  // characters
+  LruCache<std::shared_ptr<const TranslatedScript>> translations_{kTranslationCacheSize};
 };
 
 }  // namespace kalvex::db

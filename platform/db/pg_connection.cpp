@@ -4,7 +4,8 @@
 // "unknown" so that the server fits it to the column). Results come back as
 // text and are turned into Values by the column type. Statements that can be
 // prepared (SELECT, INSERT, UPDATE, DELETE, WITH, VALUES) are prepared once
-// per connection and kept by their text and parameter types.
+// per connection and kept by their text and parameter types (bounded, the
+// least recently used deallocated first).
 
 #include <libpq-fe.h>
 
@@ -13,15 +14,17 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <memory>
 #include <string_view>
 #include <mutex>
 #include <set>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
+#include "platform/db/lru_cache.h"
 #include "platform/db/password_prompt.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
@@ -70,17 +73,52 @@ bool Preparable(const std::string& sql) {
          word == "values";
 }
 
-class PgResult {
- public:
-  explicit PgResult(PGresult* r) : r_(r) {}
-  ~PgResult() { PQclear(r_); }
-  PgResult(const PgResult&) = delete;
-  PgResult& operator=(const PgResult&) = delete;
-  PGresult* get() const { return r_; }
-
- private:
-  PGresult* r_;
+struct PgClear {
+  void operator()(PGresult* r) const { PQclear(r); }
 };
+using PgResultPtr = std::unique_ptr<PGresult, PgClear>;
+
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// Whether the lower-case text names the table (as a whole word, or with
+// prefix set any word that starts with it).
+bool NamesTable(const std::string& text, const std::string& table, bool prefix) {
+  for (std::size_t at = text.find(table); at != std::string::npos; at = text.find(table, at + 1)) {
+    const std::size_t end = at + table.size();
+    const bool startsWord = at == 0 || !IsIdentChar(text[at - 1]);
+    const bool endsWord = prefix || end == text.size() || !IsIdentChar(text[end]);
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+// The tables (lower case, without schema) that a "DROP TABLE" or an
+// "ALTER TABLE" statement names; empty for any other statement.
+std::vector<std::string> DroppedTables(const std::string& sql) {
+  std::vector<std::string> words;
+  std::string word;
+  const std::string text = AsciiLower(sql);
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (IsIdentChar(c) || c == '.' || c == '"') {
+      if (c != '"') word.push_back(c);
+    } else {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      if (c == ',') words.emplace_back(",");
+    }
+  }
+  std::vector<std::string> tables;
+  if (words.size() < 3 || (words[0] != "drop" && words[0] != "alter") || words[1] != "table") return tables;
+  std::size_t i = 2;
+  while (i < words.size() && (words[i] == "if" || words[i] == "exists" || words[i] == "only")) ++i;
+  for (; i < words.size(); i += 2) {
+    const std::size_t dot = words[i].rfind('.');
+    tables.push_back(dot == std::string::npos ? words[i] : words[i].substr(dot + 1));
+    if (words[0] == "alter" || i + 1 >= words.size() || words[i + 1] != ",") break;
+  }
+  return tables;
+}
 
 // Sets or replaces one connection keyword.
 void SetKey(std::vector<const char*>& keys, std::vector<const char*>& values, const char* key, const char* value) {
@@ -301,7 +339,15 @@ class PgConnection final : public Connection {
     return !rs.rows.empty();
   }
 
-  void DropTemporaryTables() override { Command("DISCARD TEMP"); }
+  void DropTemporaryTables() override {
+    Command("DISCARD TEMP");
+    // The memory and statement-local tables are the temporary tables made
+    // here: their SQL names start as those of "##x" and "#x" do.
+    std::string memory = MemTableSqlName("##x"), local = MemTableSqlName("#x");
+    memory.pop_back();
+    local.pop_back();
+    ForgetStatementsNaming({memory, local}, true);
+  }
 
   int ServerVersion() override { return PQserverVersion(conn_); }
 
@@ -309,7 +355,7 @@ class PgConnection final : public Connection {
     if (PQstatus(conn_) != CONNECTION_OK) return false;
     const StatementClockScope clock;
     CountThreadStatement();
-    PgResult r(PQexec(conn_, "SELECT 1"));
+    PgResultPtr r(PQexec(conn_, "SELECT 1"));
     return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
   }
 
@@ -331,7 +377,7 @@ class PgConnection final : public Connection {
   void Command(const char* sql) {
     const StatementClockScope clock;
     CountThreadStatement();
-    PgResult r(PQexec(conn_, sql));
+    PgResultPtr r(PQexec(conn_, sql));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK) Fail(r.get());
   }
   void Command(const std::string& sql) { Command(sql.c_str()); }
@@ -399,86 +445,156 @@ class PgConnection final : public Connection {
   void Run(const std::string& sql, const std::vector<Value>& params, ResultSet& out) {
     CountThreadStatement();
     const int n = static_cast<int>(params.size());
-    std::vector<std::string> texts(n);
-    std::vector<Oid> types(n);
-    std::vector<const char*> pointers(n);
+    texts_.resize(n);
+    types_.resize(n);
+    pointers_.resize(n);
     for (int i = 0; i < n; ++i) {
-      Encode(params[i], texts[i], types[i]);
-      pointers[i] = params[i].IsNull() ? nullptr : texts[i].c_str();
+      Encode(params[i], texts_[i], types_[i]);
+      pointers_[i] = params[i].IsNull() ? nullptr : texts_[i].c_str();
     }
-    PGresult* raw = nullptr;
-    if (Preparable(sql)) {
-      raw = PQexecPrepared(conn_, PreparedName(sql, types).c_str(), n, pointers.data(), nullptr, nullptr, 0);
-      // A table behind "SELECT *" was made anew with other columns: the
-      // server refuses the old plan. Outside a transaction prepare again.
-      const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-      if (state != nullptr && std::strcmp(state, "0A000") == 0 && !InTransaction()) {
-        PQclear(raw);
-        ForgetPrepared(sql, types);
-        raw = PQexecPrepared(conn_, PreparedName(sql, types).c_str(), n, pointers.data(), nullptr, nullptr, 0);
-      }
-    } else {
-      raw = PQexecParams(conn_, sql.c_str(), n, types.data(), pointers.data(), nullptr, nullptr, 0);
+    if (!Preparable(sql)) {
+      Send(PQsendQueryParams(conn_, sql.c_str(), n, types_.data(), pointers_.data(), nullptr, nullptr, 0));
+      if (PgResultPtr error = Receive(out)) Fail(error.get());
+      ForgetStatementsOverDropped(sql);
+      return;
     }
-    PgResult r(raw);
-    const ExecStatusType status = PQresultStatus(r.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail(r.get());
-    out = ResultSet{};
-    if (status == PGRES_TUPLES_OK) {
-      out.hasRows = true;
-      const int columns = PQnfields(r.get());
-      const int rows = PQntuples(r.get());
-      std::vector<Oid> columnTypes(columns);
-      out.names.reserve(columns);
-      for (int c = 0; c < columns; ++c) {
-        out.names.emplace_back(PQfname(r.get(), c));
-        columnTypes[c] = PQftype(r.get(), c);
+    SetPreparedKey(sql);
+    bool fresh = false;
+    Send(PQsendQueryPrepared(conn_, PreparedName(sql, fresh).c_str(), n, pointers_.data(), nullptr, nullptr, 0));
+    PgResultPtr error = Receive(out);
+    // A table behind a kept statement was dropped and made anew with other
+    // columns ("cached plan must not change result type") or is missing
+    // since: outside a transaction the statement is prepared once more.
+    // Inside one the failure has aborted the transaction; there the drops
+    // this connection runs let go of the statements beforehand.
+    if (error && !fresh && !InTransaction()) {
+      const char* state = PQresultErrorField(error.get(), PG_DIAG_SQLSTATE);
+      if (state != nullptr && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "42P01") == 0)) {
+        ForgetPrepared(preparedKey_);
+        SetPreparedKey(sql);
+        Send(PQsendQueryPrepared(conn_, PreparedName(sql, fresh).c_str(), n, pointers_.data(), nullptr, nullptr,
+                                 0));
+        error = Receive(out);
       }
-      out.rows.resize(rows);
-      for (int row = 0; row < rows; ++row) {
-        std::vector<Value>& values = out.rows[row];
-        values.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-          if (PQgetisnull(r.get(), row, c)) {
-            values.emplace_back();
-          } else {
-            values.push_back(Decode(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c), columnTypes[c]));
+    }
+    if (error) Fail(error.get());
+  }
+
+  void Send(int sent) {
+    if (sent == 0) Fail(nullptr);
+    // Row by row: each row's result is freed once decoded, so a large read
+    // is never held whole twice (once as libpq's text, once as values).
+    PQsetSingleRowMode(conn_);
+  }
+
+  // Reads every result of the statement sent. Answers the error result, if
+  // any, after the connection is idle again; the rows are then dropped.
+  PgResultPtr Receive(ResultSet& out) {
+    ClearResult(out);
+    PgResultPtr error;
+    std::vector<Oid> columnTypes;
+    int columns = 0;
+    while (PGresult* raw = PQgetResult(conn_)) {
+      PgResultPtr r(raw);
+      const ExecStatusType status = PQresultStatus(raw);
+      if (error) continue;
+      if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+        if (!out.hasRows) {
+          out.hasRows = true;
+          columns = PQnfields(raw);
+          columnTypes.resize(columns);
+          out.names.reserve(columns);
+          for (int c = 0; c < columns; ++c) {
+            out.names.emplace_back(PQfname(raw, c));
+            columnTypes[c] = PQftype(raw, c);
           }
         }
+        const int rows = PQntuples(raw);
+        for (int row = 0; row < rows; ++row) {
+          std::vector<Value>& values = out.rows.emplace_back();
+          values.reserve(columns);
+          for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(raw, row, c)) {
+              values.emplace_back();
+            } else {
+              values.push_back(Decode(PQgetvalue(raw, row, c), PQgetlength(raw, row, c), columnTypes[c]));
+            }
+          }
+        }
+      } else if (status == PGRES_COMMAND_OK) {
+        const char* tuples = PQcmdTuples(raw);
+        out.rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
+      } else {
+        error = std::move(r);
       }
-      out.rowsAffected = rows;
-    } else {
-      const char* tuples = PQcmdTuples(r.get());
-      out.rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
     }
+    if (error) {
+      out = ResultSet{};
+      return error;
+    }
+    if (out.hasRows) out.rowsAffected = static_cast<std::int64_t>(out.rows.size());
+    return nullptr;
   }
 
-  static std::string PreparedKey(const std::string& sql, const std::vector<Oid>& types) {
-    std::string key = sql;
-    key.push_back('\0');
-    for (Oid t : types) key.append(std::to_string(t)).push_back(',');
-    return key;
+  // The cache key of a statement: its text and the types of its parameters.
+  void SetPreparedKey(const std::string& sql) {
+    preparedKey_.assign(sql);
+    preparedKey_.push_back('\0');
+    for (Oid t : types_) preparedKey_.append(std::to_string(t)).push_back(',');
   }
 
-  void ForgetPrepared(const std::string& sql, const std::vector<Oid>& types) {
-    auto it = prepared_.find(PreparedKey(sql, types));
-    if (it == prepared_.end()) return;
-    Command("DEALLOCATE " + it->second);
-    prepared_.erase(it);
+  void ForgetPrepared(const std::string& key) {
+    const std::string name = [&] {
+      std::string found;
+      prepared_.EraseIf([&](const std::string& k, std::string& n) {
+        if (k != key) return false;
+        found = n;
+        return true;
+      });
+      return found;
+    }();
+    if (!name.empty()) Command("DEALLOCATE " + name);
   }
 
-  const std::string& PreparedName(const std::string& sql, const std::vector<Oid>& types) {
-    std::string key = PreparedKey(sql, types);
-    if (auto it = prepared_.find(key); it != prepared_.end()) return it->second;
-    if (prepared_.size() >= kCacheLimit) {
-      Command("DEALLOCATE ALL");
-      prepared_.clear();
+  // The server-side name of the statement of preparedKey_, prepared now
+  // when it is not kept yet (fresh is then set).
+  std::string PreparedName(const std::string& sql, bool& fresh) {
+    if (const std::string* name = prepared_.Find(preparedKey_)) {
+      fresh = false;
+      return *name;
     }
     std::string name = "kx" + std::to_string(++preparedCounter_);
     CountThreadStatement();
-    PgResult r(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
+    PgResultPtr r(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types_.size()), types_.data()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.get());
-    return prepared_.emplace(std::move(key), std::move(name)).first->second;
+    fresh = true;
+    if (auto evicted = prepared_.Insert(preparedKey_, name)) Command("DEALLOCATE " + evicted->second);
+    return name;
+  }
+
+  // After a drop, the statements that name a dropped table are let go: kept,
+  // they would fail once the table is made again with other columns, and
+  // inside a transaction that failure would abort it.
+  void ForgetStatementsOverDropped(const std::string& sql) {
+    const std::vector<std::string> dropped = DroppedTables(sql);
+    if (!dropped.empty()) ForgetStatementsNaming(dropped, false);
+  }
+
+  // Lets go of the kept statements whose text names one of the tables (or,
+  // with prefixes set, a table whose name starts with one of them).
+  void ForgetStatementsNaming(const std::vector<std::string>& tables, bool prefixes) {
+    std::string deallocate;
+    prepared_.EraseIf([&](const std::string& key, std::string& name) {
+      const std::string text = AsciiLower(std::string_view(key).substr(0, key.find('\0')));
+      for (const std::string& table : tables) {
+        if (NamesTable(text, table, prefixes)) {
+          deallocate.append("DEALLOCATE ").append(name).append(";");
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!deallocate.empty()) Command(deallocate);
   }
 
   static constexpr std::size_t kCacheLimit = 256;
@@ -486,8 +602,13 @@ class PgConnection final : public Connection {
   std::string lastInsertTable_;  // lower-cased target of the last INSERT
   PGconn* conn_ = nullptr;
   int statementTimeout_ = 0;
-  std::unordered_map<std::string, std::string> prepared_;
+  LruCache<std::string> prepared_{kCacheLimit};  // key (SetPreparedKey) -> server-side name
   unsigned preparedCounter_ = 0;
+  // Scratch of Run, kept to spare allocations per statement.
+  std::string preparedKey_;
+  std::vector<std::string> texts_;
+  std::vector<Oid> types_;
+  std::vector<const char*> pointers_;
 };
 
 }  // namespace

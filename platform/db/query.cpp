@@ -15,32 +15,47 @@ void Query::SetDatabase(Database& db) {
 }
 
 Query& Query::Add(std::string_view line) {
-  statementsValid_ = false;
+  statements_.reset();
   sql_.append(line);
   sql_.push_back('\n');
   return *this;
 }
 
 void Query::SetSQL(std::string_view text) {
-  statementsValid_ = false;
+  statements_.reset();
   sql_.assign(text);
 }
 
 void Query::ClearSQL() {
   Close();
-  statementsValid_ = false;
+  statements_.reset();
   sql_.clear();
   params_.clear();
+  slots_.clear();
 }
 
-Value& Query::ParamByName(std::string_view name) { return params_[AsciiLower(name)]; }
+Value& Query::ParamByName(std::string_view name) {
+  // A rerun sets the parameters its text names: look among those first,
+  // which spares building a lower-case key and searching the map.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& slot : slots_) {
+    if (slot == params_.end() || slot->first.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == slot->first[k];
+    if (same) return params_.erase(slot, slot)->second;  // the mutable entry of slot
+  }
+  return params_[AsciiLower(name)];
+}
 
 Query& Query::SetParam(std::string_view name, Value value) {
-  params_[AsciiLower(name)] = std::move(value);
+  ParamByName(name) = std::move(value);
   return *this;
 }
 
-void Query::ClearParams() { params_.clear(); }
+void Query::ClearParams() {
+  params_.clear();
+  slots_.clear();
+}
 
 void Query::Run() {
   if (db_ == nullptr) throw DbError(ErrorKind::Other, "Abfrage ohne Datenbank");
@@ -48,15 +63,12 @@ void Query::Run() {
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
   Close();
-  if (!statementsValid_ || statementsEngine_ != conn.GetEngine()) {
-    statements_.clear();
-    for (const std::string& statement : SplitScript(sql_)) {
-      statements_.push_back(TranslateStatement(statement, conn.GetEngine()));
-    }
+  if (!statements_ || statementsEngine_ != conn.GetEngine()) {
+    statements_ = db_->Translate(sql_);
     statementsEngine_ = conn.GetEngine();
-    statementsValid_ = true;
+    slots_.clear();
   }
-  if (statements_.empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  if (statements_->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {
@@ -70,12 +82,18 @@ void Query::Run() {
     }
   };
   try {
-    for (const PreparedText& text : statements_) {
-      values_.clear();
-      for (const std::string& name : text.paramNames) {
-        auto it = params_.find(name);
-        if (it == params_.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
-        values_.push_back(it->second);
+    std::size_t slot = 0;  // of the script's parameters, statement after statement
+    for (const PreparedText& text : *statements_) {
+      // Assigned over the last run's values, whose text buffers are reused.
+      values_.resize(text.paramNames.size());
+      for (std::size_t i = 0; i < text.paramNames.size(); ++i, ++slot) {
+        if (slot == slots_.size()) slots_.push_back(params_.end());
+        auto& found = slots_[slot];
+        if (found == params_.end()) found = params_.find(text.paramNames[i]);
+        if (found == params_.end()) {
+          throw DbError(ErrorKind::Other, "Parameter :" + text.paramNames[i] + " hat keinen Wert");
+        }
+        values_[i] = found->second;
       }
       if (!text.createdTempTable.empty()) {
         // A leftover of an earlier run that failed to clean up would refuse the new one.
@@ -91,8 +109,6 @@ void Query::Run() {
   }
   dropLocalTables();
   row_ = 0;
-  lowerNames_.clear();
-  for (const std::string& name : result_.names) lowerNames_.push_back(AsciiLower(name));
 }
 
 void Query::Open() {
@@ -109,8 +125,6 @@ void Query::OpenOn(ResultSet rows) {
   Close();
   result_ = std::move(rows);
   row_ = 0;
-  lowerNames_.clear();
-  for (const std::string& name : result_.names) lowerNames_.push_back(AsciiLower(name));
   active_ = true;
 }
 
@@ -122,21 +136,19 @@ ResultSet Query::TakeResult() {
 
 void Query::Close() {
   active_ = false;
-  result_ = ResultSet{};
+  ClearResult(result_);
   row_ = 0;
 }
 
 int Query::FieldIndex(std::string_view name) const {
-  // Few columns: a linear search beats building a map for every result.
-  for (std::size_t i = 0; i < lowerNames_.size(); ++i) {
-    const std::string& candidate = lowerNames_[i];
+  // Few columns, mostly read by a few names: a linear search that ignores
+  // case beats lower-casing or mapping the names of every result.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < result_.names.size(); ++i) {
+    const std::string& candidate = result_.names[i];
     if (candidate.size() != name.size()) continue;
     bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) {
-      char c = name[k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == candidate[k];
-    }
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == lower(candidate[k]);
     if (same) return static_cast<int>(i);  // the first of equal names wins
   }
   return -1;

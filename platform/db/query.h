@@ -11,13 +11,17 @@
 // in order, each with the parameters it names, and the last one's rows are
 // the result. "##name" memory tables and "#name" temporary tables are mapped
 // to their SQL names (sql_text.h). The rows are read completely on Open, so
-// the connection is free for other statements while the result is walked.
+// the connection is free for other statements while the result is walked
+// (a nested walk may open the same text again).
 //
-// Prepared statements are cached per connection by their text.
+// The translated text and the prepared statements are cached per connection
+// by their text (Database::Translate, and each engine's connection), so a
+// query built afresh for every call costs no more than a rerun.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,20 +115,39 @@ class Query {
 
   Database* db_ = nullptr;
   std::string sql_;
-  // The statements of sql_ translated for the engine; rebuilt when the text
-  // or the engine changes, so a rerun costs no text work.
-  std::vector<PreparedText> statements_;
-  bool statementsValid_ = false;
+  // The statements of sql_ translated for the engine (from the database's
+  // cache); looked up again when the text or the engine changes, so a
+  // rerun costs no text work.
+  std::shared_ptr<const std::vector<PreparedText>> statements_;
   Engine statementsEngine_ = Engine::SQLite;
   std::vector<Value> values_;
   std::map<std::string, Value> params_;  // lower-cased names
+  // Where each parameter of the statements, one after the other, lives in
+  // params_ (end() until found), so a rerun searches no names. Map entries
+  // stay put until the parameters are cleared, and so does this; a copied or
+  // moved query finds its own again.
+  using ParamSlotList = std::vector<std::map<std::string, Value>::const_iterator>;
+  struct ParamSlots : ParamSlotList {
+    ParamSlots() = default;
+    ParamSlots(const ParamSlots&) : ParamSlotList() {}
+    ParamSlots(ParamSlots&&) noexcept : ParamSlotList() {}
+    ParamSlots& operator=(const ParamSlots&) {
+      clear();
+      return *this;
+    }
+    ParamSlots& operator=(ParamSlots&&) noexcept {
+      clear();
+      return *this;
+    }
+    ~ParamSlots() = default;
+  };
+  ParamSlots slots_;
   int timeoutMs_ = 0;
   bool guarded_ = false;
 
   bool active_ = false;
   ResultSet result_;
   std::size_t row_ = 0;
-  std::vector<std::string> lowerNames_;  // field names, lower-cased
 };
 
 }  // namespace kalvex::db

@@ -3,15 +3,22 @@
 // Each connection runs in WAL mode with a busy time-out from the session
 // time-out and foreign keys off (references are cascade triggers); its SQL
 // functions and recursive triggers are set up as sqlite_functions.h says.
+//
+// Prepared statements are kept per connection by their text (bounded, the
+// least recently used finalized first). A statement in use is lent out:
+// a statement run while it steps (from a callback) prepares one of its own.
 
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <unordered_map>
+#include <cstring>
+#include <utility>
 
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/lru_cache.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/statement_clock.h"
 #include "platform/private_files.h"
@@ -40,17 +47,17 @@ ErrorKind KindOfSqlite(int extended) {
   }
 }
 
-// How a column's declared type is read back (see dialect.h).
+// How a column's declared type is read back (see dialect.h): by its first
+// word, ignoring case ("TIMESTAMP(3)", "double precision").
 ValueKind DeclaredKind(const char* decl) {
   if (decl == nullptr) return ValueKind::Null;
-  std::string t;
-  for (const char* p = decl; *p && *p != '(' && *p != ' '; ++p) {
-    t.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p));
-  }
-  if (t == "DATE") return ValueKind::Date;
-  if (t == "TIME") return ValueKind::Time;
-  if (t == "TIMESTAMP" || t == "DATETIME") return ValueKind::DateTime;
-  if (t == "BOOLEAN" || t == "BOOL") return ValueKind::Boolean;
+  std::size_t n = 0;
+  while (decl[n] != '\0' && decl[n] != '(' && decl[n] != ' ') ++n;
+  auto is = [&](const char* word) { return std::strlen(word) == n && strncasecmp(decl, word, n) == 0; };
+  if (is("DATE")) return ValueKind::Date;
+  if (is("TIME")) return ValueKind::Time;
+  if (is("TIMESTAMP") || is("DATETIME")) return ValueKind::DateTime;
+  if (is("BOOLEAN") || is("BOOL")) return ValueKind::Boolean;
   return ValueKind::Null;  // no special reading
 }
 
@@ -59,7 +66,7 @@ class SqliteConnection final : public Connection {
   explicit SqliteConnection(const ConnectionParams& params) : params_(params) {}
 
   ~SqliteConnection() override {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.Clear();
     if (db_ != nullptr) sqlite3_close_v2(db_);
   }
 
@@ -104,6 +111,10 @@ class SqliteConnection final : public Connection {
     sqlite3_busy_timeout(db_, params_.timeoutMs > 0 ? params_.timeoutMs : 0);
     Simple("PRAGMA journal_mode=WAL");
     Simple("PRAGMA foreign_keys=OFF");
+#ifndef NDEBUG
+    // Set once: setting an authorizer expires every prepared statement.
+    sqlite3_set_authorizer(db_, &SqliteConnection::NoteMainWrite, this);
+#endif
   }
 
   Engine GetEngine() const override { return Engine::SQLite; }
@@ -114,32 +125,37 @@ class SqliteConnection final : public Connection {
     const StatementClockScope clock;
     CountThreadStatement();
     // A failing SQLite statement undoes only itself; the transaction stays.
-    sqlite3_stmt* stmt = Prepare(sql);
-    struct Resetter {
-      sqlite3_stmt* s;
-      ~Resetter() {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-      }
-    } resetter{stmt};
+    const Lent lent(*this, sql);
+    Statement& statement = *lent.statement;
+    sqlite3_stmt* stmt = statement.get();
+#ifndef NDEBUG
+    if (readScope_ && statement.WritesMain()) {
+      throw DbError(ErrorKind::Other, "Schreibende Anweisung in einer Lesetransaktion: " + sql);
+    }
+#endif
+    // Every position is bound: a kept statement's bindings of its last run
+    // are not cleared.
     const int count = sqlite3_bind_parameter_count(stmt);
-    for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i) Bind(stmt, i + 1, params[i]);
+    std::vector<std::string>& texts = statement.Texts();
+    texts.resize(count);
+    for (int i = 0; i < count; ++i) {
+      if (i < static_cast<int>(params.size())) {
+        Bind(stmt, i + 1, params[i], texts[i]);
+      } else {
+        sqlite3_bind_null(stmt, i + 1);
+      }
+    }
 
     Deadline(timeoutMs);
-    out = ResultSet{};
+    ClearResult(out);
     // The first step may prepare the statement anew (the schema changed), so
     // the columns are read after it.
     int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
-    std::vector<ValueKind> kinds;
+    const std::vector<ValueKind>& kinds = statement.Describe();
     if (columns > 0) {
       out.hasRows = true;
-      out.names.reserve(columns);
-      kinds.reserve(columns);
-      for (int c = 0; c < columns; ++c) {
-        out.names.emplace_back(sqlite3_column_name(stmt, c));
-        kinds.push_back(DeclaredKind(sqlite3_column_decltype(stmt, c)));
-      }
+      out.names = statement.Names();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
       std::vector<Value>& row = out.rows.emplace_back();
@@ -153,11 +169,31 @@ class SqliteConnection final : public Connection {
   }
 
   void Begin() override { Simple("BEGIN IMMEDIATE"); }
-  void Commit() override { Simple("COMMIT"); }
+  void Commit() override {
+    readScope_ = false;
+    Simple("COMMIT");
+  }
   void Rollback() override {
+    readScope_ = false;
     if (InTransaction()) Simple("ROLLBACK");
   }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
+  // A deferred transaction: the first read takes the shared lock and the
+  // snapshot, which the statements after it share.
+  bool BeginRead() override {
+    if (InTransaction()) return false;
+    Simple("BEGIN");
+    readScope_ = true;
+    return true;
+  }
+
+  void EndRead() override {
+    if (!readScope_) return;  // ended already by a commit or rollback
+    readScope_ = false;
+    // COMMIT, not ROLLBACK: rows written to memory tables inside stay.
+    if (InTransaction()) Simple("COMMIT");
+  }
 
   std::int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
 
@@ -204,31 +240,141 @@ class SqliteConnection final : public Connection {
     }
   }
 
-  sqlite3_stmt* Prepare(const std::string& sql) {
-    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+  // A prepared statement owned by the cache or, while the cached one is in
+  // use, by whoever prepared it; finalized with its last owner.
+  class Statement {
+   public:
+    Statement() = default;
+    Statement(sqlite3_stmt* stmt, bool writesMain) : stmt_(stmt), writesMain_(writesMain) {}
+    Statement(Statement&& other) noexcept
+        : stmt_(std::exchange(other.stmt_, nullptr)),
+          writesMain_(other.writesMain_),
+          busy_(other.busy_),
+          describedAt_(other.describedAt_),
+          names_(std::move(other.names_)),
+          kinds_(std::move(other.kinds_)),
+          texts_(std::move(other.texts_)) {}
+    Statement& operator=(Statement&& other) noexcept {
+      std::swap(stmt_, other.stmt_);
+      writesMain_ = other.writesMain_;
+      busy_ = other.busy_;
+      describedAt_ = other.describedAt_;
+      names_ = std::move(other.names_);
+      kinds_ = std::move(other.kinds_);
+      texts_ = std::move(other.texts_);
+      return *this;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+
+    sqlite3_stmt* get() const { return stmt_; }
+    bool WritesMain() const { return writesMain_; }
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy) { busy_ = busy; }
+
+    // The result columns' names and how each is read, found again only when
+    // SQLite has prepared the statement anew (its schema changed).
+    const std::vector<ValueKind>& Describe() {
+      const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
+      if (reprepared == describedAt_) return kinds_;
+      const int columns = sqlite3_column_count(stmt_);
+      names_.clear();
+      kinds_.clear();
+      for (int c = 0; c < columns; ++c) {
+        names_.emplace_back(sqlite3_column_name(stmt_, c));
+        kinds_.push_back(DeclaredKind(sqlite3_column_decltype(stmt_, c)));
+      }
+      describedAt_ = reprepared;
+      return kinds_;
+    }
+    const std::vector<std::string>& Names() const { return names_; }
+    // The bound texts by position (see Bind).
+    std::vector<std::string>& Texts() { return texts_; }
+
+   private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool writesMain_ = false;  // noted in Debug builds only
+    bool busy_ = false;        // lent to an Execute that has not returned
+    int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
+    std::vector<std::string> names_;
+    std::vector<ValueKind> kinds_;
+    std::vector<std::string> texts_;
+  };
+
+  Statement Prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
+    preparedWritesMain_ = false;
     const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                       &stmt, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     if (stmt == nullptr) {
       throw DbError(ErrorKind::Other, "Leere Anweisung");
     }
-    if (cache_.size() >= kCacheLimit) {
-      for (auto& [text, s] : cache_) sqlite3_finalize(s);
-      cache_.clear();
-    }
-    cache_.emplace(sql, stmt);
-    return stmt;
+    return Statement(stmt, preparedWritesMain_);
   }
 
-  void Bind(sqlite3_stmt* stmt, int index, const Value& v) {
+  // The statement of one Execute: the cached one, or a private one while the
+  // cached one is busy further up the stack. Resets it when done.
+  struct Lent {
+    Lent(SqliteConnection& c, const std::string& sql) {
+      if (Statement* cached = c.cache_.Find(sql); cached != nullptr && !cached->Busy()) {
+        entry = cached;
+      } else if (cached != nullptr) {
+        own = c.Prepare(sql);
+      } else {
+        Statement fresh = c.Prepare(sql);
+        // Eviction takes the least recently used entry; the busy ones (at
+        // most the depth of nested statements) were used last.
+        c.cache_.Insert(sql, std::move(fresh));
+        entry = c.cache_.Find(sql);
+      }
+      if (entry != nullptr) entry->SetBusy(true);
+      statement = entry != nullptr ? entry : &own;
+    }
+    ~Lent() {
+      sqlite3_reset(statement->get());
+      if (entry != nullptr) entry->SetBusy(false);
+    }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+
+    Statement* entry = nullptr;
+    Statement own;
+    Statement* statement = nullptr;  // entry or own
+  };
+
+#ifndef NDEBUG
+  // Notes whether the statement being prepared writes to the main database
+  // (its rows or its schema); the read scope refuses such statements.
+  static int NoteMainWrite(void* self, int action, const char* arg1, const char*, const char* database,
+                           const char*) {
+    const bool main = database != nullptr && std::strcmp(database, "main") == 0;
+    switch (action) {
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_DELETE:
+        if (main) static_cast<SqliteConnection*>(self)->preparedWritesMain_ = true;
+        break;
+      case SQLITE_ALTER_TABLE:
+        if (arg1 != nullptr && std::strcmp(arg1, "main") == 0) {
+          static_cast<SqliteConnection*>(self)->preparedWritesMain_ = true;
+        }
+        break;
+      default: break;
+    }
+    return SQLITE_OK;
+  }
+#endif
+
+  // A text is bound from the statement's own copy (text), which stays until
+  // the position is bound again, so SQLite need not copy it once more.
+  void Bind(sqlite3_stmt* stmt, int index, const Value& v, std::string& text) {
     switch (v.Kind()) {
       case ValueKind::Null: sqlite3_bind_null(stmt, index); break;
       case ValueKind::Integer: sqlite3_bind_int64(stmt, index, v.AsInt64()); break;
       case ValueKind::Boolean: sqlite3_bind_int(stmt, index, v.AsBool() ? 1 : 0); break;
       case ValueKind::Text: {
-        const std::string s = v.AsString();
-        sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        text = v.AsString();
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         break;
       }
       default: sqlite3_bind_double(stmt, index, v.AsDouble()); break;
@@ -287,7 +433,9 @@ class SqliteConnection final : public Connection {
   static constexpr std::size_t kCacheLimit = 256;
   ConnectionParams params_;
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  LruCache<Statement> cache_{kCacheLimit};
+  bool preparedWritesMain_ = false;  // set by the authorizer while preparing
+  bool readScope_ = false;           // a read transaction of BeginRead is open
   std::chrono::steady_clock::time_point deadline_{};
   bool deadlineSet_ = false;
   bool interruptedByDeadline_ = false;

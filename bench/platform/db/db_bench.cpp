@@ -1,5 +1,15 @@
 // 100 000 rows inserted in one transaction and read back one by one by key,
-// through the layer and through the raw engine API, on each engine.
+// through the layer and through the raw engine API, on each engine; the
+// layer reads with one query run again and again, and with a query built
+// for every read.
+//
+// The layer and its yardstick take turns within each iteration, so that a
+// shared machine's changing load falls on both alike; the reported time is
+// the layer's, with the yardstick's and the ratios (wall time and this
+// process's CPU time) as counters. Each side first runs once untimed, so
+// that neither pays for a cold page cache, a cold server or the first
+// connection; the databases are made and the connections opened outside
+// the timed part.
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
@@ -8,8 +18,12 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "bench/support/bench_db.h"
@@ -28,6 +42,50 @@ const char* kCreate =
 
 std::string NameOf(int i) { return "Mitarbeiter " + std::to_string(i); }
 TDateTime DateOf(int i) { return 45000.0 + i * kOneSecond; }
+
+// One side of a comparison: prepare makes its fresh database and connects
+// (answers false when it cannot), measure is the timed work, release lets
+// go of its connection (before the other side makes the database anew).
+struct Side {
+  std::function<bool()> prepare;
+  std::function<void()> measure;
+  std::function<void()> release;
+};
+
+struct Clocks {
+  std::chrono::steady_clock::time_point wall;
+  std::clock_t cpu;
+  static Clocks Now() { return {std::chrono::steady_clock::now(), std::clock()}; }
+};
+
+void SideBySide(benchmark::State& state, const Side& layer, const Side& raw) {
+  for (const Side* side : {&layer, &raw}) {  // the untimed warm-up of each
+    if (!side->prepare()) return;
+    side->measure();
+    side->release();
+  }
+  double layerWall = 0, rawWall = 0, layerCpu = 0, rawCpu = 0;
+  // One side's run: answers false when it could not be prepared.
+  auto run = [&](const Side& side, double& wall, double& cpu) {
+    if (!side.prepare()) return false;
+    const Clocks start = Clocks::Now();
+    side.measure();
+    const Clocks end = Clocks::Now();
+    side.release();
+    wall += std::chrono::duration<double>(end.wall - start.wall).count();
+    cpu += static_cast<double>(end.cpu - start.cpu) / CLOCKS_PER_SEC;
+    return true;
+  };
+  for (auto _ : state) {
+    const double before = layerWall;
+    if (!run(layer, layerWall, layerCpu) || !run(raw, rawWall, rawCpu)) return;
+    state.SetIterationTime(layerWall - before);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["yardstick_ms"] = 1000 * rawWall / n;
+  state.counters["ratio"] = layerWall / rawWall;
+  state.counters["cpu_ratio"] = layerCpu / rawCpu;
+}
 
 // A fresh database "kxbench" with the empty table, made through the layer.
 bool FreshDatabase(db::Engine engine, benchmark::State& state) {
@@ -51,11 +109,19 @@ void LayerInsert(db::Database& d) {
   d.Commit();
 }
 
-double LayerRead(db::Database& d) {
-  db::Query q(d);
-  q.SetSQL("SELECT Name, Wert, Datum FROM bench WHERE RecNo = :RecNo");
+// With fresh set, a query is built for every read, as the model's readers do.
+double LayerRead(db::Database& d, bool fresh) {
+  const char* sql = "SELECT Name, Wert, Datum FROM bench WHERE RecNo = :RecNo";
+  db::Query reused(d);
+  reused.SetSQL(sql);
   double sum = 0;
   for (int i = 1; i <= kRows; ++i) {
+    db::Query own;
+    if (fresh) {
+      own.SetDatabase(d);
+      own.SetSQL(sql);
+    }
+    db::Query& q = fresh ? own : reused;
     q.SetParam("RecNo", i);
     q.Open();
     sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
@@ -63,118 +129,187 @@ double LayerRead(db::Database& d) {
   return sum;
 }
 
-void BM_Layer(benchmark::State& state, db::Engine engine) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!FreshDatabase(engine, state)) return;
-    db::Session s(bench::BenchParams(engine));
-    db::Database& d = s.OpenDatabase("kxbench");
-    state.ResumeTiming();
-    LayerInsert(d);
-    benchmark::DoNotOptimize(LayerRead(d));
-  }
+Side LayerSide(db::Engine engine, bool fresh, benchmark::State& state) {
+  auto session = std::make_shared<std::unique_ptr<db::Session>>();
+  auto database = std::make_shared<db::Database*>(nullptr);
+  return {[=, &state] {
+            if (!FreshDatabase(engine, state)) return false;
+            *session = std::make_unique<db::Session>(bench::BenchParams(engine));
+            *database = &(*session)->OpenDatabase("kxbench");
+            return true;
+          },
+          [=] {
+            LayerInsert(**database);
+            benchmark::DoNotOptimize(LayerRead(**database, fresh));
+          },
+          [=] { session->reset(); }};
 }
 
 // Raw sqlite3.
 
-void BM_RawSqlite(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    FreshDatabase(db::Engine::SQLite, state);
-    sqlite3* h = nullptr;
-    sqlite3_open_v2((bench::SqliteFolder() + "/kxbench.sqlite3").c_str(), &h,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    state.ResumeTiming();
-
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(h, "INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
-    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (int i = 1; i <= kRows; ++i) {
-      const std::string name = NameOf(i);
-      sqlite3_bind_int64(ins, 1, i);
-      sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(ins, 3, i * 0.5);
-      sqlite3_bind_double(ins, 4, DateOf(i));
-      if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
-      sqlite3_reset(ins);
-    }
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(ins);
-
-    sqlite3_stmt* sel = nullptr;
-    sqlite3_prepare_v2(h, "SELECT Name, Wert, Datum FROM bench WHERE RecNo = ?1", -1, &sel, nullptr);
-    double sum = 0;
-    for (int i = 1; i <= kRows; ++i) {
-      sqlite3_bind_int64(sel, 1, i);
-      while (sqlite3_step(sel) == SQLITE_ROW) {
-        const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(sel, 0)),
-                               static_cast<std::size_t>(sqlite3_column_bytes(sel, 0)));
-        sum += sqlite3_column_double(sel, 1) + sqlite3_column_double(sel, 2) + static_cast<double>(name.size());
-      }
-      sqlite3_reset(sel);
-    }
-    benchmark::DoNotOptimize(sum);
-    sqlite3_finalize(sel);
-    state.PauseTiming();
-    sqlite3_close(h);
-    state.ResumeTiming();
+void RawSqliteRun(sqlite3* h, benchmark::State& state) {
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(h, "INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
+  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (int i = 1; i <= kRows; ++i) {
+    const std::string name = NameOf(i);
+    sqlite3_bind_int64(ins, 1, i);
+    sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(ins, 3, i * 0.5);
+    sqlite3_bind_double(ins, 4, DateOf(i));
+    if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
+    sqlite3_reset(ins);
   }
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(ins);
+
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(h, "SELECT Name, Wert, Datum FROM bench WHERE RecNo = ?1", -1, &sel, nullptr);
+  double sum = 0;
+  for (int i = 1; i <= kRows; ++i) {
+    sqlite3_bind_int64(sel, 1, i);
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(sel, 0)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(sel, 0)));
+      sum += sqlite3_column_double(sel, 1) + sqlite3_column_double(sel, 2) + static_cast<double>(name.size());
+    }
+    sqlite3_reset(sel);
+  }
+  benchmark::DoNotOptimize(sum);
+  sqlite3_finalize(sel);
+}
+
+void BM_KeyReads_SQLite(benchmark::State& state, bool fresh) {
+  auto h = std::make_shared<sqlite3*>(nullptr);
+  const Side raw{[=, &state] {
+                   if (!FreshDatabase(db::Engine::SQLite, state)) return false;
+                   sqlite3_open_v2((bench::SqliteFolder() + "/kxbench.sqlite3").c_str(), h.get(),
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                   sqlite3_exec(*h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+                   return true;
+                 },
+                 [=, &state] { RawSqliteRun(*h, state); },
+                 [=] {
+                   sqlite3_close(*h);
+                   *h = nullptr;
+                 }};
+  SideBySide(state, LayerSide(db::Engine::SQLite, fresh, state), raw);
 }
 
 // Raw libpq.
 
-void BM_RawPg(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!FreshDatabase(db::Engine::PostgreSQL, state)) return;
-    const auto pg = testing::FindPgTestCluster();
-    const std::string port = std::to_string(pg->port);
-    const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
-    const char* values[] = {pg->host.c_str(), port.c_str(), "kxbench", bench::kBenchUser,
-                            pg->passFile.c_str(), "disable", nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 0);
-    state.ResumeTiming();
-
-    PQclear(PQprepare(c, "ins", "INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES ($1, $2, $3, $4)", 0, nullptr));
-    PQclear(PQexec(c, "BEGIN"));
-    for (int i = 1; i <= kRows; ++i) {
-      const std::string recNo = std::to_string(i);
-      const std::string name = NameOf(i);
-      char wert[40];
-      std::snprintf(wert, sizeof wert, "%.17g", i * 0.5);
-      const std::string datum = FormatIsoDateTime(DateOf(i));
-      const char* p[] = {recNo.c_str(), name.c_str(), wert, datum.c_str()};
-      PGresult* r = PQexecPrepared(c, "ins", 4, p, nullptr, nullptr, 0);
-      if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError("insert failed");
-      PQclear(r);
-    }
-    PQclear(PQexec(c, "COMMIT"));
-
-    PQclear(PQprepare(c, "sel", "SELECT Name, Wert, Datum FROM bench WHERE RecNo = $1", 0, nullptr));
-    double sum = 0;
-    for (int i = 1; i <= kRows; ++i) {
-      const std::string recNo = std::to_string(i);
-      const char* p[] = {recNo.c_str()};
-      PGresult* r = PQexecPrepared(c, "sel", 1, p, nullptr, nullptr, 0);
-      for (int row = 0; row < PQntuples(r); ++row) {
-        const std::string name(PQgetvalue(r, row, 0), static_cast<std::size_t>(PQgetlength(r, row, 0)));
-        sum += std::strtod(PQgetvalue(r, row, 1), nullptr) + ParseIsoDateTime(PQgetvalue(r, row, 2)).value_or(0) +
-               static_cast<double>(name.size());
-      }
-      PQclear(r);
-    }
-    benchmark::DoNotOptimize(sum);
-    state.PauseTiming();
-    PQfinish(c);
-    state.ResumeTiming();
+void RawPgRun(PGconn* c, benchmark::State& state) {
+  PQclear(PQprepare(c, "ins", "INSERT INTO bench (RecNo, Name, Wert, Datum) VALUES ($1, $2, $3, $4)", 0, nullptr));
+  PQclear(PQexec(c, "BEGIN"));
+  for (int i = 1; i <= kRows; ++i) {
+    const std::string recNo = std::to_string(i);
+    const std::string name = NameOf(i);
+    char wert[40];
+    std::snprintf(wert, sizeof wert, "%.17g", i * 0.5);
+    const std::string datum = FormatIsoDateTime(DateOf(i));
+    const char* p[] = {recNo.c_str(), name.c_str(), wert, datum.c_str()};
+    PGresult* r = PQexecPrepared(c, "ins", 4, p, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError("insert failed");
+    PQclear(r);
   }
+  PQclear(PQexec(c, "COMMIT"));
+
+  PQclear(PQprepare(c, "sel", "SELECT Name, Wert, Datum FROM bench WHERE RecNo = $1", 0, nullptr));
+  double sum = 0;
+  for (int i = 1; i <= kRows; ++i) {
+    const std::string recNo = std::to_string(i);
+    const char* p[] = {recNo.c_str()};
+    PGresult* r = PQexecPrepared(c, "sel", 1, p, nullptr, nullptr, 0);
+    for (int row = 0; row < PQntuples(r); ++row) {
+      const std::string name(PQgetvalue(r, row, 0), static_cast<std::size_t>(PQgetlength(r, row, 0)));
+      sum += std::strtod(PQgetvalue(r, row, 1), nullptr) + ParseIsoDateTime(PQgetvalue(r, row, 2)).value_or(0) +
+             static_cast<double>(name.size());
+    }
+    PQclear(r);
+  }
+  benchmark::DoNotOptimize(sum);
 }
 
-BENCHMARK_CAPTURE(BM_Layer, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Layer, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawPg)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A raw libpq connection to the database `name` of the test cluster.
+PGconn* RawPgConnect(const char* name) {
+  const auto pg = testing::FindPgTestCluster();
+  const std::string port = std::to_string(pg->port);
+  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+  const char* values[] = {pg->host.c_str(), port.c_str(), name, bench::kBenchUser, pg->passFile.c_str(),
+                          "disable", nullptr};
+  return PQconnectdbParams(keys, values, 0);
+}
+
+void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
+  auto c = std::make_shared<PGconn*>(nullptr);
+  const Side raw{[=, &state] {
+                   if (!FreshDatabase(db::Engine::PostgreSQL, state)) return false;
+                   *c = RawPgConnect("kxbench");
+                   return true;
+                 },
+                 [=, &state] { RawPgRun(*c, state); },
+                 [=] {
+                   PQfinish(*c);
+                   *c = nullptr;
+                 }};
+  SideBySide(state, LayerSide(db::Engine::PostgreSQL, fresh, state), raw);
+}
+
+// One read of all 100 000 rows on PostgreSQL: the layer takes them row by
+// row from libpq, the yardstick as one result.
+
+db::Database* ScanDatabase(benchmark::State& state) {
+  return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
+    d.ExecSQL(kCreate);
+    LayerInsert(d);
+  });
+}
+
+void BM_Scan_PostgreSQL(benchmark::State& state) {
+  db::Database* d = ScanDatabase(state);
+  if (d == nullptr) return;
+  auto c = std::make_shared<PGconn*>(RawPgConnect("kxscan"));
+  PQclear(PQprepare(*c, "scan", "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo", 0, nullptr));
+  const Side layer{[] { return true; },
+                   [=] {
+                     db::Query q(*d);
+                     q.SetSQL("SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo");
+                     q.Open();
+                     double sum = 0;
+                     for (; !q.Eof(); q.Next()) {
+                       sum += q.AsDouble("Wert") + q.AsDateTime("Datum") +
+                              static_cast<double>(q.AsString("Name").size());
+                     }
+                     benchmark::DoNotOptimize(sum);
+                   },
+                   [] {}};
+  const Side raw{[] { return true; },
+                 [=] {
+                   PGresult* r = PQexecPrepared(*c, "scan", 0, nullptr, nullptr, nullptr, 0);
+                   double sum = 0;
+                   for (int row = 0; row < PQntuples(r); ++row) {
+                     const std::string name(PQgetvalue(r, row, 1),
+                                            static_cast<std::size_t>(PQgetlength(r, row, 1)));
+                     sum += std::strtod(PQgetvalue(r, row, 2), nullptr) +
+                            ParseIsoDateTime(PQgetvalue(r, row, 3)).value_or(0) + static_cast<double>(name.size());
+                   }
+                   PQclear(r);
+                   benchmark::DoNotOptimize(sum);
+                 },
+                 [] {}};
+  SideBySide(state, layer, raw);
+  PQfinish(*c);
+}
+
+BENCHMARK_CAPTURE(BM_KeyReads_SQLite, one_query, false)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK_CAPTURE(BM_KeyReads_SQLite, query_per_read, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK_CAPTURE(BM_KeyReads_PostgreSQL, one_query, false)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_KeyReads_PostgreSQL, query_per_read, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Scan_PostgreSQL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

@@ -1,0 +1,85 @@
+// Large results, which PostgreSQL hands over row by row: the same rows and
+// types as one piece, an error in the middle of the rows reported whole and
+// the connection usable afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "tests/support/db_fixture.h"
+
+namespace kalvex::db {
+namespace {
+
+class LargeResult : public kalvex::testing::DbTest {
+ protected:
+  static constexpr int kRows = 60'000;
+
+  void SetUp() override {
+    DbTest::SetUp();
+    Data().ExecSQL("CREATE TABLE viel (RecNo INTEGER PRIMARY KEY, Name VARCHAR(40), Wert DOUBLE PRECISION, "
+                   "Tag DATE, Leer INTEGER)");
+    Query fill(Data());
+    fill.SetSQL("INSERT INTO viel (RecNo, Name, Wert, Tag) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :rows) "
+                "SELECT i, 'Zeile ' || i, i * 0.5, :tag FROM n");
+    fill.SetParam("rows", kRows).SetParam("tag", Value::Date(EncodeDate(2024, 5, 1)));
+    fill.ExecSQL();
+  }
+};
+
+TEST_P(LargeResult, AllRowsArriveWithTheirTypes) {
+  Query q(Data());
+  q.SetSQL("SELECT RecNo, Name, Wert, Tag, Leer FROM viel ORDER BY RecNo");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(q.RowsAffected(), kRows);
+  std::int64_t keys = 0;
+  double values = 0;
+  for (; !q.Eof(); q.Next()) {
+    keys += q.AsInt64("RecNo");
+    values += q.AsDouble("Wert");
+  }
+  EXPECT_EQ(keys, std::int64_t{kRows} * (kRows + 1) / 2);
+  EXPECT_DOUBLE_EQ(values, 0.5 * kRows * (kRows + 1) / 2);
+  q.Last();
+  EXPECT_EQ(q.AsString("Name"), "Zeile " + std::to_string(kRows));
+  EXPECT_EQ(q.FieldByName("Tag"), Value::Date(EncodeDate(2024, 5, 1)));
+  EXPECT_TRUE(q.FieldByName("Leer").IsNull());
+
+  // No rows: the columns are still known.
+  q.SetSQL("SELECT RecNo, Name FROM viel WHERE RecNo < 0");
+  q.Open();
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_EQ(q.FieldCount(), 2);
+}
+
+TEST_P(LargeResult, ErrorAfterManyRowsFailsTheWholeStatement) {
+  Query q(Data());
+  // The division fails at the row 50 000, after the engine has sent rows.
+  q.SetSQL("SELECT RecNo, 1 / (50000 - RecNo) AS x FROM viel ORDER BY RecNo");
+  if (IsPg()) {
+    EXPECT_THROW(q.Open(), DbError);
+    EXPECT_TRUE(q.IsEmpty());
+  } else {
+    // SQLite answers NULL for a division by zero; there an error is forced otherwise.
+    q.SetSQL("SELECT RecNo, CASE WHEN RecNo = 50000 THEN json('kaputt') END AS x FROM viel ORDER BY RecNo");
+    EXPECT_THROW(q.Open(), DbError);
+  }
+  // The connection answers the next statement, inside a transaction too.
+  Query count(Data());
+  count.SetSQL("SELECT count(*) AS n FROM viel");
+  count.Open();
+  EXPECT_EQ(count.AsInt("n"), kRows);
+  Data().StartTransaction();
+  count.Open();
+  EXPECT_EQ(count.AsInt("n"), kRows);
+  Data().Commit();
+}
+
+KALVEX_INSTANTIATE_DB_TEST(LargeResult);
+
+}  // namespace
+}  // namespace kalvex::db

@@ -19,6 +19,7 @@ class LargeResult : public kalvex::testing::DbTest {
 
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     Data().ExecSQL("CREATE TABLE viel (RecNo INTEGER PRIMARY KEY, Name VARCHAR(40), Wert DOUBLE PRECISION, "
                    "Tag DATE, Leer INTEGER)");
     Query fill(Data());

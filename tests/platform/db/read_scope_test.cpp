@@ -18,6 +18,7 @@ class ReadScopeTest : public kalvex::testing::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     Data().ExecSQL("CREATE TABLE zahl (RecNo INTEGER PRIMARY KEY, Wert INTEGER)");
     Data().ExecSQL("INSERT INTO zahl VALUES (1, 10)");
   }

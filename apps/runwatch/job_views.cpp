@@ -1,6 +1,7 @@
 #include "apps/runwatch/job_views.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <limits>
 #include <string_view>
@@ -18,7 +19,6 @@
 #include "model/access/model_database.h"
 #include "common/base/global_state.h"
 #include "model/bookings/presence_set.h"
-#include "model/tree/ebene.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/ressource.h"
 #include "model/tree/selection.h"
@@ -85,28 +85,44 @@ std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
 // order, to "##projsel": the trees in the order of their first booked order
 // by RecNo, each node once. The top orders of all booked orders are found
 // together, so the page costs the same few statements for any size of tree.
-void SelectBookedOrderTrees(const tObDateRange& range) {
+// Answers the rows added.
+std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
   db::Query q(MainDb());
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  SelectTopOrderTrees(q,
-                      "SELECT RecNo AS v, RecNo AS k FROM"
-                      " (SELECT DISTINCT RecNo FROM"
-                      " (SELECT DISTINCT ProjID AS RecNo FROM"
-                      "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
-                      "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                      "   UNION ALL"
-                      "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
-                      "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                      "   UNION ALL"
-                      "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
-                      "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
-                      " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
-                      " WHERE RecNo > 0");
+  return SelectTopOrderTrees(q,
+                             "SELECT RecNo AS v, RecNo AS k FROM"
+                             " (SELECT DISTINCT RecNo FROM"
+                             " (SELECT DISTINCT ProjID AS RecNo FROM"
+                             "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                             "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                             "   UNION ALL"
+                             "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                             "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                             "   UNION ALL"
+                             "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                             "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
+                             " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
+                             " WHERE RecNo > 0");
 }
 
-void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query& q, std::uint32_t level) {
-  const std::int32_t wanted = level == 0 ? 0 : GetEbeneNummerByIndex(level);
+// The level numbers the page's three tables take: the Nummer of the first,
+// second and third level in ascending order (GetEbeneNummerByIndex of 1, 2
+// and 3, 0 where there is no such level), in one read.
+std::array<std::int32_t, 3> PageLevelNumbers() {
+  std::array<std::int32_t, 3> numbers{0, 0, 0};
+  db::Query q(MainDb());
+  q.SetSQL("SELECT Nummer FROM tbl_stamm_ebene ORDER BY Nummer");
+  q.Open();
+  for (std::size_t i = 0; i < numbers.size() && !q.Eof(); ++i, q.Next()) numbers[i] = q.AsInt("Nummer");
+  return numbers;
+}
+
+// The order rows of the open query into the tables of the levels 1 to 3,
+// each row into every table whose level number is the row's, in one walk
+// over the rows: the same tables as one walk per level.
+void FillProjLevelTables(JobContext& c, db::Query& q) {
+  const std::array<std::int32_t, 3> wanted = PageLevelNumbers();
   // The columns by position, looked up once for all rows.
   const int recNo = ColumnOf(q, "RecNo"), nummer = ColumnOf(q, "Nummer"), bezeichnung = ColumnOf(q, "Bezeichnung"),
             kurz = ColumnOf(q, "Kurz"), ebeneID = ColumnOf(q, "EbeneID"), ownerID = ColumnOf(q, "OwnerID"),
@@ -117,7 +133,9 @@ void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query&
             istSatz = ColumnOf(q, "c_Ist_Satz_Mit");
   int row = 0;
   for (q.First(); !q.Eof(); q.Next()) {
-    if (level == 0 || IntAt(q, ebNr) == wanted) {
+    const std::int32_t level = IntAt(q, ebNr);
+    for (std::size_t table = 0; table < wanted.size(); ++table) {
+      if (level != wanted[table]) continue;
       try {
         JMProjRow r;
         r.RecNo = IntAt(q, recNo);
@@ -127,7 +145,7 @@ void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query&
         r.EbeneID = IntAt(q, ebeneID);
         r.OwnerID = IntAt(q, ownerID);
         r.OPos = IntAt(q, oPos);
-        r.ebNr = IntAt(q, ebNr);
+        r.ebNr = level;
         r.Sollzeit = DoubleAt(q, sollMit) + DoubleAt(q, sollRuest);
         r.IstZeit = DoubleAt(q, istMit) + DoubleAt(q, istRuest);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
@@ -137,7 +155,7 @@ void FillProjLevelTable(JobContext& c, std::vector<JMProjRow>& table, db::Query&
         r.SollKosten = r.Sollzeit * DoubleAt(q, sollSatz);
         r.IstKosten = r.IstZeit * DoubleAt(q, istSatz);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
-        table.push_back(std::move(r));
+        c.data.Proj[table].push_back(std::move(r));
       } catch (const std::exception& e) {
         // The row is left out; the copy goes on.
         Trace(std::string("Runwatch: Auftragszeile übergangen: ") + e.what());
@@ -221,9 +239,10 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   const tObDateRange range = BeginPageJob(c, recalculate);
   if (!JMSettings.RunShow) return false;
 
-  SelectBookedOrderTrees(range);
+  // "##projsel" was emptied above: the rows added are all it holds.
+  const std::size_t selected = SelectBookedOrderTrees(range);
   ProcessEvents(c);
-  if (ProjSelTable().RecordCount() == 0) return false;
+  if (selected == 0) return false;
 
   db::Query q(MainDb());
   q.Add("SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
@@ -240,7 +259,7 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   q.Add(" ORDER BY ps.iSortOrder");
   q.Open();
   if (q.IsEmpty()) return false;
-  for (std::uint32_t level = 1; level <= 3; ++level) FillProjLevelTable(c, c.data.Proj[level - 1], q, level);
+  FillProjLevelTables(c, q);
   FillErgebnisView(c, 1);
   return true;
 }

@@ -72,7 +72,7 @@ QIcon TrayPicture() {
   return QIcon(picture);
 }
 
-QTreeView* MakeMasterView(QWidget* parent, QStandardItemModel& model, const char* name) {
+QTreeView* MakeMasterView(QWidget* parent, QAbstractItemModel& model, const char* name) {
   auto* view = new QTreeView(parent);
   view->setObjectName(QString::fromLatin1(name));
   view->setModel(&model);
@@ -115,7 +115,7 @@ MainWindow::MainWindow(std::string firstParameter, QWidget* parent)
   const char* sheetNames[3] = {"ProjSheet", "MitSheet", "RessSheet"};
   const QString sheetCaptions[3] = {QStringLiteral("&Projekte"), QStringLiteral("&Mitarbeiter"),
                                     QStringLiteral("&Ressourcen")};
-  QStandardItemModel* masterModels[3] = {&projModel_, &mitModel_, &ressModel_};
+  QAbstractItemModel* masterModels[3] = {&projModel_, &mitModel_, &ressModel_};
   const char* viewNames[3] = {"ProjGridTV1", "MitGridTV", "RessGridTV"};
   for (int page = 0; page < 3; ++page) {
     auto* sheet = new QWidget(pages_);

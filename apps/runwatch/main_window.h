@@ -22,7 +22,6 @@
 
 #include <QEvent>
 #include <QMainWindow>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -80,10 +79,10 @@ class MainWindow : public QMainWindow {
 
   JobMonData& Data() { return data_; }
   const JMStyles& Styles() const { return styles_; }
-  QStandardItemModel& ProjModel() { return projModel_; }
-  QStandardItemModel& MitModel() { return mitModel_; }
-  QStandardItemModel& RessModel() { return ressModel_; }
-  QStandardItemModel& ErgModel() { return ergModel_; }
+  ProjTreeModel& ProjModel() { return projModel_; }
+  MitListModel& MitModel() { return mitModel_; }
+  RessListModel& RessModel() { return ressModel_; }
+  ErgListModel& ErgModel() { return ergModel_; }
   ErgDetailFilter& DetailFilter() { return ergFilter_; }
   QTabWidget& Pages() { return *pages_; }
   QTreeView& MasterView(int page);
@@ -134,7 +133,10 @@ class MainWindow : public QMainWindow {
   desktop::ModalOverlayGuard overlay_;
   JobMonData data_;
   JMStyles styles_;
-  QStandardItemModel projModel_, mitModel_, ressModel_, ergModel_;
+  ProjTreeModel projModel_;
+  MitListModel mitModel_;
+  RessListModel ressModel_;
+  ErgListModel ergModel_;
   ErgDetailFilter ergFilter_;
 
   QTabWidget* pages_;

@@ -5,8 +5,9 @@
 //     10 % absent), with the result rows of the last days;
 //   - the order page (a quarter of the nodes top orders, each with one
 //     operation of two steps, all steps booked today), with its result rows;
-//   - the order page's refresh as the window runs it: the page job, the
-//     models, the tree expanded to size its columns and collapsed again.
+//   - the order page's refresh as the window runs it (the window's own
+//     RunEvaluation): the page job, the models, the tree expanded to size
+//     its columns and collapsed again.
 //
 // Yardsticks, in the same run: the queries whose rows the page reads, with
 // their rows read raw (every field touched, nothing decided).
@@ -16,13 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QStandardItemModel>
-#include <QTreeView>
 #include <string>
 
 #include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/job_views.h"
+#include "apps/runwatch/main_window.h"
 #include "apps/runwatch/page_models.h"
 #include "bench/support/bench_db.h"
 #include "common/data/datamodules.h"
@@ -173,7 +173,7 @@ void BM_EmployeePage(benchmark::State& state) {
   runwatch::JobMonData data;
   runwatch::JobContext context{data, &evaluation, {}};
   runwatch::JMStyles styles;
-  QStandardItemModel model;
+  runwatch::MitListModel model;
   for (auto _ : state) {
     runwatch::FillMitarbeiterView(context, false);
     runwatch::FillMitModel(model, data, styles);
@@ -230,7 +230,7 @@ void BM_OrderPage(benchmark::State& state) {
   const int topOrders = TopOrdersOf(SizeOf(state));
   runwatch::JobMonData data;
   runwatch::JobContext context{data, nullptr, {}};
-  QStandardItemModel model;
+  runwatch::ProjTreeModel model;
   for (auto _ : state) {
     runwatch::FillProjekteView(context, false);
     runwatch::FillProjModel(model, data);
@@ -240,32 +240,23 @@ void BM_OrderPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderPage)->Apply(Sizes);
 
-// The window's refresh of the order page (MainWindow::RefreshPage and
-// RebuildModels): the tree collapsed and its updates suspended, the page
-// job, the order, footer and result models, the tree expanded to size its
-// first columns and collapsed again.
+// The window's refresh of the order page, as "Jetzt aktualisieren" runs it
+// (MainWindow::RunEvaluation without recalculation): the tree collapsed and
+// its updates suspended, the page job, the order, footer and result models,
+// the tree expanded to size its first columns and collapsed again, the
+// detail filter reset. The window is built but not shown (showing it would
+// start its log-in and cycle).
 void BM_OrderWindowRefresh(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
   const int topOrders = TopOrdersOf(SizeOf(state));
-  runwatch::JobMonData data;
-  runwatch::JobContext context{data, nullptr, {}};
-  runwatch::JMStyles styles;
-  QStandardItemModel model, ergModel;
-  QTreeView view;
-  view.setModel(&model);
-  view.resize(1200, 800);
+  runwatch::MainWindow window("");
+  window.resize(1100, 700);
   for (auto _ : state) {
-    view.collapseAll();
-    view.setUpdatesEnabled(false);
-    runwatch::FillProjekteView(context, false);
-    view.setUpdatesEnabled(true);
-    runwatch::FillProjModel(model, data);
-    benchmark::DoNotOptimize(runwatch::CalcProjFooter(data.Proj[0]));
-    runwatch::FillErgModel(ergModel, data, runwatch::ErgKey::ProjID, styles);
-    view.expandAll();
-    for (int column : {0, 1}) view.resizeColumnToContents(column);
-    view.collapseAll();
-    if (data.Proj[0].size() != static_cast<std::size_t>(topOrders)) state.SkipWithError("wrong number of orders");
+    window.RunEvaluation(runwatch::kProjPage, false);
+    if (window.Data().Proj[0].size() != static_cast<std::size_t>(topOrders) ||
+        window.ProjModel().rowCount() != topOrders) {
+      state.SkipWithError("wrong number of orders");
+    }
   }
   state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
@@ -300,8 +291,8 @@ BENCHMARK(BM_Yardstick_OrderQueriesRaw)->Apply(Sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The page models are Qt models (with colours), the refresh sizes a tree
-  // view; nothing is shown.
+  // The page models are Qt models (with colours), the refresh runs the
+  // window's; nothing is shown.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

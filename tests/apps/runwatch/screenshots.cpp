@@ -119,14 +119,14 @@ int main(int argc, char** argv) {
     w.resize(1180, 680);
     WaitForPage(w);
     w.MasterView(runwatch::kProjPage).expandAll();
-    ChooseFirstRow(w, runwatch::kProjPage, w.ProjModel().item(0)->child(0)->child(0)->index());
+    ChooseFirstRow(w, runwatch::kProjPage, w.ProjModel().index(0, 0, w.ProjModel().index(0, 0, w.ProjModel().index(0, 0))));
     w.UpdateStatusBar();
     Save(w, "runwatch_orders.png");
 
     w.Pages().setCurrentIndex(runwatch::kMitPage);
     WaitForPage(w);
     for (int row = 0; row < w.MitModel().rowCount(); ++row) {
-      if (w.MitModel().item(row, 0)->data(runwatch::kRecNoRole).toInt() == testing::plant::AmAuftrag) {
+      if (w.MitModel().index(row, 0).data(runwatch::kRecNoRole).toInt() == testing::plant::AmAuftrag) {
         ChooseFirstRow(w, runwatch::kMitPage, w.MitModel().index(row, 0));
       }
     }

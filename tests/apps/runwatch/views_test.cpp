@@ -3,6 +3,7 @@
 // result rows below them, and empty pages without display.
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -12,6 +13,7 @@
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/job_views.h"
 #include "apps/runwatch/page_delegates.h"
+#include "common/base/german_format.h"
 #include "connection/db_connect.h"
 #include "connection/startup_prep.h"
 #include "model/settings/benutzer.h"
@@ -46,6 +48,9 @@ class ViewsTest : public RunwatchTest {
     std::vector<std::int32_t> ids;
     for (const JMErgRow& r : window_->Data().Erg) ids.push_back(r.RecNo);
     return ids;
+  }
+  static QBrush Background(const QAbstractItemModel& m, int row, int column = 0) {
+    return m.index(row, column).data(Qt::BackgroundRole).value<QBrush>();
   }
   const JMErgRow* Erg(std::int32_t recNo) {
     for (const JMErgRow& r : window_->Data().Erg)
@@ -83,12 +88,20 @@ TEST_P(ViewsTest, OrdersInThreeLevelsWithTheirFiguresAndResults) {
   EXPECT_DOUBLE_EQ(Proj(1, plant_.a1)->ZeitProzent, 0);  // no plan: 0 % whatever was done
 
   // The tree: A > A1 > A11; the 150 % cell takes the out-of-bounds bar.
-  QStandardItemModel& m = w.ProjModel();
+  ProjTreeModel& m = w.ProjModel();
   ASSERT_EQ(m.rowCount(), 2);
-  QStandardItem* itemA = m.item(0, kProjNummer);
-  ASSERT_EQ(itemA->rowCount(), 1);
-  ASSERT_EQ(itemA->child(0)->rowCount(), 1);
-  EXPECT_EQ(itemA->child(0)->child(0)->text(), "A-100-10-1");
+  const QModelIndex itemA = m.index(0, kProjNummer);
+  ASSERT_EQ(m.rowCount(itemA), 1);
+  ASSERT_EQ(m.rowCount(m.index(0, 0, itemA)), 1);
+  const QModelIndex itemA11 = m.index(0, 0, m.index(0, 0, itemA));
+  EXPECT_EQ(itemA11.data().toString(), "A-100-10-1");
+  EXPECT_EQ(itemA11.data(kRecNoRole).toInt(), plant_.a11);
+  EXPECT_EQ(m.parent(itemA11).data(kRecNoRole).toInt(), plant_.a1);
+  EXPECT_EQ(m.parent(m.parent(itemA11)), itemA);
+  EXPECT_EQ(m.index(1, kProjNummer).data().toString(), "B-200");
+  // Numbers in the display role, for the delegates to format.
+  EXPECT_DOUBLE_EQ(m.index(0, kProjSollKosten).data().toDouble(), 480);
+  EXPECT_FALSE(m.hasChildren(itemA11));
   PercentBarDelegate bars;
   EXPECT_EQ(bars.DelegateFor(m.index(0, kProjFertigProzent)).Kind(), desktop::EditorKind::OutBoundsBar);
   EXPECT_EQ(bars.DelegateFor(m.index(0, kProjZeitProzent)).Kind(), desktop::EditorKind::InBoundsBar);
@@ -122,11 +135,15 @@ TEST_P(ViewsTest, OrdersInThreeLevelsWithTheirFiguresAndResults) {
 TEST_P(ViewsTest, ResultRowsShowTheirModeAndTheProvisionalStyleBelowTheirRow) {
   LogIn("chef");
   MainWindow& w = Show();
-  QStandardItemModel& erg = w.ErgModel();
-  std::map<std::string, std::string> modes;
+  ErgListModel& erg = w.ErgModel();
+  const auto text = [&erg](int row, int column) { return erg.index(row, column).data().toString().toStdString(); };
   for (int row = 0; row < erg.rowCount(); ++row) {
-    modes[erg.item(row, kErgNummer)->text().toStdString() + "@" + erg.item(row, kErgVon)->text().toStdString()] =
-        erg.item(row, kErgModus)->text().toStdString();
+    const JMErgRow* r = Erg(erg.index(row, 0).data(kRecNoRole).toInt());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(text(row, kErgModus), ModusText(r->Modus)) << row;
+    EXPECT_EQ(text(row, kErgVon), FormatDateTime(r->Von)) << row;
+    EXPECT_DOUBLE_EQ(erg.index(row, kErgVon).data(Qt::UserRole).toDouble(), r->Von) << row;
+    EXPECT_EQ(erg.index(row, kErgKey).data().toInt(), r->ProjID) << row;
   }
   EXPECT_EQ(ModusText(0), "Bearbeiten");
   EXPECT_EQ(ModusText(1), "Rüsten");
@@ -134,8 +151,8 @@ TEST_P(ViewsTest, ResultRowsShowTheirModeAndTheProvisionalStyleBelowTheirRow) {
   EXPECT_EQ(ModusText(7), "???");
   int provisional = 0;
   for (int row = 0; row < erg.rowCount(); ++row) {
-    const bool styled = erg.item(row, 0)->background().color() == w.Styles().Provisory.color;
-    const bool isNow = erg.item(row, 0)->data(kRecNoRole).toInt() == plant_.ergNow;
+    const bool styled = Background(erg, row).color() == w.Styles().Provisory.color;
+    const bool isNow = erg.index(row, 0).data(kRecNoRole).toInt() == plant_.ergNow;
     EXPECT_EQ(styled, isNow) << row;
     provisional += styled;
   }
@@ -146,7 +163,8 @@ TEST_P(ViewsTest, ResultRowsShowTheirModeAndTheProvisionalStyleBelowTheirRow) {
 
   // Choosing A11 shows its two rows in the detail view.
   QTreeView& tree = w.MasterView(kProjPage);
-  const QModelIndex a11 = w.ProjModel().item(0)->child(0)->child(0)->index();
+  const QModelIndex a = w.ProjModel().index(0, 0);
+  const QModelIndex a11 = w.ProjModel().index(0, 0, w.ProjModel().index(0, 0, a));
   tree.setCurrentIndex(a11);
   EXPECT_EQ(w.DetailFilter().rowCount(), 2);
   EXPECT_EQ(w.DetailView().parentWidget()->parentWidget()->objectName(), "ProjSheet");
@@ -170,15 +188,19 @@ TEST_P(ViewsTest, EmployeesByStateWithTheirTextsAndStyles) {
   EXPECT_EQ(Mit(OhneBDE), nullptr);
 
   // The list: by state order, then name; the styles by state.
-  QStandardItemModel& m = w.MitModel();
+  MitListModel& m = w.MitModel();
   std::vector<std::string> names;
-  for (int row = 0; row < m.rowCount(); ++row) names.push_back(m.item(row, kMitNachname)->text().toStdString());
+  for (int row = 0; row < m.rowCount(); ++row) names.push_back(m.index(row, kMitNachname).data().toString().toStdString());
   EXPECT_EQ(names, (std::vector<std::string>{"Schneider", "Becker", "Weber", "Fischer", "Koch", "Meyer", "Wagner"}));
-  EXPECT_EQ(m.item(0, 0)->background().color(), w.Styles().Inactive.color);
-  EXPECT_EQ(m.item(1, 0)->background().color(), w.Styles().Provisory.color);
-  EXPECT_EQ(m.item(5, 0)->background().color(), desktop::ColorFromStoredValue(16711680));  // vacation default
-  EXPECT_EQ(m.item(5, 0)->foreground().color(), desktop::ColorFromStoredValue(16777215));
-  EXPECT_EQ(m.item(4, 0)->background().style(), Qt::NoBrush);  // no information: normal
+  EXPECT_EQ(Background(m, 0).color(), w.Styles().Inactive.color);
+  EXPECT_EQ(Background(m, 1, kMitAktuell).color(), w.Styles().Provisory.color);  // the whole row
+  EXPECT_EQ(Background(m, 5).color(), desktop::ColorFromStoredValue(16711680));  // vacation default
+  EXPECT_EQ(m.index(5, kMitNachname).data(Qt::ForegroundRole).value<QBrush>().color(),
+            desktop::ColorFromStoredValue(16777215));
+  EXPECT_EQ(Background(m, 4).style(), Qt::NoBrush);  // no information: normal
+  EXPECT_EQ(m.index(1, 0).data(kRecNoRole).toInt(), AmAuftrag);
+  EXPECT_EQ(m.index(1, kMitAktuell).data().toString().toStdString(), Mit(AmAuftrag)->StatusText);
+  EXPECT_EQ(m.headerData(kMitAktuell, Qt::Horizontal).toString(), "Aktuell");
 
   // The result rows of visible employees only, named by their order.
   ASSERT_NE(Erg(plant_.ergNow), nullptr);
@@ -260,8 +282,9 @@ TEST_P(ViewsTest, ResourcesWithTheirStates) {
   EXPECT_EQ(ress[1].Bezeichnung, "Fräse");
   EXPECT_EQ(ress[1].StatusText, "Verfügbar");
   EXPECT_EQ(ress[2].StatusText, "unbekannt");
-  EXPECT_EQ(w.RessModel().item(0, 0)->background().color(), w.Styles().Provisory.color);
-  EXPECT_EQ(w.RessModel().item(1, 0)->background().color(), w.Styles().Inactive.color);
+  EXPECT_EQ(Background(w.RessModel(), 0).color(), w.Styles().Provisory.color);
+  EXPECT_EQ(Background(w.RessModel(), 1, kRessAktuell).color(), w.Styles().Inactive.color);
+  EXPECT_EQ(w.RessModel().index(0, kRessBezeichnung).data().toString(), "Drehbank");
   // The resource page takes the orders with resource results: the Drehbank's row.
   ASSERT_NE(Erg(plant_.ergRess), nullptr);
   EXPECT_EQ(Erg(plant_.ergRess)->Nummer, "A-100-10-1");

@@ -178,9 +178,12 @@ class PgConnection final : public Connection {
     const std::string connectTimeout = std::to_string(params_.timeoutMs > 1000 ? params_.timeoutMs / 1000 : 1);
     std::vector<const char*> keys = {"host", "port", "dbname", "connect_timeout", "sslmode",
                                      "application_name", "client_encoding", "options"};
+    // JIT off: our statements are short reads and writes, and a larger one
+    // (a whole order tree into "##projsel") that crosses jit_above_cost
+    // spends four times its run compiling.
     std::vector<const char*> values = {host.c_str(), port.c_str(), params_.database.c_str(),
                                        connectTimeout.c_str(), params_.sslMode.c_str(), "kalvex", "UTF8",
-                                       "-c datestyle=ISO,YMD -c intervalstyle=iso_8601"};
+                                       "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off"};
     if (!params_.user.empty()) {
       keys.push_back("user");
       values.push_back(params_.user.c_str());

@@ -32,6 +32,16 @@ TEST_P(DbBasics, NamedParametersRepeatedAndInAnyCase) {
   EXPECT_THROW(q.FieldByName("missing"), DbError);
 }
 
+// Sessions run without PostgreSQL's JIT compiler, whatever the server's
+// default: compiling costs more than our statements run.
+TEST_P(DbBasics, PostgresSessionsRunWithoutJit) {
+  if (!IsPg()) GTEST_SKIP() << "SQLite has no JIT compiler";
+  Query q(Data());
+  q.SetSQL("SELECT current_setting('jit') AS jit");
+  q.Open();
+  EXPECT_EQ(q.AsString("jit"), "off");
+}
+
 TEST_P(DbBasics, MissingParameterValueIsAnError) {
   Query q(Data());
   q.SetSQL("SELECT :nothing AS a");

@@ -58,22 +58,18 @@ tErgebnis_Tag::tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date,
 
 // ---- result ----
 
-tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() {
-  CalcDate.SetToday();
-  CalcTime.SetNow();
-}
+tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() = default;
 
 tErgebnis_PZE_Vorstufe::~tErgebnis_PZE_Vorstufe() = default;
 
 void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeiter& employee) {
-  // A second call rebuilds the slots, the weeks and the employee's
-  // accounts, but not the run's totals and lists: AccountCarry,
-  // AccountCredits and AccountDebits of accounts without a row,
-  // ExtraNetTotal, DerivedRuleCounter, Links, ManualStarts, DayRules,
-  // WageTypeSums and CloseAtEnd keep what the first run left. Each run
-  // takes a new result.
+  // A second call starts from fresh fields, not from the employee before:
+  // totals, lists, rule lists and accounts of a run would otherwise carry
+  // into the next. The first call keeps what the caller set after
+  // construction. The two vectors keep their storage.
+  if (built_) static_cast<tErgebnis_PZE_Felder&>(*this) = tErgebnis_PZE_Felder{};
+  built_ = true;
   days_.clear();
-  weeks_.clear();
   ClearCurDayRule();
   Stopped = false;
   ResultCode = kResultOk;
@@ -137,6 +133,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   weeks_.resize(kWeekCount);
   for (std::int32_t j = 0; j < kWeekCount; ++j) {
     tErgebnis_Woche& week = weeks_[static_cast<std::size_t>(j)];
+    week = tErgebnis_Woche{};
     week.Index = j;
     const std::int32_t first = FirstIndex + 7 * j;
     if (first > DayCount + 7) continue;

@@ -194,6 +194,7 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // run's totals count; the slots around them are evaluated only.
   bool IsCountedDay(std::int32_t index) const { return index >= 1 && index <= DayCount; }
   tErgebnis_Woche& Week(std::int32_t j);
+  const tErgebnis_Woche& Week(std::int32_t j) const;
   // The index of a date: FirstIndex for dates up to FirstSlotDate, else its
   // distance from FirstSlotDate (null and invalid dates as 31.12.2099).
   std::int32_t IndexOfDate(const tObDate& date) const;
@@ -232,8 +233,12 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
 
  private:
   std::vector<tErgebnis_Tag> days_;
+  std::vector<tErgebnis_Tag> spareDays_;  // only within Create
   std::vector<tErgebnis_Woche> weeks_;
   bool built_ = false;  // Create ran before
+  // Weeks 0..weeksTouched_-1 may differ from new ones: numbered by Create
+  // or handed out by Week(); the others are as constructed.
+  std::int32_t weeksTouched_ = 0;
   const tTagesregeln* curDayRule_ = nullptr;
   std::int32_t curDayRuleNumber_ = 0;
   tTagesregeln emptyDayRule_;

@@ -108,14 +108,22 @@ std::string ResultFields(const tErgebnis_PZE& r) {
   }
   if (r.Stopped) return out.str();
   for (std::int32_t i = r.FirstIndex; i <= r.DayCount + 7; ++i) Day(out, r.Day(i));
+  // A week as a new result holds it is left out, so that a difference in
+  // the weeks stands out.
+  const auto week = [](const tErgebnis_Woche& w) {
+    std::ostringstream line;
+    line << static_cast<int>(w.WeekNumber) << '/' << static_cast<int>(w.WeekYear) << ' ' << w.GrossMinutes << ' '
+         << w.BreakMinutes << ' ' << w.NetTime << ' ' << w.Target << ' ' << w.Balance << ' ' << w.BalanceTotal << ' '
+         << w.OvertimeTotal << ' ' << w.NightMinutes << ' ' << w.VacationPay << ' ';
+    Totals(line, w.AccountTotals);
+    for (const tKontoTagSumme& s : w.Accounts) Totals(line, s);
+    return line.str();
+  };
+  const std::string unused = week(tErgebnis_Woche{});
   for (std::int32_t j = 0; j < kWeekCount; ++j) {
-    const tErgebnis_Woche& w = const_cast<tErgebnis_PZE&>(r).Week(j);
-    if (w.WeekNumber == 0 && w.NetTime == 0 && w.Target == 0) continue;
-    out << "week " << w.Index << ' ' << static_cast<int>(w.WeekNumber) << '/' << static_cast<int>(w.WeekYear) << ' '
-        << w.GrossMinutes << ' ' << w.BreakMinutes << ' ' << w.NetTime << ' ' << w.Target << ' ' << w.Balance << ' '
-        << w.BalanceTotal << ' ' << w.OvertimeTotal << ' ' << w.NightMinutes << ' ' << w.VacationPay << ' ';
-    Totals(out, w.AccountTotals);
-    out << '\n';
+    const tErgebnis_Woche& w = r.Week(j);
+    const std::string text = week(w);
+    if (text != unused || w.Index != j) out << "week " << j << ' ' << w.Index << ' ' << text << '\n';
   }
   return out.str();
 }

@@ -114,8 +114,9 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
   // The record of the number, read and kept when not yet held; nullptr when
   // there is none. The record stays at its address while the list lives.
   const Record* Lend(Argument number);
-  // The same for a line's wage-type number: a record lent for its handle
-  // before answers without a search.
+  // The same for a line's wage-type number. Wage types are found by the
+  // handle of their number (wage_type_number.h): a record lent for a
+  // handle before answers without a search.
   const Record* Lend(const WageTypeNumber& number)
     requires std::is_same_v<Argument, std::string_view>;
   // A copy of that record into `record`; false with `record` cleared when
@@ -134,6 +135,10 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
 
  private:
   using Missing = std::conditional_t<std::is_same_v<Argument, std::string_view>, std::string, std::int32_t>;
+
+  // The record by a search of the list, then the caches and the table.
+  const Record* SearchOrRead(Argument number);
+  const Record* LendByHandle(WageTypeHandle handle, std::string_view number);
 
   const Record* Keep(std::unique_ptr<Record> record);
 
@@ -195,6 +200,15 @@ RuleList<ShiftPlanRules, false>* GlobalCache(const ShiftPlanRules*);
 
 template <class Rules, bool PerRun>
 const typename Rules::Record* RuleList<Rules, PerRun>::Lend(Argument number) {
+  if constexpr (std::is_same_v<Argument, std::string_view>) {
+    // A number longer than a wage-type number holds has no handle of its own.
+    if (number.size() <= WageTypeNumber::kMaxLength) return LendByHandle(WageTypeHandleOf(number), number);
+  }
+  return SearchOrRead(number);
+}
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::SearchOrRead(Argument number) {
   std::int32_t index = 0;
   bool held = false;
   if constexpr (std::is_same_v<typename Rules::Key, std::string_view>) {
@@ -227,14 +241,18 @@ template <class Rules, bool PerRun>
 const typename Rules::Record* RuleList<Rules, PerRun>::Lend(const WageTypeNumber& number)
   requires std::is_same_v<Argument, std::string_view>
 {
-  const WageTypeHandle handle = number.Handle();
+  return LendByHandle(number.Handle(), number.View());
+}
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::LendByHandle(WageTypeHandle handle, std::string_view number) {
   if (handle < byHandle_.size()) {
     const ByHandle& known = byHandle_[handle];
     if (known.record != nullptr && known.index < this->Count() && this->At(known.index) == known.record) {
       return known.record;
     }
   }
-  const Record* found = Lend(number.View());
+  const Record* found = SearchOrRead(number);
   if (found == nullptr || handle == 0) return found;
   std::int32_t index = 0;
   if (!this->Search(Rules::KeyOf(*found), index) || this->At(index) != found) return found;

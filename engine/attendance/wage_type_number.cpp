@@ -1,15 +1,17 @@
 #include "engine/attendance/wage_type_number.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kalvex {
 
 namespace {
 
-// The texts by their handles for the whole process. Each thread asks its
-// own copy first, so a known text costs one look-up without a lock.
+// The texts by their handles for the whole process.
 struct HandleTable {
   std::mutex lock;
   std::unordered_map<std::string, WageTypeHandle> handles;
@@ -20,20 +22,87 @@ HandleTable& Shared() {
   return table;
 }
 
+// Each thread keeps the handles it has seen in a small open-addressing
+// table keyed by the text's bytes, so that a known text costs a few
+// instructions and no lock: the line operations ask for every call.
+class ThreadHandles {
+ public:
+  WageTypeHandle Find(std::string_view text) {
+    const Key key = KeyOf(text);
+    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.handle == 0) return 0;
+      if (slot.key.low == key.low && slot.key.high == key.high) return slot.handle;
+    }
+  }
+
+  void Add(std::string_view text, WageTypeHandle handle) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    Put(KeyOf(text), handle);
+    ++count_;
+  }
+
+ private:
+  // Up to 10 bytes and the length: two words.
+  struct Key {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+  };
+  struct Slot {
+    Key key;
+    WageTypeHandle handle = 0;
+  };
+
+  static Key KeyOf(std::string_view text) {
+    char bytes[16] = {};
+    std::memcpy(bytes, text.data(), std::min(text.size(), WageTypeNumber::kMaxLength));
+    bytes[15] = static_cast<char>(text.size());
+    Key key;
+    std::memcpy(&key.low, bytes, 8);
+    std::memcpy(&key.high, bytes + 8, 8);
+    return key;
+  }
+  static std::size_t Hash(const Key& k) {
+    const std::uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+
+  void Put(const Key& key, WageTypeHandle handle) {
+    std::size_t i = Hash(key) & mask_;
+    while (slots_[i].handle != 0) i = (i + 1) & mask_;
+    slots_[i] = Slot{key, handle};
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.handle != 0) Put(s.key, s.handle);
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  std::size_t mask_ = 255;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 WageTypeHandle WageTypeHandleOf(std::string_view text) {
   if (text.empty()) return 0;
-  thread_local std::unordered_map<std::string, WageTypeHandle> known;
-  const std::string key(text);  // at most 10 bytes: kept inline by std::string
-  if (const auto it = known.find(key); it != known.end()) return it->second;
+  if (text.size() > WageTypeNumber::kMaxLength) text = text.substr(0, WageTypeNumber::kMaxLength);
+  thread_local ThreadHandles known;
+  if (const WageTypeHandle handle = known.Find(text); handle != 0) return handle;
   HandleTable& shared = Shared();
   WageTypeHandle handle = 0;
   {
     const std::lock_guard<std::mutex> guard(shared.lock);
-    handle = shared.handles.try_emplace(key, static_cast<WageTypeHandle>(shared.handles.size() + 1)).first->second;
+    handle = shared.handles
+                 .try_emplace(std::string(text), static_cast<WageTypeHandle>(shared.handles.size() + 1))
+                 .first->second;
   }
-  known.emplace(key, handle);
+  known.Add(text, handle);
   return handle;
 }
 

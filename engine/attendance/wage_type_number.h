@@ -18,7 +18,8 @@ namespace kalvex {
 
 using WageTypeHandle = std::uint32_t;
 
-// The handle of a text of at most 10 bytes (WageTypeNumber); 0 for "".
+// The handle of a text, of its first 10 bytes as WageTypeNumber keeps them;
+// 0 for "".
 WageTypeHandle WageTypeHandleOf(std::string_view text);
 
 class WageTypeNumber {

@@ -40,7 +40,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -54,7 +53,6 @@
 #include "engine/attendance/evaluation_run.h"
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/local_calc_cache.h"
-#include "model/access/run_prefetch.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/tree/mit_selection.h"
 #include "model/roster/mitprofil.h"
@@ -322,7 +320,6 @@ void RunBench(benchmark::State& state, db::Engine which) {
     CloseCalcCaches();
     CloseLocalCalcCache();
   };
-  if (const char* chunk = std::getenv("KALVEX_RUN_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
   runAll();  // the warm-up
   netMinutes = 0;
   dayErrors = 0;

@@ -32,7 +32,7 @@ class ThreadHandles {
     for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.handle == 0) return 0;
-      if (slot.key.low == key.low && slot.key.high == key.high) return slot.handle;
+      if (slot.key.low == key.low && slot.key.high == key.high && slot.key.size == key.size) return slot.handle;
     }
   }
 
@@ -43,28 +43,42 @@ class ThreadHandles {
   }
 
  private:
-  // Up to 10 bytes and the length: two words.
+  // Up to 10 bytes: the first eight and the last eight (overlapping), and
+  // the length, which together name the text.
   struct Key {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
+    std::size_t size = 0;
   };
   struct Slot {
     Key key;
     WageTypeHandle handle = 0;
   };
 
+  // Read in whole words: a key copied bytewise into a buffer and read back
+  // as words stalls the processor on every call.
   static Key KeyOf(std::string_view text) {
-    char bytes[16] = {};
-    std::memcpy(bytes, text.data(), std::min(text.size(), WageTypeNumber::kMaxLength));
-    bytes[15] = static_cast<char>(text.size());
     Key key;
-    std::memcpy(&key.low, bytes, 8);
-    std::memcpy(&key.high, bytes + 8, 8);
+    key.size = std::min(text.size(), WageTypeNumber::kMaxLength);
+    if (key.size >= 8) {
+      std::memcpy(&key.low, text.data(), 8);
+      std::memcpy(&key.high, text.data() + key.size - 8, 8);
+    } else {
+      for (std::size_t i = 0; i < key.size; ++i) {
+        key.low |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+      }
+    }
     return key;
   }
+  // Every byte reaches the low bits the slot is chosen by: wage-type
+  // numbers share long prefixes ("99999000", "99999001").
   static std::size_t Hash(const Key& k) {
-    const std::uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    std::uint64_t h = k.low ^ ((k.high + k.size) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<std::size_t>(h ^ (h >> 33));
   }
 
   void Put(const Key& key, WageTypeHandle handle) {

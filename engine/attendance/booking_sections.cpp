@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "model/settings/global_options.h"
 #include "model/bookings/zeitbuchung_io.h"
@@ -149,14 +150,14 @@ void AddBookingToDay(tErgebnis_Tag& day, const tZeitbuchung_PZE& booking, bool k
 }
 
 void LoadBookings(tErgebnis_PZE_Vorstufe& result) {
-  std::unique_ptr<db::Query> query;
-  if (!OpenZeitbuchungenPZE(result.Employee.RecNo, tObDateRange{result.FirstSlotDate, result.LastSlotDate}, query)) {
+  std::vector<tZeitbuchung_PZE> bookings;
+  if (!ReadZeitbuchungenPZE(result.Employee.RecNo, tObDateRange{result.FirstSlotDate, result.LastSlotDate},
+                            bookings)) {
     return;
   }
   const TDateTime from = result.From.GetDateTime();
-  tZeitbuchung_PZE booking;
-  for (; !query->Eof(); query->Next()) {
-    if (!ReadZeitbuchungPZEFromDataSet(*query, booking) || booking.Status != 0) continue;
+  for (const tZeitbuchung_PZE& booking : bookings) {
+    if (booking.Status != 0) continue;
     const std::int32_t index = 1 + static_cast<std::int32_t>(booking.Datum.GetDateTime() - from);
     if (!result.HasDay(index)) continue;
     AddBookingToDay(result.Day(index), booking, true);

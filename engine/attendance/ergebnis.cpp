@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "model/settings/global_options.h"
 #include "model/bookings/anwesenheit.h"
@@ -58,22 +59,21 @@ tErgebnis_Tag::tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date,
 
 // ---- result ----
 
-tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() {
-  CalcDate.SetToday();
-  CalcTime.SetNow();
-}
+tErgebnis_PZE_Vorstufe::tErgebnis_PZE_Vorstufe() = default;
 
 tErgebnis_PZE_Vorstufe::~tErgebnis_PZE_Vorstufe() = default;
 
 void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeiter& employee) {
-  // A second call rebuilds the slots, the weeks and the employee's
-  // accounts, but not the run's totals and lists: AccountCarry,
-  // AccountCredits and AccountDebits of accounts without a row,
-  // ExtraNetTotal, DerivedRuleCounter, Links, ManualStarts, DayRules,
-  // WageTypeSums and CloseAtEnd keep what the first run left. Each run
-  // takes a new result.
+  // A second call starts from fresh fields, not from the employee before:
+  // totals, lists, rule lists and accounts of a run would otherwise carry
+  // into the next. The first call keeps what the caller set after
+  // construction. The two vectors keep their storage.
+  if (built_) static_cast<tErgebnis_PZE_Felder&>(*this) = tErgebnis_PZE_Felder{};
+  built_ = true;
+  // The days before become the spare ones whose section and line storage
+  // the new days take over; days_ keeps the spare vector's storage.
+  std::swap(days_, spareDays_);
   days_.clear();
-  weeks_.clear();
   ClearCurDayRule();
   Stopped = false;
   ResultCode = kResultOk;
@@ -126,6 +126,15 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   tObDate date = FirstSlotDate;
   for (std::int32_t index = FirstIndex; index <= DayCount + 7; ++index) {
     tErgebnis_Tag& day = days_.emplace_back(*this, date, index);
+    if (const auto at = static_cast<std::size_t>(index - FirstIndex); at < spareDays_.size()) {
+      // Emptied lists with their storage: a new day's lists hold nothing
+      // either, and the storage is never looked at.
+      tErgebnis_Tag& spare = spareDays_[at];
+      spare.Sections.Clear();
+      spare.Lines.Clear();
+      day.Sections = std::move(spare.Sections);
+      day.Lines = std::move(spare.Lines);
+    }
     day.AllowBefore = employee.Vorbuchen;
     day.AllowAfter = employee.Nachbuchen;
     day.Department = employee.Abteilung;
@@ -134,12 +143,26 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
     date.NextDay();
   }
 
-  weeks_.resize(kWeekCount);
+  spareDays_.clear();
+
+  // The weeks a result built before may have written are made new; the
+  // ones beyond were never handed out and are new still. 1431 weeks made
+  // new for every employee of a batch would cost more than its steps.
+  if (weeks_.empty()) {
+    weeks_.resize(kWeekCount);
+    for (std::int32_t j = 0; j < kWeekCount; ++j) weeks_[static_cast<std::size_t>(j)].Index = j;
+  }
+  for (std::int32_t j = 0; j < weeksTouched_; ++j) {
+    tErgebnis_Woche& week = weeks_[static_cast<std::size_t>(j)];
+    week = tErgebnis_Woche{};
+    week.Index = j;
+  }
+  weeksTouched_ = 0;
   for (std::int32_t j = 0; j < kWeekCount; ++j) {
     tErgebnis_Woche& week = weeks_[static_cast<std::size_t>(j)];
-    week.Index = j;
     const std::int32_t first = FirstIndex + 7 * j;
-    if (first > DayCount + 7) continue;
+    if (first > DayCount + 7) break;
+    weeksTouched_ = j + 1;
     std::uint16_t number = 0;
     std::uint16_t year = 0;
     Day(first).Date.GetWeekOfYear(number, year);
@@ -178,6 +201,12 @@ const tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) const {
 }
 
 tErgebnis_Woche& tErgebnis_PZE_Vorstufe::Week(std::int32_t j) {
+  if (j < 0 || j >= static_cast<std::int32_t>(weeks_.size())) ThrowIndexOutOfBounds(j, 0, kWeekCount - 1);
+  weeksTouched_ = std::max(weeksTouched_, j + 1);  // a week handed out may be written
+  return weeks_[static_cast<std::size_t>(j)];
+}
+
+const tErgebnis_Woche& tErgebnis_PZE_Vorstufe::Week(std::int32_t j) const {
   if (j < 0 || j >= static_cast<std::int32_t>(weeks_.size())) ThrowIndexOutOfBounds(j, 0, kWeekCount - 1);
   return weeks_[static_cast<std::size_t>(j)];
 }

@@ -76,18 +76,14 @@ enum class RuleLoad {
 };
 inline bool RuleReady(RuleLoad r) { return r != RuleLoad::Failed; }
 
-class tErgebnis_PZE_Vorstufe {
- public:
-  tErgebnis_PZE_Vorstufe();
-  virtual ~tErgebnis_PZE_Vorstufe();
-  tErgebnis_PZE_Vorstufe(const tErgebnis_PZE_Vorstufe&) = delete;
-  tErgebnis_PZE_Vorstufe& operator=(const tErgebnis_PZE_Vorstufe&) = delete;
-
-  // Builds the result for the range and the employee: validation, clipping
-  // to the employment, slots, weeks and the account start values. Meant to
-  // be called once, right after construction: a second call does not clear
-  // the run's totals and lists (see there).
-  void Create(const tObDateRange& range, const tMitarbeiter& employee);
+// What one evaluation computes: its totals, lists, accounts and current
+// rules. A result that is built again starts from a fresh copy of these, so
+// nothing of the employee before reaches the next (see Create).
+struct tErgebnis_PZE_Felder {
+  tErgebnis_PZE_Felder() {
+    CalcDate.SetToday();
+    CalcTime.SetNow();
+  }
 
   bool Stopped = false;
   std::int32_t ResultCode = kResultOk;
@@ -172,6 +168,22 @@ class tErgebnis_PZE_Vorstufe {
   // read once per run.
   tMitAbschlussAusw StartClose;
   bool StartCloseRead = false;
+};
+
+class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
+ public:
+  tErgebnis_PZE_Vorstufe();
+  virtual ~tErgebnis_PZE_Vorstufe();
+  tErgebnis_PZE_Vorstufe(const tErgebnis_PZE_Vorstufe&) = delete;
+  tErgebnis_PZE_Vorstufe& operator=(const tErgebnis_PZE_Vorstufe&) = delete;
+
+  // Builds the result for the range and the employee: validation, clipping
+  // to the employment, slots, weeks and the account start values. A second
+  // call builds afresh, as a new result would be built (the totals, lists,
+  // accounts and the calculation moment start anew); only the storage of
+  // the slots and weeks is kept, so a batch may run every employee through
+  // one result.
+  void Create(const tObDateRange& range, const tMitarbeiter& employee);
 
   // ---- slots ----
   // The day of an index FirstIndex..DayCount+7; std::out_of_range else.
@@ -182,6 +194,7 @@ class tErgebnis_PZE_Vorstufe {
   // run's totals count; the slots around them are evaluated only.
   bool IsCountedDay(std::int32_t index) const { return index >= 1 && index <= DayCount; }
   tErgebnis_Woche& Week(std::int32_t j);
+  const tErgebnis_Woche& Week(std::int32_t j) const;
   // The index of a date: FirstIndex for dates up to FirstSlotDate, else its
   // distance from FirstSlotDate (null and invalid dates as 31.12.2099).
   std::int32_t IndexOfDate(const tObDate& date) const;
@@ -220,7 +233,12 @@ class tErgebnis_PZE_Vorstufe {
 
  private:
   std::vector<tErgebnis_Tag> days_;
+  std::vector<tErgebnis_Tag> spareDays_;  // only within Create
   std::vector<tErgebnis_Woche> weeks_;
+  bool built_ = false;  // Create ran before
+  // Weeks 0..weeksTouched_-1 may differ from new ones: numbered by Create
+  // or handed out by Week(); the others are as constructed.
+  std::int32_t weeksTouched_ = 0;
   const tTagesregeln* curDayRule_ = nullptr;
   std::int32_t curDayRuleNumber_ = 0;
   tTagesregeln emptyDayRule_;

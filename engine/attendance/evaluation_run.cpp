@@ -226,7 +226,9 @@ void CalcErgebnisPZE(const tMitarbeiter& Mitarbeiter, const tObDateRange& Zeitra
                      bool NurTageszaehlung, std::unique_ptr<tErgebnis_PZE>& Ergebnis) {
   [[maybe_unused]] const OverlapGuard guard;
   const tObDateRange range{OpenEndAsFarFuture(Zeitraum.From), OpenEndAsFarFuture(Zeitraum.To)};
-  Ergebnis = std::make_unique<tErgebnis_PZE>();
+  // A result handed in is built afresh (Create), so a batch may reuse one
+  // result and its slots for all its employees.
+  if (!Ergebnis) Ergebnis = std::make_unique<tErgebnis_PZE>();
   tErgebnis_PZE& result = *Ergebnis;
   result.Create(range, Mitarbeiter);
   if (ShowErrorDialogs) RunMessageQueue();

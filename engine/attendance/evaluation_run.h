@@ -3,7 +3,9 @@
 // CalcErgebnisPZE builds the result (ergebnis.h) and walks the fixed order
 // of steps over its day slots; the steps live in the files of this folder
 // and are listed in one table in evaluation_run.cpp. The run writes no
-// table and hands the result to the caller, who owns it.
+// table and hands the result to the caller, who owns it. A result the
+// caller hands in is built afresh and reused (its storage of slots and
+// weeks kept), with the values a new result would get.
 //
 // Outcome: Ergebnis->Stopped and ResultCode (1 not employed or unknown,
 // 2 From after To, 3 no employment period, 4 more than 10000 days); day

@@ -19,9 +19,30 @@ std::int32_t WindowEnd(const tObTimeRange& w) {
   return e < w.Start.GetSeconds() ? e + kSecondsOfDay : e;
 }
 
-bool Selects(const tLohnart& wageType, const tBewertungsEintrag& line) {
-  return wageType.Nummer.empty() || line.WageType == wageType.Nummer;
-}
+// The lines of one wage type, found by handle: the number's handle is
+// looked up once per operation, then each line compares a number. A number
+// longer than a line holds matches no line, as its text would not.
+class WageTypeMatch {
+ public:
+  explicit WageTypeMatch(std::string_view nummer)
+      : fits_(nummer.size() <= WageTypeNumber::kMaxLength), handle_(fits_ ? WageTypeHandleOf(nummer) : 0) {}
+  bool operator()(const tBewertungsEintrag& line) const { return fits_ && line.WageType.Handle() == handle_; }
+
+ private:
+  bool fits_;
+  WageTypeHandle handle_;
+};
+
+// An empty Nummer selects every line.
+class WageTypeSelection {
+ public:
+  explicit WageTypeSelection(const tLohnart& wageType) : all_(wageType.Nummer.empty()), match_(wageType.Nummer) {}
+  bool operator()(const tBewertungsEintrag& line) const { return all_ || match_(line); }
+
+ private:
+  bool all_;
+  WageTypeMatch match_;
+};
 
 std::uint8_t AccountOrNone(std::int32_t account) {
   return account >= 0 && account <= 10 ? static_cast<std::uint8_t>(account) : 0;
@@ -79,8 +100,9 @@ bool TimeAt(tBewertungsListe& lines, std::int32_t amount, std::string_view wageT
             tObTime& time) {
   if (amount < 0 || lines.IsEmpty()) return false;
   std::int64_t sum = 0;
+  const WageTypeMatch selected(wageType);
   for (tBewertungsEintrag& line : lines) {
-    if (line.WageType != wageType) continue;
+    if (!selected(line)) continue;
     RecalcLineDuration(line);
     const std::int64_t before = sum;
     sum += inSeconds ? line.Range.DurationSec : line.Range.DurationMin;
@@ -205,12 +227,13 @@ void AddLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate& date
 void CutOut(tBewertungsListe& lines, const tObTimeRange& window, const tLohnart& wageType) {
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
+  const WageTypeSelection selects(wageType);
   for (bool changed = true; changed;) {
     changed = false;
     for (std::int32_t i = 0; i < lines.Count(); ++i) {
       tBewertungsEintrag& line = lines.At(i);
       Overlap o;
-      if (!Selects(wageType, line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
+      if (!selects(line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
       if (o.inside) {
         EmptyLine(line);
       } else {
@@ -227,13 +250,14 @@ std::int32_t Relabel(tBewertungsListe& lines, const tObTimeRange& window, const 
                      double accountFactor, std::int32_t account, const tLohnart& newWageType) {
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
+  const WageTypeSelection selects(wageType);
   std::int32_t moved = 0;
   for (bool changed = true; changed;) {
     changed = false;
     for (std::int32_t i = 0; i < lines.Count(); ++i) {
       tBewertungsEintrag& line = lines.At(i);
       Overlap o;
-      if (!Selects(wageType, line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
+      if (!selects(line) || line.Processed || !FindOverlap(line, ws, we, o)) continue;
       if (o.inside) {
         // Changed in place: its times and so its place stay.
         RelabelLine(line, faktor, accountFactor, account, newWageType);
@@ -280,11 +304,12 @@ void CopyOverlap(tBewertungsListe& lines, const tObTimeRange& window, const tLoh
                  double accountFactor, std::int32_t account, const tLohnart& newWageType) {
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
+  const WageTypeSelection selects(wageType);
   for (bool changed = true; changed;) {
     changed = false;
     for (std::int32_t i = 0; i < lines.Count(); ++i) {
       tBewertungsEintrag& line = lines.At(i);
-      if (!Selects(wageType, line) || line.Processed) continue;
+      if (!selects(line) || line.Processed) continue;
       line.Processed = true;
       Overlap o;
       if (!FindOverlap(line, ws, we, o)) continue;
@@ -304,9 +329,10 @@ std::int32_t SumOverlap(tBewertungsListe& lines, const tObTimeRange& window, con
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
   std::int32_t sum = 0;
+  const WageTypeMatch selected(wageType.Nummer);
   for (tBewertungsEintrag& line : lines) {
     Overlap o;
-    if (line.WageType != wageType.Nummer || !FindOverlap(line, ws, we, o)) continue;
+    if (!selected(line) || !FindOverlap(line, ws, we, o)) continue;
     if (o.inside) {
       RecalcLineDuration(line);
       sum += line.Range.DurationMin;
@@ -329,9 +355,10 @@ bool FindOverlapping(const tBewertungsListe& lines, const tObTimeRange& window, 
   if (wageType.Nummer.empty()) return false;
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
+  const WageTypeMatch selected(wageType.Nummer);
   for (const tBewertungsEintrag& line : lines) {
     Overlap o;
-    if (line.WageType == wageType.Nummer && FindOverlap(line, ws, we, o)) {
+    if (selected(line) && FindOverlap(line, ws, we, o)) {
       range = line.Range;
       return true;
     }
@@ -341,8 +368,9 @@ bool FindOverlapping(const tBewertungsListe& lines, const tObTimeRange& window, 
 
 std::int32_t SumMinutes(const tBewertungsListe& lines, const tLohnart& wageType) {
   std::int32_t sum = 0;
+  const WageTypeMatch selected(wageType.Nummer);
   for (const tBewertungsEintrag& line : lines) {
-    if (line.WageType == wageType.Nummer) sum += line.Range.DurationMin;
+    if (selected(line)) sum += line.Range.DurationMin;
   }
   return sum;
 }
@@ -401,8 +429,9 @@ bool TimeAtWageType(tBewertungsListe& lines, std::int32_t minutes, std::string_v
 bool NextLineAfter(const tBewertungsListe& lines, const tObTime& time, const tLohnart& wageType,
                    tObTimeRange& range) {
   const std::int32_t after = time.GetSeconds() + 1;
+  const WageTypeMatch selected(wageType.Nummer);
   for (const tBewertungsEintrag& line : lines) {
-    if (line.WageType != wageType.Nummer || !IsNonEmptyLine(line)) continue;
+    if (!selected(line) || !IsNonEmptyLine(line)) continue;
     const std::int32_t end = LineEndPosition(line);
     if (end < after) continue;
     const std::int32_t start = std::max(LineStartPosition(line), after);
@@ -417,8 +446,9 @@ bool NextLineAfter(const tBewertungsListe& lines, const tObTime& time, const tLo
 
 bool LatestEnd(const tBewertungsListe& lines, const tLohnart& wageType, tObTimeRange& range) {
   const tBewertungsEintrag* latest = nullptr;
+  const WageTypeMatch selected(wageType.Nummer);
   for (const tBewertungsEintrag& line : lines) {
-    if (line.WageType != wageType.Nummer || !IsNonEmptyLine(line)) continue;
+    if (!selected(line) || !IsNonEmptyLine(line)) continue;
     if (latest == nullptr || line.Range.End.GetSeconds() > latest->Range.End.GetSeconds()) latest = &line;
   }
   if (latest == nullptr) return false;
@@ -428,8 +458,9 @@ bool LatestEnd(const tBewertungsListe& lines, const tLohnart& wageType, tObTimeR
 
 TDateTime LatestAttendanceEnd(const tBewertungsListe& lines) {
   TDateTime latest = 0;
+  const WageTypeMatch attendance(kLA_Anwesenheit);
   for (const tBewertungsEintrag& line : lines) {
-    if (line.WageType != kLA_Anwesenheit || !IsNonEmptyLine(line)) continue;
+    if (!attendance(line) || !IsNonEmptyLine(line)) continue;
     const TDateTime end = line.Date.GetDateTime() + (line.EndNextDay ? 1.0 : 0.0) +
                           static_cast<TDateTime>(line.Range.End.GetSeconds()) / kSecondsOfDay;
     latest = std::max(latest, end);
@@ -471,20 +502,23 @@ void AddOffDayLine(tBewertungsListe& lines, std::int32_t dayIndex, const tObDate
 }
 
 void MarkWageType(tBewertungsListe& lines, std::string_view wageType) {
+  const WageTypeMatch selected(wageType);
   for (tBewertungsEintrag& line : lines) {
-    if (line.WageType == wageType) line.Marks[3] = true;
+    if (selected(line)) line.Marks[3] = true;
   }
 }
 
 void MarkWageTypeNumber(tBewertungsListe& lines, std::string_view wageType) {
+  const WageTypeMatch selected(wageType);
   for (tBewertungsEintrag& line : lines) {
-    if (line.WageType == wageType) line.Marks[4] = true;
+    if (selected(line)) line.Marks[4] = true;
   }
 }
 
 void SetAccount(tBewertungsListe& lines, std::string_view wageType, std::int32_t account, double percent) {
+  const WageTypeMatch selected(wageType);
   for (tBewertungsEintrag& line : lines) {
-    if (line.WageType != wageType) continue;
+    if (!selected(line)) continue;
     line.Account = AccountOrNone(account);
     line.AccountFactor = percent;
   }
@@ -493,8 +527,9 @@ void SetAccount(tBewertungsListe& lines, std::string_view wageType, std::int32_t
 void RoundLines(tBewertungsListe& lines, std::string_view wageType, const tObRound& rounding) {
   const std::int32_t step = rounding.Step.GetSeconds();
   const std::int32_t threshold = rounding.Threshold.GetSeconds();
+  const WageTypeMatch selected(wageType);
   for (tBewertungsEintrag& line : lines) {
-    if (line.WageType != wageType) continue;
+    if (!selected(line)) continue;
     RecalcLineDuration(line);
     std::int32_t seconds = std::max(line.Range.DurationMin, 0) * 60;
     if (step > 0) {

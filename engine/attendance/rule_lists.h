@@ -26,11 +26,13 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "common/core/collections.h"
 #include "common/rules/lohnart.h"
 #include "common/rules/tagesregeln.h"
 #include "common/rules/wochenregeln.h"
+#include "engine/attendance/wage_type_number.h"
 #include "model/roster/schichtplan.h"
 
 namespace kalvex {
@@ -112,6 +114,11 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
   // The record of the number, read and kept when not yet held; nullptr when
   // there is none. The record stays at its address while the list lives.
   const Record* Lend(Argument number);
+  // The same for a line's wage-type number. Wage types are found by the
+  // handle of their number (wage_type_number.h): a record lent for a
+  // handle before answers without a search.
+  const Record* Lend(const WageTypeNumber& number)
+    requires std::is_same_v<Argument, std::string_view>;
   // A copy of that record into `record`; false with `record` cleared when
   // there is none.
   bool FindOrLoad(Argument number, Record& record) {
@@ -129,6 +136,10 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
  private:
   using Missing = std::conditional_t<std::is_same_v<Argument, std::string_view>, std::string, std::int32_t>;
 
+  // The record by a search of the list, then the caches and the table.
+  const Record* SearchOrRead(Argument number);
+  const Record* LendByHandle(WageTypeHandle handle, std::string_view number);
+
   const Record* Keep(std::unique_ptr<Record> record);
 
   // Numbers the database did not have, as asked: a day that asks for an
@@ -138,6 +149,13 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
   // caches: every day of a run, and every employee of one recalculation,
   // sees the same master data.
   std::set<Missing, std::less<>> missing_;
+  // Records lent by handle, with their place in the list when lent; a record
+  // still at that place answers (the list only grows while a run uses it).
+  struct ByHandle {
+    const Record* record = nullptr;
+    std::int32_t index = -1;
+  };
+  std::vector<ByHandle> byHandle_;
 };
 
 using tLohnartListe_Cache = RuleList<WageTypeRules, false>;
@@ -182,6 +200,15 @@ RuleList<ShiftPlanRules, false>* GlobalCache(const ShiftPlanRules*);
 
 template <class Rules, bool PerRun>
 const typename Rules::Record* RuleList<Rules, PerRun>::Lend(Argument number) {
+  if constexpr (std::is_same_v<Argument, std::string_view>) {
+    // A number longer than a wage-type number holds has no handle of its own.
+    if (number.size() <= WageTypeNumber::kMaxLength) return LendByHandle(WageTypeHandleOf(number), number);
+  }
+  return SearchOrRead(number);
+}
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::SearchOrRead(Argument number) {
   std::int32_t index = 0;
   bool held = false;
   if constexpr (std::is_same_v<typename Rules::Key, std::string_view>) {
@@ -208,6 +235,30 @@ const typename Rules::Record* RuleList<Rules, PerRun>::Lend(Argument number) {
     return nullptr;
   }
   return Keep(std::move(record));
+}
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::Lend(const WageTypeNumber& number)
+  requires std::is_same_v<Argument, std::string_view>
+{
+  return LendByHandle(number.Handle(), number.View());
+}
+
+template <class Rules, bool PerRun>
+const typename Rules::Record* RuleList<Rules, PerRun>::LendByHandle(WageTypeHandle handle, std::string_view number) {
+  if (handle < byHandle_.size()) {
+    const ByHandle& known = byHandle_[handle];
+    if (known.record != nullptr && known.index < this->Count() && this->At(known.index) == known.record) {
+      return known.record;
+    }
+  }
+  const Record* found = SearchOrRead(number);
+  if (found == nullptr || handle == 0) return found;
+  std::int32_t index = 0;
+  if (!this->Search(Rules::KeyOf(*found), index) || this->At(index) != found) return found;
+  if (handle >= byHandle_.size()) byHandle_.resize(handle + 1);
+  byHandle_[handle] = ByHandle{found, index};
+  return found;
 }
 
 template <class Rules, bool PerRun>

@@ -1,6 +1,11 @@
 // A wage-type number as the evaluation lines carry it: at most 10
 // characters, held inline so that copying, comparing and moving a line never
-// touches the heap.
+// touches the heap, and its handle.
+//
+// Handles: every text gets one number for the life of the process, the same
+// for the same bytes on every thread, 0 for the empty text. A number takes
+// its handle when its text is assigned, so lines compare and look up their
+// wage types by handle; the text stays what the lines show and store.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +15,12 @@
 #include <string_view>
 
 namespace kalvex {
+
+using WageTypeHandle = std::uint32_t;
+
+// The handle of a text, of its first 10 bytes as WageTypeNumber keeps them;
+// 0 for "".
+WageTypeHandle WageTypeHandleOf(std::string_view text);
 
 class WageTypeNumber {
  public:
@@ -28,16 +39,22 @@ class WageTypeNumber {
   void Assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
     std::memcpy(chars_, text.data(), length_);
+    handle_ = WageTypeHandleOf(View());
   }
-  void Clear() { length_ = 0; }
+  void Clear() {
+    length_ = 0;
+    handle_ = 0;
+  }
 
   bool empty() const { return length_ == 0; }
   std::size_t size() const { return length_; }
   std::string_view View() const { return {chars_, length_}; }
   std::string Str() const { return std::string(View()); }
   operator std::string_view() const { return View(); }  // NOLINT: implicit on purpose
+  WageTypeHandle Handle() const { return handle_; }
 
-  friend bool operator==(const WageTypeNumber& a, const WageTypeNumber& b) { return a.View() == b.View(); }
+  // Equal handles are equal texts.
+  friend bool operator==(const WageTypeNumber& a, const WageTypeNumber& b) { return a.handle_ == b.handle_; }
   friend bool operator==(const WageTypeNumber& a, std::string_view b) { return a.View() == b; }
   friend bool operator==(const WageTypeNumber& a, const std::string& b) { return a.View() == b; }
   friend bool operator==(const WageTypeNumber& a, const char* b) { return a.View() == b; }
@@ -45,6 +62,7 @@ class WageTypeNumber {
  private:
   char chars_[kMaxLength] = {};
   std::uint8_t length_ = 0;
+  WageTypeHandle handle_ = 0;
 };
 
 }  // namespace kalvex

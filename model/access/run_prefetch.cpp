@@ -19,31 +19,42 @@ namespace kalvex {
 
 namespace {
 
+using run_prefetch_detail::EmployeeSlices;
+
 constexpr std::string_view kEmployeeTest = "MitID = :MitID";
 // Batches of one statement with different parameters (another date range,
 // as an employee who joined during the range asks): each fetches for the
-// whole selection, so past a few the employees read their own rows.
+// whole chunk, so past a few the employees read their own rows.
 constexpr int kBatchesPerStatement = 2;
-constexpr std::string_view kSelectionTest = "MitID IN (SELECT RecNo FROM ##mitsel)";
+constexpr std::size_t kNoChunk = static_cast<std::size_t>(-1);
 
-// The rows of one batch statement, by employee. An employee's rows are
-// handed over, not copied: a run asks each statement once; asked again, the
+// The database values of a batch by employee, for OpenForEmployee.
+class ValueSlices final : public EmployeeSlices {
+ public:
+  std::vector<std::string> names;
+  std::unordered_map<std::int32_t, std::vector<std::vector<Value>>> byEmployee;
+};
+
+// One batch statement for the current chunk. An employee's rows are handed
+// over, not copied: a run asks each statement once; asked again, the
 // employee reads the table.
 struct Batch {
-  std::vector<std::string> names;
-  std::unordered_map<std::int32_t, std::vector<std::vector<Value>>> rows;
+  std::unique_ptr<EmployeeSlices> slices;
   std::set<std::int32_t> handedOver;
 };
 
 struct Prefetch {
   bool active = false;
   db::Database* db = nullptr;
+  std::size_t chunkSize = kRunPrefetchChunk;  // the thread's setting, kept across Close
   bool selectionRead = false;
-  std::set<std::int32_t> selection;
-  std::map<std::string, std::unique_ptr<Batch>> batches;  // by statement and parameters
-  std::map<std::string, db::ResultSet> lookups;          // by statement and parameters
+  std::vector<std::int32_t> order;                        // the selection in its sort order
+  std::unordered_map<std::int32_t, std::size_t> position;  // employee -> place in order
+  std::size_t chunk = kNoChunk;                            // the chunk whose batches are held
+  std::map<std::string, Batch> batches;                    // by kind, statement and parameters
+  std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
+  std::map<std::string, db::ResultSet> lookups;            // by statement and parameters
   std::unordered_map<std::string, std::string> batchTexts;  // by the employee's statement
-  std::unordered_map<std::string, int> batchCounts;         // by batch statement
 };
 
 // Per thread, like the absence and exception caches: only the thread that
@@ -84,22 +95,39 @@ std::string KeyOf(const std::string& sql, const db::Query& q, std::string_view s
   return key;
 }
 
-// The employees of the selection, read once; empty when there is none.
-const std::set<std::int32_t>& Selection(Prefetch& p) {
-  if (!p.selectionRead) {
-    p.selectionRead = true;
-    if (p.db->TableExists("##mitsel")) {
-      db::Query q(*p.db);
-      q.Add("SELECT RecNo FROM ##mitsel");
-      q.Open();
-      for (; !q.Eof(); q.Next()) p.selection.insert(q.AsInt("RecNo"));
-    }
+// The employees of the selection in the order a batch visits them, read
+// once; empty when there is none.
+void ReadSelection(Prefetch& p) {
+  if (p.selectionRead) return;
+  p.selectionRead = true;
+  if (!p.db->TableExists("##mitsel")) return;
+  db::Query q(*p.db);
+  q.Add("SELECT RecNo FROM ##mitsel ORDER BY iSortOrder, RecNo");
+  q.Open();
+  for (; !q.Eof(); q.Next()) {
+    const std::int32_t mitID = q.AsInt("RecNo");
+    if (p.position.emplace(mitID, p.order.size()).second) p.order.push_back(mitID);
   }
-  return p.selection;
 }
 
-// The statement for all selected employees, or empty when the text is not
-// one the batch can take.
+// The chunk of a selected employee.
+std::size_t ChunkOf(const Prefetch& p, std::size_t place) { return p.chunkSize == 0 ? 0 : place / p.chunkSize; }
+
+// The test "MitID IN (...)" for the employees of a chunk. The numbers come
+// from the selection table's integer column, so the text holds digits only.
+std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+  const std::size_t first = p.chunkSize == 0 ? 0 : chunk * p.chunkSize;
+  const std::size_t last = p.chunkSize == 0 ? p.order.size() : std::min(p.order.size(), first + p.chunkSize);
+  std::string test = "MitID IN (";
+  for (std::size_t i = first; i < last; ++i) {
+    if (i > first) test += ',';
+    test += std::to_string(p.order[i]);
+  }
+  return test + ")";
+}
+
+// The statement for a chunk of employees with "{chunk}" in place of the
+// employee test, or empty when the text is not one the batch can take.
 std::string BatchText(const std::string& sql) {
   const std::size_t at = sql.find(kEmployeeTest);
   if (at == std::string::npos || sql.find(kEmployeeTest, at + 1) != std::string::npos) return {};
@@ -107,10 +135,34 @@ std::string BatchText(const std::string& sql) {
   const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
   const std::size_t end = at + kEmployeeTest.size();
   if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return {};
-  std::string text = sql.substr(0, at) + std::string(kSelectionTest) + sql.substr(at + kEmployeeTest.size());
+  std::string text = sql.substr(0, at) + "{chunk}" + sql.substr(at + kEmployeeTest.size());
   const std::size_t order = text.rfind("ORDER BY ");
   if (order == std::string::npos) return text + " ORDER BY MitID";
   return text.insert(order + 9, "MitID, ");
+}
+
+std::string WithChunk(const std::string& text, const std::string& test) {
+  std::string sql = text;
+  return sql.replace(sql.find("{chunk}"), 7, test);
+}
+
+// The selected employee's chunk becomes the one held; the batches of the
+// chunk before are dropped.
+void EnterChunk(Prefetch& p, std::size_t chunk) {
+  if (p.chunk == chunk) return;
+  p.batches.clear();
+  p.batchCounts.clear();
+  p.chunk = chunk;
+}
+
+std::unique_ptr<EmployeeSlices> MakeValueSlices(db::ResultSet& fetched, int mitColumn, db::Database*) {
+  auto slices = std::make_unique<ValueSlices>();
+  slices->names = fetched.names;
+  for (std::vector<Value>& row : fetched.rows) {
+    const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn)], 0);
+    slices->byEmployee[owner].push_back(std::move(row));
+  }
+  return slices;
 }
 
 }  // namespace
@@ -131,7 +183,9 @@ void CloseRunPrefetch() {
   p.active = false;
   p.db = nullptr;
   p.selectionRead = false;
-  p.selection.clear();
+  p.order.clear();
+  p.position.clear();
+  p.chunk = kNoChunk;
   p.batches.clear();
   p.batchCounts.clear();
   p.batchTexts.clear();
@@ -140,28 +194,41 @@ void CloseRunPrefetch() {
 
 bool RunPrefetchActive() { return State().active; }
 
-void OpenForEmployee(db::Query& q, std::int32_t mitID) {
+void SetRunPrefetchChunkSize(std::size_t employees) { State().chunkSize = employees; }
+
+std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
+
+namespace run_prefetch_detail {
+
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make) {
   Prefetch& p = State();
-  if (!p.active || q.GetDatabase() != p.db || Selection(p).count(mitID) == 0) {
+  if (!p.active || q.GetDatabase() != p.db) {
     q.Open();
-    return;
+    return nullptr;
+  }
+  ReadSelection(p);
+  const auto place = p.position.find(mitID);
+  if (place == p.position.end()) {
+    q.Open();
+    return nullptr;
   }
   auto known = p.batchTexts.find(q.SQL());
   if (known == p.batchTexts.end()) known = p.batchTexts.emplace(q.SQL(), BatchText(q.SQL())).first;
-  const std::string& text = known->second;
-  if (text.empty()) {
+  if (known->second.empty()) {
     q.Open();
-    return;
+    return nullptr;
   }
-  const std::string key = KeyOf(text, q, "mitid");
+  const std::string text = known->second;
+  EnterChunk(p, ChunkOf(p, place->second));
+  const std::string key = std::string(kind.name()) + '\x1e' + KeyOf(text, q, "mitid");
   auto it = p.batches.find(key);
   if (it == p.batches.end()) {
-    if (++p.batchCounts[text] > kBatchesPerStatement) {
+    if (++p.batchCounts[std::string(kind.name()) + '\x1e' + text] > kBatchesPerStatement) {
       q.Open();
-      return;
+      return nullptr;
     }
     db::Query all(*p.db);
-    all.SetSQL(text);
+    all.SetSQL(WithChunk(text, ChunkTest(p, p.chunk)));
     // Inside a transaction a failed batch must leave it usable for the
     // employee's own statement below.
     all.SetGuarded(true);
@@ -174,10 +241,8 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID) {
       // The employee's own statement decides: it fails as it would have, or
       // answers where only the batch could not run.
       q.Open();
-      return;
+      return nullptr;
     }
-    auto batch = std::make_unique<Batch>();
-    batch->names = all.Result().names;
     int mitColumn = -1;
     for (int c = 0; c < all.FieldCount(); ++c) {
       if (mitColumn < 0 && db::AsciiLower(all.FieldName(c)) == "mitid") mitColumn = c;
@@ -185,26 +250,33 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID) {
     if (mitColumn < 0) {  // the statement does not answer MitID: it cannot be split
       known->second.clear();
       q.Open();
-      return;
+      return nullptr;
     }
     db::ResultSet fetched = all.TakeResult();
-    for (std::vector<Value>& row : fetched.rows) {
-      const std::int32_t owner = VarAsIntDef(row[mitColumn], 0);
-      batch->rows[owner].push_back(std::move(row));
-    }
+    Batch batch;
+    batch.slices = make(fetched, mitColumn, p.db);
     it = p.batches.emplace(key, std::move(batch)).first;
   }
-  Batch& batch = *it->second;
+  Batch& batch = it->second;
   if (!batch.handedOver.insert(mitID).second) {
     q.Open();
-    return;
+    return nullptr;
   }
+  return batch.slices.get();
+}
+
+}  // namespace run_prefetch_detail
+
+void OpenForEmployee(db::Query& q, std::int32_t mitID) {
+  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), MakeValueSlices);
+  if (batch == nullptr) return;
+  auto& slices = static_cast<ValueSlices&>(*batch);
   db::ResultSet rows;
-  rows.names = batch.names;
+  rows.names = slices.names;
   rows.hasRows = true;
-  if (const auto own = batch.rows.find(mitID); own != batch.rows.end()) {
+  if (const auto own = slices.byEmployee.find(mitID); own != slices.byEmployee.end()) {
     rows.rows = std::move(own->second);
-    batch.rows.erase(own);
+    slices.byEmployee.erase(own);
   }
   rows.rowsAffected = static_cast<std::int64_t>(rows.rows.size());
   q.OpenOn(std::move(rows));

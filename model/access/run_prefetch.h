@@ -1,32 +1,49 @@
-// The rows a batch of evaluations reads, fetched once for the whole batch.
+// The rows a batch of evaluations reads, fetched once per chunk of employees.
 //
 // The production-order evaluation runs the attendance evaluation for every
 // employee of its selection "##mitsel", and each run asks the same
 // statements for its own employee: bookings, absences, exception days,
 // profiles, employment, accounts. While the batch prefetch is open, such a
-// statement is run once for all selected employees (its "MitID = :MitID"
-// becomes a test against the selection, its order starts with MitID) and
-// each employee's rows are answered from memory, in the order the statement
-// would give them. A statement with other parameters (another date range)
+// statement is run once for a chunk of the selected employees (its
+// "MitID = :MitID" becomes a test against the chunk, its order starts with
+// MitID) and each employee's rows are answered from memory, in the order
+// the statement would give them. The chunks follow the selection's sort
+// order, the order a batch visits its employees; only the chunk of the
+// employee asking is held, so memory follows the chunk size, not the size
+// of the selection. A statement with other parameters (another date range)
 // is a batch of its own. Look-ups in master tables (a Nummer by RecNo, a
 // department's calendar) are answered from their first answer.
 //
+// A reader may take its employee's rows decoded into records of its own
+// (ReadRecordsForEmployee): the batch then keeps the records, not the
+// database values, and decodes each column by a position found once.
+//
 // The rows are those of the moment they were fetched, like the rule caches:
 // a change in the tables while the prefetch is open is seen only after the
-// next open. The prefetch serves the database it was made on only, and an
-// employee outside the selection (or no selection at all) reads the table
-// as without it. It belongs to the thread that opened it; other threads
-// read the tables.
+// next open (or the next fetch of a chunk). The prefetch serves the database
+// it was made on only, and an employee outside the selection (or no
+// selection at all) reads the table as without it. It belongs to the thread
+// that opened it; other threads read the tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
 
 namespace kalvex {
 
 namespace db {
 class Database;
-class Query;
 }  // namespace db
+
+inline constexpr std::size_t kRunPrefetchChunk = 500;
 
 // Opens the prefetch on the thread's main database; nothing is read yet.
 // An open prefetch is dropped first.
@@ -34,6 +51,12 @@ void OpenRunPrefetch();
 // Drops the fetched rows; nothing when none is open.
 void CloseRunPrefetch();
 bool RunPrefetchActive();
+
+// The employees a chunk holds (0: the whole selection in one chunk); the
+// thread's setting for the prefetches it opens from now on, kept across
+// Close. The answers do not depend on it, only memory and statement count.
+void SetRunPrefetchChunkSize(std::size_t employees);
+std::size_t RunPrefetchChunkSize();
 
 // Opens `q`, a statement for one employee whose text holds
 // "MitID = :MitID" once and whose ORDER BY (if any) names the order of that
@@ -45,5 +68,70 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID);
 // batch: from an earlier answer to the same text and parameters when the
 // prefetch is open, else on the database.
 void OpenMasterLookup(db::Query& q);
+
+namespace run_prefetch_detail {
+
+// One batch's rows by employee, in the form its reader chose.
+class EmployeeSlices {
+ public:
+  virtual ~EmployeeSlices() = default;
+};
+
+// Makes the slices of a fetched batch; mitColumn is the position of MitID.
+using SliceMaker = std::unique_ptr<EmployeeSlices> (*)(db::ResultSet& rows, int mitColumn, db::Database* db);
+
+// The batch of q's statement for the chunk that holds mitID, fetched when
+// needed, when the employee is to take its rows from it (the first time it
+// asks); else nullptr, and q is open on the database. `kind` tells the
+// forms of slices apart.
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make);
+
+template <class Record>
+class RecordSlices final : public EmployeeSlices {
+ public:
+  std::unordered_map<std::int32_t, std::vector<Record>> byEmployee;
+};
+
+}  // namespace run_prefetch_detail
+
+// The rows of `q` (an employee's statement as OpenForEmployee takes it) as
+// records, in the statement's order. `Decoder` is made from the result's
+// column names and the database (it finds the positions of its columns
+// once) and decodes a row with `bool operator()(const std::vector<Value>&,
+// Record&) const`; a row it answers false for is left out. Database errors
+// reach the caller.
+template <class Record, class Decoder>
+void ReadRecordsForEmployee(db::Query& q, std::int32_t mitID, std::vector<Record>& records) {
+  using Slices = run_prefetch_detail::RecordSlices<Record>;
+  records.clear();
+  const auto make = [](db::ResultSet& rows, int mitColumn,
+                       db::Database* db) -> std::unique_ptr<run_prefetch_detail::EmployeeSlices> {
+    auto slices = std::make_unique<Slices>();
+    const Decoder decode(rows.names, db);
+    Record record;
+    for (std::vector<Value>& row : rows.rows) {
+      record = Record{};
+      if (!decode(row, record)) continue;
+      slices->byEmployee[VarAsIntDef(row[static_cast<std::size_t>(mitColumn)], 0)].push_back(std::move(record));
+      row = {};  // the values go as the records come
+    }
+    return slices;
+  };
+  if (auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(Decoder), make)) {
+    auto& own = static_cast<Slices*>(batch)->byEmployee;
+    if (const auto it = own.find(mitID); it != own.end()) {
+      records = std::move(it->second);
+      own.erase(it);
+    }
+    return;
+  }
+  const Decoder decode(q.Result().names, q.GetDatabase());
+  records.reserve(q.Result().rows.size());
+  Record record;
+  for (const std::vector<Value>& row : q.Result().rows) {
+    record = Record{};
+    if (decode(row, record)) records.push_back(std::move(record));
+  }
+}
 
 }  // namespace kalvex

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "common/base/basefunc.h"
 #include "common/base/global_state.h"
@@ -17,6 +18,16 @@
 namespace kalvex {
 
 using namespace booking_fields;
+
+namespace {
+
+// The employee's clock bookings of a range; one text for both readers, so
+// that a batch of a run serves either.
+constexpr std::string_view kZeitbuchungenPZEText =
+    "SELECT * FROM tbl_zeit_pze WHERE MitID = :MitID AND (Datum BETWEEN :FromDate AND :ToDate)"
+    " ORDER BY Datum,Zeit,RecNo";
+
+}  // namespace
 
 // ---- Clock bookings ----
 
@@ -49,9 +60,7 @@ bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::un
   if (mitID == 0) return false;
   try {
     auto q = std::make_unique<db::Query>(ModelDatabase(db));
-    q->Add(
-        "SELECT * FROM tbl_zeit_pze WHERE MitID = :MitID AND (Datum BETWEEN :FromDate AND :ToDate)"
-        " ORDER BY Datum,Zeit,RecNo");
+    q->SetSQL(kZeitbuchungenPZEText);
     q->ParamByName("MitID") = mitID;
     q->ParamByName("FromDate") = DateParam(range.From);
     q->ParamByName("ToDate") = DateParam(range.To);
@@ -64,30 +73,99 @@ bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::un
   }
 }
 
+namespace {
+
+// The columns a clock booking is read from, in the order of PzeColumns.
+constexpr std::array<std::string_view, 19> kPzeColumns = {
+    "MitID",    "AusweisNr", "MandNr",     "Datum",     "Zeit",        "Art",          "Herkunft",
+    "Org_Datum", "Org_Zeit", "Org_Art",    "Changed",   "Changed_By",  "Changed_On",   "Device_ID",
+    "Gen_Zeit", "Gen_Uhrzeit", "Gen_Zuschlag", "Sonder_Kto", "Status"};
+
+// One copy for the reader by name and the decoder by position, so that they
+// cannot drift apart: field(i) is the value of column kPzeColumns[i] in the
+// current row. Sonder_Kto becomes the number of the employee's time account.
+template <class FieldFn>
+void FillZeitbuchungPZE(tZeitbuchung_PZE& b, db::Database* db, FieldFn&& field) {
+  b.MitID = FieldInt(field(0));
+  b.AusweisNr = FieldInt64(field(1));
+  b.MandNr = FieldInt(field(2));
+  b.Datum = FieldDate(field(3));
+  b.Zeit = FieldTime(field(4));
+  b.Art = FieldByte(field(5));
+  b.Herkunft = FieldByte(field(6));
+  b.Org_Datum = FieldDate(field(7));
+  b.Org_Zeit = FieldTime(field(8));
+  b.Org_Art = FieldByte(field(9));
+  b.Changed = FieldBool(field(10));
+  b.Changed_By = FieldInt(field(11));
+  b.Changed_On = FieldDateTime(field(12));
+  b.Device_ID = FieldInt(field(13));
+  b.Gen_Zeit = FieldBool(field(14));
+  b.Gen_Uhrzeit = FieldTime(field(15));
+  b.Gen_Zuschlag = FieldBool(field(16));
+  const std::int32_t kontoRecNo = FieldInt(field(17));
+  b.Sonder_Kto = static_cast<std::uint8_t>(db != nullptr ? GetMitZeitkontoNummerByRecNo(kontoRecNo, db) : 0);
+  b.Status = FieldByte(field(18));
+}
+
+// Decodes rows of a tbl_zeit_pze result by the column positions found once;
+// a result without one of the columns reads no row, as the reader by name.
+class PzeRowDecoder {
+ public:
+  PzeRowDecoder(const std::vector<std::string>& names, db::Database* db) : db_(db) {
+    for (std::size_t i = 0; i < kPzeColumns.size(); ++i) {
+      const std::string wanted = db::AsciiLower(kPzeColumns[i]);
+      positions_[i] = -1;
+      for (std::size_t c = 0; c < names.size(); ++c) {
+        if (db::AsciiLower(names[c]) == wanted) {
+          positions_[i] = static_cast<int>(c);
+          break;
+        }
+      }
+      if (positions_[i] < 0) complete_ = false;
+    }
+  }
+
+  bool operator()(const std::vector<Value>& row, tZeitbuchung_PZE& b) const {
+    if (!complete_) return false;
+    try {
+      FillZeitbuchungPZE(b, db_, [&](int i) -> const Value& { return row[static_cast<std::size_t>(positions_[i])]; });
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+ private:
+  db::Database* db_;
+  std::array<int, kPzeColumns.size()> positions_{};
+  bool complete_ = true;
+};
+
+}  // namespace
+
+bool ReadZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::vector<tZeitbuchung_PZE>& bookings,
+                          db::Database* db) {
+  bookings.clear();
+  if (mitID == 0) return false;
+  try {
+    db::Query q(ModelDatabase(db));
+    q.SetSQL(kZeitbuchungenPZEText);
+    q.ParamByName("MitID") = mitID;
+    q.ParamByName("FromDate") = DateParam(range.From);
+    q.ParamByName("ToDate") = DateParam(range.To);
+    ReadRecordsForEmployee<tZeitbuchung_PZE, PzeRowDecoder>(q, mitID, bookings);
+    return true;
+  } catch (const std::exception&) {
+    bookings.clear();
+    return false;
+  }
+}
+
 bool ReadZeitbuchungPZEFromDataSet(const db::Query& q, tZeitbuchung_PZE& b) {
   try {
     if (q.Eof()) return false;
-    b.MitID = FieldInt(q.FieldByName("MitID"));
-    b.AusweisNr = FieldInt64(q.FieldByName("AusweisNr"));
-    b.MandNr = FieldInt(q.FieldByName("MandNr"));
-    b.Datum = FieldDate(q.FieldByName("Datum"));
-    b.Zeit = FieldTime(q.FieldByName("Zeit"));
-    b.Art = FieldByte(q.FieldByName("Art"));
-    b.Herkunft = FieldByte(q.FieldByName("Herkunft"));
-    b.Org_Datum = FieldDate(q.FieldByName("Org_Datum"));
-    b.Org_Zeit = FieldTime(q.FieldByName("Org_Zeit"));
-    b.Org_Art = FieldByte(q.FieldByName("Org_Art"));
-    b.Changed = FieldBool(q.FieldByName("Changed"));
-    b.Changed_By = FieldInt(q.FieldByName("Changed_By"));
-    b.Changed_On = FieldDateTime(q.FieldByName("Changed_On"));
-    b.Device_ID = FieldInt(q.FieldByName("Device_ID"));
-    b.Gen_Zeit = FieldBool(q.FieldByName("Gen_Zeit"));
-    b.Gen_Uhrzeit = FieldTime(q.FieldByName("Gen_Uhrzeit"));
-    b.Gen_Zuschlag = FieldBool(q.FieldByName("Gen_Zuschlag"));
-    const std::int32_t kontoRecNo = FieldInt(q.FieldByName("Sonder_Kto"));
-    b.Sonder_Kto = static_cast<std::uint8_t>(
-        q.GetDatabase() != nullptr ? GetMitZeitkontoNummerByRecNo(kontoRecNo, q.GetDatabase()) : 0);
-    b.Status = FieldByte(q.FieldByName("Status"));
+    FillZeitbuchungPZE(b, q.GetDatabase(), [&q](int i) -> const Value& { return q.FieldByName(kPzeColumns[i]); });
     return true;
   } catch (const std::exception&) {
     return false;

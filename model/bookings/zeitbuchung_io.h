@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
@@ -34,6 +35,14 @@ bool GetFirstKommenByDate(std::int32_t mitID, const tObDate& datum, tObTime& zei
 // Opens the employee's clock bookings of the range (both days included).
 // query is reset first; on success it holds the open query for the caller.
 bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::unique_ptr<db::Query>& query,
+                          db::Database* db = nullptr);
+
+// The employee's clock bookings of the range (both days included) in the
+// order of OpenZeitbuchungenPZE, each as ReadZeitbuchungPZEFromDataSet reads
+// it (a row it cannot read is left out). Under a run's prefetch they come
+// decoded from the batch of the employee's chunk. False, bookings empty,
+// for MitID 0 or on any error.
+bool ReadZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::vector<tZeitbuchung_PZE>& bookings,
                           db::Database* db = nullptr);
 
 // Copies the current row of a tbl_zeit_pze query into the record; Sonder_Kto

@@ -1,11 +1,12 @@
 // Speed of the whole attendance evaluation run, CalcErgebnisPZE, for 1 000
-// employees over May 2024 (31 days, a holiday on 1 May), on each engine:
+// and 10 000 employees over May 2024 (31 days, a holiday on 1 May), on each
+// engine:
 //
-//   - 600 day-shift employees: 07:00-16:00 with a fixed break 12:00-12:30;
-//   - 300 in three shifts from a three-week shift plan (early 06:00-14:00,
+//   - 60 % day-shift employees: 07:00-16:00 with a fixed break 12:00-12:30;
+//   - 30 % in three shifts from a three-week shift plan (early 06:00-14:00,
 //     late 14:00-22:00, nights 22:00-06:00 with a night slot), anchored by
 //     a start week per employee;
-//   - 100 part-time 08:00-12:00 with a flexitime account that has an upper
+//   - 10 % part-time 08:00-12:00 with a flexitime account that has an upper
 //     limit and a follow-up account, carried over from a close on 30 April.
 //
 // A come and a go with jitter on each worked day, a trip with a leave reason
@@ -14,16 +15,24 @@
 //   Run/<engine>: CalcErgebnisPZE per employee with Runwatch's flags, the
 //     employees in the selection "##mitsel" and the calculation caches open
 //     around all of them as Runwatch opens them (OpenLocalCalcCache,
-//     OpenCalcCaches). Counters: employee-days per
-//     second of the whole run, and of its computing alone (the run less the
-//     time its thread spent in the database layer, by the statement clock);
-//     statements per employee.
+//     OpenCalcCaches), one result reused for all of them as a batch may.
+//     Counters: employee-days per second of the whole run, and of its
+//     computing alone (the run less the time its thread spent in the
+//     database layer, by the statement clock); statements per employee;
+//     the peak of the resident memory over what the process held before
+//     the run (the peak is reset after the fixture is built; run one
+//     benchmark per process for a figure of the run alone).
 //   Yardstick/<engine>: raw sqlite3 or libpq reading the rows the run reads
 //     (employees, accounts, employment, profiles, bookings, absences,
 //     exceptions, deployments, calendar, closes, master data) with one
-//     query per table for all employees, every value touched once.
+//     query per table for all employees, every value touched once; the
+//     connect lies outside the timed part.
 //
-// At the end the ratio of the run to its yardstick is printed per engine.
+// Each benchmark runs one untimed iteration first, so that caches, the
+// database's pages and the allocator are warm for all timed ones. The
+// argument is the number of employees. At the end the ratios of the run
+// and of its database part to the yardstick, and the growth from 1 000 to
+// 10 000 employees, are printed per engine.
 // PostgreSQL needs the test cluster (bench/support/bench_db.h).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -32,6 +41,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,9 +74,6 @@ using testing::DateValue;
 using testing::Insert;
 using testing::TimeValue;
 
-constexpr int kEmployees = 1000;
-constexpr int kDayShift = 600;
-constexpr int kThreeShift = 300;  // then the part-time ones
 constexpr int kDays = 31;
 const tObDate kFrom = D(1, 5, 2024);
 const tObDate kTo = D(31, 5, 2024);
@@ -119,7 +126,8 @@ int AbsenceOf(int employee, int day) {
   return h < 8 ? 1 : (h < 12 ? 2 : 0);
 }
 
-void Fill(db::Database& d, Fixture& f) {
+void Fill(db::Database& d, Fixture& f, int employees) {
+  const int dayShifts = employees * 6 / 10, threeShifts = employees * 3 / 10;  // then the part-time ones
   testing::CreateAttendanceTables(d);
   d.StartTransaction();
   const std::int32_t night = Insert(d, "tbl_lohnart", {{"Nummer", "N"}, {"Bezeichnung", "Nacht"}, {"Nachtstunden", true}});
@@ -153,8 +161,8 @@ void Fill(db::Database& d, Fixture& f) {
     Insert(d, "tbl_sp_woche", c);
   }
 
-  for (int e = 0; e < kEmployees; ++e) {
-    const bool dayShift = e < kDayShift, partTime = e >= kDayShift + kThreeShift;
+  for (int e = 0; e < employees; ++e) {
+    const bool dayShift = e < dayShifts, partTime = e >= dayShifts + threeShifts;
     const std::int32_t mit = Insert(d, "tbl_mit", {{"PersNr", std::to_string(1000 + e)}, {"Nachname", "M" + std::to_string(e)},
                                                    {"Abteilung", department}});
     Insert(d, "tbl_mit_bzeiten", {{"MitID", mit}, {"Eintritt", DateValue(1, 1, 2020)}});
@@ -229,18 +237,18 @@ void Fill(db::Database& d, Fixture& f) {
     closeAbsence(kDays);
   }
   d.Commit();
-  for (int i = 1; i <= kEmployees; ++i) {
+  for (int i = 1; i <= employees; ++i) {
     tMitarbeiter m;
     ReadMitarbeiter(m, i, &d);
     f.employees.push_back(m);
   }
 }
 
-Fixture* Get(db::Engine which, benchmark::State& state) {
-  static Fixture* fixtures[2] = {nullptr, nullptr};
-  Fixture*& f = fixtures[which == db::Engine::SQLite ? 0 : 1];
+Fixture* Get(db::Engine which, int employees, benchmark::State& state) {
+  static std::map<std::pair<db::Engine, int>, Fixture*> fixtures;
+  Fixture*& f = fixtures[{which, employees}];
   if (f == nullptr) {
-    const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_run";
+    const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_run" + std::to_string(employees);
     if (!bench::FreshDatabase(which, name, state)) return nullptr;
     f = new Fixture;
     f->name = name;
@@ -249,7 +257,7 @@ Fixture* Get(db::Engine which, benchmark::State& state) {
     f->data->Open();
     db::SetThreadMainDatabase(f->data.get());
     DBConnected = true;
-    Fill(*f->data, *f);
+    Fill(*f->data, *f, employees);
   }
   db::SetThreadMainDatabase(f->data.get());
   DBConnected = true;
@@ -263,10 +271,26 @@ std::map<std::string, double>& Seconds() {
   return seconds;
 }
 
+// ---- memory ----
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
+double StatusKb(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
+  }
+  return 0;
+}
+
+// Makes the peak of the resident memory start again from the current size.
+void ResetMemoryPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // ---- the run ----
 
 void RunBench(benchmark::State& state, db::Engine which) {
-  Fixture* f = Get(which, state);
+  const int employees = static_cast<int>(state.range(0));
+  Fixture* f = Get(which, employees, state);
   if (f == nullptr) return;
   const tObDateRange range = testing::Range(kFrom, kTo);
   // The employees of the recalculation, selected as Runwatch selects them
@@ -277,13 +301,14 @@ void RunBench(benchmark::State& state, db::Engine which) {
   select.ExecSQL();
   double netMinutes = 0, dbSeconds = 0, wallSeconds = 0;
   std::int64_t statements = 0, dayErrors = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    db::ResetThreadStatementClock();
+  const double rssBefore = StatusKb("VmRSS");
+  ResetMemoryPeak();
+  // One result for the whole batch, built afresh for each employee.
+  std::unique_ptr<tErgebnis_PZE> result;
+  const auto runAll = [&] {
     OpenLocalCalcCache();
     OpenCalcCaches();
     for (const tMitarbeiter& m : f->employees) {
-      std::unique_ptr<tErgebnis_PZE> result;
       // Runwatch's flags: FehlVerrechnen; MitTagesLA, MitAbschluss,
       // AbschlussAlsLA, Reserve, OffenBisJetzt, NurTageszaehlung.
       CalcErgebnisPZE(m, range, true, true, false, false, false, true, false, result);
@@ -294,24 +319,37 @@ void RunBench(benchmark::State& state, db::Engine which) {
     }
     CloseCalcCaches();
     CloseLocalCalcCache();
+  };
+  runAll();  // the warm-up
+  netMinutes = 0;
+  dayErrors = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    db::ResetThreadStatementClock();
+    runAll();
     const db::StatementClockReading spent = db::ThreadStatementClock();
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     dbSeconds += std::chrono::duration<double>(spent.time).count();
     statements += spent.statements;
   }
+  result.reset();
+  state.counters["peak MB over start"] = (StatusKb("VmHWM") - rssBefore) / 1024.0;
+  state.counters["peak MB"] = StatusKb("VmHWM") / 1024.0;
   const double n = static_cast<double>(state.iterations());
-  const double employeeDays = kEmployees * static_cast<double>(kDays);
+  const double employeeDays = employees * static_cast<double>(kDays);
   state.counters["employee-days/s"] = employeeDays * n / wallSeconds;
   state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds);
   state.counters["db share"] = dbSeconds / wallSeconds;
-  state.counters["statements/employee"] = static_cast<double>(statements) / n / kEmployees;
+  state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
   // What the run computed, so that a change that breaks it shows. Both
   // depend on the time of day the run starts: OffenBisJetzt closes the open
   // night of 31 May at the clock time, before the night is joined with its
   // go on 1 June.
   state.counters["net hours"] = netMinutes / n / 60.0;
   state.counters["days with error"] = static_cast<double>(dayErrors) / n;
-  Seconds()["Run/" + std::string(db::EngineName(which))] = wallSeconds / n;
+  const std::string key = std::string(db::EngineName(which)) + "/" + std::to_string(employees);
+  Seconds()["Run/" + key] = wallSeconds / n;
+  Seconds()["Database/" + key] = dbSeconds / n;
 }
 
 // ---- the yardstick: the same rows, raw, one query per table ----
@@ -340,13 +378,8 @@ std::vector<std::string> YardstickQueries(bool pg) {
   return q;
 }
 
-std::size_t ReadSqlite(const std::string& path, benchmark::State& state) {
-  sqlite3* h = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    state.SkipWithError("sqlite3_open_v2 failed");
-    sqlite3_close(h);
-    return 0;
-  }
+// Every row of the queries on an open handle, every value touched once.
+std::size_t ReadSqlite(sqlite3* h, benchmark::State& state) {
   std::size_t touched = 0;
   for (const std::string& sql : YardstickQueries(false)) {
     sqlite3_stmt* s = nullptr;
@@ -367,23 +400,11 @@ std::size_t ReadSqlite(const std::string& path, benchmark::State& state) {
     }
     sqlite3_finalize(s);
   }
-  sqlite3_close(h);
   return touched;
 }
 
-std::size_t ReadPg(const std::string& database, benchmark::State& state) {
-  const auto pg = testing::FindPgTestCluster();
-  const std::string port = std::to_string(pg->port);
-  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
-  const char* values[] = {pg->host.c_str(), port.c_str(), database.c_str(), bench::kBenchUser,
-                          pg->passFile.c_str(), "disable", nullptr};
-  PGconn* c = PQconnectdbParams(keys, values, 0);
+std::size_t ReadPg(PGconn* c, benchmark::State& state) {
   std::size_t touched = 0;
-  if (PQstatus(c) != CONNECTION_OK) {
-    state.SkipWithError("libpq connect failed");
-    PQfinish(c);
-    return 0;
-  }
   for (const std::string& sql : YardstickQueries(true)) {
     PGresult* r = PQexec(c, sql.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
@@ -399,39 +420,101 @@ std::size_t ReadPg(const std::string& database, benchmark::State& state) {
     }
     PQclear(r);
   }
-  PQfinish(c);
   return touched;
 }
 
+// The yardstick's own connection, open for the whole benchmark as the run's
+// session is: the connect is not what is compared.
+struct RawConnection {
+  sqlite3* sqlite = nullptr;
+  PGconn* pg = nullptr;
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  RawConnection() = default;
+  ~RawConnection() {
+    sqlite3_close(sqlite);
+    PQfinish(pg);
+  }
+
+  bool Open(db::Engine which, const std::string& name, benchmark::State& state) {
+    if (which == db::Engine::SQLite) {
+      const std::string path = bench::SqliteFolder() + "/" + name + ".sqlite3";
+      if (sqlite3_open_v2(path.c_str(), &sqlite, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        state.SkipWithError("sqlite3_open_v2 failed");
+        return false;
+      }
+      return true;
+    }
+    const auto cluster = testing::FindPgTestCluster();
+    const std::string port = std::to_string(cluster->port);
+    const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+    const char* values[] = {cluster->host.c_str(), port.c_str(), name.c_str(), bench::kBenchUser,
+                            cluster->passFile.c_str(), "disable", nullptr};
+    pg = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(pg) != CONNECTION_OK) {
+      state.SkipWithError("libpq connect failed");
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t Read(benchmark::State& state) { return sqlite != nullptr ? ReadSqlite(sqlite, state) : ReadPg(pg, state); }
+};
+
 void YardstickBench(benchmark::State& state, db::Engine which) {
-  Fixture* f = Get(which, state);
+  const int employees = static_cast<int>(state.range(0));
+  Fixture* f = Get(which, employees, state);
   if (f == nullptr) return;
-  const std::string path = bench::SqliteFolder() + "/" + f->name + ".sqlite3";
+  RawConnection raw;
+  if (!raw.Open(which, f->name, state)) return;
+  benchmark::DoNotOptimize(raw.Read(state));  // the warm-up
   double wallSeconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    // The connect is part of it: the yardstick has no session of its own.
-    benchmark::DoNotOptimize(which == db::Engine::SQLite ? ReadSqlite(path, state) : ReadPg(f->name, state));
+    benchmark::DoNotOptimize(raw.Read(state));
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["employee-days/s"] =
-      benchmark::Counter(kEmployees * static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
-  Seconds()["Yardstick/" + std::string(db::EngineName(which))] = wallSeconds / static_cast<double>(state.iterations());
+      benchmark::Counter(employees * static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+  Seconds()["Yardstick/" + std::string(db::EngineName(which)) + "/" + std::to_string(employees)] =
+      wallSeconds / static_cast<double>(state.iterations());
 }
 
 void Register(db::Engine which) {
   const std::string n = db::EngineName(which);
-  benchmark::RegisterBenchmark(("Run/" + n).c_str(), RunBench, which)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("Yardstick/" + n).c_str(), YardstickBench, which)->Unit(benchmark::kMillisecond);
+  for (const int employees : {1000, 10000}) {
+    benchmark::RegisterBenchmark(("Run/" + n).c_str(), RunBench, which)
+        ->Arg(employees)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Yardstick/" + n).c_str(), YardstickBench, which)
+        ->Arg(employees)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
 }
 
 void PrintRatios() {
+  const auto seconds = [](const std::string& key) {
+    const auto it = Seconds().find(key);
+    return it == Seconds().end() ? 0.0 : it->second;
+  };
   for (const char* engine : {"SQLite", "PostgreSQL"}) {
-    const auto run = Seconds().find(std::string("Run/") + engine);
-    const auto yardstick = Seconds().find(std::string("Yardstick/") + engine);
-    if (run == Seconds().end() || yardstick == Seconds().end() || yardstick->second <= 0) continue;
-    std::printf("%s: run %.1f ms, yardstick %.1f ms, ratio %.2f (goal at most 2)\n", engine, run->second * 1e3,
-                yardstick->second * 1e3, run->second / yardstick->second);
+    for (const int employees : {1000, 10000}) {
+      const std::string key = std::string(engine) + "/" + std::to_string(employees);
+      const double run = seconds("Run/" + key), database = seconds("Database/" + key);
+      const double yardstick = seconds("Yardstick/" + key);
+      if (run <= 0 || yardstick <= 0) continue;
+      std::printf("%s, %d employees: run %.1f ms, its database part %.1f ms, yardstick %.1f ms; run/yardstick %.2f,"
+                  " database/yardstick %.2f\n",
+                  engine, employees, run * 1e3, database * 1e3, yardstick * 1e3, run / yardstick,
+                  database / yardstick);
+    }
+    const double small = seconds(std::string("Run/") + engine + "/1000");
+    const double large = seconds(std::string("Run/") + engine + "/10000");
+    if (small > 0 && large > 0) {
+      std::printf("%s: 10 000 employees take %.1f times the time of 1 000 (goal at most 12)\n", engine, large / small);
+    }
   }
 }
 

@@ -23,6 +23,7 @@
 #include "model/roster/ausnahme_io.h"
 #include "model/roster/mitprofil.h"
 #include "tests/engine/attendance/evaluation_run_fixture.h"
+#include "tests/engine/attendance/result_fields.h"
 #include "tests/support/schema_tables.h"
 
 namespace kalvex {
@@ -363,6 +364,40 @@ TEST_P(CalcRunTest, FailingMessageQueueAtTheEndReachesTheCaller) {
   testing::CreateSchemaTables(Data(), {"tbl_bkal_entry"});
   ShowErrorDialogs = false;
   EXPECT_EQ(Run(m, D(3, 6, 2024), D(9, 6, 2024))->ResultCode, kResultOk);
+}
+
+// One result handed to the run for two different employees, one after the
+// other, gives each what a fresh result gives, field for field.
+TEST_P(CalcRunTest, AReusedResultGivesEachEmployeeWhatAFreshOneGives) {
+  const tMitarbeiter anna = Worker();
+  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+  Insert("tbl_mit_zkto", {{"MitID", anna.RecNo}, {"Nummer", 1}, {"InUse", true}, {"Saldo", 90}});
+  Shift(anna.RecNo, D(3, 6, 2024), T(7, 40), T(17, 10));
+  Shift(anna.RecNo, D(4, 6, 2024), T(8, 0), T(12, 0));
+  Shift(anna.RecNo, D(6, 6, 2024), T(22, 0), T(6, 0));
+  // Bernd's week starts on another weekday, so his slots lie elsewhere.
+  tMitarbeiter bernd = Employee(D(1, 1, 2020), {}, {{"DefCalendar", 1}, {"CalcDOW", 3}});
+  Profile(bernd.RecNo, kProfilArtWochenregel, week_, D(1, 1, 2020));
+  const std::int32_t vacation = Insert("tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0}});
+  Absence(bernd.RecNo, vacation, D(11, 6, 2024), D(12, 6, 2024));
+  Holiday(1, D(13, 6, 2024));
+  Shift(bernd.RecNo, D(10, 6, 2024), T(9, 0), T(18, 0));
+
+  const auto freshAnna = testing::ResultFields(*Run(anna, D(3, 6, 2024), D(9, 6, 2024)));
+  const auto freshBernd = testing::ResultFields(*Run(bernd, D(1, 6, 2024), D(16, 6, 2024)));
+  ASSERT_NE(freshAnna, freshBernd);
+  std::unique_ptr<tErgebnis_PZE> reused;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CalcErgebnisPZE(anna, testing::Range(D(3, 6, 2024), D(9, 6, 2024)), true, true, false, false, false, false,
+                    false, reused);
+    const tErgebnis_PZE* first = reused.get();
+    EXPECT_EQ(testing::ResultFields(*reused), freshAnna);
+    CalcErgebnisPZE(bernd, testing::Range(D(1, 6, 2024), D(16, 6, 2024)), true, true, false, false, false, false,
+                    false, reused);
+    EXPECT_EQ(reused.get(), first);  // the same result, built afresh
+    EXPECT_EQ(testing::ResultFields(*reused), freshBernd);
+  }
 }
 
 TEST_P(CalcRunTest, OverlappingRunIsReportedInDebugBuilds) {

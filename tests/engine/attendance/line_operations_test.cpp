@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/attendance/internal_wage_types.h"
@@ -157,6 +159,34 @@ TEST(LineOperations, Sums) {
   tObTimeRange found;
   ASSERT_TRUE(FindOverlapping(lines, W(T(23, 0), T(1, 0)), kAnw, found));
   EXPECT_EQ(found.Start, T(22, 0));
+}
+
+// The lines find their wage type by handle: one handle per text on every
+// thread, a number of more than ten bytes (which no line holds) selects
+// nothing, and the wage-type list answers a line's number as its text.
+TEST(LineOperations, WageTypesByHandle) {
+  const WageTypeNumber a("4711"), b("4711"), c("04711");
+  EXPECT_EQ(a.Handle(), b.Handle());
+  EXPECT_NE(a.Handle(), c.Handle());
+  EXPECT_EQ(WageTypeNumber().Handle(), 0u);
+  WageTypeHandle other = 0;
+  std::thread([&] { other = WageTypeNumber("4711").Handle(); }).join();
+  EXPECT_EQ(other, a.Handle());
+
+  tBewertungsListe lines = With({W(T(8, 0), T(12, 0))}, LA("0123456789"));
+  EXPECT_EQ(SumMinutes(lines, LA("0123456789")), 240);
+  EXPECT_EQ(SumMinutes(lines, LA("0123456789X")), 0);  // longer than a line holds
+  SetAccount(lines, "0123456789X", 3, 50);
+  EXPECT_EQ(lines.At(0).Account, 0);
+
+  tLohnartListe wageTypes(10, 5);
+  auto night = std::make_unique<tLohnart>();
+  night->Nummer = "N";
+  night->Nachtstunden = true;
+  wageTypes.InsertRecord(std::move(night));
+  tBewertungsListe nights = With({W(T(22, 0), T(2, 0))}, LA("N"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(SumNightMinutes(nights, wageTypes), 240);  // the second by handle
+  EXPECT_EQ(wageTypes.Lend(nights.At(0).WageType), wageTypes.Lend("N"));
 }
 
 TEST(LineOperations, SumAccountMinutesWeighsAndRoundsToEven) {

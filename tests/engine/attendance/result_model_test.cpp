@@ -10,6 +10,7 @@
 #include "model/settings/global_settings.h"
 #include "engine/attendance/day_text.h"
 #include "tests/engine/attendance/attendance_test_db.h"
+#include "tests/engine/attendance/result_fields.h"
 
 namespace kalvex {
 namespace {
@@ -142,21 +143,24 @@ TEST_P(ResultModelTest, AccountsStartFromTheEmployeesRows) {
   EXPECT_EQ(r->GetAccountBalance(11, 2), 0);
 }
 
-// Create is meant for a new result: a second call builds the slots of its
-// range again but leaves the run's totals and lists as they were.
-TEST_P(ResultModelTest, ASecondCreateKeepsTheRunsTotalsAndLists) {
+// A second Create builds afresh: the run before leaves nothing behind, the
+// result equals one built new for the second range.
+TEST_P(ResultModelTest, ASecondCreateBuildsAfresh) {
   const tMitarbeiter m = Employee(D(1, 1, 2024), tObDate{});
   auto r = Build(m, D(4, 6, 2024), D(4, 6, 2024));
   r->AccountCarry[3] = 45;
   r->ExtraNetTotal = 30;
   AddWageTypeSum(r->WageTypeSums, "L1", 0, 60);
   r->CloseAtEnd = true;
+  r->Day(1).NetTime = 480;
   r->Create(testing::Range(D(3, 6, 2024), D(7, 6, 2024)), m);
   EXPECT_EQ(r->DayCount, 5);
-  EXPECT_EQ(r->AccountCarry[3], 45);
-  EXPECT_EQ(r->ExtraNetTotal, 30);
-  EXPECT_EQ(r->WageTypeSums.FindSum("L1")->Minutes, 60);
-  EXPECT_TRUE(r->CloseAtEnd);
+  EXPECT_EQ(r->AccountCarry[3], 0);
+  EXPECT_EQ(r->ExtraNetTotal, 0);
+  EXPECT_EQ(r->WageTypeSums.FindSum("L1"), nullptr);
+  EXPECT_FALSE(r->CloseAtEnd);
+  EXPECT_EQ(r->Day(2).NetTime, 0);
+  EXPECT_EQ(testing::ResultFields(*r), testing::ResultFields(*Build(m, D(3, 6, 2024), D(7, 6, 2024))));
 }
 
 TEST_P(ResultModelTest, DayRuleLoads) {

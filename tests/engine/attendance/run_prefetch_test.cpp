@@ -4,12 +4,16 @@
 // gives on its own, selected or not.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/attendance/evaluation_run.h"
 #include "engine/attendance/rule_lists.h"
+#include "model/access/run_prefetch.h"
 #include "model/roster/mitprofil.h"
 #include "model/tree/mit_selection.h"
 #include "platform/db/query.h"
@@ -39,6 +43,10 @@ class RunPrefetchTest : public AttendanceDbTest {
                 " error " + std::to_string(d.DayError) + " rule " + std::to_string(d.DayRuleNumber) + " sections " +
                 std::to_string(d.Sections.Count()) + " lines " + std::to_string(d.Lines.Count()) + " absence " +
                 std::to_string(d.AbsenceReason) + "\n";
+      for (const tBewertungsEintrag& line : d.Lines) {
+        o.days += "  " + line.WageType.Str() + " " + std::to_string(line.Range.Start.GetSeconds()) + "-" +
+                  std::to_string(line.Range.End.GetSeconds()) + " account " + std::to_string(line.Account) + "\n";
+      }
     }
     o.days += "accounts " + std::to_string(r->Employee.Zeitkonto[1].Saldo) + " " +
               std::to_string(r->Employee.Zeitkonto[1].PerLimO_Kto) + "\n";
@@ -103,6 +111,75 @@ TEST_P(RunPrefetchTest, SelectedEmployeesGetTheirOwnResultsFromFewerStatements) 
   // The results differ from each other, so a mix-up would have shown.
   EXPECT_NE(alone["Anna"].days, alone["Bernd"].days);
   EXPECT_NE(alone["Bernd"].days, alone["Clara"].days);
+}
+
+// A selection of 300 employees with bookings, absences and exception days
+// that differ from one employee to the next: the results are the same
+// whether the prefetch reads one employee, seven or all of them per chunk.
+TEST_P(RunPrefetchTest, ChunksOfAnySizeGiveTheSameResults) {
+  const std::int32_t early = DayRule(1, T(6, 0), T(14, 0));
+  const std::int32_t late = DayRule(2, T(10, 0), T(18, 30));
+  const std::array<std::int32_t, 2> weeks = {WeekRule(10, {0, early, early, early, early, early, 0}),
+                                            WeekRule(11, {0, late, late, late, late, early, 0})};
+  const std::int32_t vacation = Insert("tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0}});
+  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+  std::vector<tMitarbeiter> employees;
+  Exec("BEGIN");
+  for (int i = 0; i < 300; ++i) {
+    const tMitarbeiter m = Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "M" + std::to_string(i)}});
+    employees.push_back(m);
+    Insert("tbl_mit_profile", {{"MitID", m.RecNo}, {"Profil_Art", kProfilArtWochenregel},
+                               {"Profil_ID", weeks[static_cast<std::size_t>(i % 2)]}, {"Von", DateValue(1, 1, 2024)}});
+    Insert("tbl_mit_zkto", {{"MitID", m.RecNo}, {"Nummer", 1}, {"InUse", true}, {"Saldo", 0.25 * i}});
+    for (int day = 5; day <= 10; ++day) {
+      if ((i + day) % 5 == 0) continue;  // a day without bookings
+      Book(m.RecNo, day, 6 + i % 4, (i * 7 + day) % 60, 'K');
+      Book(m.RecNo, day, 14 + i % 3, (i * 11 + day) % 60, 'G');
+    }
+    if (i % 10 == 3) {
+      Insert("tbl_abwesenheit", {{"MitID", m.RecNo}, {"Von", DateValue(8, 8, 2024)}, {"Bis", DateValue(9, 8, 2024)},
+                                 {"Art", vacation}, {"Tage", 2.0}});
+    }
+    if (i % 13 == 5) {
+      Insert("tbl_ausnahme", {{"MitID", m.RecNo}, {"Art", 0}, {"Von", DateValue(7, 8, 2024)},
+                              {"Bis", DateValue(7, 8, 2024)}, {"man_Art", 3}, {"man_Plan", late}});
+    }
+  }
+  Exec("COMMIT");
+  ASSERT_TRUE(OpenMitSelTable());
+  // The sort order runs against the RecNos, as a selection by name would.
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    db::Query select(Data());
+    select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:r, :s)");
+    select.SetParam("r", employees[i].RecNo).SetParam("s", static_cast<std::int32_t>(employees.size() - i));
+    select.ExecSQL();
+  }
+
+  const auto runAll = [&](std::size_t chunk) {
+    SetRunPrefetchChunkSize(chunk);
+    OpenCalcCaches();
+    std::vector<std::string> days;
+    std::int64_t statements = 0;
+    for (auto m = employees.rbegin(); m != employees.rend(); ++m) {
+      const Outcome o = Evaluate(*m);
+      days.push_back(o.days);
+      statements += o.statements;
+    }
+    CloseCalcCaches();
+    SetRunPrefetchChunkSize(kRunPrefetchChunk);
+    return std::make_pair(days, statements);
+  };
+  const auto [all, allStatements] = runAll(0);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    const auto [chunked, statements] = runAll(chunk);
+    ASSERT_EQ(chunked.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(chunked[i], all[i]) << "employee " << i;
+    EXPECT_GT(statements, allStatements);  // each chunk fetched for itself
+  }
+  // The employees' results differ, so a mix-up of rows would have shown.
+  EXPECT_NE(all[0], all[1]);
+  EXPECT_NE(all[3], all[13]);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchTest);

@@ -18,7 +18,9 @@
 namespace kalvex::selfdesk {
 
 // The employee a check found, and whether others name them as supervisor
-// (set only when the check succeeds).
+// (set only when the check succeeds). The record holds the fields the answer
+// and the checks use (RecNo, PersNr, the names, AusweisNr, Vorgesetzter, the
+// PIN and the rights); the others stay cleared.
 struct LoginEmployee {
   tMitarbeiter employee;
   bool istVorgesetzter = false;

@@ -1,8 +1,11 @@
 #include "common/base/german_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kalvex {
 
@@ -41,39 +44,55 @@ namespace {
 // representation error (1.005 is stored as 1.00499999..., 12.125 exactly,
 // which printf rounds to even), so the same amount would print differently
 // depending on how it was computed.
+//
+// The significant digits come from std::to_chars, which gives the same
+// correctly rounded digits as printf's "%.*e" without its locale and format
+// parsing; the rounding works in a buffer on the stack. Report data prints
+// thousands of numbers a page, so this is on its hot path.
 std::string RoundedFixed(double value, int decimals, int precision, char decimalSeparator) {
   char sig[64];
-  std::snprintf(sig, sizeof sig, "%.*e", precision - 1, value);
+  const std::to_chars_result r =
+      std::to_chars(sig, sig + sizeof sig, value, std::chars_format::scientific, precision - 1);
   const char* p = sig;
+  const char* const end = r.ptr;
   bool negative = false;
   if (*p == '-') {
     negative = true;
     ++p;
   }
-  std::string digits;
-  for (; *p != '\0' && *p != 'e'; ++p) {
-    if (*p != '.') digits += *p;
-  }
-  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  // Leading zeros (at most 324 for the smallest doubles), the up to 17
+  // significant digits and the zeros up to 18 decimals fit.
+  char digits[400];
+  std::size_t count = 0;
+  const char* e = p;
+  while (e != end && *e != 'e') ++e;
+  int exponent = 0;
+  if (e != end) std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
 
   // All digits in a row, the point after the first intCount of them.
   int intCount = exponent + 1;
   if (intCount <= 0) {
-    digits.insert(0, static_cast<std::size_t>(1 - intCount), '0');
+    const std::size_t zeros = static_cast<std::size_t>(1 - intCount);
+    std::memset(digits, '0', zeros);
+    count = zeros;
     intCount = 1;
   }
+  for (; p != e; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
   const std::size_t keep = static_cast<std::size_t>(intCount + decimals);
-  if (digits.size() < keep) digits.append(keep - digits.size(), '0');
-  if (digits.size() > keep) {
+  if (count < keep) {
+    std::memset(digits + count, '0', keep - count);
+    count = keep;
+  }
+  bool carry = false;  // a "1" in front of all digits
+  if (count > keep) {
     const bool up = digits[keep] >= '5';
-    digits.resize(keep);
+    count = keep;
     for (std::size_t i = keep; up && i-- > 0;) {
       if (digits[i] == '9') {
         digits[i] = '0';
-        if (i == 0) {
-          digits.insert(0, 1, '1');
-          ++intCount;
-        }
+        if (i == 0) carry = true;
       } else {
         ++digits[i];
         break;
@@ -82,13 +101,16 @@ std::string RoundedFixed(double value, int decimals, int precision, char decimal
   }
   // A value that rounds to zero has no sign: sums that cancel out print
   // "0,00", never "-0,00".
-  if (digits.find_first_not_of('0') == std::string::npos) negative = false;
+  if (!carry && std::all_of(digits, digits + count, [](char c) { return c == '0'; })) negative = false;
 
-  std::string out = negative ? "-" : "";
-  out.append(digits, 0, static_cast<std::size_t>(intCount));
+  std::string out;
+  out.reserve(count + 3);
+  if (negative) out += '-';
+  if (carry) out += '1';
+  out.append(digits, static_cast<std::size_t>(intCount));
   if (decimals > 0) {
     out += decimalSeparator;
-    out.append(digits, static_cast<std::size_t>(intCount), std::string::npos);
+    out.append(digits + intCount, count - static_cast<std::size_t>(intCount));
   }
   return out;
 }

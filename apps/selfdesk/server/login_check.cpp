@@ -43,12 +43,6 @@ constexpr const char* kLoginColumns =
     " b.Eintritt, b.Austritt"
     " FROM tbl_mit m LEFT JOIN tbl_mit_bzeiten b ON b.MitID = m.RecNo";
 
-struct LoginFacts {
-  std::int32_t mitID = 0;  // 0: no such employee
-  bool employedToday = false;
-  std::int32_t staff = 0;
-};
-
 using booking_fields::FieldDate;
 
 std::string Text(const Value& v) { return v.IsNull() ? std::string() : CutShortStr(v.AsString(), 255); }
@@ -101,13 +95,6 @@ LoginFacts ReadLoginFacts(db::Database& db, const char* where, const char* param
   return facts;
 }
 
-LoginFacts ReadLoginFactsByPersNr(db::Database& db, const std::string& persNr, LoginEmployee& login) {
-  login.employee.Clear();
-  if (persNr.empty()) return {};
-  return ReadLoginFacts(db, " WHERE m.RecNo = (SELECT MIN(RecNo) FROM tbl_mit WHERE PersNr = :PersNr)", "PersNr",
-                        Value(persNr), login);
-}
-
 LoginFacts ReadLoginFactsByBadge(db::Database& db, std::int64_t tagID, LoginEmployee& login) {
   login.employee.Clear();
   if (tagID <= 0) return {};
@@ -129,6 +116,13 @@ bool PinAccepted(std::int32_t mitID, std::int32_t storedPin, std::int32_t givenP
 }
 
 }  // namespace
+
+LoginFacts ReadLoginFactsByPersNr(db::Database& db, const std::string& persNr, LoginEmployee& login) {
+  login.employee.Clear();
+  if (persNr.empty()) return {};
+  return ReadLoginFacts(db, " WHERE m.RecNo = (SELECT MIN(RecNo) FROM tbl_mit WHERE PersNr = :PersNr)", "PersNr",
+                        Value(persNr), login);
+}
 
 int CheckESSLogin(const std::string& persNr, std::int32_t pin, bool terminal, bool checkPin, bool web,
                   LoginEmployee& login) {

@@ -18,8 +18,33 @@ const FormatSettings GermanFormatSettings{
     {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
 };
 
+namespace {
+
+// Two digits of a value from 0 to 99, as "%02d" writes them.
+char* TwoDigits(char* out, int v) {
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
+  return out + 2;
+}
+
+bool TwoDigitValue(int v) { return v >= 0 && v <= 99; }
+
+}  // namespace
+
+// The usual values are written digit by digit (a report prints thousands of
+// dates and times); anything outside those ranges through printf as before.
 std::string FormatDate(TDateTime value, const FormatSettings& fs) {
   const CivilDate d = DecodeDate(value);
+  if (TwoDigitValue(d.day) && TwoDigitValue(d.month) && d.year >= 0 && d.year <= 9999) {
+    char buf[10];
+    char* p = TwoDigits(buf, d.day);
+    *p++ = fs.DateSeparator;
+    p = TwoDigits(p, d.month);
+    *p++ = fs.DateSeparator;
+    p = TwoDigits(p, d.year / 100);
+    TwoDigits(p, d.year % 100);
+    return std::string(buf, sizeof buf);
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", d.day, fs.DateSeparator, d.month, fs.DateSeparator, d.year);
   return buf;
@@ -27,6 +52,15 @@ std::string FormatDate(TDateTime value, const FormatSettings& fs) {
 
 std::string FormatTime(TDateTime value, const FormatSettings& fs) {
   const CivilTime t = DecodeTime(value);
+  if (TwoDigitValue(t.hour) && TwoDigitValue(t.minute) && TwoDigitValue(t.second)) {
+    char buf[8];
+    char* p = TwoDigits(buf, t.hour);
+    *p++ = fs.TimeSeparator;
+    p = TwoDigits(p, t.minute);
+    *p++ = fs.TimeSeparator;
+    TwoDigits(p, t.second);
+    return std::string(buf, sizeof buf);
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", t.hour, fs.TimeSeparator, t.minute, fs.TimeSeparator, t.second);
   return buf;

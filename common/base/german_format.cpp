@@ -161,7 +161,9 @@ std::string FormatFixed(double value, int decimals, const FormatSettings& fs, in
     std::snprintf(buf, sizeof buf, "%f", value);
     return buf;
   }
-  if (std::fabs(value) >= std::pow(10.0, precision)) {
+  static constexpr double kPowersOfTen[18] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  if (std::fabs(value) >= kPowersOfTen[precision]) {
     // More integer digits than the precision holds: exponent form.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*E", precision - 1, value);

@@ -92,9 +92,10 @@ RowGroups Group(const Rows& rows, std::string_view field) {
   return groups;
 }
 
-std::vector<std::size_t> Of(const RowGroups& groups, std::int64_t key) {
+const std::vector<std::size_t>& Of(const RowGroups& groups, std::int64_t key) {
+  static const std::vector<std::size_t> none;
   auto it = groups.find(key);
-  return it == groups.end() ? std::vector<std::size_t>{} : it->second;
+  return it == groups.end() ? none : it->second;
 }
 
 }  // namespace kalvex::selfdesk

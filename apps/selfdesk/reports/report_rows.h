@@ -58,6 +58,7 @@ Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& c
 using RowGroups = std::map<std::int64_t, std::vector<std::size_t>>;
 // The row numbers by the value of an integer field, each group in row order.
 RowGroups Group(const Rows& rows, std::string_view field);
-std::vector<std::size_t> Of(const RowGroups& groups, std::int64_t key);
+// The rows of one key (none: an empty list), without a copy.
+const std::vector<std::size_t>& Of(const RowGroups& groups, std::int64_t key);
 
 }  // namespace kalvex::selfdesk

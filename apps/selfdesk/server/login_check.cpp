@@ -48,19 +48,21 @@ using booking_fields::FieldDate;
 std::string Text(const Value& v) { return v.IsNull() ? std::string() : CutShortStr(v.AsString(), 255); }
 
 // The facts of the employee the statement picks. The personnel number picks
-// the lowest RecNo, the badge the highest, as the single look-ups did. A read
-// that fails leaves no employee and a cleared record.
+// the lowest RecNo, the badge the highest, as the single look-ups did. A row
+// that cannot be decoded leaves no employee and a cleared record.
 LoginFacts ReadLoginFacts(db::Database& db, const char* where, const char* param, Value value,
                           LoginEmployee& login) {
   LoginFacts facts;
   login.employee.Clear();
+  // A failing statement reaches the caller, as every read's does: on a lost
+  // connection that is what starts the reconnect.
+  db::Query q(db);
+  q.Add(kLoginColumns);
+  q.Add(where);
+  q.ParamByName(param) = std::move(value);
+  q.Open();
+  if (q.IsEmpty()) return facts;
   try {
-    db::Query q(db);
-    q.Add(kLoginColumns);
-    q.Add(where);
-    q.ParamByName(param) = std::move(value);
-    q.Open();
-    if (q.IsEmpty()) return facts;
     tMitarbeiter& m = login.employee;
     m.RecNo = VarAsIntDef(q.Field(kRecNo), 0);
     m.PersNr = Text(q.Field(kPersNr));

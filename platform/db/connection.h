@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/connection_params.h"
@@ -65,12 +66,31 @@ class Connection {
 
   virtual std::int64_t LastInsertId() = 0;
   virtual bool TableExists(const std::string& name) = 0;
-  // Drops every temporary table of this connection.
+  // Drops every temporary table of this connection (and forgets that it may
+  // hold some).
   virtual void DropTemporaryTables() = 0;
+  // Whether a session given back must reset this connection: a transaction
+  // is open, or a statement since the last drop may have made a temporary
+  // table. Most calls only read, and their connection goes back without a
+  // statement.
+  bool NeedsReset() const { return mayHoldTempTables_ || InTransaction(); }
   // Whether the connection still answers (a cheap round trip on PostgreSQL).
   virtual bool Alive() = 0;
   // PostgreSQL: server_version_num (150004); SQLite: the library's version number (3040001).
   virtual int ServerVersion() = 0;
+
+ protected:
+  // Each engine's Execute notes its text here. Only a text that starts with
+  // SELECT, INSERT, UPDATE, DELETE or VALUES is known to make no temporary
+  // table; anything else (CREATE, SET, a script) counts as one that may.
+  void NoteStatement(std::string_view sql) {
+    if (!mayHoldTempTables_ && !MakesNoTempTable(sql)) mayHoldTempTables_ = true;
+  }
+  void ForgetTempTables() { mayHoldTempTables_ = false; }
+
+ private:
+  static bool MakesNoTempTable(std::string_view sql);
+  bool mayHoldTempTables_ = false;
 };
 
 // Opens a connection; throws DbError.

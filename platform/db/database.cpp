@@ -84,4 +84,6 @@ std::int64_t Database::LastInsertId() { return Conn().LastInsertId(); }
 bool Database::TableExists(const std::string& tableName) { return Conn().TableExists(MemTableSqlName(tableName)); }
 void Database::DropTemporaryTables() { Conn().DropTemporaryTables(); }
 
+bool Database::NeedsReset() const { return Conn().NeedsReset(); }
+
 }  // namespace kalvex::db

@@ -70,6 +70,8 @@ class Database {
   int ServerVersion() { return Conn().ServerVersion(); }
   bool TableExists(const std::string& tableName);
   void DropTemporaryTables();
+  // See Connection::NeedsReset.
+  bool NeedsReset() const;
 
   // The native connection; throws DbError when the database is closed.
   Connection& Conn() const;

@@ -250,6 +250,7 @@ class PgConnection final : public Connection {
   void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
                bool guarded) override {
     const StatementClockScope clock;
+    NoteStatement(sql);
     SetStatementTimeout(timeoutMs);
     const bool savepoint = guarded && InTransaction();
     if (savepoint) Command("SAVEPOINT kx_guard");
@@ -350,6 +351,7 @@ class PgConnection final : public Connection {
     memory.pop_back();
     local.pop_back();
     ForgetStatementsNaming({memory, local}, true);
+    ForgetTempTables();
   }
 
   int ServerVersion() override { return PQserverVersion(conn_); }

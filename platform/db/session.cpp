@@ -38,7 +38,7 @@ void Session::CloseDatabases() {
 
 void Session::Reset() {
   for (Database* db : databases_) {
-    if (!db->Connected()) continue;
+    if (!db->Connected() || !db->NeedsReset()) continue;
     try {
       db->Rollback();
       db->DropTemporaryTables();

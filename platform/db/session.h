@@ -8,7 +8,8 @@
 // The SessionPool hands sessions to worker threads (the self-service server's
 // request workers). A session given back drops its temporary tables and
 // rolls back an open transaction, so the next worker starts clean; its
-// connections stay open for reuse.
+// connections stay open for reuse. A connection that made no temporary
+// table and holds no transaction goes back without a statement.
 #pragma once
 
 #include <condition_variable>
@@ -50,7 +51,7 @@ class Session {
   // Closes every database of the session (also those created outside).
   void CloseDatabases();
   // Rolls back open transactions and drops the temporary tables of every
-  // open database of the session.
+  // open database of the session that may hold either.
   void Reset();
 
  private:

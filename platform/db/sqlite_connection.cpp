@@ -124,6 +124,7 @@ class SqliteConnection final : public Connection {
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
+    NoteStatement(sql);
     // A failing SQLite statement undoes only itself; the transaction stays.
     const Lent lent(*this, sql);
     Statement& statement = *lent.statement;
@@ -213,6 +214,7 @@ class SqliteConnection final : public Connection {
     for (const auto& row : rs.rows) {
       Simple("DROP TABLE IF EXISTS temp.\"" + row[0].AsString() + "\"");
     }
+    ForgetTempTables();
   }
 
   bool Alive() override { return db_ != nullptr; }

@@ -83,7 +83,7 @@ Rows ReadWageTypeList(db::Database& db) {
   db::Query q(db);
   q.SetSQL("SELECT * FROM " + Get_dm_Temp_PZE().laDef.name + " ORDER BY MitID,Wert,LohnartID");
   q.Open();
-  return ReadRows(q);
+  return TakeRows(q);
 }
 
 std::string StatusText(std::int64_t code, const std::string& notice) {

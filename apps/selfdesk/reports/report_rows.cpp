@@ -13,15 +13,27 @@ constexpr std::size_t kMaxName = 64;
 
 }  // namespace
 
+std::size_t Rows::Column(std::string_view name) const {
+  for (const auto& [asked, column] : resolved) {
+    if (asked == name) return column;
+  }
+  std::size_t column = std::string_view::npos;
+  if (name.size() <= kMaxName) {
+    char lower[kMaxName];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    }
+    const auto it = index.find(std::string_view(lower, name.size()));
+    if (it != index.end()) column = it->second;
+  }
+  resolved.emplace_back(std::string(name), column);
+  return column;
+}
+
 const Value& Rows::Get(std::size_t row, std::string_view name) const {
   static const Value null;
-  if (name.size() > kMaxName) return null;
-  char lower[kMaxName];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  }
-  const auto it = index.find(std::string_view(lower, name.size()));
-  return it == index.end() ? null : values[row][it->second];
+  const std::size_t column = Column(name);
+  return column == std::string_view::npos ? null : values[row][column];
 }
 
 double Rows::D(std::size_t row, std::string_view name) const {
@@ -33,14 +45,22 @@ std::int64_t Rows::I(std::size_t row, std::string_view name) const { return VarA
 bool Rows::B(std::size_t row, std::string_view name) const { return VarAsBool(Get(row, name)); }
 std::string Rows::S(std::size_t row, std::string_view name) const { return Get(row, name).AsString(); }
 
+namespace {
+
+void IndexNames(Rows& rows) {
+  for (std::size_t i = 0; i < rows.names.size(); ++i) {
+    std::string lower;
+    for (char c : rows.names[i]) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    rows.index.emplace(lower, i);  // the first of equal names wins
+  }
+}
+
+}  // namespace
+
 Rows ReadRows(db::Query& q) {
   Rows rows;
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    rows.names.push_back(q.FieldName(i));
-    std::string lower;
-    for (char c : rows.names.back()) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    rows.index.emplace(lower, static_cast<std::size_t>(i));  // the first of equal names wins
-  }
+  for (int i = 0; i < q.FieldCount(); ++i) rows.names.push_back(q.FieldName(i));
+  IndexNames(rows);
   for (q.First(); !q.Eof(); q.Next()) {
     std::vector<Value>& row = rows.values.emplace_back();
     row.reserve(rows.names.size());
@@ -54,7 +74,16 @@ Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& c
   db::Query q(db);
   q.SetSQL("SELECT " + columns + " FROM " + def.name + WalkOrder(def, db.GetDialect()));
   q.Open();
-  return ReadRows(q);
+  return TakeRows(q);
+}
+
+Rows TakeRows(db::Query& q) {
+  db::ResultSet result = q.TakeResult();
+  Rows rows;
+  rows.names = std::move(result.names);
+  rows.values = std::move(result.rows);
+  IndexNames(rows);
+  return rows;
 }
 
 RowGroups Group(const Rows& rows, std::string_view field) {
@@ -63,9 +92,10 @@ RowGroups Group(const Rows& rows, std::string_view field) {
   return groups;
 }
 
-std::vector<std::size_t> Of(const RowGroups& groups, std::int64_t key) {
+const std::vector<std::size_t>& Of(const RowGroups& groups, std::int64_t key) {
+  static const std::vector<std::size_t> none;
   auto it = groups.find(key);
-  return it == groups.end() ? std::vector<std::size_t>{} : it->second;
+  return it == groups.end() ? none : it->second;
 }
 
 }  // namespace kalvex::selfdesk

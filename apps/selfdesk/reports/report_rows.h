@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -28,6 +29,12 @@ struct Rows {
   // Column numbers by lower-cased name, made by ReadRows; a builder asks
   // for tens of fields per row, so the look-up must not walk the names.
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
+  // The names asked for so far, as written, with their column (npos: none):
+  // a builder asks for the same few names on every row, so each is folded
+  // and hashed once per table and then found by comparing its bytes.
+  mutable std::vector<std::pair<std::string, std::size_t>> resolved;
+
+  std::size_t Column(std::string_view name) const;
 
   std::size_t Count() const { return values.size(); }
   const Value& Get(std::size_t row, std::string_view name) const;
@@ -40,8 +47,10 @@ struct Rows {
   bool IsNull(std::size_t row, std::string_view name) const { return Get(row, name).IsNull(); }
 };
 
-// All rows of an opened query.
+// All rows of an opened query (copied: the query keeps them).
 Rows ReadRows(db::Query& query);
+// All rows of an opened query, taken over without a copy; closes the query.
+Rows TakeRows(db::Query& query);
 // All rows of a memory table in its walk order; with columns only those
 // (a comma list), so that a builder copies no field it never prints.
 Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns = "*");
@@ -49,6 +58,7 @@ Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& c
 using RowGroups = std::map<std::int64_t, std::vector<std::size_t>>;
 // The row numbers by the value of an integer field, each group in row order.
 RowGroups Group(const Rows& rows, std::string_view field);
-std::vector<std::size_t> Of(const RowGroups& groups, std::int64_t key);
+// The rows of one key (none: an empty list), without a copy.
+const std::vector<std::size_t>& Of(const RowGroups& groups, std::int64_t key);
 
 }  // namespace kalvex::selfdesk

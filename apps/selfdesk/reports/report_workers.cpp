@@ -14,6 +14,7 @@
 #include "model/tree/mit_selection.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/read_scope.h"
 #include "platform/report/report_painter.h"
 #include "platform/trace.h"
 
@@ -62,6 +63,9 @@ int BuildJournalReport(db::Database& db, std::int32_t mitID, const tObDate& von,
                        std::string& rep) {
   return Guarded("BuildJournalReport", von, bis, [&] {
     if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
+    // The fill and the read-back see one state of the stored results, and
+    // on SQLite take the file's lock once instead of once a statement.
+    const db::ReadScope reading(db);
     TempErgebnisTables tables(db);
     if (!FillTempErgebnis(RangeOf(von, bis), false, false, tables)) return kNotPrepared;
     JournalVariables vars;
@@ -95,6 +99,7 @@ int BuildZeitSoloReport(db::Database& db, std::int32_t mitID, const tObDate& von
                         std::string& rep) {
   return Guarded("BuildZeitSoloReport", von, bis, [&] {
     if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
+    const db::ReadScope reading(db);
     report::Report report;
     if (!PrepareZeitShortList(RangeOf(von, bis), report, db, ExeVersion)) return kNotPrepared;
     return Paint(report, rep);

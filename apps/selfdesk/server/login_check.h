@@ -13,16 +13,28 @@
 #include <string>
 
 #include "model/master/mitarbeiter.h"
+#include "platform/db/database.h"
 #include "platform/http/remote_values.h"
 
 namespace kalvex::selfdesk {
 
 // The employee a check found, and whether others name them as supervisor
-// (set only when the check succeeds).
+// (set only when the check succeeds). The record holds the fields the answer
+// and the checks use (RecNo, PersNr, the names, AusweisNr, Vorgesetzter, the
+// PIN and the rights); the others stay cleared.
 struct LoginEmployee {
   tMitarbeiter employee;
   bool istVorgesetzter = false;
 };
+
+// What a log-in decides on besides the record, read with it in one
+// statement on db.
+struct LoginFacts {
+  std::int32_t mitID = 0;  // 0: no such employee (or the read failed)
+  bool employedToday = false;
+  std::int32_t staff = 0;  // employees naming them as supervisor
+};
+LoginFacts ReadLoginFactsByPersNr(db::Database& db, const std::string& persNr, LoginEmployee& login);
 
 int CheckESSLogin(const std::string& persNr, std::int32_t pin, bool terminal, bool checkPin, bool web,
                   LoginEmployee& login);

@@ -19,7 +19,8 @@ struct RequestDatabase {
 // database failure log (db_failure_log.h) with the calling function.
 bool AcquireRequestDatabase(RequestDatabase& request);
 // Forgets the calling thread's selection tables, gives the session back
-// (which drops its temporary tables and rolls back an open transaction);
+// (which drops its temporary tables and rolls back an open transaction, and
+// sends nothing when the call made neither);
 // false when there was no database or no session.
 bool ReleaseRequestDatabase(RequestDatabase& request);
 

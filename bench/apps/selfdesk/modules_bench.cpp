@@ -6,22 +6,23 @@
 //   Heartbeat            "/swt/heartbeat_SWT" through the module.
 //   BareHeartbeat        a bare handler answering {"Res":0}.
 //   Login/<engine>       "/common/login" with the right PIN (200 employees).
-//   BareLogin/<engine>   a bare handler running the same lookups (personnel
-//                        number, employee row, employment, supervisor count)
-//                        on a pooled session, without our road, gate or lock.
+//   BareLogin/<engine>   a bare handler running the same statements (the
+//                        system-flag gate and the one read of the employee,
+//                        today's employment and the supervisor count) on a
+//                        pooled session behind one mutex, without our road.
 #include <benchmark/benchmark.h>
 
+#include <mutex>
 #include <string>
 
 #include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/login_check.h"
+#include "apps/selfdesk/server/server_gates.h"
 #include "apps/selfdesk/server/swt_module.h"
 #include "bench/apps/selfdesk/load_clients.h"
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
-#include "model/bookings/anwesenheit.h"
-#include "model/master/mitarbeiter_lookups.h"
-#include "model/master/mitarbeiter_table.h"
 #include "platform/db/session.h"
 #include "platform/http/remote_server.h"
 #include "tests/support/test_rows.h"
@@ -98,22 +99,19 @@ void BM_Login(benchmark::State& state, db::Engine engine) {
 void BM_BareLogin(benchmark::State& state, db::Engine engine) {
   if (!Connect(engine, state)) return;
   const std::string alias = DataName(engine);
+  std::mutex lock;
   LoadBare(state, "/common/login", kLoginBody, [&](const std::string& requestBody) {
     const http::Json params = http::Json::parse(requestBody);
+    const std::lock_guard<std::mutex> held(lock);
+    const bool blocked = selfdesk::GetBlockESSLogin();
     db::PooledSession session = Get_dm_Common().mainSessionPool.Acquire();
     db::Database& db = session->OpenDatabase(alias);
-    const std::int32_t mitID = GetMitarbeiterRecNoByPersNr(params["PNr"].get<std::string>(), &db);
-    tMitarbeiter m;
-    ReadMitarbeiter(m, mitID, &db);
-    tObDateRange today;
-    today.From.SetToday();
-    today.To = today.From;
-    const bool employed = IsMitarbeiterBeschaeftigt(mitID, today, &db);
-    const bool boss = CountMitarbeiterOfVorgesetzter(mitID, &db) > 0;
+    selfdesk::LoginEmployee login;
+    const selfdesk::LoginFacts facts = selfdesk::ReadLoginFactsByPersNr(db, params["PNr"].get<std::string>(), login);
     http::CallResult r;
-    r.SetRes(employed && m.ESS_PIN == params["PIN"].get<int>() ? 0 : 3);
-    r.Set("PNr", m.PersNr);
-    r.Set("fVorgAct", boss);
+    r.SetRes(blocked ? 1 : facts.employedToday && login.employee.ESS_PIN == params["PIN"].get<int>() ? 0 : 3);
+    r.Set("PNr", login.employee.PersNr);
+    r.Set("fVorgAct", facts.staff > 0);
     return r.Dump();
   });
   Disconnect();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/db_error.h"
+#include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "platform/db/statement_clock.h"
 #include "tests/support/db_fixture.h"
 
 namespace kalvex::db {
@@ -26,6 +28,47 @@ TEST_P(SessionPoolTest, SessionsLentBeforeSwitchingOffAreClosedOnReturn) {
   // Switching on again without switching off keeps the idle session.
   pool.SetActive(true);
   EXPECT_EQ(pool.IdleCount(), 1u);
+}
+
+// A session that only read goes back without a statement; one that made a
+// temporary table or left a transaction open is reset, and the next borrower
+// finds neither.
+TEST_P(SessionPoolTest, OnlyASessionWithTempTablesOrATransactionIsReset) {
+  Data().ExecRaw("CREATE TABLE kx_pool_rows (a INTEGER)");
+  SessionPool pool(SessionParams(), 1);
+  const auto statementsOfGivingBack = [](PooledSession& session) {
+    ResetThreadStatementClock();
+    session.Release();
+    return ThreadStatementClock().statements;
+  };
+
+  PooledSession reader = pool.Acquire();
+  Database& db = reader->OpenDatabase(Alias("kalvex_data"));
+  Query q(db);
+  q.Add("SELECT COUNT(*) FROM kx_pool_rows");
+  q.Open();
+  db.ExecRaw("INSERT INTO kx_pool_rows (a) VALUES (1)");
+  EXPECT_FALSE(db.NeedsReset());
+  EXPECT_EQ(statementsOfGivingBack(reader), 0);
+
+  PooledSession maker = pool.Acquire();
+  Database& made = maker->OpenDatabase(Alias("kalvex_data"));
+  made.ExecRaw("CREATE TEMP TABLE kx_pooltest (a INTEGER)");
+  EXPECT_TRUE(made.NeedsReset());
+  EXPECT_GT(statementsOfGivingBack(maker), 0);
+
+  PooledSession writer = pool.Acquire();
+  Database& open = writer->OpenDatabase(Alias("kalvex_data"));
+  EXPECT_FALSE(open.NeedsReset());
+  EXPECT_FALSE(open.TableExists("kx_pooltest"));
+  open.StartTransaction();
+  EXPECT_TRUE(open.NeedsReset());
+  EXPECT_GT(statementsOfGivingBack(writer), 0);
+
+  PooledSession next = pool.Acquire();
+  Database& after = next->OpenDatabase(Alias("kalvex_data"));
+  EXPECT_FALSE(after.InTransaction());
+  EXPECT_FALSE(after.NeedsReset());
 }
 
 KALVEX_INSTANTIATE_DB_TEST(SessionPoolTest);

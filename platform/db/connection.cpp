@@ -1,0 +1,45 @@
+#include "platform/db/connection.h"
+
+#include <array>
+#include <cctype>
+
+namespace kalvex::db {
+namespace {
+
+bool SameWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Whether the text holds INTO as a word (PostgreSQL's SELECT ... INTO TEMP).
+bool HoldsInto(std::string_view sql) {
+  for (std::size_t i = 0; i + 4 <= sql.size(); ++i) {
+    if (!SameWord(sql.substr(i, 4), "INTO")) continue;
+    const bool before = i == 0 || !std::isalnum(static_cast<unsigned char>(sql[i - 1]));
+    const bool after = i + 4 == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[i + 4]));
+    if (before && after) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Connection::MakesNoTempTable(std::string_view sql) {
+  // A second statement after a ";" could be anything.
+  if (sql.find(';') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start]))) ++start;
+  std::size_t end = start;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  const std::string_view word = sql.substr(start, end - start);
+  static constexpr std::array<std::string_view, 5> kReadOrWrite = {"SELECT", "INSERT", "UPDATE", "DELETE", "VALUES"};
+  for (std::string_view known : kReadOrWrite) {
+    if (SameWord(word, known)) return known != "SELECT" || !HoldsInto(sql);
+  }
+  return false;
+}
+
+}  // namespace kalvex::db

@@ -5,7 +5,6 @@
 #include "apps/selfdesk/reports/einsatz_report.h"
 #include "apps/selfdesk/reports/erg_mit_report.h"
 #include "apps/selfdesk/reports/journal_report.h"
-#include "apps/selfdesk/reports/report_data_scope.h"
 #include "apps/selfdesk/reports/temp_einsatz.h"
 #include "apps/selfdesk/reports/temp_ergebnis.h"
 #include "apps/selfdesk/reports/zeit_short_report.h"
@@ -64,9 +63,9 @@ int BuildJournalReport(db::Database& db, std::int32_t mitID, const tObDate& von,
                        std::string& rep) {
   return Guarded("BuildJournalReport", von, bis, [&] {
     if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
-    // The fill and the read-back see one state of the stored results, in
-    // one transaction (report_data_scope.h).
-    const ReportDataScope scope(db);
+    // The fill and the read-back see one state of the stored results, and
+    // on SQLite take the file's lock once instead of once a statement.
+    const db::ReadScope reading(db);
     TempErgebnisTables tables(db);
     if (!FillTempErgebnis(RangeOf(von, bis), false, false, tables)) return kNotPrepared;
     JournalVariables vars;

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "apps/selfdesk/reports/journal_report.h"
-#include "apps/selfdesk/reports/report_data_scope.h"
 #include "apps/selfdesk/reports/report_queries.h"
 #include "apps/selfdesk/reports/temp_ergebnis.h"
 #include "apps/selfdesk/reports/zeit_short_report.h"
@@ -26,6 +25,7 @@
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/db/read_scope.h"
 #include "platform/report/report_painter.h"
 #include "tests/support/test_rows.h"
 
@@ -122,7 +122,7 @@ void BM_Reports(benchmark::State& state, db::Engine engine) {
   Request request(*db);
   std::size_t bands = 0;
   for (auto _ : state) {
-    const ReportDataScope scope(*db);  // as the report workers read
+    const db::ReadScope reading(*db);  // as the report workers read
     TempErgebnisTables tables(*db);
     if (!FillTempErgebnis(Month(), false, false, tables)) state.SkipWithError("fill failed");
     bands = RepJourA4(tables, {}).body.size();

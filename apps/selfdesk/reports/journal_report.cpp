@@ -96,14 +96,21 @@ std::string StatusText(std::int64_t code, const std::string& notice) {
 report::Report RepJourA4(TempErgebnisTables& tables, const JournalVariables& vars) {
   db::Database& db = tables.database;
   const Tdm_Temp_PZE& dm = Get_dm_Temp_PZE();
-  const Rows mit = ReadRows(db, dm.mitDef);
+  // Only the columns the report prints, and the wage-type lines only when
+  // they are printed.
+  const Rows mit =
+      ReadRows(db, dm.mitDef, "RecNo,PersNr,Nachname,Vorname,UrlSaldo,FixSollJN,FixSollwert,AbtBez,AbrKrBez");
   const Rows tage = ReadRows(db, dm.daysDef,
                              "RecNo,MitID,Datum,h_Gesamt,h_Pausen_Ist,f_Pausen_override,h_Ist_Eff,h_Soll_Eff,h_Diff,"
                              "h_Ueber,h_Nacht,Nr_Fehlercode,StatusNotice,Nr_Profilart,Nr_Profil,Nr_Week_Soll,Nr_Week_Ist");
   const Rows zeiten = ReadRows(db, dm.zeitenDef, "DayID,Start_Eff,Start_Org,Stop_Eff,Stop_Org,Comment");
   const Rows zeitsum = ReadRows(db, dm.zeitsumDef);
-  const Rows zkto = ReadRows(db, dm.zktoDef);
-  const Rows werte = ReadRows(db, dm.werteDef);
+  const Rows zkto = ReadRows(db, dm.zktoDef,
+                             "DayID,Differenz,PerDifferenz,InVal,OutVal,NeuSaldo,Filtered,Vortrag,Nummer,Bezeichnung,Kurz");
+  const Rows werte = vars.WithDetails ? ReadRows(db, dm.werteDef,
+                                                 "DayID,Startzeit,Stopzeit,Stunden,Faktor,Wert,LohnartID,ZKtoNr,"
+                                                 "Comment,Nummer,Bezeichnung")
+                                      : Rows{};
   const Rows lohn = ReadWageTypeList(db);
   const auto tageOf = Group(tage, "MitID");
   const auto zeitenOf = Group(zeiten, "DayID");

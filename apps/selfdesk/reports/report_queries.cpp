@@ -34,10 +34,12 @@ std::string NumberTextValue(const std::string& expr, db::Engine engine) {
 void OpenZeitShortList(const tObDateRange& range, db::Query& query) {
   query.Close();
   // One statement: the bookings of the range joined straight to the
-  // selection, without first copying the range into a temporary table.
+  // selection, without first copying the range into a temporary table. Of
+  // the booking only the columns the time list prints (and its order's
+  // RecNo): the other fifteen would be read and converted for nothing.
   query.SetSQL(
       "SELECT  m.recno as mrecno,m.persnr,m.nachname,m.vorname,\n"
-      " z.*\n"
+      " z.RecNo,z.MitID,z.Datum,z.Zeit,z.Art,z.Org_Datum,z.Org_Zeit,z.Org_Art,z.Changed_On\n"
       " FROM ##mitsel ms\n"
       " JOIN tbl_mit m ON (m.RecNo = ms.RecNo)\n"
       " JOIN tbl_zeit_pze z ON (z.MitID=m.recno)\n"

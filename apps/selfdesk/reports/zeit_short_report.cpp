@@ -29,7 +29,7 @@ const std::vector<ReportColumn>& Columns() {
 }  // namespace
 
 report::Report RepBewListeZeitShort(db::Query& zeitShort, const ZeitShortVariables& vars) {
-  const Rows rows = ReadRows(zeitShort);
+  const Rows rows = TakeRows(zeitShort);
   report::Report rep;
   rep.title = "Zeitbuchungen";
   rep.page.orientation = report::Orientation::Portrait;

@@ -15,7 +15,8 @@ struct ZeitShortVariables {
   std::string Version;
 };
 
-// The report over the rows of OpenZeitShortList.
+// The report over the rows of OpenZeitShortList, which it takes over: the
+// query is closed afterwards.
 report::Report RepBewListeZeitShort(db::Query& zeitShort, const ZeitShortVariables& vars);
 
 // OpenZeitShortList on the database, then the report; false when the range

@@ -10,6 +10,10 @@
 //                        system-flag gate and the one read of the employee,
 //                        today's employment and the supervisor count) on a
 //                        pooled session behind one mutex, without our road.
+//   LoginBareRoad/<engine>
+//                        our "login" handler itself (module lock, request
+//                        database, gate, answer) called by the bare handler,
+//                        to tell the handler's cost from the road's.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
@@ -117,6 +121,22 @@ void BM_BareLogin(benchmark::State& state, db::Engine engine) {
   Disconnect();
 }
 
+void BM_LoginBareRoad(benchmark::State& state, db::Engine engine) {
+  if (!Connect(engine, state)) return;
+  selfdesk::Tdm_ESS_S_Func_Common common;
+  http::RemoteModule& module = common.Module();
+  const http::RemoteFunction* login = module.Find("login");
+  const std::string sessionId;
+  LoadBare(state, "/common/login", kLoginBody, [&](const std::string& requestBody) {
+    const http::CallParams params(http::Json::parse(requestBody));
+    http::CallResult result;
+    http::CallContext call{params, result, sessionId, module};
+    login->handler(call);
+    return result.Dump();
+  });
+  Disconnect();
+}
+
 BENCHMARK(BM_Gglist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareGglist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Heartbeat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -126,11 +146,19 @@ BENCHMARK_CAPTURE(BM_BareLogin, SQLite, db::Engine::SQLite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK_CAPTURE(BM_LoginBareRoad, SQLite, db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Login, PostgreSQL, db::Engine::PostgreSQL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_BareLogin, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_LoginBareRoad, PostgreSQL, db::Engine::PostgreSQL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

@@ -323,6 +323,10 @@ TEST_P(ReportDataTest, TimeListInSelectionOrderThenDateAndTime) {
   EXPECT_EQ(rows.I(2, "mrecno"), a);
   EXPECT_EQ(rows.I(2, "Art"), 75);
   EXPECT_EQ(rows.S(3, "nachname"), "Becker");
+  // The list reads only the booking's columns the report prints; each of them is there.
+  for (const char* printed : {"Datum", "Zeit", "Art", "Org_Datum", "Org_Zeit", "Org_Art", "Changed_On"}) {
+    EXPECT_NE(rows.Column(printed), std::string_view::npos) << printed;
+  }
 }
 
 // ---- production results

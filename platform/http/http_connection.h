@@ -83,12 +83,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   boost::asio::ip::tcp::socket& Socket() { return boost::beast::get_lowest_layer(stream_); }
   std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
 
-  void EnterIdle() {
+  // answeredAt: when a worker sent the last answer itself; the idle time
+  // counts from then.
+  void EnterIdle(std::chrono::steady_clock::time_point answeredAt = std::chrono::steady_clock::now()) {
     phase_ = Phase::Idle;
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
     // The first request runs on the deadline of the connect; a later one on
     // a kept-alive connection must start within the idle time.
-    if (answered_) Arm(std::chrono::seconds(shared_.options.keepAliveIdleSeconds));
+    if (answered_)
+      Arm(answeredAt + std::chrono::seconds(shared_.options.keepAliveIdleSeconds) - std::chrono::steady_clock::now());
     Advance();
   }
 
@@ -167,6 +170,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     // End of stream, a reset or a TLS error: nothing more will come, and
     // a request waiting for a worker is dropped.
     if (ec) peerClosed_ = true;
+    if (phase_ == Phase::Busy && WatchDirectAnswer()) return;
     Advance();
   }
 
@@ -193,15 +197,26 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     std::optional<AdmittedCall> call = shared_.road.Admit(road);
     if (!call) return Write(BadRequestAnswer());
     phase_ = Phase::Busy;
-    Disarm();
-    // Plain TCP: the worker sends the answer itself, saving the hop back to
-    // an I/O thread before the client has it. Nothing else touches the
-    // socket while the call is busy (no deadline is armed, only the watching
-    // read, which a send does not disturb); an interim answer still being
-    // written rules it out.
+    // Plain TCP: the worker sends the answer itself, saving the hop to an
+    // I/O thread before the client has it, and when the whole answer went
+    // out and the connection stays, the hop after it too: the connection
+    // takes the answer as sent at its next event (the client's next
+    // request, its leaving, or the idle deadline armed here). Nothing else
+    // touches the socket while the call is busy: the deadline and the
+    // watching read do not close it before the worker is done with it. An
+    // interim answer still being written rules it out.
     const bool sendDirect = !kTls && !continueWriting_;
+    if (sendDirect) {
+      // Bytes of a pipelined request wait already: the connection needs the
+      // answer's end at once to go on with them.
+      direct_.store(buffer_.size() > 0 ? kDirectWatched : kDirectBusy);
+      Arm(std::chrono::seconds(shared_.options.keepAliveIdleSeconds));
+    } else {
+      Disarm();
+    }
     const bool keepAliveHeader = http10_ && keepAlive_;
     const bool keepAlive = keepAlive_;
+    const void* lane = call->function->holdsModuleLock ? call->module : nullptr;
     const bool posted = shared_.workers.Post([self = this->shared_from_this(), call = std::move(*call),
                                               road = std::move(road), sendDirect, keepAliveHeader,
                                               keepAlive]() mutable {
@@ -216,6 +231,13 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
         const ssize_t n = ::send(self->Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (sent == bytes.size() && !closeAfter) {
+          self->answeredAt_.store(std::chrono::steady_clock::now());
+          // From here on the worker touches nothing of the connection.
+          if (self->direct_.exchange(kDirectSent) != kDirectWatched) return;
+          boost::asio::post(self->stream_.get_executor(), [self] { self->FinishDirectAnswer(); });
+          return;
+        }
         boost::asio::post(self->stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
           self->WriteRest(std::move(bytes), sent, closeAfter);
         });
@@ -223,7 +245,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       }
       boost::asio::post(self->stream_.get_executor(),
                         [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
-    });
+    }, lane);
     if (!posted) Close();
     else Read();
   }
@@ -231,6 +253,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   // The part of a directly sent answer that the socket did not take at once.
   void WriteRest(std::string bytes, std::size_t sent, bool closeAfter) {
     if (phase_ == Phase::Closed) return;
+    direct_.store(kDirectNone);
     phase_ = Phase::Writing;
     closeAfter_ = closeAfter;
     if (sent == bytes.size()) return OnWritten({});
@@ -313,11 +336,35 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     Socket().close(ignored);
   }
 
+  // While a worker sends the answer itself: the connection wants to know
+  // when it is out (something arrived or a deadline passed). True when it
+  // was, and the connection has gone on; otherwise the worker posts
+  // FinishDirectAnswer when it is done.
+  bool WatchDirectAnswer() {
+    if (direct_.load() == kDirectNone) return false;
+    if (direct_.exchange(kDirectWatched) != kDirectSent) return false;
+    FinishDirectAnswer();
+    return true;
+  }
+
+  void FinishDirectAnswer() {
+    if (phase_ != Phase::Busy) return;
+    direct_.store(kDirectNone);
+    answered_ = true;
+    EnterIdle(answeredAt_.load());
+  }
+
   void Arm(std::chrono::steady_clock::duration after) {
     const unsigned generation = ++generation_;
     timer_.expires_after(after);
     timer_.async_wait([self = this->shared_from_this(), generation](const boost::system::error_code& ec) {
       if (ec || generation != self->generation_) return;
+      // A busy call's deadline only asks whether its answer is out; the
+      // idle time then counts from the answer.
+      if (self->phase_ == Phase::Busy) {
+        self->WatchDirectAnswer();
+        return;
+      }
       self->Close();
     });
   }
@@ -347,6 +394,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   bool http10_ = false;
   bool closeAfter_ = false;
   std::atomic<bool> peerClosed_{false};
+  // The answer a worker sends itself: busy, sent (the worker is done with
+  // the socket), or watched (the connection waits to hear it is out).
+  static constexpr int kDirectNone = 0, kDirectBusy = 1, kDirectSent = 2, kDirectWatched = 3;
+  std::atomic<int> direct_{kDirectNone};
+  std::atomic<std::chrono::steady_clock::time_point> answeredAt_{};
 };
 
 }  // namespace kalvex::http

@@ -5,7 +5,9 @@
 //
 // The road (remote_server.h) checks the parameters before it calls a
 // handler; the handler takes the module's lock itself (the server's request
-// scope does), so a refused call never waits for it.
+// scope does), so a refused call never waits for it. A function that says
+// so in its registration (holdsModuleLock) is queued in the module's lane
+// instead, so that its call reaches the lock when it is free.
 #pragma once
 
 #include <functional>
@@ -40,6 +42,11 @@ struct RemoteFunction {
   std::string name;
   std::vector<ParamSpec> params;
   RemoteHandler handler;
+  // The handler holds its module's lock for its work. The road then runs
+  // the module's such calls one after the other on one worker (the
+  // module's lane) rather than letting each wait on the lock with a worker
+  // of its own; the handler still takes the lock, which is then free.
+  bool holdsModuleLock = false;
 };
 
 class RemoteModule {

@@ -78,6 +78,10 @@ void AddLoggedFunction(http::RemoteModule& module, http::RemoteFunction function
       throw;
     }
   };
+  // Every remote function of Selfdesk holds its module's lock while it
+  // works (RequestScope), so the road queues its calls in the module's lane
+  // rather than letting each wait on the lock with a worker of its own.
+  function.holdsModuleLock = true;
   module.AddFunction(std::move(function));
 }
 

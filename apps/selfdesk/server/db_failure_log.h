@@ -54,7 +54,8 @@ const std::string& CurrentRemoteFunction();
 
 // Adds the function to the module so that, while it runs, its name is the
 // thread's CurrentRemoteFunction and a database error that leaves it is
-// logged before it goes on to the HTTP server.
+// logged before it goes on to the HTTP server. The function holds its
+// module's lock (RequestScope): its calls run in the module's lane.
 void AddLoggedFunction(http::RemoteModule& module, http::RemoteFunction function);
 
 }  // namespace kalvex::selfdesk

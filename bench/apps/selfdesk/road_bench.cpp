@@ -47,7 +47,8 @@ void BM_Road_ServerOwn(benchmark::State& state) {
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
                         std::lock_guard<std::mutex> lock(call.module.Lock());
                         call.result.Set("List", GehtgrundNamen);
-                      }});
+                      },
+                      /*holdsModuleLock=*/true});
   LoadModule(state, module, "/common/gglist", R"({"PNr":"1001"})", static_cast<int>(state.range(0)),
              CallsPerClient(state));
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/http/remote_values.h"
@@ -31,9 +32,14 @@ struct CallContext {
   CallResult& result;
   const std::string& sessionId;
   RemoteModule& module;
+  std::string_view peer;  // "address:port" of the caller, for the log
   bool sessionKept = false;
+  bool failureLogged = false;
 
   void KeepSession() { sessionKept = true; }
+  // The exception that is about to leave the handler has been logged by
+  // it; the server answers 500 without a line of its own.
+  void FailureLogged() { failureLogged = true; }
 };
 
 using RemoteHandler = std::function<void(CallContext&)>;

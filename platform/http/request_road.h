@@ -16,15 +16,15 @@
 // Answered with 400 and {"Error": "..."} in English: a body that is not a
 // JSON object (a number JSON cannot hold included), a missing parameter or
 // one of the wrong type. A handler's exception gives 500 and
-// "Status 500: Internal Server Error"; its text goes to the log only.
+// "Status 500: Internal Server Error"; its text goes to the log only, in a
+// line naming the function and the peer, unless the handler has logged the
+// failure itself (CallContext::FailureLogged).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +32,7 @@
 
 #include "platform/http/remote_module.h"
 #include "platform/http/session_registry.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::http {
 
@@ -75,8 +76,7 @@ class RefusalLog {
   void Refused(const std::string& peer, std::string_view why);
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::chrono::steady_clock::time_point> last_;
+  LogThrottle throttle_;
 };
 
 class RequestRoad {

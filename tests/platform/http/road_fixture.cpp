@@ -45,6 +45,10 @@ void RoadTest::SetUp() {
                        call.result.SetDateTime("When", call.params.AsDateTime("When"));
                      }});
   test_.AddFunction({"throw", {}, [](CallContext&) { throw std::runtime_error("kaputt"); }});
+  test_.AddFunction({"throwLogged", {}, [](CallContext& call) {
+                       call.FailureLogged();
+                       throw std::runtime_error("logged by the handler");
+                     }});
   AddSlow(test_, "slow", false);
   AddSlow(other_, "slow", false);
   AddSlow(test_, "queued", true);

@@ -1,6 +1,7 @@
 // A remote server on a free port of 127.0.0.1 with small test modules, and a
 // self-signed certificate for the HTTPS case.
-//   /test:  echo (PNr, optional Count 7, Badge "0", When), slow, queued, throw
+//   /test:  echo (PNr, optional Count 7, Badge "0", When), slow, queued,
+//           throw, throwLogged (says it logged its failure itself)
 //   /other: slow, queued
 // "slow" and "queued" hold the module's lock and wait for a partner call;
 // "queued" says so in its registration and runs in the module's lane.

@@ -314,7 +314,11 @@ TEST_F(RefusalTest, HandlerExceptionIsLoggedWithFunctionAndPeerButNotAnswered) {
     lines.emplace_back(line);
   });
   auto res = NewClient().Post("/test/throw", KeyHeaders(), "{}", "application/json");
+  // A handler that logged its failure itself gets no second line.
+  auto logged = NewClient().Post("/test/throwLogged", KeyHeaders(), "{}", "application/json");
   SetTraceSink(previous);
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(logged->status, 500);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 500);
   EXPECT_EQ(res->body, kInternalErrorBody);

@@ -196,6 +196,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
     std::optional<AdmittedCall> call = shared_.road.Admit(road);
     if (!call) return Write(BadRequestAnswer());
+    if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(*call, road)) return Write(std::move(*refused));
     phase_ = Phase::Busy;
     // Plain TCP: the worker sends the answer itself, saving the hop to an
     // I/O thread before the client has it, and when the whole answer went
@@ -226,28 +227,35 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         return;
       }
       RoadAnswer answer = self->shared_.road.Run(call, road);
-      if (sendDirect) {
-        const bool closeAfter = answer.close || !keepAlive;
-        std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
-        const ssize_t n = ::send(self->Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
-        if (sent == bytes.size() && !closeAfter) {
-          self->answeredAt_.store(std::chrono::steady_clock::now());
-          // From here on the worker touches nothing of the connection.
-          if (self->direct_.exchange(kDirectSent) != kDirectWatched) return;
-          boost::asio::post(self->stream_.get_executor(), [self] { self->FinishDirectAnswer(); });
-          return;
-        }
-        boost::asio::post(self->stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
-          self->WriteRest(std::move(bytes), sent, closeAfter);
-        });
+      if (!sendDirect) {
+        boost::asio::post(self->stream_.get_executor(),
+                          [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
         return;
       }
-      boost::asio::post(self->stream_.get_executor(),
-                        [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
+      self->SendDirect(answer, keepAliveHeader, keepAlive);
     }, lane);
     if (!posted) Close();
     else Read();
+  }
+
+  // On a worker: sends the answer on the socket itself. A stopping pool
+  // that drops this job leaves the connection busy until the server ends.
+  void SendDirect(const RoadAnswer& answer, bool keepAliveHeader, bool keepAlive) {
+    const bool closeAfter = answer.close || !keepAlive;
+    std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
+    const ssize_t n = ::send(Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+    auto self = this->shared_from_this();
+    if (sent == bytes.size() && !closeAfter) {
+      answeredAt_.store(std::chrono::steady_clock::now());
+      // From here on the worker touches nothing of the connection.
+      if (direct_.exchange(kDirectSent) != kDirectWatched) return;
+      boost::asio::post(stream_.get_executor(), [self] { self->FinishDirectAnswer(); });
+      return;
+    }
+    boost::asio::post(stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
+      self->WriteRest(std::move(bytes), sent, closeAfter);
+    });
   }
 
   // The part of a directly sent answer that the socket did not take at once.
@@ -331,6 +339,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     phase_ = Phase::Closed;
     peerClosed_ = true;
     Disarm();
+    // The waiting timer holds the connection; it goes now.
+    ++generation_;
+    timer_.cancel();
+    timerAt_ = kNoDeadline;
     boost::system::error_code ignored;
     Socket().shutdown(boost::asio::socket_base::shutdown_both, ignored);
     Socket().close(ignored);
@@ -354,24 +366,41 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     EnterIdle(answeredAt_.load());
   }
 
+  // The connection's one deadline. Moving it later, as every request does
+  // (idle, receiving, busy, idle again), costs no timer operation: the
+  // timer waits for the earliest deadline it was set to, and when it fires
+  // early it waits again for the present one. Only a deadline earlier than
+  // the timer's (the linger after a refusal) sets it anew.
   void Arm(std::chrono::steady_clock::duration after) {
+    deadline_ = std::chrono::steady_clock::now() + after;
+    if (deadline_ < timerAt_) StartTimer(deadline_);
+  }
+  void Disarm() { deadline_ = kNoDeadline; }
+
+  void StartTimer(std::chrono::steady_clock::time_point at) {
     const unsigned generation = ++generation_;
-    timer_.expires_after(after);
+    timerAt_ = at;
+    timer_.expires_at(at);
     timer_.async_wait([self = this->shared_from_this(), generation](const boost::system::error_code& ec) {
       if (ec || generation != self->generation_) return;
-      // A busy call's deadline only asks whether its answer is out; the
-      // idle time then counts from the answer.
-      if (self->phase_ == Phase::Busy) {
-        self->WatchDirectAnswer();
-        return;
-      }
-      self->Close();
+      self->OnTimer();
     });
   }
-  void Disarm() {
-    ++generation_;
-    timer_.cancel();
+
+  void OnTimer() {
+    timerAt_ = kNoDeadline;
+    if (phase_ == Phase::Closed || deadline_ == kNoDeadline) return;
+    if (std::chrono::steady_clock::now() < deadline_) return StartTimer(deadline_);
+    // A busy call's deadline only asks whether its answer is out; the idle
+    // time then counts from the answer.
+    if (phase_ == Phase::Busy) {
+      WatchDirectAnswer();
+      return;
+    }
+    Close();
   }
+
+  static constexpr std::chrono::steady_clock::time_point kNoDeadline = std::chrono::steady_clock::time_point::max();
 
   ConnectionShared& shared_;
   std::shared_ptr<std::atomic<std::size_t>> open_;
@@ -384,6 +413,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   std::string peer_;
   Phase phase_ = Phase::Idle;
   unsigned generation_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = kNoDeadline;
+  std::chrono::steady_clock::time_point timerAt_ = kNoDeadline;  // the waiting timer's, or none
   std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
   bool continueSent_ = false;
   bool continueWriting_ = false;

@@ -82,7 +82,7 @@ std::optional<AdmittedCall> RequestRoad::Admit(const RoadRequest& request) {
   return refuse("unknown remote function");
 }
 
-RoadAnswer RequestRoad::Run(const AdmittedCall& call, const RoadRequest& request) {
+std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadRequest& request) {
   Json body;
   try {
     body = Json::parse(request.body);
@@ -90,14 +90,16 @@ RoadAnswer RequestRoad::Run(const AdmittedCall& call, const RoadRequest& request
     // A parse error, but also a number JSON cannot hold ({"a":1e400}).
     return ErrorAnswer("The request body is not valid JSON");
   }
-  Json checked;
-  if (auto error = CheckParams(body, call.function->params, checked)) return ErrorAnswer(*error);
+  if (auto error = CheckParams(body, call.function->params, call.params)) return ErrorAnswer(*error);
+  return std::nullopt;
+}
 
+RoadAnswer RequestRoad::Run(AdmittedCall& call, const RoadRequest& request) {
   RemoteModule& module = *call.module;
   const std::chrono::seconds live =
       module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
   RoadAnswer answer;
-  const CallParams params(std::move(checked));
+  const CallParams params(std::move(call.params));
   CallResult result;
   CallContext context{params, result, answer.sessionId, module};
   context.peer = request.peer;

@@ -28,6 +28,10 @@ class RemoteModule;
 // under the session ID calls KeepSession, so that the session is stored and
 // its close hook runs when it ends; other calls cost no stored session.
 struct CallContext {
+  CallContext(const CallParams& params, CallResult& result, const std::string& sessionId, RemoteModule& module,
+              std::string_view peer = {})
+      : params(params), result(result), sessionId(sessionId), module(module), peer(peer) {}
+
   const CallParams& params;
   CallResult& result;
   const std::string& sessionId;

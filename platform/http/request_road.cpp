@@ -77,7 +77,7 @@ std::optional<AdmittedCall> RequestRoad::Admit(const RoadRequest& request) {
     if (module->Path() != path) continue;
     const RemoteFunction* function = module->Find(std::string(name));
     if (!function || !function->handler) break;
-    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name)};
+    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name), Json()};
   }
   return refuse("unknown remote function");
 }
@@ -101,8 +101,7 @@ RoadAnswer RequestRoad::Run(AdmittedCall& call, const RoadRequest& request) {
   RoadAnswer answer;
   const CallParams params(std::move(call.params));
   CallResult result;
-  CallContext context{params, result, answer.sessionId, module};
-  context.peer = request.peer;
+  CallContext context(params, result, answer.sessionId, module, request.peer);
   try {
     answer.sessionId = sessions_.Touch(request.sessionId, live);
     call.function->handler(context);

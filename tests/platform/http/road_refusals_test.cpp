@@ -45,6 +45,7 @@ class RefusalTest : public testing::RoadTest {
                         gateWake_.wait_for(lock, 10s, [this] { return gateOpen_; });
                       }});
     test.AddFunction({"keep", {}, [](CallContext& call) { call.KeepSession(); }});
+    test.AddFunction({"sleepy", {}, [](CallContext&) { std::this_thread::sleep_for(1500ms); }});
     test.AddFunction({"badname", {}, [](CallContext& call) {
                         call.result.AddRow()["NN"] = std::string("M\xfcller");  // Latin-1, as another program wrote it
                       }});
@@ -193,6 +194,23 @@ TEST_F(RefusalTest, IdleKeptAliveConnectionIsClosed) {
   EXPECT_EQ(CountAnswers(got.bytes), 1);
   EXPECT_TRUE(got.closed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2900ms);
+}
+
+// A call that outlasts the idle time keeps its connection; the idle time
+// counts from the answer, which the worker sent itself.
+TEST_F(RefusalTest, CallLongerThanTheIdleTimeKeepsItsConnection) {
+  RawClient client(server->BoundPort());
+  ASSERT_TRUE(client.Send(PostBytes("/test/sleepy", "{}")));
+  std::this_thread::sleep_for(2000ms);  // answered at 1.5 s, idle since
+  ASSERT_TRUE(client.Send(PostBytes("/test/echo", kEcho)));
+  const auto echoSent = std::chrono::steady_clock::now();
+  const RawClient::Received got = client.Receive(3s);
+  EXPECT_EQ(CountAnswers(got.bytes), 2);
+  EXPECT_EQ(handlerRuns, 1);
+  EXPECT_TRUE(got.closed);
+  const auto idle = std::chrono::steady_clock::now() - echoSent;
+  EXPECT_GT(idle, 800ms);
+  EXPECT_LT(idle, 2900ms);
 }
 
 // The only worker is held in the gate; the echo call waits behind it and its

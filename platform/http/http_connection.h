@@ -83,12 +83,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   boost::asio::ip::tcp::socket& Socket() { return boost::beast::get_lowest_layer(stream_); }
   std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
 
-  void EnterIdle() {
+  // answeredAt: when a worker sent the last answer itself; the idle time
+  // counts from then.
+  void EnterIdle(std::chrono::steady_clock::time_point answeredAt = std::chrono::steady_clock::now()) {
     phase_ = Phase::Idle;
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
     // The first request runs on the deadline of the connect; a later one on
     // a kept-alive connection must start within the idle time.
-    if (answered_) Arm(std::chrono::seconds(shared_.options.keepAliveIdleSeconds));
+    if (answered_)
+      Arm(answeredAt + std::chrono::seconds(shared_.options.keepAliveIdleSeconds) - std::chrono::steady_clock::now());
     Advance();
   }
 
@@ -167,6 +170,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     // End of stream, a reset or a TLS error: nothing more will come, and
     // a request waiting for a worker is dropped.
     if (ec) peerClosed_ = true;
+    if (phase_ == Phase::Busy && WatchDirectAnswer()) return;
     Advance();
   }
 
@@ -192,16 +196,28 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
     std::optional<AdmittedCall> call = shared_.road.Admit(road);
     if (!call) return Write(BadRequestAnswer());
+    if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(*call, road)) return Write(std::move(*refused));
     phase_ = Phase::Busy;
-    Disarm();
-    // Plain TCP: the worker sends the answer itself, saving the hop back to
-    // an I/O thread before the client has it. Nothing else touches the
-    // socket while the call is busy (no deadline is armed, only the watching
-    // read, which a send does not disturb); an interim answer still being
-    // written rules it out.
+    // Plain TCP: the worker sends the answer itself, saving the hop to an
+    // I/O thread before the client has it, and when the whole answer went
+    // out and the connection stays, the hop after it too: the connection
+    // takes the answer as sent at its next event (the client's next
+    // request, its leaving, or the idle deadline armed here). Nothing else
+    // touches the socket while the call is busy: the deadline and the
+    // watching read do not close it before the worker is done with it. An
+    // interim answer still being written rules it out.
     const bool sendDirect = !kTls && !continueWriting_;
+    if (sendDirect) {
+      // Bytes of a pipelined request wait already: the connection needs the
+      // answer's end at once to go on with them.
+      direct_.store(buffer_.size() > 0 ? kDirectWatched : kDirectBusy);
+      Arm(std::chrono::seconds(shared_.options.keepAliveIdleSeconds));
+    } else {
+      Disarm();
+    }
     const bool keepAliveHeader = http10_ && keepAlive_;
     const bool keepAlive = keepAlive_;
+    const void* lane = call->function->holdsModuleLock ? call->module : nullptr;
     const bool posted = shared_.workers.Post([self = this->shared_from_this(), call = std::move(*call),
                                               road = std::move(road), sendDirect, keepAliveHeader,
                                               keepAlive]() mutable {
@@ -211,26 +227,41 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         return;
       }
       RoadAnswer answer = self->shared_.road.Run(call, road);
-      if (sendDirect) {
-        const bool closeAfter = answer.close || !keepAlive;
-        std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
-        const ssize_t n = ::send(self->Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
-        boost::asio::post(self->stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
-          self->WriteRest(std::move(bytes), sent, closeAfter);
-        });
+      if (!sendDirect) {
+        boost::asio::post(self->stream_.get_executor(),
+                          [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
         return;
       }
-      boost::asio::post(self->stream_.get_executor(),
-                        [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
-    });
+      self->SendDirect(answer, keepAliveHeader, keepAlive);
+    }, lane);
     if (!posted) Close();
     else Read();
+  }
+
+  // On a worker: sends the answer on the socket itself. A stopping pool
+  // that drops this job leaves the connection busy until the server ends.
+  void SendDirect(const RoadAnswer& answer, bool keepAliveHeader, bool keepAlive) {
+    const bool closeAfter = answer.close || !keepAlive;
+    std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);
+    const ssize_t n = ::send(Socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+    auto self = this->shared_from_this();
+    if (sent == bytes.size() && !closeAfter) {
+      answeredAt_.store(std::chrono::steady_clock::now());
+      // From here on the worker touches nothing of the connection.
+      if (direct_.exchange(kDirectSent) != kDirectWatched) return;
+      boost::asio::post(stream_.get_executor(), [self] { self->FinishDirectAnswer(); });
+      return;
+    }
+    boost::asio::post(stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
+      self->WriteRest(std::move(bytes), sent, closeAfter);
+    });
   }
 
   // The part of a directly sent answer that the socket did not take at once.
   void WriteRest(std::string bytes, std::size_t sent, bool closeAfter) {
     if (phase_ == Phase::Closed) return;
+    direct_.store(kDirectNone);
     phase_ = Phase::Writing;
     closeAfter_ = closeAfter;
     if (sent == bytes.size()) return OnWritten({});
@@ -308,23 +339,68 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     phase_ = Phase::Closed;
     peerClosed_ = true;
     Disarm();
+    // The waiting timer holds the connection; it goes now.
+    ++generation_;
+    timer_.cancel();
+    timerAt_ = kNoDeadline;
     boost::system::error_code ignored;
     Socket().shutdown(boost::asio::socket_base::shutdown_both, ignored);
     Socket().close(ignored);
   }
 
+  // While a worker sends the answer itself: the connection wants to know
+  // when it is out (something arrived or a deadline passed). True when it
+  // was, and the connection has gone on; otherwise the worker posts
+  // FinishDirectAnswer when it is done.
+  bool WatchDirectAnswer() {
+    if (direct_.load() == kDirectNone) return false;
+    if (direct_.exchange(kDirectWatched) != kDirectSent) return false;
+    FinishDirectAnswer();
+    return true;
+  }
+
+  void FinishDirectAnswer() {
+    if (phase_ != Phase::Busy) return;
+    direct_.store(kDirectNone);
+    answered_ = true;
+    EnterIdle(answeredAt_.load());
+  }
+
+  // The connection's one deadline. Moving it later, as every request does
+  // (idle, receiving, busy, idle again), costs no timer operation: the
+  // timer waits for the earliest deadline it was set to, and when it fires
+  // early it waits again for the present one. Only a deadline earlier than
+  // the timer's (the linger after a refusal) sets it anew.
   void Arm(std::chrono::steady_clock::duration after) {
+    deadline_ = std::chrono::steady_clock::now() + after;
+    if (deadline_ < timerAt_) StartTimer(deadline_);
+  }
+  void Disarm() { deadline_ = kNoDeadline; }
+
+  void StartTimer(std::chrono::steady_clock::time_point at) {
     const unsigned generation = ++generation_;
-    timer_.expires_after(after);
+    timerAt_ = at;
+    timer_.expires_at(at);
     timer_.async_wait([self = this->shared_from_this(), generation](const boost::system::error_code& ec) {
       if (ec || generation != self->generation_) return;
-      self->Close();
+      self->OnTimer();
     });
   }
-  void Disarm() {
-    ++generation_;
-    timer_.cancel();
+
+  void OnTimer() {
+    timerAt_ = kNoDeadline;
+    if (phase_ == Phase::Closed || deadline_ == kNoDeadline) return;
+    if (std::chrono::steady_clock::now() < deadline_) return StartTimer(deadline_);
+    // A busy call's deadline only asks whether its answer is out; the idle
+    // time then counts from the answer.
+    if (phase_ == Phase::Busy) {
+      WatchDirectAnswer();
+      return;
+    }
+    Close();
   }
+
+  static constexpr std::chrono::steady_clock::time_point kNoDeadline = std::chrono::steady_clock::time_point::max();
 
   ConnectionShared& shared_;
   std::shared_ptr<std::atomic<std::size_t>> open_;
@@ -337,6 +413,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   std::string peer_;
   Phase phase_ = Phase::Idle;
   unsigned generation_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = kNoDeadline;
+  std::chrono::steady_clock::time_point timerAt_ = kNoDeadline;  // the waiting timer's, or none
   std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
   bool continueSent_ = false;
   bool continueWriting_ = false;
@@ -347,6 +425,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   bool http10_ = false;
   bool closeAfter_ = false;
   std::atomic<bool> peerClosed_{false};
+  // The answer a worker sends itself: busy, sent (the worker is done with
+  // the socket), or watched (the connection waits to hear it is out).
+  static constexpr int kDirectNone = 0, kDirectBusy = 1, kDirectSent = 2, kDirectWatched = 3;
+  std::atomic<int> direct_{kDirectNone};
+  std::atomic<std::chrono::steady_clock::time_point> answeredAt_{};
 };
 
 }  // namespace kalvex::http

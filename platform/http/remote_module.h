@@ -5,13 +5,16 @@
 //
 // The road (remote_server.h) checks the parameters before it calls a
 // handler; the handler takes the module's lock itself (the server's request
-// scope does), so a refused call never waits for it.
+// scope does), so a refused call never waits for it. A function that says
+// so in its registration (holdsModuleLock) is queued in the module's lane
+// instead, so that its call reaches the lock when it is free.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/http/remote_values.h"
@@ -25,13 +28,22 @@ class RemoteModule;
 // under the session ID calls KeepSession, so that the session is stored and
 // its close hook runs when it ends; other calls cost no stored session.
 struct CallContext {
+  CallContext(const CallParams& params, CallResult& result, const std::string& sessionId, RemoteModule& module,
+              std::string_view peer = {})
+      : params(params), result(result), sessionId(sessionId), module(module), peer(peer) {}
+
   const CallParams& params;
   CallResult& result;
   const std::string& sessionId;
   RemoteModule& module;
+  std::string_view peer;  // "address:port" of the caller, for the log
   bool sessionKept = false;
+  bool failureLogged = false;
 
   void KeepSession() { sessionKept = true; }
+  // The exception that is about to leave the handler has been logged by
+  // it; the server answers 500 without a line of its own.
+  void FailureLogged() { failureLogged = true; }
 };
 
 using RemoteHandler = std::function<void(CallContext&)>;
@@ -40,6 +52,11 @@ struct RemoteFunction {
   std::string name;
   std::vector<ParamSpec> params;
   RemoteHandler handler;
+  // The handler holds its module's lock for its work. The road then runs
+  // the module's such calls one after the other on one worker (the
+  // module's lane) rather than letting each wait on the lock with a worker
+  // of its own; the handler still takes the lock, which is then free.
+  bool holdsModuleLock = false;
 };
 
 class RemoteModule {

@@ -58,18 +58,7 @@ RoadAnswer BadRequestAnswer() {
 
 void RefusalLog::Refused(const std::string& peer, std::string_view why) {
   // The port changes with every connection; the address is the peer.
-  const std::string address = peer.substr(0, peer.rfind(':'));
-  const auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Many peers in a minute: forget the old ones rather than grow.
-    if (last_.size() > 4096) last_.clear();
-    const auto [it, fresh] = last_.try_emplace(address, now);
-    if (!fresh) {
-      if (now - it->second < std::chrono::minutes(1)) return;
-      it->second = now;
-    }
-  }
+  if (!throttle_.Admit(peer.substr(0, peer.rfind(':')))) return;
   Trace("Refused a request from " + peer + ": " + std::string(why));
 }
 
@@ -88,12 +77,12 @@ std::optional<AdmittedCall> RequestRoad::Admit(const RoadRequest& request) {
     if (module->Path() != path) continue;
     const RemoteFunction* function = module->Find(std::string(name));
     if (!function || !function->handler) break;
-    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name)};
+    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name), Json()};
   }
   return refuse("unknown remote function");
 }
 
-RoadAnswer RequestRoad::Run(const AdmittedCall& call, const RoadRequest& request) {
+std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadRequest& request) {
   Json body;
   try {
     body = Json::parse(request.body);
@@ -101,23 +90,28 @@ RoadAnswer RequestRoad::Run(const AdmittedCall& call, const RoadRequest& request
     // A parse error, but also a number JSON cannot hold ({"a":1e400}).
     return ErrorAnswer("The request body is not valid JSON");
   }
-  Json checked;
-  if (auto error = CheckParams(body, call.function->params, checked)) return ErrorAnswer(*error);
+  if (auto error = CheckParams(body, call.function->params, call.params)) return ErrorAnswer(*error);
+  return std::nullopt;
+}
 
+RoadAnswer RequestRoad::Run(AdmittedCall& call, const RoadRequest& request) {
   RemoteModule& module = *call.module;
   const std::chrono::seconds live =
       module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
   RoadAnswer answer;
+  const CallParams params(std::move(call.params));
+  CallResult result;
+  CallContext context(params, result, answer.sessionId, module, request.peer);
   try {
     answer.sessionId = sessions_.Touch(request.sessionId, live);
-    const CallParams params(std::move(checked));
-    CallResult result;
-    CallContext context{params, result, answer.sessionId, module};
     call.function->handler(context);
     if (context.sessionKept) sessions_.Keep(answer.sessionId, live);
     answer.body = DumpAnswer(result, call.name);
   } catch (const std::exception& e) {
-    Trace("Exception in " + call.name + " called from " + request.peer + ": " + e.what());
+    // One line per failure: a handler that logged its own (a database
+    // error, at most once a minute while the database is away) gets none
+    // from here.
+    if (!context.failureLogged) Trace("Exception in " + call.name + " called from " + request.peer + ": " + e.what());
     if (exceptionHook_) {
       try {
         exceptionHook_(e);

@@ -1,7 +1,7 @@
 // What happens to a request once it has arrived whole and well-formed: the
-// checks that refuse it before any module (on the I/O thread, costing no
-// worker), then on a worker the body, the declared parameters, the session
-// and the handler. Knows nothing of sockets; the connection hands it the
+// checks that refuse it before any module and the reading of the body
+// into the declared parameters (on the I/O thread, costing no worker), then
+// on a worker the session and the handler. Knows nothing of sockets; the connection hands it the
 // few header values it needs.
 //
 // Refused with "Status 400: Bad Request" and the connection closed:
@@ -16,15 +16,15 @@
 // Answered with 400 and {"Error": "..."} in English: a body that is not a
 // JSON object (a number JSON cannot hold included), a missing parameter or
 // one of the wrong type. A handler's exception gives 500 and
-// "Status 500: Internal Server Error"; its text goes to the log only.
+// "Status 500: Internal Server Error"; its text goes to the log only, in a
+// line naming the function and the peer, unless the handler has logged the
+// failure itself (CallContext::FailureLogged).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +32,7 @@
 
 #include "platform/http/remote_module.h"
 #include "platform/http/session_registry.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::http {
 
@@ -50,11 +51,13 @@ struct RoadRequest {
   std::string peer;  // "address:port", for the log
 };
 
-// A call that passed the checks: its module and function.
+// A call that passed the checks: its module and function, and once its
+// body is checked, its parameters.
 struct AdmittedCall {
   RemoteModule* module = nullptr;
   const RemoteFunction* function = nullptr;
   std::string name;  // "/module/function", for the log
+  Json params;
 };
 
 struct RoadAnswer {
@@ -75,8 +78,7 @@ class RefusalLog {
   void Refused(const std::string& peer, std::string_view why);
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::chrono::steady_clock::time_point> last_;
+  LogThrottle throttle_;
 };
 
 class RequestRoad {
@@ -89,8 +91,12 @@ class RequestRoad {
 
   // The checks before any module; nullopt: refuse (logged here).
   std::optional<AdmittedCall> Admit(const RoadRequest& request);
-  // Runs an admitted call on the calling (worker) thread.
-  RoadAnswer Run(const AdmittedCall& call, const RoadRequest& request);
+  // Reads the body into the call's declared parameters; otherwise answers
+  // the 400 that says why. Costs no worker (and keeps the work off a
+  // module's lane): a body is at most the request limit.
+  std::optional<RoadAnswer> CheckBody(AdmittedCall& call, const RoadRequest& request);
+  // Runs an admitted, checked call on the calling (worker) thread.
+  RoadAnswer Run(AdmittedCall& call, const RoadRequest& request);
 
   // A request the connection refused itself (malformed, too large).
   void LogRefusal(const std::string& peer, std::string_view why) { refusals_.Refused(peer, why); }

@@ -2,6 +2,15 @@
 // The remote handlers run here (module lock, database, evaluation, report),
 // never on the threads that read and write the sockets, so a slow handler
 // holds one worker and no connection holds one while it waits.
+//
+// A job posted to a lane (a key, one per remote module) runs after the
+// lane's earlier jobs and never beside them: one worker takes the lane and
+// runs its jobs back to back. Calls that would each hold the module's lock
+// therefore queue here, holding no worker, instead of queuing on the lock
+// with a sleeping worker each and a wake-up at every unlock; the other
+// workers stay free for the other modules. A lane gives its worker up to
+// the next waiting job after each of its own while every worker is busy,
+// so a busy lane cannot starve the rest.
 #pragma once
 
 #include <condition_variable>
@@ -10,28 +19,44 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace kalvex::http {
 
 class WorkerPool {
  public:
+  using Job = std::function<void()>;
+
   explicit WorkerPool(std::size_t threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // False once Stop has begun: the job is not taken.
-  bool Post(std::function<void()> job);
+  // False once Stop has begun: the job is not taken. A null lane: the job
+  // runs beside any other.
+  bool Post(Job job, const void* lane = nullptr);
   // Lets the running jobs end, drops the waiting ones and joins the threads.
   void Stop();
 
  private:
+  struct Lane {
+    std::deque<Job> jobs;
+    bool queued = false;  // its turn waits in ready_ or a worker runs it
+  };
+  // A job of its own, or the turn of a lane (job empty).
+  struct Turn {
+    Job job;
+    Lane* lane = nullptr;
+  };
+
   void Run();
+  void RunLane(Lane& lane, std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<Turn> ready_;
+  std::unordered_map<const void*, Lane> lanes_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

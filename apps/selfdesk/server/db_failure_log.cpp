@@ -1,5 +1,6 @@
 #include "apps/selfdesk/server/db_failure_log.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/db/db_error.h"
@@ -22,41 +23,26 @@ class FunctionScope {
   std::string previous_;
 };
 
-std::string LineOf(DbFailureKind kind, const std::string& function, const std::string& error) {
+std::string LineOf(DbFailureKind kind, const std::string& function, const std::string& error,
+                   std::string_view peer) {
   const std::string name = function.empty() ? std::string("a call") : "\"" + function + "\"";
   if (kind == DbFailureKind::NoRequestDatabase) return "Selfdesk: " + name + " got no request database: " + error;
-  return "Selfdesk: " + name + " ended by a database error: " + error;
+  std::string line = "Selfdesk: " + name + " ended by a database error: " + error;
+  if (!peer.empty()) line += " (called from " + std::string(peer) + ")";
+  return line;
 }
 
 }  // namespace
 
-bool DbFailureLog::Report(DbFailureKind kind, const std::string& function, const std::string& error) {
-  std::string line = LineOf(kind, function, error);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Kind& k = kinds_[static_cast<int>(kind)];
-    const Clock::time_point now = Now();
-    if (k.traced && now - k.last < kInterval) {
-      ++k.leftOut;
-      return false;
-    }
-    if (k.leftOut > 0) line += " (" + std::to_string(k.leftOut) + " more of this kind in the last minute)";
-    k.traced = true;
-    k.last = now;
-    k.leftOut = 0;
-  }
+bool DbFailureLog::Report(DbFailureKind kind, const std::string& function, const std::string& error,
+                          std::string_view peer) {
+  const std::optional<std::size_t> heldBack =
+      throttle_.Admit(kind == DbFailureKind::NoRequestDatabase ? "no request database" : "call failed");
+  if (!heldBack) return false;
+  std::string line = LineOf(kind, function, error, peer);
+  if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more of this kind in the last minute)";
   Trace(line);
   return true;
-}
-
-void DbFailureLog::SetClock(std::function<Clock::time_point()> now) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  now_ = std::move(now);
-}
-
-void DbFailureLog::Reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (Kind& k : kinds_) k = Kind{};
 }
 
 DbFailureLog& DatabaseFailureLog() {
@@ -74,10 +60,15 @@ void AddLoggedFunction(http::RemoteModule& module, http::RemoteFunction function
     try {
       handler(call);
     } catch (const db::DbError& e) {
-      DatabaseFailureLog().Report(DbFailureKind::CallFailed, name, e.what());
+      DatabaseFailureLog().Report(DbFailureKind::CallFailed, name, e.what(), call.peer);
+      call.FailureLogged();
       throw;
     }
   };
+  // Every remote function of Selfdesk holds its module's lock while it
+  // works (RequestScope), so the road queues its calls in the module's lane
+  // rather than letting each wait on the lock with a worker of its own.
+  function.holdsModuleLock = true;
   module.AddFunction(std::move(function));
 }
 

@@ -9,12 +9,13 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <functional>
-#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/http/remote_module.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -22,28 +23,20 @@ enum class DbFailureKind { NoRequestDatabase, CallFailed };
 
 class DbFailureLog {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = LogThrottle::Clock;
   static constexpr std::chrono::seconds kInterval{60};
 
   // Traces the failure unless a line of its kind was traced less than a
-  // minute ago; answers whether it traced.
-  bool Report(DbFailureKind kind, const std::string& function, const std::string& error);
+  // minute ago; answers whether it traced. peer, when known, is named too.
+  bool Report(DbFailureKind kind, const std::string& function, const std::string& error,
+              std::string_view peer = {});
 
   // Tests move the clock instead of waiting.
-  void SetClock(std::function<Clock::time_point()> now);
-  void Reset();
+  void SetClock(std::function<Clock::time_point()> now) { throttle_.SetClock(std::move(now)); }
+  void Reset() { throttle_.Reset(); }
 
  private:
-  struct Kind {
-    bool traced = false;
-    Clock::time_point last{};
-    std::size_t leftOut = 0;
-  };
-  Clock::time_point Now() const { return now_ ? now_() : Clock::now(); }
-
-  std::mutex mutex_;
-  std::function<Clock::time_point()> now_;
-  Kind kinds_[2];
+  LogThrottle throttle_{kInterval};
 };
 
 // The one log of the process.
@@ -54,7 +47,9 @@ const std::string& CurrentRemoteFunction();
 
 // Adds the function to the module so that, while it runs, its name is the
 // thread's CurrentRemoteFunction and a database error that leaves it is
-// logged before it goes on to the HTTP server.
+// logged here (with the caller) before it goes on to the HTTP server, which
+// then answers 500 without a second line. The function holds its
+// module's lock (RequestScope): its calls run in the module's lane.
 void AddLoggedFunction(http::RemoteModule& module, http::RemoteFunction function);
 
 }  // namespace kalvex::selfdesk

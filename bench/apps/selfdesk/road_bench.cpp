@@ -6,23 +6,24 @@
 //                              check and the module lock.
 //   Bare/ServerOwn/<clients>   the yardstick: a bare Boost.Beast handler
 //                              answering the same bytes.
-//   Road/PinLogin    a call doing the PIN log-in's reads (personnel number,
-//                    employee row, employment) on a request database of the
-//                    SQLite data database.
+//   Road/PinLogin    "/common/login" as the module runs it: the module's
+//                    lock and the landed log-in check (CheckESSLogin) with
+//                    the right PIN, on the SQLite data database (200
+//                    employees); what the road costs a real log-in.
 //
 // Counters: requests per second and the 99th percentile of the latency in ms.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
+#include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/request_scope.h"
 #include "bench/apps/selfdesk/load_clients.h"
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
-#include "model/bookings/anwesenheit.h"
-#include "model/master/mitarbeiter_table.h"
 #include "platform/http/remote_server.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
@@ -47,7 +48,8 @@ void BM_Road_ServerOwn(benchmark::State& state) {
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
                         std::lock_guard<std::mutex> lock(call.module.Lock());
                         call.result.Set("List", GehtgrundNamen);
-                      }});
+                      },
+                      /*holdsModuleLock=*/true});
   LoadModule(state, module, "/common/gglist", R"({"PNr":"1001"})", static_cast<int>(state.range(0)),
              CallsPerClient(state));
 }
@@ -59,12 +61,15 @@ void BM_Bare_ServerOwn(benchmark::State& state) {
       static_cast<int>(state.range(0)), CallsPerClient(state));
 }
 
+// The landed log-in check, as "/common/login" runs it: the module's lock
+// (RequestScope), then CheckESSLogin with its own request database.
 void BM_Road_PinLogin(benchmark::State& state) {
   db::Database* data = bench::PreparedDatabase(db::Engine::SQLite, "kalvex_data", state, [](db::Database& db) {
     testing::CreateSchemaTables(db, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten"});
     for (int i = 0; i < 200; ++i) {
-      const std::int32_t mitID =
-          testing::Insert(db, "tbl_mit", {{"PersNr", std::to_string(1000 + i)}, {"Nachname", "M"}, {"ESS_PIN", "1234"}});
+      const std::int32_t mitID = testing::Insert(
+          db, "tbl_mit", {{"PersNr", std::to_string(1000 + i)}, {"Nachname", "M"}, {"ESS_PIN", "001234"},
+                          {"ESSGeneral", true}});
       testing::Insert(db, "tbl_mit_bzeiten", {{"MitID", mitID}, {"Eintritt", testing::DateValue(1, 1, 2000)}});
     }
   });
@@ -76,21 +81,22 @@ void BM_Road_PinLogin(benchmark::State& state) {
   dm.mainSessionPool.SetActive(true);
   DBConnected = true;
 
+  std::atomic<int> refused{0};
   http::RemoteModule module("/common");
-  module.AddFunction({"login", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
+  module.AddFunction({"login",
+                      {http::Required("PNr", http::ParamType::String), http::Optional("PIN", http::ParamType::Integer, 0)},
+                      [&refused](http::CallContext& call) {
+                        selfdesk::LoginEmployee login;
                         selfdesk::RequestScope scope(call);
-                        if (!scope.OpenDatabase()) return;
-                        const std::int32_t mitID = scope.FindEmployee(call.params.AsString("PNr"));
-                        if (mitID == 0) return;
-                        tMitarbeiter m;
-                        ReadMitarbeiter(m, mitID);
-                        tObDateRange today;
-                        today.From.SetToday();
-                        today.To = today.From;
-                        call.result.Set("Employed", IsMitarbeiterBeschaeftigt(mitID, today));
-                        call.result.Set("PNr", m.PersNr);
-                      }});
-  LoadModule(state, module, "/common/login", R"({"PNr":"1042"})");
+                        const std::string persNr = call.params.AsString("PNr");
+                        const int code = selfdesk::CheckESSLogin(persNr, call.params.AsInt("PIN"), false, true, false, login);
+                        if (code != 0) ++refused;
+                        call.result.SetRes(code);
+                        selfdesk::SetLoginFields(call.result, code, persNr, login);
+                      },
+                      /*holdsModuleLock=*/true});
+  LoadModule(state, module, "/common/login", R"({"PNr":"1042","PIN":1234})");
+  if (refused > 0) state.SkipWithError("the log-in did not succeed");
   DBConnected = false;
   DestroyDataModules();
 }

@@ -139,8 +139,17 @@ TEST_F(RoadTest, OneModuleRunsOneCallAtATimeTwoModulesRunSideBySide) {
     b.join();
     return maxInside.load();
   };
-  EXPECT_EQ(runTogether("/test/slow", "/test/slow"), 1);
-  EXPECT_EQ(runTogether("/test/slow", "/other/slow"), 2);
+  struct Case {
+    const char* first;
+    const char* second;
+    int together;
+  };
+  const Case cases[] = {
+      {"/test/slow", "/test/slow", 1},       {"/test/slow", "/other/slow", 2},
+      {"/test/queued", "/test/queued", 1},   {"/test/queued", "/other/queued", 2},
+      {"/test/queued", "/test/slow", 1},     {"/test/queued", "/other/slow", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runTogether(c.first, c.second), c.together) << c.first << " " << c.second;
 }
 
 TEST_F(RoadTest, ThrowingHandlerAnswers500AndTheNextCallWorks) {

@@ -16,8 +16,8 @@
 
 namespace kalvex::http::testing {
 
-void RoadTest::AddSlow(RemoteModule& module) {
-  module.AddFunction({"slow", {}, [this](CallContext& call) {
+void RoadTest::AddSlow(RemoteModule& module, const char* name, bool holdsModuleLock) {
+  module.AddFunction({name, {}, [this](CallContext& call) {
                         std::lock_guard<std::mutex> lock(call.module.Lock());
                         const int now = ++inside;
                         int seen = maxInside.load();
@@ -28,7 +28,8 @@ void RoadTest::AddSlow(RemoteModule& module) {
                         for (int i = 0; i < 40 && inside.load() < 2; ++i)
                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
                         --inside;
-                      }});
+                      },
+                      holdsModuleLock});
 }
 
 void RoadTest::SetUp() {
@@ -44,8 +45,14 @@ void RoadTest::SetUp() {
                        call.result.SetDateTime("When", call.params.AsDateTime("When"));
                      }});
   test_.AddFunction({"throw", {}, [](CallContext&) { throw std::runtime_error("kaputt"); }});
-  AddSlow(test_);
-  AddSlow(other_);
+  test_.AddFunction({"throwLogged", {}, [](CallContext& call) {
+                       call.FailureLogged();
+                       throw std::runtime_error("logged by the handler");
+                     }});
+  AddSlow(test_, "slow", false);
+  AddSlow(other_, "slow", false);
+  AddSlow(test_, "queued", true);
+  AddSlow(other_, "queued", true);
   short_.AddFunction({"ping", {}, [](CallContext&) {}});
   AddFunctions(test_);
 

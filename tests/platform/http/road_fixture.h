@@ -1,7 +1,10 @@
 // A remote server on a free port of 127.0.0.1 with small test modules, and a
 // self-signed certificate for the HTTPS case.
-//   /test:  echo (PNr, optional Count 7, Badge "0", When), slow, throw
-//   /other: slow
+//   /test:  echo (PNr, optional Count 7, Badge "0", When), slow, queued,
+//           throw, throwLogged (says it logged its failure itself)
+//   /other: slow, queued
+// "slow" and "queued" hold the module's lock and wait for a partner call;
+// "queued" says so in its registration and runs in the module's lane.
 //   /short: ping; its sessions live one second
 #pragma once
 
@@ -38,7 +41,7 @@ class RoadTest : public ::testing::Test {
   std::atomic<int> maxInside{0};
 
  private:
-  void AddSlow(RemoteModule& module);
+  void AddSlow(RemoteModule& module, const char* name, bool holdsModuleLock);
   RemoteModule test_{"/test"};
   RemoteModule other_{"/other"};
   RemoteModule short_{"/short", 1};

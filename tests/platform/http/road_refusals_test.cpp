@@ -45,6 +45,7 @@ class RefusalTest : public testing::RoadTest {
                         gateWake_.wait_for(lock, 10s, [this] { return gateOpen_; });
                       }});
     test.AddFunction({"keep", {}, [](CallContext& call) { call.KeepSession(); }});
+    test.AddFunction({"sleepy", {}, [](CallContext&) { std::this_thread::sleep_for(1500ms); }});
     test.AddFunction({"badname", {}, [](CallContext& call) {
                         call.result.AddRow()["NN"] = std::string("M\xfcller");  // Latin-1, as another program wrote it
                       }});
@@ -195,6 +196,23 @@ TEST_F(RefusalTest, IdleKeptAliveConnectionIsClosed) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2900ms);
 }
 
+// A call that outlasts the idle time keeps its connection; the idle time
+// counts from the answer, which the worker sent itself.
+TEST_F(RefusalTest, CallLongerThanTheIdleTimeKeepsItsConnection) {
+  RawClient client(server->BoundPort());
+  ASSERT_TRUE(client.Send(PostBytes("/test/sleepy", "{}")));
+  std::this_thread::sleep_for(2000ms);  // answered at 1.5 s, idle since
+  ASSERT_TRUE(client.Send(PostBytes("/test/echo", kEcho)));
+  const auto echoSent = std::chrono::steady_clock::now();
+  const RawClient::Received got = client.Receive(3s);
+  EXPECT_EQ(CountAnswers(got.bytes), 2);
+  EXPECT_EQ(handlerRuns, 1);
+  EXPECT_TRUE(got.closed);
+  const auto idle = std::chrono::steady_clock::now() - echoSent;
+  EXPECT_GT(idle, 800ms);
+  EXPECT_LT(idle, 2900ms);
+}
+
 // The only worker is held in the gate; the echo call waits behind it and its
 // client leaves (closes, or half-closes, which looks the same). When the
 // worker is free, the echo is dropped. A client that stays is answered.
@@ -314,7 +332,11 @@ TEST_F(RefusalTest, HandlerExceptionIsLoggedWithFunctionAndPeerButNotAnswered) {
     lines.emplace_back(line);
   });
   auto res = NewClient().Post("/test/throw", KeyHeaders(), "{}", "application/json");
+  // A handler that logged its failure itself gets no second line.
+  auto logged = NewClient().Post("/test/throwLogged", KeyHeaders(), "{}", "application/json");
   SetTraceSink(previous);
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(logged->status, 500);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 500);
   EXPECT_EQ(res->body, kInternalErrorBody);

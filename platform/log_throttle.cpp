@@ -1,0 +1,32 @@
+#include "platform/log_throttle.h"
+
+#include <utility>
+
+namespace kalvex {
+
+std::optional<std::size_t> LogThrottle::Admit(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Clock::time_point now = now_ ? now_() : Clock::now();
+  if (entries_.size() >= maxKeys_ && entries_.find(key) == entries_.end()) entries_.clear();
+  const auto [it, fresh] = entries_.try_emplace(key, Entry{now, 0});
+  if (fresh) return 0;
+  Entry& entry = it->second;
+  if (now - entry.last < interval_) {
+    ++entry.heldBack;
+    return std::nullopt;
+  }
+  entry.last = now;
+  return std::exchange(entry.heldBack, 0);
+}
+
+void LogThrottle::SetClock(std::function<Clock::time_point()> now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  now_ = std::move(now);
+}
+
+void LogThrottle::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.clear();
+}
+
+}  // namespace kalvex

@@ -1,0 +1,134 @@
+// The worker pool's lanes: one job of a lane at a time and in order, the
+// other lanes and the plain jobs beside it, a busy lane yielding to waiting
+// jobs when every worker is busy, and the waiting jobs dropped at stop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/http/worker_pool.h"
+
+namespace kalvex::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the order in which jobs ran.
+class Journal {
+ public:
+  void Add(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.push_back(id);
+  }
+  std::vector<int> Ids() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> ids_;
+};
+
+TEST(WorkerPoolLanes, OneJobOfALaneAtATimeInOrderOthersBeside) {
+  WorkerPool pool(4);
+  const int laneA = 0, laneB = 0;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> blockerStarted, otherLaneRan, plainRan;
+  Journal journal;
+  pool.Post(
+      [&] {
+        blockerStarted.set_value();
+        released.wait();
+        journal.Add(1);
+      },
+      &laneA);
+  blockerStarted.get_future().wait();
+  pool.Post([&] { journal.Add(2); }, &laneA);
+  pool.Post([&] { otherLaneRan.set_value(); }, &laneB);
+  pool.Post([&] { plainRan.set_value(); });
+  // Lane A's first job blocks; lane B and the plain job do not wait for it.
+  EXPECT_EQ(otherLaneRan.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(plainRan.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(journal.Ids().empty());
+  release.set_value();
+
+  // Many jobs of one lane on four workers: never two inside, in order.
+  std::atomic<int> inside{0}, maxInside{0};
+  std::promise<void> last;
+  for (int i = 3; i < 200; ++i) {
+    pool.Post(
+        [&, i] {
+          const int now = ++inside;
+          if (now > maxInside) maxInside = now;
+          journal.Add(i);
+          --inside;
+          if (i == 199) last.set_value();
+        },
+        &laneA);
+  }
+  ASSERT_EQ(last.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(maxInside.load(), 1);
+  const std::vector<int> ids = journal.Ids();
+  ASSERT_EQ(ids.size(), 199u);
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i) + 1);
+}
+
+TEST(WorkerPoolLanes, BusyLaneLetsAWaitingJobInWhenEveryWorkerIsBusy) {
+  WorkerPool pool(1);
+  const int lane = 0;
+  std::promise<void> release, started, done;
+  std::shared_future<void> released = release.get_future().share();
+  Journal journal;
+  pool.Post(
+      [&] {
+        started.set_value();
+        released.wait();
+        journal.Add(1);
+      },
+      &lane);
+  started.get_future().wait();
+  for (int i = 2; i <= 5; ++i) pool.Post([&, i] { journal.Add(i); }, &lane);
+  pool.Post([&] { journal.Add(100); });
+  pool.Post([&] { done.set_value(); }, &lane);
+  release.set_value();
+  ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
+  // The plain job came after the lane's first job had started; it runs
+  // before the lane's next one rather than after all of them.
+  EXPECT_EQ(journal.Ids(), (std::vector<int>{1, 100, 2, 3, 4, 5}));
+}
+
+TEST(WorkerPoolLanes, StopDropsTheWaitingJobsOfLanesUnrun) {
+  auto held = std::make_shared<int>(0);
+  std::atomic<int> ran{0};
+  {
+    WorkerPool pool(1);
+    const int lane = 0;
+    std::promise<void> started;
+    pool.Post(
+        [&] {
+          started.set_value();
+          std::this_thread::sleep_for(100ms);
+          ++ran;
+        },
+        &lane);
+    started.get_future().wait();
+    for (int i = 0; i < 3; ++i) pool.Post([&, held] { ++ran; }, &lane);
+    pool.Post([&, held] { ++ran; });
+    EXPECT_EQ(held.use_count(), 5);
+    pool.Stop();
+    EXPECT_FALSE(pool.Post([&] { ++ran; }, &lane));
+    // What the dropped jobs held is let go by the time Stop returns.
+    EXPECT_EQ(held.use_count(), 1);
+  }
+  EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
+}  // namespace kalvex::http

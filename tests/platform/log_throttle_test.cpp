@@ -1,0 +1,46 @@
+#include "platform/log_throttle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace kalvex {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(LogThrottle, OneLinePerKeyAndIntervalWithTheHeldBackCount) {
+  LogThrottle throttle(seconds(60));
+  auto now = LogThrottle::Clock::now();
+  throttle.SetClock([&now] { return now; });
+
+  EXPECT_EQ(throttle.Admit("a"), std::optional<std::size_t>(0));
+  EXPECT_EQ(throttle.Admit("b"), std::optional<std::size_t>(0));  // keys apart
+  now += seconds(59);
+  EXPECT_EQ(throttle.Admit("a"), std::nullopt);
+  EXPECT_EQ(throttle.Admit("a"), std::nullopt);
+  // The interval counts from the line written, not from the held ones.
+  now += seconds(1);
+  EXPECT_EQ(throttle.Admit("a"), std::optional<std::size_t>(2));
+  EXPECT_EQ(throttle.Admit("a"), std::nullopt);
+  now += seconds(60);
+  EXPECT_EQ(throttle.Admit("a"), std::optional<std::size_t>(1));
+
+  throttle.Reset();
+  EXPECT_EQ(throttle.Admit("a"), std::optional<std::size_t>(0));
+}
+
+TEST(LogThrottle, ManyKeysAreForgottenRatherThanKept) {
+  LogThrottle throttle(seconds(60), 3);
+  for (const char* key : {"a", "b", "c"}) EXPECT_TRUE(throttle.Admit(key));
+  EXPECT_FALSE(throttle.Admit("a"));
+  // A fourth key clears the table: "a" may write again at once.
+  EXPECT_TRUE(throttle.Admit("d"));
+  EXPECT_TRUE(throttle.Admit("a"));
+  EXPECT_FALSE(throttle.Admit("d"));
+}
+
+}  // namespace
+}  // namespace kalvex

@@ -82,7 +82,7 @@ TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0
 std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
 
 // Adds the orders booked in the range, each with the whole tree of its top
-// order, to "##projsel": the trees in the order of their first booked order
+// order, to the emptied "##projsel": the trees in the order of their first booked order
 // by RecNo, each node once. The top orders of all booked orders are found
 // together, so the page costs the same few statements for any size of tree.
 // Answers the rows added.
@@ -103,7 +103,8 @@ std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
                              "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
                              "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
                              " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
-                             " WHERE RecNo > 0");
+                             " WHERE RecNo > 0",
+                             TableState::Empty);
 }
 
 // The level numbers the page's three tables take: the Nummer of the first,

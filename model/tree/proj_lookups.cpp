@@ -49,19 +49,25 @@ struct TopCandidate {
 };
 
 std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
+  // The running maximum of the right bounds is kept here rather than asked
+  // of the engine as a window: the bounds come in the index's order either
+  // way, and the window's spool cost more than the rows it saved.
   db::Query q(db);
-  q.Add("SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,");
-  q.Add(" MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT");
-  q.Add(" FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w");
-  q.Add(" WHERE prevRGT IS NULL OR Set_RGT > prevRGT");
-  q.Add(" ORDER BY Set_LFT, RecNo");
+  q.SetSQL("SELECT RecNo, Set_LFT, Set_RGT FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL"
+           " ORDER BY Set_LFT, RecNo");
   q.Open();
   std::vector<TopCandidate> candidates;
-  candidates.reserve(q.RecordCount());
+  bool first = true;
+  std::int32_t maxRgt = 0;  // of the rows before, the candidates or not
   for (; !q.Eof(); q.Next()) {
-    TopCandidate c{VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0), VarAsIntDef(q.Field(2), 0), 0};
-    c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
-    candidates.push_back(c);
+    const std::int32_t rgt = VarAsIntDef(q.Field(2), 0);
+    if (first || rgt > maxRgt) {
+      TopCandidate c{VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0), rgt, 0};
+      c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
+      candidates.push_back(c);
+      maxRgt = rgt;
+    }
+    first = false;
   }
   return candidates;
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/data/database_defaults.h"
@@ -129,6 +130,20 @@ std::size_t AppendSubtreeRowByRow(db::MemTable& table, std::int32_t recNo) {
   return static_cast<std::size_t>(table.RecordCount());
 }
 
+// Whether no two top orders' spans of bounds share a bound.
+bool SpansDisjoint(const std::vector<ProjTopOrder>& tops) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+  spans.reserve(tops.size());
+  for (const ProjTopOrder& t : tops) {
+    if (t.topLft <= t.topRgt) spans.emplace_back(t.topLft, t.topRgt);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first <= spans[i - 1].second) return false;
+  }
+  return true;
+}
+
 // The subtrees of the top orders (nodes with a level, by the left bound),
 // one top order after the other, appended to the project selection as
 // SelectProjSubtree of each would append them; a node's place is its top
@@ -141,11 +156,16 @@ std::int64_t AppendTopOrderTrees(db::MemTable& projSel, db::Database& db, const 
     subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].topLft) + ", " +
                 std::to_string(tops[i].topRgt) + ")";
   }
+  // A node in the spans of two top orders (bounds that overlap) takes the
+  // place of the first; where no spans overlap, as in any sound tree, each
+  // node is met once and needs no grouping.
+  const std::string place = "t.column1 * 4294967296 + sub.Set_LFT";
+  const bool disjoint = SpansDisjoint(tops);
   const std::string widened =
-      "SELECT sub.RecNo AS v, MIN(t.column1 * 4294967296 + sub.Set_LFT) AS k FROM (" + subtrees + ") t"
+      "SELECT sub.RecNo AS v, " + (disjoint ? place : "MIN(" + place + ")") + " AS k FROM (" + subtrees + ") t"
       " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
-      " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
-      " GROUP BY sub.RecNo";
+      " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)" +
+      (disjoint ? "" : " GROUP BY sub.RecNo");
   db::Query fill(db);
   return AddSelectToSelection(projSel, fill, widened, SourceValues::Distinct, state);
 }
@@ -287,12 +307,12 @@ bool ExpandProjSelection() {
   }
 }
 
-std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes) {
+std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes, TableState state) {
   db::MemTable& projSel = ProjSelTable();
   projSel.Open();
   db::Database& db = ModelDatabase(nullptr);
   const std::vector<ProjTopOrder> tops = DistinctTops(GetTopProjRecNosBySet(q, nodes));
-  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, TableState::MayHoldRows));
+  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, state));
 }
 
 bool SelectProjOfMitInRange(const tObDateRange& range) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/access/model_database.h"
@@ -54,9 +55,12 @@ std::string NodesSource(const std::vector<std::int32_t>& nodes) {
   return "SELECT column1 AS v, column2 AS k FROM (" + values + ") x WHERE column1 > 0";
 }
 
+// An emptied selection is said to be so, as the order page says it: both
+// forms of the statement meet the row walk.
 std::size_t SetTopOrderTrees(const std::vector<std::int32_t>& nodes) {
   db::Query q(ModelDatabase(nullptr));
-  return SelectTopOrderTrees(q, NodesSource(nodes));
+  const bool empty = ProjSelTable().RecordCount() == 0;
+  return SelectTopOrderTrees(q, NodesSource(nodes), empty ? TableState::Empty : TableState::MayHoldRows);
 }
 
 const Fillers kSets = {
@@ -280,8 +284,10 @@ class SelectionSetsTest : public TreeDbTest {
  protected:
   // Runs every case with both fillers from empty selections and compares
   // the trails.
-  void ExpectFillersAlike(const Plant& p) {
+  // With onlyCase, that case alone.
+  void ExpectFillersAlike(const Plant& p, std::string_view onlyCase = {}) {
     for (const Case& c : Cases()) {
+      if (!onlyCase.empty() && c.name != onlyCase) continue;
       SCOPED_TRACE(c.name);
       Trail trails[2];
       const Fillers* fillers[2] = {&kRowWalk, &kSets};
@@ -377,6 +383,29 @@ TEST_P(SelectionSetsTest, StandardTreeAsTheRowWalk) {
   p.ranges = {Range(D(2, 3, 2026), D(3, 3, 2026)), Range(D(3, 3, 2026), D(3, 3, 2026)),
               Range(D(1, 3, 2026), D(4, 3, 2026))};
   ExpectFillersAlike(p);
+}
+
+// Bounds that overlap (the first top order's right bound reaching the
+// second's left bound): the order page's trees as the walk takes them. The
+// second top order's own node lies in both spans and goes with the first,
+// once; its child still has the second as its top order.
+TEST_P(SelectionSetsTest, OverlappingBoundsAsTheRowWalk) {
+  const StandardTree s = BuildStandardTree();
+  auto [left, right] = std::minmax(s.t, s.b, [this](std::int32_t a, std::int32_t b) {
+    return BoundsOf(a).first < BoundsOf(b).first;
+  });
+  Exec("UPDATE tbl_proj_level SET Set_RGT = :p0 WHERE RecNo = :p1", {BoundsOf(right).first, left});
+  ASSERT_EQ(BoundsOf(left).second, BoundsOf(right).first);
+  for (std::int32_t node : {s.n, s.n1, s.b, s.b1, s.x}) AddBookingBDE(10, node, D(2, 3, 2026), 8);
+
+  Plant p;
+  p.root = s.root;
+  p.nodes = {s.root, s.t, s.x, s.n, s.n1, s.n2, s.b, s.b1, 9999};
+  p.tops = {s.t, s.b};
+  p.mits = {10};
+  p.ress = {5};
+  p.ranges = {Range(D(2, 3, 2026), D(3, 3, 2026))};
+  ExpectFillersAlike(p, "whole trees of the top orders of nodes in turn (the order page)");
 }
 
 TEST_P(SelectionSetsTest, GeneratedPlantAsTheRowWalk) {

@@ -347,6 +347,50 @@ std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view n
   return tops;
 }
 
+std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q, std::string_view source) {
+  // w holds the walk's steps: from each node (step 0) up the parents, at
+  // most ten reads, stopping at a parent that is the root (the node reached
+  // is the top order), 0 (a missing node or one without parent: none). The
+  // root is found as GetProjRootRecNo finds it.
+  std::string sql =
+      "WITH RECURSIVE rt(root) AS (SELECT COALESCE(MIN(RecNo), 0) FROM tbl_proj_level"
+      "  WHERE (Set_LFT = 1) AND (Bezeichnung = '<Alle Projekte>') AND ((EbeneID IS NULL) OR (EbeneID = 0))),"
+      " src AS (";
+  sql.append(source).append(
+      "),"
+      " w(start, node, parent, step) AS ("
+      "  SELECT CAST(s.v AS BIGINT), CAST(s.v AS BIGINT), CAST(COALESCE(p.OwnerID, 0) AS BIGINT), 0"
+      "   FROM (SELECT DISTINCT v FROM src WHERE COALESCE(v, 0) <> 0) s"
+      "   LEFT JOIN tbl_proj_level p ON (p.RecNo = s.v)"
+      "  UNION ALL"
+      "  SELECT w.start, w.parent, CAST(COALESCE(p.OwnerID, 0) AS BIGINT), w.step + 1"
+      "   FROM w CROSS JOIN rt LEFT JOIN tbl_proj_level p ON (p.RecNo = w.parent)"
+      "   WHERE w.parent <> rt.root AND w.parent <> 0 AND w.step < 9)"
+      " SELECT src.k, src.v, rt.root, a.node, n.Nummer FROM src CROSS JOIN rt"
+      " LEFT JOIN (SELECT w.start, w.node FROM w CROSS JOIN rt WHERE w.parent = rt.root AND rt.root <> 0) a"
+      "  ON (a.start = src.v)"
+      " LEFT JOIN tbl_proj_level n ON (n.RecNo = a.node)");
+  q.SetSQL(sql);
+  q.Open();
+  std::vector<KeyedTopNummer> rows;
+  for (; !q.Eof(); q.Next()) {
+    if (VarAsIntDef(q.Field(2), 0) == 0) return std::nullopt;
+    KeyedTopNummer r;
+    r.key = VarAsIntDef(q.Field(0), 0);
+    r.node = VarAsIntDef(q.Field(1), 0);
+    r.hasTop = !q.Field(3).IsNull();
+    if (r.hasTop) {
+      r.top.top = VarAsIntDef(q.Field(3), 0);
+      const Value& nummer = q.Field(4);
+      r.top.nummer = nummer.IsNull() ? std::string() : CutShortStr(nummer.AsString());
+    }
+    rows.push_back(std::move(r));
+  }
+  q.Close();
+  // Without rows the root is not seen; nothing needed a walk then.
+  return rows;
+}
+
 std::unordered_map<std::int32_t, ProjTopNummer> GetTopProjNummernByWalk(const std::vector<std::int32_t>& recNos,
                                                                         db::Database* db) {
   db::Database& database = ModelDatabase(db);

@@ -336,6 +336,31 @@ class SelectionSetsTest : public TreeDbTest {
       EXPECT_EQ(it->second.nummer, GetProjNummerByRecNo(top));
     }
     EXPECT_GT(withTop, 3u);
+    ExpectWalkInOneStatementAlike(nodes);
+  }
+
+  // The walk in one statement (the source's rows each with its node's top
+  // order) answers as GetTopProjNummernByWalk.
+  void ExpectWalkInOneStatementAlike(const Ids& nodes) {
+    const auto byWalk = GetTopProjNummernByWalk(nodes);
+    std::string values;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      values += (i ? ", (" : "VALUES (") + std::to_string(i) + ", " + std::to_string(nodes[i]) + ")";
+    }
+    db::Query q(ModelDatabase(nullptr));
+    const auto rows = ReadTopProjNummernByWalk(q, "SELECT column1 AS k, column2 AS v FROM (" + values + ") x");
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), nodes.size());
+    for (const KeyedTopNummer& r : *rows) {
+      SCOPED_TRACE(r.node);
+      ASSERT_LT(static_cast<std::size_t>(r.key), nodes.size());
+      EXPECT_EQ(r.node, nodes[static_cast<std::size_t>(r.key)]);
+      const auto it = byWalk.find(r.node);
+      ASSERT_EQ(r.hasTop, it != byWalk.end());
+      if (!r.hasTop) continue;
+      EXPECT_EQ(r.top.top, it->second.top);
+      EXPECT_EQ(r.top.nummer, it->second.nummer);
+    }
   }
 
   void AddResult(std::int32_t projID, std::int32_t mitID, std::int32_t ressID, TDateTime von, TDateTime bis,
@@ -406,6 +431,31 @@ TEST_P(SelectionSetsTest, OverlappingBoundsAsTheRowWalk) {
   p.ress = {5};
   p.ranges = {Range(D(2, 3, 2026), D(3, 3, 2026))};
   ExpectFillersAlike(p, "whole trees of the top orders of nodes in turn (the order page)");
+}
+
+// Parents' walks that end early: a chain deeper than the walk's ten steps,
+// two nodes that are each other's parent, a parent that is missing; and a
+// tree without a root, where the one statement leaves the walk to the
+// caller.
+TEST_P(SelectionSetsTest, WalkInOneStatementEndsAsTheStepwiseWalk) {
+  const StandardTree s = BuildStandardTree();
+  Ids nodes = {s.root, s.t, s.x, s.n, s.n1, s.n2, s.b, s.b1, 9999, 0};
+  std::int32_t owner = s.t;
+  for (int depth = 0; depth < 12; ++depth) {
+    owner = AddNode("deep." + std::to_string(depth), s.level[2], owner, 1);
+    nodes.push_back(owner);
+  }
+  const std::int32_t a = AddNode("ring.a", s.level[2], s.t, 2);
+  const std::int32_t b = AddNode("ring.b", s.level[3], a, 1);
+  Exec("UPDATE tbl_proj_level SET OwnerID = :p0 WHERE RecNo = :p1", {b, a});
+  const std::int32_t orphan = AddNode("orphan", s.level[3], s.x, 1);
+  Exec("UPDATE tbl_proj_level SET OwnerID = 7777 WHERE RecNo = :p0", {orphan});
+  for (std::int32_t n : {a, b, orphan}) nodes.push_back(n);
+  ExpectWalkInOneStatementAlike(nodes);
+
+  Exec("UPDATE tbl_proj_level SET Bezeichnung = 'kein Stamm' WHERE RecNo = :p0", {s.root});
+  db::Query q(ModelDatabase(nullptr));
+  EXPECT_FALSE(ReadTopProjNummernByWalk(q, "SELECT 1 AS k, " + std::to_string(s.n1) + " AS v").has_value());
 }
 
 TEST_P(SelectionSetsTest, GeneratedPlantAsTheRowWalk) {

@@ -107,6 +107,16 @@ std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
                              TableState::Empty);
 }
 
+// The orders with result rows of the kind in the range into the emptied
+// "##projsel", widened to whole top orders as the settings say.
+void SelectOrdersWithResults(int kind, const tObDateRange& range) {
+  if (GlobalSettings_BDE.RecalcExpanded) {
+    SelectProjTreesWithResults(kind, range.From, range.To);
+  } else {
+    SelectProjWithResults(kind, false, range.From, range.To);
+  }
+}
+
 // The level numbers the page's three tables take: the Nummer of the first,
 // second and third level in ascending order (GetEbeneNummerByIndex of 1, 2
 // and 3, 0 where there is no such level), in one read.
@@ -271,7 +281,7 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
   const tObDateRange range = BeginPageJob(c, recalculate);
   if (!JMSettings.RunShow) return false;
 
-  SelectProjWithResults(0, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
+  SelectOrdersWithResults(0, range);
   FillErgebnisView(c, 2);
 
   // The employees with production data that the user may see and who are
@@ -323,7 +333,7 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
   if (!JMSettings.RunShow) return false;
 
   // The orders with result rows of resources: the page shows resource rows.
-  SelectProjWithResults(2, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
+  SelectOrdersWithResults(2, range);
   FillErgebnisView(c, 3);
 
   // The resources with their availability in one query and the states of

@@ -288,11 +288,13 @@ bool SelectRessOfProjects(std::int32_t recNo, bool useSubtree) {
                                 " WHERE ProjID IN (SELECT RecNo FROM ##projsel)");
 }
 
-bool ExpandProjSelection() {
+namespace {
+
+// ExpandProjSelection on a selection known to hold rows.
+bool ExpandHeldProjSelection() {
   try {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
-    if (projSel.RecordCount() == 0) return false;
     db::Database& db = ModelDatabase(nullptr);
     // The top orders of the selected nodes, each once, in the order of its
     // first selected node; read before the selection is emptied.
@@ -305,6 +307,19 @@ bool ExpandProjSelection() {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+bool ExpandProjSelection() {
+  try {
+    db::MemTable& projSel = ProjSelTable();
+    projSel.Open();
+    if (projSel.RecordCount() == 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return ExpandHeldProjSelection();
 }
 
 std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes, TableState state) {
@@ -393,7 +408,11 @@ void SelectProjectsForRecalc(const tObDateRange* range, bool expand) {
   if (expand) ExpandProjSelection();
 }
 
-void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to) {
+namespace {
+
+// The orders with result rows of the kind touching the range (v and k: the
+// order), with its parameters set on q.
+std::string ResultsSource(db::Query& q, int kind, const tObDate& from, const tObDate& to) {
   std::string source = "SELECT ProjID AS v, ProjID AS k FROM tbl_erg_bde WHERE (COALESCE(ProjID,0) > 0) AND";
   switch (kind) {
     case 0: source += " ((COALESCE(MitID,0) > 0) OR (COALESCE(RessID,0) > 0)) AND"; break;
@@ -405,19 +424,40 @@ void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tOb
   // end of the range; the range ends with the to date's last second, all of it.
   source += " ((Von >= :FromDT AND Von < :NextDT) OR (Bis >= :FromDT AND Bis < :NextDT) OR";
   source += "  (Von <= :FromDT AND Bis >= :FromDT) OR (Von < :NextDT AND Bis >= :ToDT))";
-  db::Query q(ModelDatabase(nullptr));
   const DayBounds b = Bounds(from, to);
   q.ParamByName("FromDT") = b.from;
   q.ParamByName("ToDT") = b.lastSecond;
   q.ParamByName("NextDT") = b.next;
-  // The rows found are not counted here: only added.
+  return source;
+}
+
+}  // namespace
+
+void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to) {
+  db::Query q(ModelDatabase(nullptr));
+  const std::string source = ResultsSource(q, kind, from, to);
+  // The rows found are not counted here: only added. A selection that has
+  // just taken rows needs no count before the widening.
+  std::int64_t added = 0;
   try {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
-    AddSelectToSelection(projSel, q, source);
+    added = AddSelectToSelection(projSel, q, source);
   } catch (const std::exception&) {
   }
-  if (expand) ExpandProjSelection();
+  if (expand) added > 0 ? ExpandHeldProjSelection() : ExpandProjSelection();
+}
+
+void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to) {
+  // The widening keeps the orders' trees in the order of their first order
+  // and drops the orders themselves: so the trees can come straight from
+  // the orders, as the order page takes them from its booked orders.
+  try {
+    db::Query q(ModelDatabase(nullptr));
+    const std::string source = ResultsSource(q, kind, from, to);
+    SelectTopOrderTrees(q, source, TableState::Empty);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace kalvex

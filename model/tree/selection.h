@@ -100,5 +100,8 @@ void SelectProjectsForRecalc(const tObDateRange* range, bool expand);
 // or resources, 1: of employees, 2: of resources, other: any), without
 // emptying; then widens with expand.
 void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to);
+// SelectProjWithResults with expand into the emptied project selection, in
+// fewer statements: the same rows in the same order.
+void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to);
 
 }  // namespace kalvex

@@ -301,6 +301,28 @@ class SelectionSetsTest : public TreeDbTest {
       EXPECT_GT(trails[0].size(), 8u) << "the case selected nothing";
     }
     ExpectTopOrdersAlike(p);
+    if (onlyCase.empty()) ExpectTreesWithResultsAlike(p);
+  }
+
+  // The orders with results widened to their trees, straight into the
+  // emptied selection, as added and then widened.
+  void ExpectTreesWithResultsAlike(const Plant& p) {
+    std::size_t rows = 0;
+    for (int kind = 0; kind <= 3; ++kind) {
+      for (const tObDateRange& r : p.ranges) {
+        SCOPED_TRACE(kind);
+        Trail widened, straight;
+        Preset(ProjSelTable(), {});
+        SelectProjWithResults(kind, true, r.From, r.To);
+        Snap(ProjSelTable(), widened);
+        Preset(ProjSelTable(), {});
+        SelectProjTreesWithResults(kind, r.From, r.To);
+        Snap(ProjSelTable(), straight);
+        EXPECT_EQ(straight, widened);
+        rows += widened.size();
+      }
+    }
+    EXPECT_GT(rows, 40u) << "no orders with results";
   }
 
   // The top orders of all nodes at once answer as the single look-ups: by

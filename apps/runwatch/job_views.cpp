@@ -82,7 +82,7 @@ TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0
 std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
 
 // Adds the orders booked in the range, each with the whole tree of its top
-// order, to "##projsel": the trees in the order of their first booked order
+// order, to the emptied "##projsel": the trees in the order of their first booked order
 // by RecNo, each node once. The top orders of all booked orders are found
 // together, so the page costs the same few statements for any size of tree.
 // Answers the rows added.
@@ -103,7 +103,18 @@ std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
                              "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
                              "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
                              " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
-                             " WHERE RecNo > 0");
+                             " WHERE RecNo > 0",
+                             TableState::Empty);
+}
+
+// The orders with result rows of the kind in the range into the emptied
+// "##projsel", widened to whole top orders as the settings say.
+void SelectOrdersWithResults(int kind, const tObDateRange& range) {
+  if (GlobalSettings_BDE.RecalcExpanded) {
+    SelectProjTreesWithResults(kind, range.From, range.To);
+  } else {
+    SelectProjWithResults(kind, false, range.From, range.To);
+  }
 }
 
 // The level numbers the page's three tables take: the Nummer of the first,
@@ -270,7 +281,7 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
   const tObDateRange range = BeginPageJob(c, recalculate);
   if (!JMSettings.RunShow) return false;
 
-  SelectProjWithResults(0, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
+  SelectOrdersWithResults(0, range);
   FillErgebnisView(c, 2);
 
   // The employees with production data that the user may see and who are
@@ -322,7 +333,7 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
   if (!JMSettings.RunShow) return false;
 
   // The orders with result rows of resources: the page shows resource rows.
-  SelectProjWithResults(2, GlobalSettings_BDE.RecalcExpanded, range.From, range.To);
+  SelectOrdersWithResults(2, range);
   FillErgebnisView(c, 3);
 
   // The resources with their availability in one query and the states of

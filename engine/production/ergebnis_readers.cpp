@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "model/settings/benutzer.h"
 #include "model/settings/rights.h"
@@ -18,13 +19,14 @@ namespace {
 // The result rows at the moment: spanning it, or provisional and starting
 // or ending on its day. The day's bounds stand in place of a cast to a
 // date, which the two engines answer differently for a date-time column.
-void AddRowsAtMoment(db::Query& q, TDateTime moment) {
-  q.Add(" ((:aZeitpunkt BETWEEN e.Von AND e.Bis) OR (COALESCE(e.Provisory, FALSE) AND");
-  q.Add("  ((e.Von >= :aDayStart AND e.Von < :aDayEnd) OR (e.Bis >= :aDayStart AND e.Bis < :aDayEnd))))");
+// Sets the parameters on q and answers the condition.
+std::string RowsAtMoment(db::Query& q, TDateTime moment) {
   const TDateTime dayStart = std::floor(moment);
   q.ParamByName("aZeitpunkt") = Value::DateTime(moment);
   q.ParamByName("aDayStart") = Value::DateTime(dayStart);
   q.ParamByName("aDayEnd") = Value::DateTime(dayStart + 1.0);
+  return " ((:aZeitpunkt BETWEEN e.Von AND e.Bis) OR (COALESCE(e.Provisory, FALSE) AND"
+         "  ((e.Von >= :aDayStart AND e.Von < :aDayEnd) OR (e.Bis >= :aDayStart AND e.Bis < :aDayEnd))))";
 }
 
 void InsertSortedOnce(std::vector<std::string>& list, std::string nummer) {
@@ -43,7 +45,7 @@ bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, d
     db::Query q(database);
     q.Add("SELECT e.RecNo, e.ProjID FROM tbl_erg_bde e");
     q.Add(" WHERE e.MitID = :MitID AND");
-    AddRowsAtMoment(q, moment);
+    q.Add(RowsAtMoment(q, moment));
     q.ParamByName("MitID") = mitID;
     q.Open();
     for (; !q.Eof(); q.Next()) {
@@ -64,19 +66,30 @@ bool GetAllMitProjByZeitpunkt(std::map<std::int32_t, std::vector<std::string>>* 
   try {
     db::Database& database = ModelDatabase(db);
     db::Query q(database);
-    q.Add("SELECT e.MitID, e.ProjID FROM tbl_erg_bde e");
-    q.Add(" WHERE e.MitID IS NOT NULL AND");
-    AddRowsAtMoment(q, moment);
+    // The rows with their orders' top orders in one statement; in a tree
+    // without a root the rows are read again for the walk that answers
+    // each order itself.
+    const std::string rows = "SELECT e.MitID AS k, e.ProjID AS v FROM tbl_erg_bde e WHERE e.MitID IS NOT NULL AND" +
+                             RowsAtMoment(q, moment);
+    std::map<std::int32_t, std::vector<std::string>> found;
+    if (const auto walked = ReadTopProjNummernByWalk(q, rows)) {
+      for (const KeyedTopNummer& r : *walked) {
+        std::vector<std::string>& list = found[r.key];
+        if (r.hasTop) InsertSortedOnce(list, r.top.nummer);
+      }
+      byMit->swap(found);
+      return true;
+    }
+    q.SetSQL(rows);
     q.Open();
-    std::vector<std::pair<std::int32_t, std::int32_t>> rows;  // employee, order
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // employee, order
     std::vector<std::int32_t> orders;
     for (; !q.Eof(); q.Next()) {
-      rows.emplace_back(VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0));
-      orders.push_back(rows.back().second);
+      pairs.emplace_back(VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0));
+      orders.push_back(pairs.back().second);
     }
     const auto tops = GetTopProjNummernByWalk(orders, &database);
-    std::map<std::int32_t, std::vector<std::string>> found;
-    for (const auto& [mitID, projID] : rows) {
+    for (const auto& [mitID, projID] : pairs) {
       std::vector<std::string>& list = found[mitID];
       if (const auto top = tops.find(projID); top != tops.end()) InsertSortedOnce(list, top->second.nummer);
     }

@@ -49,19 +49,25 @@ struct TopCandidate {
 };
 
 std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
+  // The running maximum of the right bounds is kept here rather than asked
+  // of the engine as a window: the bounds come in the index's order either
+  // way, and the window's spool cost more than the rows it saved.
   db::Query q(db);
-  q.Add("SELECT RecNo, Set_LFT, Set_RGT FROM (SELECT RecNo, Set_LFT, Set_RGT,");
-  q.Add(" MAX(Set_RGT) OVER (ORDER BY Set_LFT, RecNo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS prevRGT");
-  q.Add(" FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL) w");
-  q.Add(" WHERE prevRGT IS NULL OR Set_RGT > prevRGT");
-  q.Add(" ORDER BY Set_LFT, RecNo");
+  q.SetSQL("SELECT RecNo, Set_LFT, Set_RGT FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL"
+           " ORDER BY Set_LFT, RecNo");
   q.Open();
   std::vector<TopCandidate> candidates;
-  candidates.reserve(q.RecordCount());
+  bool first = true;
+  std::int32_t maxRgt = 0;  // of the rows before, the candidates or not
   for (; !q.Eof(); q.Next()) {
-    TopCandidate c{VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0), VarAsIntDef(q.Field(2), 0), 0};
-    c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
-    candidates.push_back(c);
+    const std::int32_t rgt = VarAsIntDef(q.Field(2), 0);
+    if (first || rgt > maxRgt) {
+      TopCandidate c{VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0), rgt, 0};
+      c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
+      candidates.push_back(c);
+      maxRgt = rgt;
+    }
+    first = false;
   }
   return candidates;
 }
@@ -339,6 +345,50 @@ std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view n
   }
   q.Close();
   return tops;
+}
+
+std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q, std::string_view source) {
+  // w holds the walk's steps: from each node (step 0) up the parents, at
+  // most ten reads, stopping at a parent that is the root (the node reached
+  // is the top order), 0 (a missing node or one without parent: none). The
+  // root is found as GetProjRootRecNo finds it.
+  std::string sql =
+      "WITH RECURSIVE rt(root) AS (SELECT COALESCE(MIN(RecNo), 0) FROM tbl_proj_level"
+      "  WHERE (Set_LFT = 1) AND (Bezeichnung = '<Alle Projekte>') AND ((EbeneID IS NULL) OR (EbeneID = 0))),"
+      " src AS (";
+  sql.append(source).append(
+      "),"
+      " w(start, node, parent, step) AS ("
+      "  SELECT CAST(s.v AS BIGINT), CAST(s.v AS BIGINT), CAST(COALESCE(p.OwnerID, 0) AS BIGINT), 0"
+      "   FROM (SELECT DISTINCT v FROM src WHERE COALESCE(v, 0) <> 0) s"
+      "   LEFT JOIN tbl_proj_level p ON (p.RecNo = s.v)"
+      "  UNION ALL"
+      "  SELECT w.start, w.parent, CAST(COALESCE(p.OwnerID, 0) AS BIGINT), w.step + 1"
+      "   FROM w CROSS JOIN rt LEFT JOIN tbl_proj_level p ON (p.RecNo = w.parent)"
+      "   WHERE w.parent <> rt.root AND w.parent <> 0 AND w.step < 9)"
+      " SELECT src.k, src.v, rt.root, a.node, n.Nummer FROM src CROSS JOIN rt"
+      " LEFT JOIN (SELECT w.start, w.node FROM w CROSS JOIN rt WHERE w.parent = rt.root AND rt.root <> 0) a"
+      "  ON (a.start = src.v)"
+      " LEFT JOIN tbl_proj_level n ON (n.RecNo = a.node)");
+  q.SetSQL(sql);
+  q.Open();
+  std::vector<KeyedTopNummer> rows;
+  for (; !q.Eof(); q.Next()) {
+    if (VarAsIntDef(q.Field(2), 0) == 0) return std::nullopt;
+    KeyedTopNummer r;
+    r.key = VarAsIntDef(q.Field(0), 0);
+    r.node = VarAsIntDef(q.Field(1), 0);
+    r.hasTop = !q.Field(3).IsNull();
+    if (r.hasTop) {
+      r.top.top = VarAsIntDef(q.Field(3), 0);
+      const Value& nummer = q.Field(4);
+      r.top.nummer = nummer.IsNull() ? std::string() : CutShortStr(nummer.AsString());
+    }
+    rows.push_back(std::move(r));
+  }
+  q.Close();
+  // Without rows the root is not seen; nothing needed a walk then.
+  return rows;
 }
 
 std::unordered_map<std::int32_t, ProjTopNummer> GetTopProjNummernByWalk(const std::vector<std::int32_t>& recNos,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,5 +96,20 @@ struct ProjTopNummer {
 };
 std::unordered_map<std::int32_t, ProjTopNummer> GetTopProjNummernByWalk(const std::vector<std::int32_t>& recNos,
                                                                         db::Database* db = nullptr);
+
+// The same walk in one statement for the nodes of the rows of a SELECT: the
+// source names k (any key of the caller's) and v (the node); each of its
+// rows comes back once, in no particular order, with the top order of its
+// node and that order's Nummer where the walk finds one. q is a query on the
+// tree's database that carries the source's parameters; its text is
+// replaced. Answers nothing (nullopt) when the tree has no root, where the
+// walk does not start and GetTopProjNummernByWalk answers each node itself.
+// Errors reach the caller.
+struct KeyedTopNummer {
+  std::int32_t key = 0, node = 0;
+  bool hasTop = false;
+  ProjTopNummer top;
+};
+std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q, std::string_view source);
 
 }  // namespace kalvex

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/data/database_defaults.h"
@@ -129,6 +130,20 @@ std::size_t AppendSubtreeRowByRow(db::MemTable& table, std::int32_t recNo) {
   return static_cast<std::size_t>(table.RecordCount());
 }
 
+// Whether no two top orders' spans of bounds share a bound.
+bool SpansDisjoint(const std::vector<ProjTopOrder>& tops) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+  spans.reserve(tops.size());
+  for (const ProjTopOrder& t : tops) {
+    if (t.topLft <= t.topRgt) spans.emplace_back(t.topLft, t.topRgt);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first <= spans[i - 1].second) return false;
+  }
+  return true;
+}
+
 // The subtrees of the top orders (nodes with a level, by the left bound),
 // one top order after the other, appended to the project selection as
 // SelectProjSubtree of each would append them; a node's place is its top
@@ -141,11 +156,16 @@ std::int64_t AppendTopOrderTrees(db::MemTable& projSel, db::Database& db, const 
     subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].topLft) + ", " +
                 std::to_string(tops[i].topRgt) + ")";
   }
+  // A node in the spans of two top orders (bounds that overlap) takes the
+  // place of the first; where no spans overlap, as in any sound tree, each
+  // node is met once and needs no grouping.
+  const std::string place = "t.column1 * 4294967296 + sub.Set_LFT";
+  const bool disjoint = SpansDisjoint(tops);
   const std::string widened =
-      "SELECT sub.RecNo AS v, MIN(t.column1 * 4294967296 + sub.Set_LFT) AS k FROM (" + subtrees + ") t"
+      "SELECT sub.RecNo AS v, " + (disjoint ? place : "MIN(" + place + ")") + " AS k FROM (" + subtrees + ") t"
       " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
-      " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)"
-      " GROUP BY sub.RecNo";
+      " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)" +
+      (disjoint ? "" : " GROUP BY sub.RecNo");
   db::Query fill(db);
   return AddSelectToSelection(projSel, fill, widened, SourceValues::Distinct, state);
 }
@@ -268,11 +288,13 @@ bool SelectRessOfProjects(std::int32_t recNo, bool useSubtree) {
                                 " WHERE ProjID IN (SELECT RecNo FROM ##projsel)");
 }
 
-bool ExpandProjSelection() {
+namespace {
+
+// ExpandProjSelection on a selection known to hold rows.
+bool ExpandHeldProjSelection() {
   try {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
-    if (projSel.RecordCount() == 0) return false;
     db::Database& db = ModelDatabase(nullptr);
     // The top orders of the selected nodes, each once, in the order of its
     // first selected node; read before the selection is emptied.
@@ -287,12 +309,25 @@ bool ExpandProjSelection() {
   }
 }
 
-std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes) {
+}  // namespace
+
+bool ExpandProjSelection() {
+  try {
+    db::MemTable& projSel = ProjSelTable();
+    projSel.Open();
+    if (projSel.RecordCount() == 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return ExpandHeldProjSelection();
+}
+
+std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes, TableState state) {
   db::MemTable& projSel = ProjSelTable();
   projSel.Open();
   db::Database& db = ModelDatabase(nullptr);
   const std::vector<ProjTopOrder> tops = DistinctTops(GetTopProjRecNosBySet(q, nodes));
-  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, TableState::MayHoldRows));
+  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, state));
 }
 
 bool SelectProjOfMitInRange(const tObDateRange& range) {
@@ -373,7 +408,11 @@ void SelectProjectsForRecalc(const tObDateRange* range, bool expand) {
   if (expand) ExpandProjSelection();
 }
 
-void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to) {
+namespace {
+
+// The orders with result rows of the kind touching the range (v and k: the
+// order), with its parameters set on q.
+std::string ResultsSource(db::Query& q, int kind, const tObDate& from, const tObDate& to) {
   std::string source = "SELECT ProjID AS v, ProjID AS k FROM tbl_erg_bde WHERE (COALESCE(ProjID,0) > 0) AND";
   switch (kind) {
     case 0: source += " ((COALESCE(MitID,0) > 0) OR (COALESCE(RessID,0) > 0)) AND"; break;
@@ -385,19 +424,40 @@ void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tOb
   // end of the range; the range ends with the to date's last second, all of it.
   source += " ((Von >= :FromDT AND Von < :NextDT) OR (Bis >= :FromDT AND Bis < :NextDT) OR";
   source += "  (Von <= :FromDT AND Bis >= :FromDT) OR (Von < :NextDT AND Bis >= :ToDT))";
-  db::Query q(ModelDatabase(nullptr));
   const DayBounds b = Bounds(from, to);
   q.ParamByName("FromDT") = b.from;
   q.ParamByName("ToDT") = b.lastSecond;
   q.ParamByName("NextDT") = b.next;
-  // The rows found are not counted here: only added.
+  return source;
+}
+
+}  // namespace
+
+void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to) {
+  db::Query q(ModelDatabase(nullptr));
+  const std::string source = ResultsSource(q, kind, from, to);
+  // The rows found are not counted here: only added. A selection that has
+  // just taken rows needs no count before the widening.
+  std::int64_t added = 0;
   try {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
-    AddSelectToSelection(projSel, q, source);
+    added = AddSelectToSelection(projSel, q, source);
   } catch (const std::exception&) {
   }
-  if (expand) ExpandProjSelection();
+  if (expand) added > 0 ? ExpandHeldProjSelection() : ExpandProjSelection();
+}
+
+void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to) {
+  // The widening keeps the orders' trees in the order of their first order
+  // and drops the orders themselves: so the trees can come straight from
+  // the orders, as the order page takes them from its booked orders.
+  try {
+    db::Query q(ModelDatabase(nullptr));
+    const std::string source = ResultsSource(q, kind, from, to);
+    SelectTopOrderTrees(q, source, TableState::Empty);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace kalvex

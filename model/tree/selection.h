@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "common/core/obdate.h"
+#include "model/tree/selection_set.h"
 
 namespace kalvex {
 
@@ -72,9 +73,12 @@ bool ExpandProjSelection();
 // GetTopProjRecNoBySet for each node in turn and adding each new top
 // order's subtree (OpenProjSubtree, AddToSelection) gives, in a handful of
 // statements whatever the number of nodes. q is a query on the main
-// database carrying the source's parameters; its text is replaced. Answers
-// the rows added. Errors reach the caller.
-std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes);
+// database carrying the source's parameters; its text is replaced. A caller
+// that has just emptied the selection says so with TableState::Empty, which
+// spares the statement its look-ups of the rows held. Answers the rows
+// added. Errors reach the caller.
+std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes,
+                                TableState state = TableState::MayHoldRows);
 // Adds the orders booked by the selected employees (resources) in the range
 // that are not selected yet. False when the employee (resource) selection is
 // empty, nothing was found or on an error.
@@ -96,5 +100,8 @@ void SelectProjectsForRecalc(const tObDateRange* range, bool expand);
 // or resources, 1: of employees, 2: of resources, other: any), without
 // emptying; then widens with expand.
 void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tObDate& to);
+// SelectProjWithResults with expand into the emptied project selection, in
+// fewer statements: the same rows in the same order.
+void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to);
 
 }  // namespace kalvex

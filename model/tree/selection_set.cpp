@@ -35,7 +35,13 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
   // The rows go in in their numbers' order, so a table iterated in insertion
   // order lists them as the walk left them.
   select.append(" ORDER BY ").append(order);
-  q.SetSQL(d.InsertIgnoringDuplicates(name, "RecNo, iSortOrder", select));
+  // Distinct values into an empty table meet no unique index twice: a plain
+  // INSERT, without the per-row conflict check that costs PostgreSQL as much
+  // again as the insert itself.
+  const std::string columns = "RecNo, iSortOrder";
+  q.SetSQL(empty && values == SourceValues::Distinct
+               ? "INSERT INTO " + name + " (" + columns + ") " + select
+               : d.InsertIgnoringDuplicates(name, columns, select));
   return q.ExecSQL();
 }
 

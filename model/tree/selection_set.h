@@ -30,7 +30,9 @@ enum class TableState { MayHoldRows, Empty };
 // The source is a SELECT naming two columns: v, the value to append (NULL
 // counts as 0), and k, the order in which the walk would meet its rows (for
 // a value that comes more than once, its smallest k is its place; equal keys
-// go by value). Distinct promises non-NULL values that never repeat. `q` is
+// go by value). Distinct promises non-NULL values that never repeat; into an
+// Empty table such values go in with a plain INSERT, so a repeat would be
+// an error there. `q` is
 // a query on the table's database that carries the source's parameters; its
 // text is replaced. Answers the rows appended. Errors reach the caller.
 std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string_view source,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/access/model_database.h"
@@ -54,9 +55,12 @@ std::string NodesSource(const std::vector<std::int32_t>& nodes) {
   return "SELECT column1 AS v, column2 AS k FROM (" + values + ") x WHERE column1 > 0";
 }
 
+// An emptied selection is said to be so, as the order page says it: both
+// forms of the statement meet the row walk.
 std::size_t SetTopOrderTrees(const std::vector<std::int32_t>& nodes) {
   db::Query q(ModelDatabase(nullptr));
-  return SelectTopOrderTrees(q, NodesSource(nodes));
+  const bool empty = ProjSelTable().RecordCount() == 0;
+  return SelectTopOrderTrees(q, NodesSource(nodes), empty ? TableState::Empty : TableState::MayHoldRows);
 }
 
 const Fillers kSets = {
@@ -280,8 +284,10 @@ class SelectionSetsTest : public TreeDbTest {
  protected:
   // Runs every case with both fillers from empty selections and compares
   // the trails.
-  void ExpectFillersAlike(const Plant& p) {
+  // With onlyCase, that case alone.
+  void ExpectFillersAlike(const Plant& p, std::string_view onlyCase = {}) {
     for (const Case& c : Cases()) {
+      if (!onlyCase.empty() && c.name != onlyCase) continue;
       SCOPED_TRACE(c.name);
       Trail trails[2];
       const Fillers* fillers[2] = {&kRowWalk, &kSets};
@@ -295,6 +301,28 @@ class SelectionSetsTest : public TreeDbTest {
       EXPECT_GT(trails[0].size(), 8u) << "the case selected nothing";
     }
     ExpectTopOrdersAlike(p);
+    if (onlyCase.empty()) ExpectTreesWithResultsAlike(p);
+  }
+
+  // The orders with results widened to their trees, straight into the
+  // emptied selection, as added and then widened.
+  void ExpectTreesWithResultsAlike(const Plant& p) {
+    std::size_t rows = 0;
+    for (int kind = 0; kind <= 3; ++kind) {
+      for (const tObDateRange& r : p.ranges) {
+        SCOPED_TRACE(kind);
+        Trail widened, straight;
+        Preset(ProjSelTable(), {});
+        SelectProjWithResults(kind, true, r.From, r.To);
+        Snap(ProjSelTable(), widened);
+        Preset(ProjSelTable(), {});
+        SelectProjTreesWithResults(kind, r.From, r.To);
+        Snap(ProjSelTable(), straight);
+        EXPECT_EQ(straight, widened);
+        rows += widened.size();
+      }
+    }
+    EXPECT_GT(rows, 40u) << "no orders with results";
   }
 
   // The top orders of all nodes at once answer as the single look-ups: by
@@ -330,6 +358,31 @@ class SelectionSetsTest : public TreeDbTest {
       EXPECT_EQ(it->second.nummer, GetProjNummerByRecNo(top));
     }
     EXPECT_GT(withTop, 3u);
+    ExpectWalkInOneStatementAlike(nodes);
+  }
+
+  // The walk in one statement (the source's rows each with its node's top
+  // order) answers as GetTopProjNummernByWalk.
+  void ExpectWalkInOneStatementAlike(const Ids& nodes) {
+    const auto byWalk = GetTopProjNummernByWalk(nodes);
+    std::string values;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      values += (i ? ", (" : "VALUES (") + std::to_string(i) + ", " + std::to_string(nodes[i]) + ")";
+    }
+    db::Query q(ModelDatabase(nullptr));
+    const auto rows = ReadTopProjNummernByWalk(q, "SELECT column1 AS k, column2 AS v FROM (" + values + ") x");
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), nodes.size());
+    for (const KeyedTopNummer& r : *rows) {
+      SCOPED_TRACE(r.node);
+      ASSERT_LT(static_cast<std::size_t>(r.key), nodes.size());
+      EXPECT_EQ(r.node, nodes[static_cast<std::size_t>(r.key)]);
+      const auto it = byWalk.find(r.node);
+      ASSERT_EQ(r.hasTop, it != byWalk.end());
+      if (!r.hasTop) continue;
+      EXPECT_EQ(r.top.top, it->second.top);
+      EXPECT_EQ(r.top.nummer, it->second.nummer);
+    }
   }
 
   void AddResult(std::int32_t projID, std::int32_t mitID, std::int32_t ressID, TDateTime von, TDateTime bis,
@@ -377,6 +430,54 @@ TEST_P(SelectionSetsTest, StandardTreeAsTheRowWalk) {
   p.ranges = {Range(D(2, 3, 2026), D(3, 3, 2026)), Range(D(3, 3, 2026), D(3, 3, 2026)),
               Range(D(1, 3, 2026), D(4, 3, 2026))};
   ExpectFillersAlike(p);
+}
+
+// Bounds that overlap (the first top order's right bound reaching the
+// second's left bound): the order page's trees as the walk takes them. The
+// second top order's own node lies in both spans and goes with the first,
+// once; its child still has the second as its top order.
+TEST_P(SelectionSetsTest, OverlappingBoundsAsTheRowWalk) {
+  const StandardTree s = BuildStandardTree();
+  auto [left, right] = std::minmax(s.t, s.b, [this](std::int32_t a, std::int32_t b) {
+    return BoundsOf(a).first < BoundsOf(b).first;
+  });
+  Exec("UPDATE tbl_proj_level SET Set_RGT = :p0 WHERE RecNo = :p1", {BoundsOf(right).first, left});
+  ASSERT_EQ(BoundsOf(left).second, BoundsOf(right).first);
+  for (std::int32_t node : {s.n, s.n1, s.b, s.b1, s.x}) AddBookingBDE(10, node, D(2, 3, 2026), 8);
+
+  Plant p;
+  p.root = s.root;
+  p.nodes = {s.root, s.t, s.x, s.n, s.n1, s.n2, s.b, s.b1, 9999};
+  p.tops = {s.t, s.b};
+  p.mits = {10};
+  p.ress = {5};
+  p.ranges = {Range(D(2, 3, 2026), D(3, 3, 2026))};
+  ExpectFillersAlike(p, "whole trees of the top orders of nodes in turn (the order page)");
+}
+
+// Parents' walks that end early: a chain deeper than the walk's ten steps,
+// two nodes that are each other's parent, a parent that is missing; and a
+// tree without a root, where the one statement leaves the walk to the
+// caller.
+TEST_P(SelectionSetsTest, WalkInOneStatementEndsAsTheStepwiseWalk) {
+  const StandardTree s = BuildStandardTree();
+  Ids nodes = {s.root, s.t, s.x, s.n, s.n1, s.n2, s.b, s.b1, 9999, 0};
+  std::int32_t owner = s.t;
+  for (int depth = 0; depth < 12; ++depth) {
+    owner = AddNode("deep." + std::to_string(depth), s.level[2], owner, 1);
+    nodes.push_back(owner);
+  }
+  const std::int32_t a = AddNode("ring.a", s.level[2], s.t, 2);
+  const std::int32_t b = AddNode("ring.b", s.level[3], a, 1);
+  Exec("UPDATE tbl_proj_level SET OwnerID = :p0 WHERE RecNo = :p1", {b, a});
+  const std::int32_t orphan = AddNode("orphan", s.level[3], s.x, 1);
+  Exec("UPDATE tbl_proj_level SET OwnerID = 7777 WHERE RecNo = :p0", {orphan});
+  for (std::int32_t n : {a, b, orphan}) nodes.push_back(n);
+  ExpectWalkInOneStatementAlike(nodes);
+
+  Exec("UPDATE tbl_proj_level SET Bezeichnung = 'kein Stamm' WHERE RecNo = :p0", {s.root});
+  db::Query q(ModelDatabase(nullptr));
+  EXPECT_FALSE(ReadTopProjNummernByWalk(q, "SELECT 1 AS k, " + std::to_string(s.n1) + " AS v").has_value());
 }
 
 TEST_P(SelectionSetsTest, GeneratedPlantAsTheRowWalk) {

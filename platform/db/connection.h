@@ -86,10 +86,16 @@ class Connection {
   void NoteStatement(std::string_view sql) {
     if (!mayHoldTempTables_ && !MakesNoTempTable(sql)) mayHoldTempTables_ = true;
   }
+  // The same for a text whose answer an engine keeps with its prepared
+  // statement: the test reads the whole text, which costs as much as a
+  // small statement's other work in the layer.
+  void NoteStatement(bool makesNoTempTable) {
+    if (!makesNoTempTable) mayHoldTempTables_ = true;
+  }
   void ForgetTempTables() { mayHoldTempTables_ = false; }
+  static bool MakesNoTempTable(std::string_view sql);
 
  private:
-  static bool MakesNoTempTable(std::string_view sql);
   bool mayHoldTempTables_ = false;
 };
 

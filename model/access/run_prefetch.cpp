@@ -61,9 +61,10 @@ struct Prefetch {
   std::vector<std::int32_t> order;                        // the selection in its sort order
   std::unordered_map<std::int32_t, std::size_t> position;  // employee -> place in order
   std::size_t chunk = kNoChunk;                            // the chunk whose batches are held
-  std::map<std::string, Batch> batches;                    // by kind, statement and parameters
+  std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
-  std::map<std::string, db::ResultSet> lookups;            // by statement and parameters
+  std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
+  std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
 };
 
@@ -74,35 +75,41 @@ Prefetch& State() {
   return state;
 }
 
-// A parameter value as text that tells any two values apart (a date-time
-// to the last bit, not as it would be shown).
-std::string ParamText(const Value& v) {
+// Appends a parameter value to a key so that any two values differ: the
+// kind, then the number's bytes (a date-time to the last bit) or the text.
+void AppendParam(std::string& key, const Value& v) {
+  key += static_cast<char>('0' + static_cast<int>(v.Kind()));
   switch (v.Kind()) {
-    case ValueKind::Null: return {};
-    case ValueKind::Text: return v.AsString();
-    case ValueKind::Integer: return std::to_string(v.AsInt64());
-    case ValueKind::Boolean: return v.AsBool() ? "1" : "0";
+    case ValueKind::Null: return;
+    case ValueKind::Text: key += v.AsString(); return;
+    case ValueKind::Integer: {
+      const std::int64_t n = v.AsInt64();
+      key.append(reinterpret_cast<const char*>(&n), sizeof n);
+      return;
+    }
+    case ValueKind::Boolean: key += v.AsBool() ? '1' : '0'; return;
     default: {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.17g", v.AsDouble());
-      return text;
+      const double d = v.AsDouble();
+      key.append(reinterpret_cast<const char*>(&d), sizeof d);
+      return;
     }
   }
 }
 
-// The text and the parameter values (kind and text each) as one key.
-std::string KeyOf(const std::string& sql, const db::Query& q, std::string_view skip) {
-  std::string key = sql;
+// The text and the parameters (name, kind and value each) as one key,
+// written into `key`, which keeps its buffer from one call to the next.
+void KeyOf(std::string& key, std::string_view prefix, const std::string& sql, const db::Query& q,
+           std::string_view skip) {
+  key.assign(prefix);
+  if (!prefix.empty()) key += '\x1e';
+  key += sql;
   for (const auto& [name, value] : q.Params()) {
     if (name == skip) continue;
     key += '\x1f';
     key += name;
     key += '=';
-    key += std::to_string(static_cast<int>(value.Kind()));
-    key += ':';
-    key += ParamText(value);
+    AppendParam(key, value);
   }
-  return key;
 }
 
 // The employees of the selection in the order a batch visits them, read
@@ -312,12 +319,15 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     q.Open();
     return nullptr;
   }
-  const BatchStatement statement = known->second;
+  const BatchStatement& statement = known->second;
   EnterChunk(p, ChunkOf(p, place->second));
-  const std::string key = std::string(kind.name()) + '\x1e' + KeyOf(statement.text, q, "mitid");
-  auto it = p.batches.find(key);
+  const std::string_view kindName = kind.name();
+  KeyOf(p.key, kindName, statement.text, q, "mitid");
+  auto it = p.batches.find(p.key);
   if (it == p.batches.end()) {
-    if (++p.batchCounts[std::string(kind.name()) + '\x1e' + statement.text] > kBatchesPerStatement) {
+    const std::string key = p.key;
+    const std::string countKey = std::string(kindName) + '\x1e' + statement.text;
+    if (++p.batchCounts[countKey] > kBatchesPerStatement) {
       q.Open();
       return nullptr;
     }
@@ -361,8 +371,8 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       if (keys.size() != statement.orderColumns.size() || !SortRows(fetched.rows, mitColumn, keys)) {
         // Not ours to order: from now on the engine orders this statement's
         // batches, and this one is fetched again.
+        --p.batchCounts[countKey];
         known->second = MakeOrderedBatchStatement(q.SQL());
-        --p.batchCounts[std::string(kind.name()) + '\x1e' + statement.text];
         return BatchFor(q, mitID, kind, make);
       }
     }
@@ -401,13 +411,14 @@ void OpenMasterLookup(db::Query& q) {
     q.Open();
     return;
   }
-  const std::string key = KeyOf(q.SQL(), q, {});
-  if (const auto it = p.lookups.find(key); it != p.lookups.end()) {
+  KeyOf(p.key, {}, q.SQL(), q, {});
+  if (const auto it = p.lookups.find(p.key); it != p.lookups.end()) {
     q.OpenOn(it->second);
     return;
   }
+  std::string key = p.key;
   q.Open();
-  p.lookups.emplace(key, q.Result());
+  p.lookups.emplace(std::move(key), q.Result());
 }
 
 }  // namespace kalvex

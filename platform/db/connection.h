@@ -23,6 +23,9 @@ struct ResultSet {
   std::vector<std::vector<Value>> rows;
   std::int64_t rowsAffected = 0;
   bool hasRows = false;  // the statement produced a result table (maybe empty)
+  // The storage of a one-row result's row, kept by ClearResult for the next
+  // statement's first row: a read by key then allocates no row.
+  std::vector<Value> spareRow;
 };
 
 // Empties a result for the next statement. A small one keeps its vectors'
@@ -34,6 +37,10 @@ inline void ClearResult(ResultSet& rs) {
     return;
   }
   rs.names.clear();
+  if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) {
+    rs.spareRow = std::move(rs.rows.front());
+    rs.spareRow.clear();
+  }
   rs.rows.clear();
   rs.rowsAffected = 0;
   rs.hasRows = false;

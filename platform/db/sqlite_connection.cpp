@@ -159,7 +159,8 @@ class SqliteConnection final : public Connection {
       out.names = statement.Names();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-      std::vector<Value>& row = out.rows.emplace_back();
+      std::vector<Value>& row = out.rows.emplace_back(std::move(out.spareRow));
+      out.spareRow.clear();  // moved from: empty, as a later row finds it
       row.reserve(columns);
       for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
     }

@@ -55,6 +55,12 @@ class tLohnart {
   bool NoNachtCount = false;
   bool DATEV_BS = false;
   bool Intern = false;  // the evaluation's own internal wage types; never read from a row
+  // The evaluation's handle of Nummer (a number the process gives each
+  // wage-type text once), set by the lists that keep wage types for a run,
+  // with the Nummer it was found for: a copy whose Nummer changed since
+  // does not match HandleNummer, and its handle is not used. 0: none set.
+  std::uint32_t NummerHandle = 0;
+  std::string HandleNummer;
 
   // A factor of 0 never exists: reading 0 gives 1.0, writing 0 stores 1.0,
   // so a wage type without a factor counts 1:1.

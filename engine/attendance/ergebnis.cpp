@@ -190,16 +190,6 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   }
 }
 
-tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) {
-  if (!HasDay(index)) ThrowIndexOutOfBounds(index, FirstIndex, DayCount + 7);
-  return days_[static_cast<std::size_t>(index - FirstIndex)];
-}
-
-const tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) const {
-  if (!HasDay(index)) ThrowIndexOutOfBounds(index, FirstIndex, DayCount + 7);
-  return days_[static_cast<std::size_t>(index - FirstIndex)];
-}
-
 tErgebnis_Woche& tErgebnis_PZE_Vorstufe::Week(std::int32_t j) {
   if (j < 0 || j >= static_cast<std::int32_t>(weeks_.size())) ThrowIndexOutOfBounds(j, 0, kWeekCount - 1);
   weeksTouched_ = std::max(weeksTouched_, j + 1);  // a week handed out may be written

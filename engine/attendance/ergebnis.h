@@ -244,6 +244,17 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   tTagesregeln emptyDayRule_;
 };
 
+// Inline: the steps ask for days in every loop.
+inline tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) {
+  if (!HasDay(index)) ThrowIndexOutOfBounds(index, FirstIndex, DayCount + 7);
+  return days_[static_cast<std::size_t>(index - FirstIndex)];
+}
+
+inline const tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) const {
+  if (!HasDay(index)) ThrowIndexOutOfBounds(index, FirstIndex, DayCount + 7);
+  return days_[static_cast<std::size_t>(index - FirstIndex)];
+}
+
 class tErgebnis_PZE : public tErgebnis_PZE_Vorstufe {};
 
 // ---- calculation week ----

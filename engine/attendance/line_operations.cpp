@@ -19,6 +19,13 @@ std::int32_t WindowEnd(const tObTimeRange& w) {
   return e < w.Start.GetSeconds() ? e + kSecondsOfDay : e;
 }
 
+// The handle of a wage type's Nummer: the one its run's list noted, when
+// it still belongs to that Nummer.
+WageTypeHandle HandleOf(const tLohnart& wageType) {
+  if (wageType.NummerHandle != 0 && wageType.HandleNummer == wageType.Nummer) return wageType.NummerHandle;
+  return WageTypeHandleOf(wageType.Nummer);
+}
+
 // The lines of one wage type, found by handle: the number's handle is
 // looked up once per operation, then each line compares a number. A number
 // longer than a line holds matches no line, as its text would not.
@@ -26,6 +33,8 @@ class WageTypeMatch {
  public:
   explicit WageTypeMatch(std::string_view nummer)
       : fits_(nummer.size() <= WageTypeNumber::kMaxLength), handle_(fits_ ? WageTypeHandleOf(nummer) : 0) {}
+  explicit WageTypeMatch(const tLohnart& wageType)
+      : fits_(wageType.Nummer.size() <= WageTypeNumber::kMaxLength), handle_(fits_ ? HandleOf(wageType) : 0) {}
   bool operator()(const tBewertungsEintrag& line) const { return fits_ && line.WageType.Handle() == handle_; }
 
  private:
@@ -36,7 +45,7 @@ class WageTypeMatch {
 // An empty Nummer selects every line.
 class WageTypeSelection {
  public:
-  explicit WageTypeSelection(const tLohnart& wageType) : all_(wageType.Nummer.empty()), match_(wageType.Nummer) {}
+  explicit WageTypeSelection(const tLohnart& wageType) : all_(wageType.Nummer.empty()), match_(wageType) {}
   bool operator()(const tBewertungsEintrag& line) const { return all_ || match_(line); }
 
  private:
@@ -49,7 +58,7 @@ std::uint8_t AccountOrNone(std::int32_t account) {
 }
 
 void SetWageType(tBewertungsEintrag& line, const tLohnart& wageType) {
-  line.WageType = wageType.Nummer;
+  line.WageType.Assign(wageType.Nummer, HandleOf(wageType));
   line.Internal = wageType.Intern;
 }
 
@@ -329,7 +338,7 @@ std::int32_t SumOverlap(tBewertungsListe& lines, const tObTimeRange& window, con
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
   std::int32_t sum = 0;
-  const WageTypeMatch selected(wageType.Nummer);
+  const WageTypeMatch selected(wageType);
   for (tBewertungsEintrag& line : lines) {
     Overlap o;
     if (!selected(line) || !FindOverlap(line, ws, we, o)) continue;
@@ -355,7 +364,7 @@ bool FindOverlapping(const tBewertungsListe& lines, const tObTimeRange& window, 
   if (wageType.Nummer.empty()) return false;
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
-  const WageTypeMatch selected(wageType.Nummer);
+  const WageTypeMatch selected(wageType);
   for (const tBewertungsEintrag& line : lines) {
     Overlap o;
     if (selected(line) && FindOverlap(line, ws, we, o)) {
@@ -368,7 +377,7 @@ bool FindOverlapping(const tBewertungsListe& lines, const tObTimeRange& window, 
 
 std::int32_t SumMinutes(const tBewertungsListe& lines, const tLohnart& wageType) {
   std::int32_t sum = 0;
-  const WageTypeMatch selected(wageType.Nummer);
+  const WageTypeMatch selected(wageType);
   for (const tBewertungsEintrag& line : lines) {
     if (selected(line)) sum += line.Range.DurationMin;
   }
@@ -429,7 +438,7 @@ bool TimeAtWageType(tBewertungsListe& lines, std::int32_t minutes, std::string_v
 bool NextLineAfter(const tBewertungsListe& lines, const tObTime& time, const tLohnart& wageType,
                    tObTimeRange& range) {
   const std::int32_t after = time.GetSeconds() + 1;
-  const WageTypeMatch selected(wageType.Nummer);
+  const WageTypeMatch selected(wageType);
   for (const tBewertungsEintrag& line : lines) {
     if (!selected(line) || !IsNonEmptyLine(line)) continue;
     const std::int32_t end = LineEndPosition(line);
@@ -446,7 +455,7 @@ bool NextLineAfter(const tBewertungsListe& lines, const tObTime& time, const tLo
 
 bool LatestEnd(const tBewertungsListe& lines, const tLohnart& wageType, tObTimeRange& range) {
   const tBewertungsEintrag* latest = nullptr;
-  const WageTypeMatch selected(wageType.Nummer);
+  const WageTypeMatch selected(wageType);
   for (const tBewertungsEintrag& line : lines) {
     if (!selected(line) || !IsNonEmptyLine(line)) continue;
     if (latest == nullptr || line.Range.End.GetSeconds() > latest->Range.End.GetSeconds()) latest = &line;

@@ -266,6 +266,14 @@ const typename Rules::Record* RuleList<Rules, PerRun>::Keep(std::unique_ptr<Reco
   // A record stored under a key other than the one searched (a wage type
   // whose Nummer keeps leading zeros) may be held already: then the held
   // one answers and the new one is freed.
+  if constexpr (std::is_same_v<Record, tLohnart>) {
+    // The line operations then match the record's lines without looking
+    // its Nummer up.
+    if (record->NummerHandle == 0 || record->HandleNummer != record->Nummer) {
+      record->NummerHandle = WageTypeHandleOf(record->Nummer);
+      record->HandleNummer = record->Nummer;
+    }
+  }
   const Record* raw = record.get();
   if (this->Insert(std::move(record))) return raw;
   std::int32_t index = 0;

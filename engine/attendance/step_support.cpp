@@ -10,6 +10,11 @@ const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view num
   return result.WageTypes.Lend(nummer);
 }
 
+const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer) {
+  if (nummer.View().find_first_not_of(' ') == std::string_view::npos) return nullptr;
+  return result.WageTypes.Lend(nummer);
+}
+
 bool IsRuleWorkingWeekday(std::uint8_t weekday, std::uint8_t arbTage) {
   if (weekday >= 1 && weekday <= 5) return true;
   if (weekday == 6) return arbTage > 5;

@@ -15,6 +15,8 @@ namespace kalvex {
 // The run's record of the wage type; nullptr for an empty number or one
 // without a row, so that the caller leaves its line out.
 const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view nummer);
+// The same for a line's number, by its handle.
+const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer);
 
 // Monday to Friday always, Saturday when the rule has more than five
 // working days, Sunday when it has more than six.

@@ -41,6 +41,12 @@ class WageTypeNumber {
     std::memcpy(chars_, text.data(), length_);
     handle_ = WageTypeHandleOf(View());
   }
+  // The same with the text's handle known already (WageTypeHandleOf(text)).
+  void Assign(std::string_view text, WageTypeHandle handle) {
+    length_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
+    std::memcpy(chars_, text.data(), length_);
+    handle_ = handle;
+  }
   void Clear() {
     length_ = 0;
     handle_ = 0;

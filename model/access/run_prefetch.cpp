@@ -1,5 +1,6 @@
 #include "model/access/run_prefetch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -43,6 +44,15 @@ struct Batch {
   std::set<std::int32_t> handedOver;
 };
 
+// A batch statement: the text for a chunk of employees with "{chunk}" in
+// place of the employee test (empty when the statement is not one the batch
+// can take), and the columns of the employee's ORDER BY when the rows are
+// put in that order here.
+struct BatchStatement {
+  std::string text;
+  std::vector<std::string> orderColumns;  // empty: the text orders by MitID and them itself
+};
+
 struct Prefetch {
   bool active = false;
   db::Database* db = nullptr;
@@ -51,10 +61,11 @@ struct Prefetch {
   std::vector<std::int32_t> order;                        // the selection in its sort order
   std::unordered_map<std::int32_t, std::size_t> position;  // employee -> place in order
   std::size_t chunk = kNoChunk;                            // the chunk whose batches are held
-  std::map<std::string, Batch> batches;                    // by kind, statement and parameters
+  std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
-  std::map<std::string, db::ResultSet> lookups;            // by statement and parameters
-  std::unordered_map<std::string, std::string> batchTexts;  // by the employee's statement
+  std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
+  std::string key;                                          // the buffer of the key asked for
+  std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
 };
 
 // Per thread, like the absence and exception caches: only the thread that
@@ -64,35 +75,41 @@ Prefetch& State() {
   return state;
 }
 
-// A parameter value as text that tells any two values apart (a date-time
-// to the last bit, not as it would be shown).
-std::string ParamText(const Value& v) {
+// Appends a parameter value to a key so that any two values differ: the
+// kind, then the number's bytes (a date-time to the last bit) or the text.
+void AppendParam(std::string& key, const Value& v) {
+  key += static_cast<char>('0' + static_cast<int>(v.Kind()));
   switch (v.Kind()) {
-    case ValueKind::Null: return {};
-    case ValueKind::Text: return v.AsString();
-    case ValueKind::Integer: return std::to_string(v.AsInt64());
-    case ValueKind::Boolean: return v.AsBool() ? "1" : "0";
+    case ValueKind::Null: return;
+    case ValueKind::Text: key += v.AsString(); return;
+    case ValueKind::Integer: {
+      const std::int64_t n = v.AsInt64();
+      key.append(reinterpret_cast<const char*>(&n), sizeof n);
+      return;
+    }
+    case ValueKind::Boolean: key += v.AsBool() ? '1' : '0'; return;
     default: {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.17g", v.AsDouble());
-      return text;
+      const double d = v.AsDouble();
+      key.append(reinterpret_cast<const char*>(&d), sizeof d);
+      return;
     }
   }
 }
 
-// The text and the parameter values (kind and text each) as one key.
-std::string KeyOf(const std::string& sql, const db::Query& q, std::string_view skip) {
-  std::string key = sql;
+// The text and the parameters (name, kind and value each) as one key,
+// written into `key`, which keeps its buffer from one call to the next.
+void KeyOf(std::string& key, std::string_view prefix, const std::string& sql, const db::Query& q,
+           std::string_view skip) {
+  key.assign(prefix);
+  if (!prefix.empty()) key += '\x1e';
+  key += sql;
   for (const auto& [name, value] : q.Params()) {
     if (name == skip) continue;
     key += '\x1f';
     key += name;
     key += '=';
-    key += std::to_string(static_cast<int>(value.Kind()));
-    key += ':';
-    key += ParamText(value);
+    AppendParam(key, value);
   }
-  return key;
 }
 
 // The employees of the selection in the order a batch visits them, read
@@ -126,19 +143,103 @@ std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
   return test + ")";
 }
 
-// The statement for a chunk of employees with "{chunk}" in place of the
-// employee test, or empty when the text is not one the batch can take.
-std::string BatchText(const std::string& sql) {
+// The plain column names of an ORDER BY list ("Datum,Zeit,RecNo"), or
+// nothing when a term is more (an expression, DESC, a collation).
+std::vector<std::string> PlainOrderColumns(std::string_view list) {
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  std::vector<std::string> columns;
+  std::size_t at = 0;
+  while (at <= list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view term = list.substr(at, end - at);
+    while (!term.empty() && term.front() == ' ') term.remove_prefix(1);
+    while (!term.empty() && term.back() == ' ') term.remove_suffix(1);
+    if (term.size() > 4 && db::AsciiLower(std::string(term.substr(term.size() - 4))) == " asc") {
+      term.remove_suffix(4);
+      while (!term.empty() && term.back() == ' ') term.remove_suffix(1);
+    }
+    if (term.empty() || std::isdigit(static_cast<unsigned char>(term.front())) != 0) return {};
+    for (const char c : term) {
+      if (!isNameChar(c)) return {};
+    }
+    columns.emplace_back(term);
+    at = end + 1;
+  }
+  return columns;
+}
+
+// On SQLite an ORDER BY that starts with MitID and goes on with columns no
+// index holds in that order makes the engine sort the rows of every equal
+// index prefix apart, which cost more than the rest of the bookings' read.
+// So a batch asks for MitID order only (the employee index gives it) and
+// puts each employee's rows in the statement's order here; for a total
+// order (one with RecNo) the rows are the same as the statement would give.
+BatchStatement MakeBatchStatement(const std::string& sql) {
   const std::size_t at = sql.find(kEmployeeTest);
   if (at == std::string::npos || sql.find(kEmployeeTest, at + 1) != std::string::npos) return {};
   // "XMitID = :MitID" or "MitID = :MitIDs" names other things.
   const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
   const std::size_t end = at + kEmployeeTest.size();
   if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return {};
-  std::string text = sql.substr(0, at) + "{chunk}" + sql.substr(at + kEmployeeTest.size());
-  const std::size_t order = text.rfind("ORDER BY ");
-  if (order == std::string::npos) return text + " ORDER BY MitID";
-  return text.insert(order + 9, "MitID, ");
+  BatchStatement batch;
+  batch.text = sql.substr(0, at) + "{chunk}" + sql.substr(at + kEmployeeTest.size());
+  const std::size_t order = batch.text.rfind("ORDER BY ");
+  if (order == std::string::npos) {
+    batch.text += " ORDER BY MitID";
+    return batch;
+  }
+  batch.orderColumns = PlainOrderColumns(std::string_view(batch.text).substr(order + 9));
+  if (batch.orderColumns.empty()) {
+    batch.text.insert(order + 9, "MitID, ");
+  } else {
+    batch.text.replace(order + 9, std::string::npos, "MitID");
+  }
+  return batch;
+}
+
+// The batch statement that leaves the whole order to the engine.
+BatchStatement MakeOrderedBatchStatement(const std::string& sql) {
+  BatchStatement batch = MakeBatchStatement(sql);
+  if (batch.orderColumns.empty()) return batch;
+  const std::size_t order = sql.rfind("ORDER BY ");
+  batch.text = MakeBatchStatement(sql.substr(0, order)).text;  // "... ORDER BY MitID"
+  batch.text += ", " + sql.substr(order + 9);
+  batch.orderColumns.clear();
+  return batch;
+}
+
+// Puts the rows of a batch fetched in MitID order in the order of the
+// employee's statement: by MitID, then the columns at `keys`. Answers false
+// when a key is a text or null, which the engines order by rules of their
+// own (collations, nulls first or last); the caller then fetches in the
+// statement's order.
+bool SortRows(std::vector<std::vector<Value>>& rows, int mitColumn, const std::vector<std::size_t>& keys) {
+  for (const auto& row : rows) {
+    for (const std::size_t k : keys) {
+      const ValueKind kind = row[k].Kind();
+      if (kind == ValueKind::Null || kind == ValueKind::Text) return false;
+    }
+  }
+  const auto mit = static_cast<std::size_t>(mitColumn);
+  const auto compare = [](const Value& a, const Value& b) {
+    if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
+      const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+      return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const double x = a.AsDouble(), y = b.AsDouble();
+    return x < y ? -1 : (y < x ? 1 : 0);
+  };
+  const auto less = [&](const std::vector<Value>& a, const std::vector<Value>& b) {
+    const std::int32_t ma = VarAsIntDef(a[mit], 0), mb = VarAsIntDef(b[mit], 0);
+    if (ma != mb) return ma < mb;
+    for (const std::size_t k : keys) {
+      if (const int c = compare(a[k], b[k]); c != 0) return c < 0;
+    }
+    return false;
+  };
+  if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
+  return true;
 }
 
 std::string WithChunk(const std::string& text, const std::string& test) {
@@ -213,22 +314,25 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     return nullptr;
   }
   auto known = p.batchTexts.find(q.SQL());
-  if (known == p.batchTexts.end()) known = p.batchTexts.emplace(q.SQL(), BatchText(q.SQL())).first;
-  if (known->second.empty()) {
+  if (known == p.batchTexts.end()) known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL())).first;
+  if (known->second.text.empty()) {
     q.Open();
     return nullptr;
   }
-  const std::string text = known->second;
+  const BatchStatement& statement = known->second;
   EnterChunk(p, ChunkOf(p, place->second));
-  const std::string key = std::string(kind.name()) + '\x1e' + KeyOf(text, q, "mitid");
-  auto it = p.batches.find(key);
+  const std::string_view kindName = kind.name();
+  KeyOf(p.key, kindName, statement.text, q, "mitid");
+  auto it = p.batches.find(p.key);
   if (it == p.batches.end()) {
-    if (++p.batchCounts[std::string(kind.name()) + '\x1e' + text] > kBatchesPerStatement) {
+    const std::string key = p.key;
+    const std::string countKey = std::string(kindName) + '\x1e' + statement.text;
+    if (++p.batchCounts[countKey] > kBatchesPerStatement) {
       q.Open();
       return nullptr;
     }
     db::Query all(*p.db);
-    all.SetSQL(WithChunk(text, ChunkTest(p, p.chunk)));
+    all.SetSQL(WithChunk(statement.text, ChunkTest(p, p.chunk)));
     // Inside a transaction a failed batch must leave it usable for the
     // employee's own statement below.
     all.SetGuarded(true);
@@ -248,11 +352,30 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       if (mitColumn < 0 && db::AsciiLower(all.FieldName(c)) == "mitid") mitColumn = c;
     }
     if (mitColumn < 0) {  // the statement does not answer MitID: it cannot be split
-      known->second.clear();
+      known->second.text.clear();
       q.Open();
       return nullptr;
     }
     db::ResultSet fetched = all.TakeResult();
+    if (!statement.orderColumns.empty()) {
+      std::vector<std::size_t> keys;
+      for (const std::string& column : statement.orderColumns) {
+        const std::string wanted = db::AsciiLower(column);
+        for (std::size_t c = 0; c < fetched.names.size(); ++c) {
+          if (db::AsciiLower(fetched.names[c]) == wanted) {
+            keys.push_back(c);
+            break;
+          }
+        }
+      }
+      if (keys.size() != statement.orderColumns.size() || !SortRows(fetched.rows, mitColumn, keys)) {
+        // Not ours to order: from now on the engine orders this statement's
+        // batches, and this one is fetched again.
+        --p.batchCounts[countKey];
+        known->second = MakeOrderedBatchStatement(q.SQL());
+        return BatchFor(q, mitID, kind, make);
+      }
+    }
     Batch batch;
     batch.slices = make(fetched, mitColumn, p.db);
     it = p.batches.emplace(key, std::move(batch)).first;
@@ -288,13 +411,14 @@ void OpenMasterLookup(db::Query& q) {
     q.Open();
     return;
   }
-  const std::string key = KeyOf(q.SQL(), q, {});
-  if (const auto it = p.lookups.find(key); it != p.lookups.end()) {
+  KeyOf(p.key, {}, q.SQL(), q, {});
+  if (const auto it = p.lookups.find(p.key); it != p.lookups.end()) {
     q.OpenOn(it->second);
     return;
   }
+  std::string key = p.key;
   q.Open();
-  p.lookups.emplace(key, q.Result());
+  p.lookups.emplace(std::move(key), q.Result());
 }
 
 }  // namespace kalvex

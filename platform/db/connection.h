@@ -23,6 +23,9 @@ struct ResultSet {
   std::vector<std::vector<Value>> rows;
   std::int64_t rowsAffected = 0;
   bool hasRows = false;  // the statement produced a result table (maybe empty)
+  // The storage of a one-row result's row, kept by ClearResult for the next
+  // statement's first row: a read by key then allocates no row.
+  std::vector<Value> spareRow;
 };
 
 // Empties a result for the next statement. A small one keeps its vectors'
@@ -34,6 +37,10 @@ inline void ClearResult(ResultSet& rs) {
     return;
   }
   rs.names.clear();
+  if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) {
+    rs.spareRow = std::move(rs.rows.front());
+    rs.spareRow.clear();
+  }
   rs.rows.clear();
   rs.rowsAffected = 0;
   rs.hasRows = false;
@@ -86,10 +93,16 @@ class Connection {
   void NoteStatement(std::string_view sql) {
     if (!mayHoldTempTables_ && !MakesNoTempTable(sql)) mayHoldTempTables_ = true;
   }
+  // The same for a text whose answer an engine keeps with its prepared
+  // statement: the test reads the whole text, which costs as much as a
+  // small statement's other work in the layer.
+  void NoteStatement(bool makesNoTempTable) {
+    if (!makesNoTempTable) mayHoldTempTables_ = true;
+  }
   void ForgetTempTables() { mayHoldTempTables_ = false; }
+  static bool MakesNoTempTable(std::string_view sql);
 
  private:
-  static bool MakesNoTempTable(std::string_view sql);
   bool mayHoldTempTables_ = false;
 };
 

@@ -29,6 +29,8 @@ class LruCache {
 
   // The entry of key, now the most recently used; nullptr when there is none.
   Value* Find(std::string_view key) {
+    // A statement run again and again finds itself in front without a hash.
+    if (!entries_.empty() && entries_.front().first == key) return &entries_.front().second;
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);

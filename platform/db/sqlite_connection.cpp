@@ -124,10 +124,10 @@ class SqliteConnection final : public Connection {
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
-    NoteStatement(sql);
     // A failing SQLite statement undoes only itself; the transaction stays.
     const Lent lent(*this, sql);
     Statement& statement = *lent.statement;
+    NoteStatement(statement.MakesNoTempTable());
     sqlite3_stmt* stmt = statement.get();
 #ifndef NDEBUG
     if (readScope_ && statement.WritesMain()) {
@@ -159,7 +159,8 @@ class SqliteConnection final : public Connection {
       out.names = statement.Names();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-      std::vector<Value>& row = out.rows.emplace_back();
+      std::vector<Value>& row = out.rows.emplace_back(std::move(out.spareRow));
+      out.spareRow.clear();  // moved from: empty, as a later row finds it
       row.reserve(columns);
       for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
     }
@@ -247,10 +248,12 @@ class SqliteConnection final : public Connection {
   class Statement {
    public:
     Statement() = default;
-    Statement(sqlite3_stmt* stmt, bool writesMain) : stmt_(stmt), writesMain_(writesMain) {}
+    Statement(sqlite3_stmt* stmt, bool writesMain, bool makesNoTempTable)
+        : stmt_(stmt), writesMain_(writesMain), makesNoTempTable_(makesNoTempTable) {}
     Statement(Statement&& other) noexcept
         : stmt_(std::exchange(other.stmt_, nullptr)),
           writesMain_(other.writesMain_),
+          makesNoTempTable_(other.makesNoTempTable_),
           busy_(other.busy_),
           describedAt_(other.describedAt_),
           names_(std::move(other.names_)),
@@ -259,6 +262,7 @@ class SqliteConnection final : public Connection {
     Statement& operator=(Statement&& other) noexcept {
       std::swap(stmt_, other.stmt_);
       writesMain_ = other.writesMain_;
+      makesNoTempTable_ = other.makesNoTempTable_;
       busy_ = other.busy_;
       describedAt_ = other.describedAt_;
       names_ = std::move(other.names_);
@@ -270,6 +274,7 @@ class SqliteConnection final : public Connection {
 
     sqlite3_stmt* get() const { return stmt_; }
     bool WritesMain() const { return writesMain_; }
+    bool MakesNoTempTable() const { return makesNoTempTable_; }
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
 
@@ -295,6 +300,7 @@ class SqliteConnection final : public Connection {
    private:
     sqlite3_stmt* stmt_ = nullptr;
     bool writesMain_ = false;  // noted in Debug builds only
+    bool makesNoTempTable_ = false;  // Connection::MakesNoTempTable of its text
     bool busy_ = false;        // lent to an Execute that has not returned
     int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
     std::vector<std::string> names_;
@@ -311,7 +317,7 @@ class SqliteConnection final : public Connection {
     if (stmt == nullptr) {
       throw DbError(ErrorKind::Other, "Leere Anweisung");
     }
-    return Statement(stmt, preparedWritesMain_);
+    return Statement(stmt, preparedWritesMain_, Connection::MakesNoTempTable(sql));
   }
 
   // The statement of one Execute: the cached one, or a private one while the

@@ -182,6 +182,63 @@ TEST_P(RunPrefetchTest, ChunksOfAnySizeGiveTheSameResults) {
   EXPECT_NE(all[3], all[13]);
 }
 
+// A batch asks the engine for MitID order only when the employee's ORDER BY
+// names plain columns, and orders each employee's rows itself; where the
+// engines' own rules decide (texts, nulls) or the terms are more than
+// names, the engine orders. Either way each employee gets the rows in the
+// order its own statement gives.
+TEST_P(RunPrefetchTest, BatchRowsComeInTheOrderOfTheEmployeesStatement) {
+  const tMitarbeiter anna = Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "Anna"}});
+  const tMitarbeiter bernd = Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "Bernd"}});
+  // Later days first, ties on Von, mixed cases and nulls, so that neither
+  // the row order on disk nor an index gives any of the orders below.
+  const std::array<int, 6> days = {20, 12, 12, 5, 12, 1};
+  const std::array<const char*, 6> comments = {"beta", "Alpha", "alpha", "", "Beta", "gamma"};
+  for (const tMitarbeiter& m : {anna, bernd}) {
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      Columns row = {{"MitID", m.RecNo}, {"Von", DateValue(days[i], 8, 2024)}, {"Bis", DateValue(days[i], 8, 2024)},
+                     {"Kommentar", comments[i]}};
+      if (i % 2 == 0) row.push_back({"Changed_On", Value::DateTime(45500.0 + static_cast<double>(i))});
+      Insert("tbl_abwesenheit", row);
+    }
+  }
+  ASSERT_TRUE(OpenMitSelTable());
+  db::Query select(Data());
+  select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:a, 1); INSERT INTO ##mitsel (RecNo, iSortOrder) "
+                "VALUES (:b, 2)");
+  select.SetParam("a", anna.RecNo).SetParam("b", bernd.RecNo);
+  select.ExecSQL();
+
+  const auto recNos = [&](const std::string& order, const tMitarbeiter& m, bool batched) {
+    db::Query q(Data());
+    q.SetSQL("SELECT * FROM tbl_abwesenheit WHERE MitID = :MitID AND Von >= :From ORDER BY " + order);
+    q.SetParam("MitID", m.RecNo).SetParam("From", DateValue(1, 8, 2024));
+    if (batched) {
+      OpenForEmployee(q, m.RecNo);
+    } else {
+      q.Open();
+    }
+    std::vector<std::int32_t> seen;
+    for (; !q.Eof(); q.Next()) seen.push_back(q.AsInt("RecNo"));
+    return seen;
+  };
+  for (const char* order : {"Von, RecNo", "Von ASC,Bis,RecNo", "Kommentar, RecNo", "Changed_On, RecNo",
+                            "Von DESC, RecNo", "Tage * 2, RecNo"}) {
+    SCOPED_TRACE(order);
+    const std::vector<std::int32_t> annaAlone = recNos(order, anna, false);
+    const std::vector<std::int32_t> berndAlone = recNos(order, bernd, false);
+    OpenCalcCaches();
+    const std::vector<std::int32_t> annaBatched = recNos(order, anna, true);
+    db::ResetThreadStatementClock();
+    const std::vector<std::int32_t> berndBatched = recNos(order, bernd, true);
+    EXPECT_EQ(db::ThreadStatementClock().statements, 0);  // Bernd's rows came with Anna's
+    CloseCalcCaches();
+    ASSERT_EQ(annaAlone.size(), days.size());
+    EXPECT_EQ(annaBatched, annaAlone);
+    EXPECT_EQ(berndBatched, berndAlone);
+  }
+}
+
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchTest);
 
 }  // namespace

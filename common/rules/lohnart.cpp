@@ -20,6 +20,9 @@ void tLohnart::AssignTo(tLohnart& target) const {
 }
 
 bool tLohnart::MatchesMerkmale(std::string_view merkmale) const {
+  // Neither excluded nor required marks: every employee's marks match (most
+  // wage types, asked once per evaluation line).
+  if (AusMkm.empty() && EinMkm.empty()) return true;
   // Marks are characters, not bytes: "Ä" and "Ö" share their first UTF-8 byte.
   const CharSet marks = StrToCharSet(merkmale);
   bool excluded = false;

@@ -32,7 +32,8 @@ void PrepareDayRules(tErgebnis_PZE_Vorstufe& result) {
   }
 
   for (tTagesregeln* held : result.DayRules) {
-    tTagesregeln rule = *held;
+    // In place: the run's own copy of the rule, which no one else holds.
+    tTagesregeln& rule = *held;
     for (tTagesregeln_Werte& slot : rule.Werte) {
       if (slot.Lohnart.empty() && slot.Konto >= 1 && slot.Konto <= 10) slot.Lohnart = std::string(kPlusLA[slot.Konto]);
     }
@@ -49,7 +50,6 @@ void PrepareDayRules(tErgebnis_PZE_Vorstufe& result) {
         }
       }
     }
-    *held = std::move(rule);
   }
   // The current rule was loaded before the preparation.
   result.SetCurDayRuleNumber(-1);

@@ -302,15 +302,6 @@ RuleLoad tErgebnis_PZE_Vorstufe::LoadShiftPlanOfDay(std::int32_t index) {
 
 // ---- accounts and slots ----
 
-std::int32_t tErgebnis_PZE_Vorstufe::GetAccountBalance(std::int32_t account, std::int32_t index) const {
-  if (!IsValidAccount(account) || index < FirstIndex || index > LastIndex) return 0;
-  const tErgebnis_Tag& day = Day(index);
-  if (day.AccountFixed[account]) return day.AccountFixedValue[account];
-  if (index == 1) return AccountCarry[account];
-  if (index == FirstIndex) return 0;
-  return Day(index - 1).Accounts[account].ClosingBalance;
-}
-
 bool tErgebnis_PZE_Vorstufe::IsAccountOff(const tErgebnis_Tag& day, std::int32_t account) {
   if (account <= 0) return false;
   for (std::int32_t off : day.AccountsOff) {

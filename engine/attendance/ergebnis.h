@@ -255,6 +255,16 @@ inline const tErgebnis_Tag& tErgebnis_PZE_Vorstufe::Day(std::int32_t index) cons
   return days_[static_cast<std::size_t>(index - FirstIndex)];
 }
 
+// Inline: the account steps ask for ten balances on every day.
+inline std::int32_t tErgebnis_PZE_Vorstufe::GetAccountBalance(std::int32_t account, std::int32_t index) const {
+  if (!IsValidAccount(account) || index < FirstIndex || index > LastIndex) return 0;
+  const tErgebnis_Tag& day = Day(index);
+  if (day.AccountFixed[account]) return day.AccountFixedValue[account];
+  if (index == 1) return AccountCarry[account];
+  if (index == FirstIndex) return 0;
+  return Day(index - 1).Accounts[account].ClosingBalance;
+}
+
 class tErgebnis_PZE : public tErgebnis_PZE_Vorstufe {};
 
 // ---- calculation week ----

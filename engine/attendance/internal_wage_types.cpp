@@ -70,18 +70,32 @@ std::int32_t AccountOfMinusLA(std::string_view nummer) {
   return 0;
 }
 
-void RegisterInternalWageType(std::string_view nummer, std::string_view bezeichnung, double wert,
-                              tErgebnis_PZE_Vorstufe& result) {
+namespace {
+
+// A list that holds the number keeps its record (the insert would refuse
+// the new one): once per open cache period the record is built, not for
+// every employee of a recalculation.
+template <class List>
+void InsertUnlessHeld(List& list, std::string_view nummer, std::string_view bezeichnung, double wert) {
+  std::string number = utf8::Left(nummer, 10);
+  if (list.Find(number) != nullptr) return;
   auto record = std::make_unique<tLohnart>();
   record->Clear();
-  record->Nummer = utf8::Left(nummer, 10);
+  record->Nummer = std::move(number);
   record->Bezeichnung = utf8::Left(bezeichnung, 50);
   record->Wert = wert;
   record->Intern = true;
+  list.InsertRecord(std::move(record));
+}
+
+}  // namespace
+
+void RegisterInternalWageType(std::string_view nummer, std::string_view bezeichnung, double wert,
+                              tErgebnis_PZE_Vorstufe& result) {
   if (CachesActive() && WageTypeCache() != nullptr) {
-    WageTypeCache()->InsertRecord(std::move(record));
+    InsertUnlessHeld(*WageTypeCache(), nummer, bezeichnung, wert);
   } else {
-    result.WageTypes.InsertRecord(std::move(record));
+    InsertUnlessHeld(result.WageTypes, nummer, bezeichnung, wert);
   }
 }
 

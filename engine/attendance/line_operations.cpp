@@ -22,8 +22,16 @@ std::int32_t WindowEnd(const tObTimeRange& w) {
 // The handle of a wage type's Nummer: the one its run's list noted, when
 // it still belongs to that Nummer.
 WageTypeHandle HandleOf(const tLohnart& wageType) {
-  if (wageType.NummerHandle != 0 && wageType.HandleNummer == wageType.Nummer) return wageType.NummerHandle;
-  return WageTypeHandleOf(wageType.Nummer);
+  // Compared in place: the texts are a few bytes, and a call of memcmp for
+  // them cost more than the search by handle it guards.
+  const std::string& held = wageType.HandleNummer;
+  const std::string& nummer = wageType.Nummer;
+  if (wageType.NummerHandle != 0 && held.size() == nummer.size()) {
+    std::size_t k = 0;
+    while (k < held.size() && held[k] == nummer[k]) ++k;
+    if (k == held.size()) return wageType.NummerHandle;
+  }
+  return WageTypeHandleOf(nummer);
 }
 
 // The lines of one wage type, found by handle: the number's handle is

@@ -51,6 +51,38 @@ std::int32_t CandidateWeek(tErgebnis_PZE_Vorstufe& result, const TSchichtPlanAus
   return candidate;
 }
 
+// The plan a day loop made the result's current one, and its week count.
+// Most days of a run share their plan: copying the plan (52 weeks) and
+// counting its weeks once per plan, not once per day, leaves the current
+// plan as the days' copies would, for nothing else in these loops writes it
+// and the run's plan records stay as they are.
+class PlanOfTheDays {
+ public:
+  // CurShiftPlan := the plan, or cleared for none.
+  void MakeCurrent(tErgebnis_PZE_Vorstufe& result, const TSchichtPlanAusw* plan) {
+    if (made_ && plan == plan_) return;
+    if (plan != nullptr) {
+      result.CurShiftPlan = *plan;
+    } else {
+      result.CurShiftPlan.Clear();
+    }
+    made_ = true;
+    plan_ = plan;
+    weeks_ = plan != nullptr ? plan->CountWochen() : 0;
+  }
+  // The week count of the plan made current last.
+  std::int32_t Weeks() const { return weeks_; }
+  // The week count of a plan, counted once while it stays the current one.
+  std::int32_t WeeksOf(const TSchichtPlanAusw& plan) const {
+    return made_ && &plan == plan_ ? weeks_ : plan.CountWochen();
+  }
+
+ private:
+  bool made_ = false;
+  const TSchichtPlanAusw* plan_ = nullptr;
+  std::int32_t weeks_ = 0;
+};
+
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
   const std::int32_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -69,16 +101,14 @@ std::int32_t RotationWeek(const tObDate& day, const tObDate& startDate, std::int
 }
 
 void ShiftStartWeek(tErgebnis_PZE_Vorstufe& result) {
+  PlanOfTheDays current;
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     if (day.RuleKind != kRuleShiftPlan) continue;
     const TSchichtPlanAusw* plan = PlanOf(result, day);
-    if (plan != nullptr) {
-      result.CurShiftPlan = *plan;
-    } else {
-      result.CurShiftPlan.Clear();  // an unknown plan has no weeks: error 21
-    }
-    const std::int32_t weeks = plan != nullptr ? plan->CountWochen() : 0;
+    // An unknown plan is a cleared one, without weeks: error 21.
+    current.MakeCurrent(result, plan);
+    const std::int32_t weeks = current.Weeks();
     if (weeks == 0) {
       day.DayError = kErrorEmptyShiftPlan;
       continue;
@@ -118,16 +148,17 @@ void ShiftStartWeek(tErgebnis_PZE_Vorstufe& result) {
 }
 
 void ShiftWeekPerDay(tErgebnis_PZE_Vorstufe& result) {
+  PlanOfTheDays current;
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     if (day.RuleKind != kRuleShiftPlan) continue;
     const TSchichtPlanAusw* plan = PlanOf(result, day);
-    const std::int32_t weeks = plan != nullptr ? plan->CountWochen() : 0;
+    const std::int32_t weeks = plan != nullptr ? current.WeeksOf(*plan) : 0;
     if (weeks == 0) {
       day.DayError = kErrorEmptyShiftPlan;
       continue;
     }
-    result.CurShiftPlan = *plan;
+    current.MakeCurrent(result, plan);
     if (day.PlanStartWeek == 0) day.PlanStartWeek = 1;
     const std::int32_t computed = RotationWeek(day.Date, day.PlanStartDate, day.PlanStartWeek, weeks);
     day.PlanWeekComputed = static_cast<std::uint8_t>(computed);

@@ -5,13 +5,23 @@
 
 namespace kalvex {
 
+namespace {
+
+// Empty or blanks only; a number is seldom either, so its first character
+// mostly decides without a scan.
+bool IsBlank(std::string_view nummer) {
+  return nummer.empty() || (nummer.front() == ' ' && nummer.find_first_not_of(' ') == std::string_view::npos);
+}
+
+}  // namespace
+
 const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view nummer) {
-  if (nummer.find_first_not_of(' ') == std::string_view::npos) return nullptr;
+  if (IsBlank(nummer)) return nullptr;
   return result.WageTypes.Lend(nummer);
 }
 
 const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer) {
-  if (nummer.View().find_first_not_of(' ') == std::string_view::npos) return nullptr;
+  if (IsBlank(nummer.View())) return nullptr;
   return result.WageTypes.Lend(nummer);
 }
 

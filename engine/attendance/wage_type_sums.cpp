@@ -381,7 +381,8 @@ void SumWageTypes(tErgebnis_PZE_Vorstufe& result) {
 void FilterByMarks(tErgebnis_PZE_Vorstufe& result) {
   const std::string& marks = result.Employee.Merkmale;
   // A wage type without a record is a cleared one: no marks, no NegAllow.
-  const auto matches = [&](std::string_view nummer) {
+  // By the number's handle where a line carries one: no look-up by text.
+  const auto matches = [&](const auto& nummer) {
     const tLohnart* wt = RunWageType(result, nummer);
     return wt == nullptr || wt->MatchesMerkmale(marks);
   };

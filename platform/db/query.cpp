@@ -9,6 +9,54 @@
 
 namespace kalvex::db {
 
+namespace {
+
+// The vectors of the last query that ended on this thread, emptied, with
+// their storage: the model's readers build a query for every call, and a
+// query's first run would otherwise allocate its values, parameter places,
+// column names, rows and first row anew (five allocations and five frees
+// of a read by key, a tenth of the layer's cost of it).
+struct SpareStorage {
+  std::vector<Value> values;
+  std::vector<std::map<std::string, Value>::const_iterator> slots;
+  ResultSet result;
+  bool held = false;
+  ~SpareStorage();
+};
+
+// Trivially destructible, so a query that ends after the thread's storage
+// (a static one) still reads it.
+thread_local bool spareStorageAlive = true;
+thread_local SpareStorage spareStorage;
+
+SpareStorage::~SpareStorage() { spareStorageAlive = false; }
+
+}  // namespace
+
+Query::~Query() {
+  // A query that never ran, or was moved from, has nothing to leave.
+  if (!spareStorageAlive || (result_.rows.capacity() == 0 && values_.capacity() == 0)) return;
+  SpareStorage& spare = spareStorage;
+  if (spare.held) return;
+  ClearResult(result_);
+  spare.result = std::move(result_);
+  values_.clear();
+  spare.values = std::move(values_);
+  slots_.clear();
+  spare.slots.swap(slots_);
+  spare.held = true;
+}
+
+void Query::TakeSpareStorage() {
+  if (!spareStorageAlive) return;
+  SpareStorage& spare = spareStorage;
+  if (!spare.held) return;
+  result_ = std::move(spare.result);
+  values_ = std::move(spare.values);
+  slots_.swap(spare.slots);  // both empty: the new query finds its own places
+  spare.held = false;
+}
+
 void Query::SetDatabase(Database& db) {
   Close();
   db_ = &db;
@@ -62,6 +110,7 @@ void Query::Run() {
   // The translation and the copies of the rows count as database time too.
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
+  if (result_.rows.capacity() == 0 && values_.capacity() == 0) TakeSpareStorage();
   Close();
   if (!statements_ || statementsEngine_ != conn.GetEngine()) {
     statements_ = db_->Translate(sql_);

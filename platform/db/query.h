@@ -38,6 +38,13 @@ class Query {
  public:
   Query() = default;
   explicit Query(Database& db) : db_(&db) {}
+  // Leaves its vectors' storage to the next query this thread runs (see
+  // query.cpp).
+  ~Query();
+  Query(const Query&) = default;
+  Query(Query&&) = default;
+  Query& operator=(const Query&) = default;
+  Query& operator=(Query&&) = default;
 
   void SetDatabase(Database& db);
   Database* GetDatabase() const { return db_; }
@@ -111,6 +118,7 @@ class Query {
 
  private:
   void Run();
+  void TakeSpareStorage();
   int FieldIndex(std::string_view name) const;
 
   Database* db_ = nullptr;

@@ -2,8 +2,9 @@
 // the database layer (translating, preparing, binding, executing, stepping
 // and fetching the rows, on both engines) and how many statements it ran.
 //
-// It is always on. Each entry into the layer reads the monotonic clock twice
-// (a vDSO call, some 20 ns), so it costs nothing next to a statement. A
+// It is always on. Each entry into the layer reads the processor's
+// time-stamp counter twice (a few cycles; steady_clock where the counter's
+// rate is not fixed), so it costs nothing next to a statement. A
 // benchmark or a trace reads it to split a run's time into database time
 // and computing:
 //
@@ -40,7 +41,7 @@ class StatementClockScope {
 
  private:
   bool outermost_;
-  std::chrono::steady_clock::time_point start_;
+  std::uint64_t start_ = 0;  // in the clock's ticks
 };
 
 // Notes one statement sent to an engine on the current thread's clock.

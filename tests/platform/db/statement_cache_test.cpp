@@ -97,6 +97,46 @@ TEST_P(StatementCache, NestedWalksOverTheSameTextKeepTheirOwnRows) {
   EXPECT_EQ(seen, (std::vector<int>{12, 21, 30, 40, 50}));
 }
 
+// A query takes over the storage of the one that ended before it on the
+// thread: nothing of that query's parameters, columns or rows may show.
+TEST_P(StatementCache, AQueryBuiltAfterAnotherStartsWithNothingOfIt) {
+  MakeNumbers(5);
+  const char* many = "SELECT RecNo, Wert FROM zahl WHERE RecNo >= :von ORDER BY RecNo";
+  {
+    Query before(Data());
+    before.SetSQL(many);
+    before.SetParam("von", 2);
+    before.Open();
+    EXPECT_EQ(before.RecordCount(), 4u);
+  }
+  {
+    Query one(Data());
+    one.SetSQL("SELECT Wert AS w FROM zahl WHERE RecNo = :r");
+    one.SetParam("r", 5);
+    one.Open();
+    ASSERT_EQ(one.RecordCount(), 1u);
+    ASSERT_EQ(one.FieldCount(), 1);
+    EXPECT_EQ(one.FieldName(0), "w");
+    EXPECT_EQ(one.AsInt("w"), 50);
+    EXPECT_EQ(one.FindField("RecNo"), nullptr);
+  }
+  {
+    Query none(Data());
+    none.SetSQL("DELETE FROM zahl WHERE RecNo > 100");
+    EXPECT_EQ(none.ExecSQL(), 0);
+    EXPECT_FALSE(none.Result().hasRows);
+    EXPECT_TRUE(none.Result().rows.empty());
+  }
+  Query unset(Data());
+  unset.SetSQL(many);
+  EXPECT_THROW(unset.Open(), DbError) << "the parameter set in the query before is not this one's";
+  unset.SetParam("von", 4);
+  unset.Open();
+  std::vector<int> values;
+  for (; !unset.Eof(); unset.Next()) values.push_back(unset.AsInt("Wert"));
+  EXPECT_EQ(values, (std::vector<int>{40, 50}));
+}
+
 TEST_P(StatementCache, MoreTextsThanTheCacheHoldsStillAnswerRight) {
   MakeNumbers(3);
   // Far more distinct texts than either cache keeps (256 each), then the

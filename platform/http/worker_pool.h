@@ -37,7 +37,7 @@ class WorkerPool {
   using LaneJob = std::function<Job()>;
 
   // How many follow-ups a lane's worker gathers before it hands them on.
-  static constexpr std::size_t kFollowUpBatch = 8;
+  static constexpr std::size_t kFollowUpBatch = 16;
 
   explicit WorkerPool(std::size_t threads);
   ~WorkerPool();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -94,6 +95,12 @@ TEST(WorkerPoolLanes, FollowUpsRunAfterTheirJobAndDoNotHoldUpTheLane) {
   std::vector<std::atomic<bool>> ran(kJobs);
   std::promise<void> allDone;
   WorkerPool pool(4);  // stopped first: its workers use what is above
+  // The follow-ups need workers that are free (with none, the lane's own
+  // worker sends): all four have started and are back waiting.
+  std::latch started(4);
+  for (int i = 0; i < 4; ++i) pool.Post([&] { started.arrive_and_wait(); });
+  started.wait();
+  std::this_thread::sleep_for(100ms);
   for (int i = 0; i < kJobs; ++i) {
     pool.PostToLane(
         [&, i]() -> WorkerPool::Job {

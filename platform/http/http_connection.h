@@ -228,7 +228,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       // The answer's text and its send come after the handler, outside the
       // module's lane: they hold up no other call of the module.
       return [self, ran = self->shared_.road.Execute(call, road), sendDirect, keepAliveHeader, keepAlive]() mutable {
-        RoadAnswer answer = RequestRoad::Finish(std::move(ran));
+        RoadAnswer answer = self->shared_.road.Finish(std::move(ran));
         if (sendDirect) return self->SendDirect(answer, keepAliveHeader, keepAlive);
         boost::asio::post(self->stream_.get_executor(),
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });

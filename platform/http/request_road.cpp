@@ -100,6 +100,7 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
       module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
   RanCall ran;
   ran.name = std::move(call.name);
+  ran.peer = request.peer;
   const CallParams params(std::move(call.params));
   CallResult result;
   CallContext context(params, result, ran.answer.sessionId, module, request.peer);
@@ -112,17 +113,10 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
     // One line per failure: a handler that logged its own (a database
     // error, at most once a minute while the database is away) gets none
     // from here.
-    if (!context.failureLogged) Trace("Exception in " + ran.name + " called from " + request.peer + ": " + e.what());
-    if (exceptionHook_) {
-      try {
-        exceptionHook_(e);
-      } catch (const std::exception& hookError) {
-        Trace("Exception hook of " + ran.name + " failed: " + hookError.what());
-      }
-    }
+    Failed(ran, e, context.failureLogged);
     ran.answer = InternalError();
   } catch (...) {
-    Trace("Exception in " + ran.name + " called from " + request.peer);
+    Trace("Exception in " + ran.name + " called from " + ran.peer);
     ran.answer = InternalError();
   }
   return ran;
@@ -133,10 +127,20 @@ RoadAnswer RequestRoad::Finish(RanCall ran) {
   try {
     ran.answer.body = DumpAnswer(*ran.result, ran.name);
   } catch (const std::exception& e) {
-    Trace("Exception in " + ran.name + " while writing its answer: " + e.what());
+    Failed(ran, e, false);
     return InternalError();
   }
   return std::move(ran.answer);
+}
+
+void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logged) {
+  if (!logged) Trace("Exception in " + ran.name + " called from " + ran.peer + ": " + e.what());
+  if (!exceptionHook_) return;
+  try {
+    exceptionHook_(e);
+  } catch (const std::exception& hookError) {
+    Trace("Exception hook of " + ran.name + " failed: " + hookError.what());
+  }
 }
 
 std::string DumpAnswer(const CallResult& result, const std::string& function) {

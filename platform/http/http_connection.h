@@ -218,28 +218,34 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     const bool keepAliveHeader = http10_ && keepAlive_;
     const bool keepAlive = keepAlive_;
     const void* lane = call->function->holdsModuleLock ? call->module : nullptr;
-    const bool posted = shared_.workers.Post([self = this->shared_from_this(), call = std::move(*call),
-                                              road = std::move(road), sendDirect, keepAliveHeader,
-                                              keepAlive]() mutable {
+    auto job = [self = this->shared_from_this(), call = std::move(*call), road = std::move(road), sendDirect,
+                keepAliveHeader, keepAlive]() mutable -> WorkerPool::Job {
       // Late work is not done: the client went away while the call waited.
       if (self->peerClosed_) {
         boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
-        return;
+        return {};
       }
-      RoadAnswer answer = self->shared_.road.Run(call, road);
-      if (!sendDirect) {
+      // The answer's text and its send come after the handler, outside the
+      // module's lane: they hold up no other call of the module.
+      return [self, ran = self->shared_.road.Execute(call, road), sendDirect, keepAliveHeader, keepAlive]() mutable {
+        RoadAnswer answer = self->shared_.road.Finish(std::move(ran));
+        if (sendDirect) return self->SendDirect(answer, keepAliveHeader, keepAlive);
         boost::asio::post(self->stream_.get_executor(),
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
-        return;
-      }
-      self->SendDirect(answer, keepAliveHeader, keepAlive);
-    }, lane);
+      };
+    };
+    const bool posted = lane != nullptr
+                            ? shared_.workers.PostToLane(std::move(job), lane)
+                            : shared_.workers.Post([job = std::move(job)]() mutable {
+                                if (WorkerPool::Job then = job()) then();
+                              });
     if (!posted) Close();
     else Read();
   }
 
   // On a worker: sends the answer on the socket itself. A stopping pool
-  // that drops this job leaves the connection busy until the server ends.
+  // that drops the call unrun leaves the connection busy until the server
+  // ends.
   void SendDirect(const RoadAnswer& answer, bool keepAliveHeader, bool keepAlive) {
     const bool closeAfter = answer.close || !keepAlive;
     std::string bytes = AnswerBytes(answer, keepAliveHeader && !answer.close);

@@ -54,10 +54,14 @@ struct Listener::Impl {
       : workers(std::max<std::size_t>(options.workerThreads, 1)),
         shared{options, road, workers, std::move(open)},
         acceptor(io),
-        retry(io) {}
+        retry(io),
+        acceptStrand(asio::make_strand(io)) {}
 
+  // The accept's handlers and the stop's close run on one strand: the I/O
+  // threads would otherwise close the acceptor under a handler that is
+  // arming the next accept.
   void Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec, tcp::socket socket) {
+    auto accepted = [this](const boost::system::error_code& ec, tcp::socket socket) {
       if (ec) return OnAcceptError(ec);
       if (*shared.open >= shared.options.maxConnections) {
         // Full: closed at once, so the client learns it now rather than
@@ -68,7 +72,8 @@ struct Listener::Impl {
         Start(std::move(socket));
       }
       Accept();
-    });
+    };
+    acceptor.async_accept(asio::make_strand(io), asio::bind_executor(acceptStrand, std::move(accepted)));
   }
 
   void Start(tcp::socket socket) {
@@ -93,9 +98,9 @@ struct Listener::Impl {
     if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
         ec == asio::error::connection_aborted || ec.value() == ENFILE || ec == asio::error::connection_reset) {
       retry.expires_after(std::chrono::milliseconds(50));
-      retry.async_wait([this](const boost::system::error_code& waited) {
+      retry.async_wait(asio::bind_executor(acceptStrand, [this](const boost::system::error_code& waited) {
         if (!waited) Accept();
-      });
+      }));
       return;
     }
     Trace("Listener lost: " + ec.message());
@@ -110,6 +115,7 @@ struct Listener::Impl {
   ConnectionShared shared;
   tcp::acceptor acceptor;
   asio::steady_timer retry;
+  asio::strand<asio::io_context::executor_type> acceptStrand;
   std::atomic<bool> lost{false};
 };
 
@@ -167,7 +173,7 @@ bool Listener::Run() {
 
 void Listener::Stop() {
   if (!impl_) return;
-  asio::post(impl_->io, [impl = impl_.get()] {
+  asio::post(impl_->acceptStrand, [impl = impl_.get()] {
     boost::system::error_code ignored;
     impl->acceptor.close(ignored);
     impl->retry.cancel();

@@ -94,37 +94,53 @@ std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadR
   return std::nullopt;
 }
 
-RoadAnswer RequestRoad::Run(AdmittedCall& call, const RoadRequest& request) {
+RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
   RemoteModule& module = *call.module;
   const std::chrono::seconds live =
       module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
-  RoadAnswer answer;
+  RanCall ran;
+  ran.name = std::move(call.name);
+  ran.peer = request.peer;
   const CallParams params(std::move(call.params));
   CallResult result;
-  CallContext context(params, result, answer.sessionId, module, request.peer);
+  CallContext context(params, result, ran.answer.sessionId, module, request.peer);
   try {
-    answer.sessionId = sessions_.Touch(request.sessionId, live);
+    ran.answer.sessionId = sessions_.Touch(request.sessionId, live);
     call.function->handler(context);
-    if (context.sessionKept) sessions_.Keep(answer.sessionId, live);
-    answer.body = DumpAnswer(result, call.name);
+    if (context.sessionKept) sessions_.Keep(ran.answer.sessionId, live);
+    ran.result.emplace(std::move(result));
   } catch (const std::exception& e) {
     // One line per failure: a handler that logged its own (a database
     // error, at most once a minute while the database is away) gets none
     // from here.
-    if (!context.failureLogged) Trace("Exception in " + call.name + " called from " + request.peer + ": " + e.what());
-    if (exceptionHook_) {
-      try {
-        exceptionHook_(e);
-      } catch (const std::exception& hookError) {
-        Trace("Exception hook of " + call.name + " failed: " + hookError.what());
-      }
-    }
-    return InternalError();
+    Failed(ran, e, context.failureLogged);
+    ran.answer = InternalError();
   } catch (...) {
-    Trace("Exception in " + call.name + " called from " + request.peer);
+    Trace("Exception in " + ran.name + " called from " + ran.peer);
+    ran.answer = InternalError();
+  }
+  return ran;
+}
+
+RoadAnswer RequestRoad::Finish(RanCall ran) {
+  if (!ran.result) return std::move(ran.answer);
+  try {
+    ran.answer.body = DumpAnswer(*ran.result, ran.name);
+  } catch (const std::exception& e) {
+    Failed(ran, e, false);
     return InternalError();
   }
-  return answer;
+  return std::move(ran.answer);
+}
+
+void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logged) {
+  if (!logged) Trace("Exception in " + ran.name + " called from " + ran.peer + ": " + e.what());
+  if (!exceptionHook_) return;
+  try {
+    exceptionHook_(e);
+  } catch (const std::exception& hookError) {
+    Trace("Exception hook of " + ran.name + " failed: " + hookError.what());
+  }
 }
 
 std::string DumpAnswer(const CallResult& result, const std::string& function) {

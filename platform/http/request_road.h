@@ -68,6 +68,14 @@ struct RoadAnswer {
   bool close = false;     // the connection ends after this answer
 };
 
+// A call whose handler has run, its answer's text not yet written.
+struct RanCall {
+  RoadAnswer answer;
+  std::optional<CallResult> result;  // none: the answer is whole (a 500)
+  std::string name;                  // "/module/function", for the log
+  std::string peer;                  // the caller, for the log
+};
+
 // The fixed refusal: 400, the one body, the connection closed.
 RoadAnswer BadRequestAnswer();
 
@@ -96,7 +104,12 @@ class RequestRoad {
   // module's lane): a body is at most the request limit.
   std::optional<RoadAnswer> CheckBody(AdmittedCall& call, const RoadRequest& request);
   // Runs an admitted, checked call on the calling (worker) thread.
-  RoadAnswer Run(AdmittedCall& call, const RoadRequest& request);
+  RoadAnswer Run(AdmittedCall& call, const RoadRequest& request) { return Finish(Execute(call, request)); }
+  // The same in two steps: Execute runs the handler, the part of a call
+  // that needs its module; Finish writes the answer's text, which needs
+  // nothing of the module and so may run after the module's lane went on.
+  RanCall Execute(AdmittedCall& call, const RoadRequest& request);
+  RoadAnswer Finish(RanCall ran);
 
   // A request the connection refused itself (malformed, too large).
   void LogRefusal(const std::string& peer, std::string_view why) { refusals_.Refused(peer, why); }
@@ -108,6 +121,10 @@ class RequestRoad {
   std::vector<RemoteModule*> modules_;
   std::function<void(const std::exception&)> exceptionHook_;
   RefusalLog refusals_;
+
+  // Logs a call that ended in an exception and tells the hook; the caller
+  // answers the 500.
+  void Failed(const RanCall& ran, const std::exception& e, bool logged);
 };
 
 // The answer's text; bytes that are not valid UTF-8 are replaced by U+FFFD

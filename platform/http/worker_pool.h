@@ -11,6 +11,12 @@
 // workers stay free for the other modules. A lane gives its worker up to
 // the next waiting job after each of its own while every worker is busy,
 // so a busy lane cannot starve the rest.
+//
+// A lane's job may return a follow-up (sending its answer) that need not
+// run inside the lane. The lane's worker gathers them and hands a batch to
+// an idle worker, one wake-up for several answers, and goes on with the
+// lane; when the lane runs dry or yields, the worker runs the rest itself.
+// So the serial stretch of a module is its handlers, not their sends.
 #pragma once
 
 #include <condition_variable>
@@ -27,6 +33,11 @@ namespace kalvex::http {
 class WorkerPool {
  public:
   using Job = std::function<void()>;
+  // Runs inside its lane; what it returns runs after, outside the lane.
+  using LaneJob = std::function<Job()>;
+
+  // How many follow-ups a lane's worker gathers before it hands them on.
+  static constexpr std::size_t kFollowUpBatch = 16;
 
   explicit WorkerPool(std::size_t threads);
   ~WorkerPool();
@@ -36,27 +47,34 @@ class WorkerPool {
   // False once Stop has begun: the job is not taken. A null lane: the job
   // runs beside any other.
   bool Post(Job job, const void* lane = nullptr);
-  // Lets the running jobs end, drops the waiting ones and joins the threads.
+  bool PostToLane(LaneJob job, const void* lane);
+  // Lets the running jobs end, drops the waiting ones and joins the
+  // threads. The follow-ups of jobs that ran are run, not dropped: they
+  // finish what their job began.
   void Stop();
 
  private:
   struct Lane {
-    std::deque<Job> jobs;
+    std::deque<LaneJob> jobs;
     bool queued = false;  // its turn waits in ready_ or a worker runs it
   };
-  // A job of its own, or the turn of a lane (job empty).
+  // A job of its own, or the turn of a lane (job empty), or a batch of
+  // follow-ups.
   struct Turn {
     Job job;
     Lane* lane = nullptr;
+    std::vector<Job> followUps;
   };
 
   void Run();
   void RunLane(Lane& lane, std::unique_lock<std::mutex>& lock);
+  static void RunAll(std::vector<Job>& jobs);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Turn> ready_;
   std::unordered_map<const void*, Lane> lanes_;
+  std::size_t idle_ = 0;  // workers waiting for a turn
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,11 +1,13 @@
 // The worker pool's lanes: one job of a lane at a time and in order, the
-// other lanes and the plain jobs beside it, a busy lane yielding to waiting
-// jobs when every worker is busy, and the waiting jobs dropped at stop.
+// other lanes and the plain jobs beside it, the jobs' follow-ups outside
+// the lane, a busy lane yielding to waiting jobs when every worker is busy,
+// and the waiting jobs dropped at stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -78,6 +80,49 @@ TEST(WorkerPoolLanes, OneJobOfALaneAtATimeInOrderOthersBeside) {
   const std::vector<int> ids = journal.Ids();
   ASSERT_EQ(ids.size(), 199u);
   for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i) + 1);
+}
+
+// A follow-up (a call's send) must not hold up the lane: here every
+// follow-up waits until the lane's last job has run, which only works if
+// the lane goes on while they are pending, on its own worker or another.
+TEST(WorkerPoolLanes, FollowUpsRunAfterTheirJobAndDoNotHoldUpTheLane) {
+  const int lane = 0;
+  constexpr int kJobs = 3 * static_cast<int>(WorkerPool::kFollowUpBatch) + 3;
+  std::promise<void> release, lastRan;
+  std::shared_future<void> released = release.get_future().share();
+  std::shared_future<void> lastHasRun = lastRan.get_future().share();
+  std::atomic<int> inside{0}, maxInside{0}, followedTooEarly{0}, followUpsSawLast{0}, followUpsDone{0};
+  std::vector<std::atomic<bool>> ran(kJobs);
+  std::promise<void> allDone;
+  WorkerPool pool(4);  // stopped first: its workers use what is above
+  // The follow-ups need workers that are free (with none, the lane's own
+  // worker sends): all four have started and are back waiting.
+  std::latch started(4);
+  for (int i = 0; i < 4; ++i) pool.Post([&] { started.arrive_and_wait(); });
+  started.wait();
+  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < kJobs; ++i) {
+    pool.PostToLane(
+        [&, i]() -> WorkerPool::Job {
+          const int now = ++inside;
+          if (now > maxInside) maxInside = now;
+          if (i == 0) released.wait();  // the rest queue up behind it
+          ran[i] = true;
+          --inside;
+          if (i == kJobs - 1) lastRan.set_value();
+          return [&, i] {
+            if (!ran[i]) ++followedTooEarly;
+            if (lastHasRun.wait_for(5s) == std::future_status::ready) ++followUpsSawLast;
+            if (++followUpsDone == kJobs) allDone.set_value();
+          };
+        },
+        &lane);
+  }
+  release.set_value();
+  ASSERT_EQ(allDone.get_future().wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(maxInside.load(), 1);
+  EXPECT_EQ(followedTooEarly.load(), 0);
+  EXPECT_EQ(followUpsSawLast.load(), kJobs);
 }
 
 TEST(WorkerPoolLanes, BusyLaneLetsAWaitingJobInWhenEveryWorkerIsBusy) {

@@ -176,6 +176,12 @@ void FillProjLevelTables(JobContext& c, db::Query& q) {
   }
 }
 
+// The columns of a result row the pages show: not e.*, whose other
+// columns would only cost transfer and decoding.
+constexpr const char* kErgColumns =
+    "e.RecNo,e.ProjID,e.MitID,e.RessID,e.Von,e.Bis,e.Modus,e.Dauer,e.Provisory,e.Satz_Mit,e.Satz_Gem,"
+    "e.Faktor_Zeit,e.Faktor_Wert,e.Qty_Good,e.Qty_Bad,e.Qty_ReDo,e.CalcTime";
+
 // The expanded names of the orders of the open result rows; an error of
 // the read (other than a lost connection) leaves every row its order's own
 // name, as a failing single look-up leaves it.
@@ -375,12 +381,12 @@ bool FillErgebnisView(JobContext& c, int kind) {
     ErgebnisWindow(Today(), JMSettings.ShowRange, von, bis);
     db::Query q(MainDb());
     if (kind == 1) {
-      q.Add("SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
+      q.Add("SELECT " + std::string(kErgColumns) + ",m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
       q.Add(" FROM tbl_erg_bde e");
       q.Add(" LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID)");
       q.Add(" LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)");
     } else {
-      q.Add("SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung");
+      q.Add("SELECT " + std::string(kErgColumns) + ",p.ForeignKey,p.Nummer,p.Bezeichnung");
       q.Add(" FROM tbl_erg_bde e");
       q.Add(" LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)");
     }

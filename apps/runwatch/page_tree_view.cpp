@@ -28,6 +28,7 @@ int PageTreeView::ExpandedContentsWidth(int column) const {
   if (widths_.size() <= static_cast<std::size_t>(column)) widths_.resize(column + 1);
   const QHash<QString, int> last = std::move(widths_[column]);
   QHash<QString, int> met;
+  met.reserve(last.size());
   int width = -1;
   int rows = 0;
   // Pre-order walk: a stack of (parent, next row, level).

@@ -90,16 +90,19 @@ std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
   db::Query q(MainDb());
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  // The table was emptied by the page job: no booked order is selected yet.
-  // One UNION finds each order once, where nested DISTINCTs and a look-up of
-  // the empty selection cost the engine three groupings and a bad estimate.
   return SelectTopOrderTrees(q,
                              "SELECT RecNo AS v, RecNo AS k FROM"
-                             " (SELECT ProjID AS RecNo FROM tbl_zeit_bde WHERE Datum BETWEEN :fromDate AND :toDate"
-                             "  UNION"
-                             "  SELECT ProjID FROM tbl_stdnachweis WHERE Datum BETWEEN :fromDate AND :toDate"
-                             "  UNION"
-                             "  SELECT ProjID FROM tbl_zeit_ress WHERE Datum BETWEEN :fromDate AND :toDate) booked"
+                             " (SELECT DISTINCT RecNo FROM"
+                             " (SELECT DISTINCT ProjID AS RecNo FROM"
+                             "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                             "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                             "   UNION ALL"
+                             "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                             "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                             "   UNION ALL"
+                             "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                             "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
+                             " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
                              " WHERE RecNo > 0",
                              TableState::Empty);
 }

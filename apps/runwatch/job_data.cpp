@@ -1,6 +1,8 @@
 #include "apps/runwatch/job_data.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/german_order.h"
 
@@ -26,9 +28,18 @@ void JobMonData::SortRess() {
 }
 
 void JobMonData::SortErg(ErgKey key) {
-  // Stable: within one key the rows keep the order by Von and Bis.
-  std::stable_sort(Erg.begin(), Erg.end(),
-                   [key](const JMErgRow& a, const JMErgRow& b) { return ErgKeyOf(a, key) < ErgKeyOf(b, key); });
+  // Stable: within one key the rows keep the order by Von and Bis. The rows
+  // are large: their keys with their places are sorted, then each row is
+  // moved once.
+  std::vector<std::pair<std::int32_t, std::size_t>> order;
+  order.reserve(Erg.size());
+  for (std::size_t i = 0; i < Erg.size(); ++i) order.emplace_back(ErgKeyOf(Erg[i], key), i);
+  if (std::is_sorted(order.begin(), order.end())) return;
+  std::sort(order.begin(), order.end());
+  std::vector<JMErgRow> sorted;
+  sorted.reserve(Erg.size());
+  for (const auto& [k, i] : order) sorted.push_back(std::move(Erg[i]));
+  Erg = std::move(sorted);
 }
 
 std::string ModusText(std::int32_t modus) {

@@ -131,7 +131,9 @@ std::array<std::int32_t, 3> PageLevelNumbers() {
 
 // The order rows of the open query into the tables of the levels 1 to 3,
 // each row into every table whose level number is the row's, in one walk
-// over the rows: the same tables as one walk per level.
+// over the rows in the order of their column iSortOrder: the same tables as
+// one walk per level over the rows sorted by it. The rows are put in order
+// here rather than by the engine: their places are sorted, not the wide rows.
 void FillProjLevelTables(JobContext& c, db::Query& q) {
   const std::array<std::int32_t, 3> wanted = PageLevelNumbers();
   // The columns by position, looked up once for all rows.
@@ -141,30 +143,38 @@ void FillProjLevelTables(JobContext& c, db::Query& q) {
             sollRuest = ColumnOf(q, "h_Soll_Mit_Ruest"), istMit = ColumnOf(q, "h_Ist_Mit"),
             istRuest = ColumnOf(q, "h_Ist_Mit_Ruest"), sollQty = ColumnOf(q, "a_Soll_Qty"),
             istQty = ColumnOf(q, "a_Ist_Qty_Good"), sollSatz = ColumnOf(q, "c_Soll_Satz_Mit"),
-            istSatz = ColumnOf(q, "c_Ist_Satz_Mit");
-  int row = 0;
-  for (q.First(); !q.Eof(); q.Next()) {
-    const std::int32_t level = IntAt(q, ebNr);
+            istSatz = ColumnOf(q, "c_Ist_Satz_Mit"), sortOrder = ColumnOf(q, "iSortOrder");
+  const std::vector<std::vector<Value>>& rows = q.Result().rows;
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsInt64Def(rows[i][sortOrder], 0), i);
+  std::sort(order.begin(), order.end());
+  const auto intOf = [](const Value& v) { return VarAsIntDef(v, 0); };
+  const auto doubleOf = [](const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); };
+  int done = 0;
+  for (const auto& [place, i] : order) {
+    const std::vector<Value>& f = rows[i];
+    const std::int32_t level = intOf(f[ebNr]);
     for (std::size_t table = 0; table < wanted.size(); ++table) {
       if (level != wanted[table]) continue;
       try {
         JMProjRow r;
-        r.RecNo = IntAt(q, recNo);
-        r.Nummer = utf8::Left(TextAt(q, nummer), 30);
-        r.Bezeichnung = utf8::Left(TextAt(q, bezeichnung), 60);
-        r.Kurz = utf8::Left(TextAt(q, kurz), 10);
-        r.EbeneID = IntAt(q, ebeneID);
-        r.OwnerID = IntAt(q, ownerID);
-        r.OPos = IntAt(q, oPos);
+        r.RecNo = intOf(f[recNo]);
+        r.Nummer = utf8::Left(f[nummer].AsString(), 30);
+        r.Bezeichnung = utf8::Left(f[bezeichnung].AsString(), 60);
+        r.Kurz = utf8::Left(f[kurz].AsString(), 10);
+        r.EbeneID = intOf(f[ebeneID]);
+        r.OwnerID = intOf(f[ownerID]);
+        r.OPos = intOf(f[oPos]);
         r.ebNr = level;
-        r.Sollzeit = DoubleAt(q, sollMit) + DoubleAt(q, sollRuest);
-        r.IstZeit = DoubleAt(q, istMit) + DoubleAt(q, istRuest);
+        r.Sollzeit = doubleOf(f[sollMit]) + doubleOf(f[sollRuest]);
+        r.IstZeit = doubleOf(f[istMit]) + doubleOf(f[istRuest]);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
-        r.SollQty = DoubleAt(q, sollQty);
-        r.IstQty = DoubleAt(q, istQty);
+        r.SollQty = doubleOf(f[sollQty]);
+        r.IstQty = doubleOf(f[istQty]);
         r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
-        r.SollKosten = r.Sollzeit * DoubleAt(q, sollSatz);
-        r.IstKosten = r.IstZeit * DoubleAt(q, istSatz);
+        r.SollKosten = r.Sollzeit * doubleOf(f[sollSatz]);
+        r.IstKosten = r.IstZeit * doubleOf(f[istSatz]);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
         c.data.Proj[table].push_back(std::move(r));
       } catch (const std::exception& e) {
@@ -172,9 +182,15 @@ void FillProjLevelTables(JobContext& c, db::Query& q) {
         Trace(std::string("Runwatch: Auftragszeile übergangen: ") + e.what());
       }
     }
-    if (++row % kEventsEvery == 0) ProcessEvents(c);
+    if (++done % kEventsEvery == 0) ProcessEvents(c);
   }
 }
+
+// The columns of a result row the pages show: not e.*, whose other
+// columns would only cost transfer and decoding.
+constexpr const char* kErgColumns =
+    "e.RecNo,e.ProjID,e.MitID,e.RessID,e.Von,e.Bis,e.Modus,e.Dauer,e.Provisory,e.Satz_Mit,e.Satz_Gem,"
+    "e.Faktor_Zeit,e.Faktor_Wert,e.Qty_Good,e.Qty_Bad,e.Qty_ReDo,e.CalcTime";
 
 // The expanded names of the orders of the open result rows; an error of
 // the read (other than a lost connection) leaves every row its order's own
@@ -258,8 +274,8 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   db::Query q(MainDb());
   q.Add("SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
         "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,");
-  q.Add("       pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,pl.a_Ist_Qty_Bad,"
-        "pl.a_Ist_Qty_ReDo,eb.Kurz,eb.Nummer AS ebNr");
+  q.Add("       pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,eb.Kurz,eb.Nummer AS ebNr,"
+        "ps.iSortOrder");
   q.Add(" FROM ##projsel ps");
   q.Add(" JOIN tbl_proj_level pl ON (pl.RecNo = ps.RecNo)");
   q.Add(" JOIN tbl_stamm_ebene eb ON (eb.RecNo = pl.EbeneID)");
@@ -267,7 +283,7 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   q.Add("    OR (h_Ist_Mit <> 0) OR (h_Ist_Mit_Ruest <> 0) OR (h_Ist_Ress <> 0) OR (h_Ist_Ress_Ruest <> 0)");
   q.Add("    OR (c_Ist_Satz_Mit <> 0)  OR (c_Ist_Satz_Ress <> 0)  OR (a_Soll_Qty <> 0) OR (a_Ist_Qty_Good <> 0)"
         " OR (a_Ist_Qty_Bad <> 0) OR (a_Ist_Qty_Redo <> 0)");
-  q.Add(" ORDER BY ps.iSortOrder");
+  // In the selection's order: FillProjLevelTables sorts the rows by it.
   q.Open();
   if (q.IsEmpty()) return false;
   FillProjLevelTables(c, q);
@@ -375,12 +391,12 @@ bool FillErgebnisView(JobContext& c, int kind) {
     ErgebnisWindow(Today(), JMSettings.ShowRange, von, bis);
     db::Query q(MainDb());
     if (kind == 1) {
-      q.Add("SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
+      q.Add("SELECT " + std::string(kErgColumns) + ",m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
       q.Add(" FROM tbl_erg_bde e");
       q.Add(" LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID)");
       q.Add(" LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)");
     } else {
-      q.Add("SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung");
+      q.Add("SELECT " + std::string(kErgColumns) + ",p.ForeignKey,p.Nummer,p.Bezeichnung");
       q.Add(" FROM tbl_erg_bde e");
       q.Add(" LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)");
     }

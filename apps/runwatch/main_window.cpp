@@ -29,6 +29,7 @@
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/job_views.h"
 #include "apps/runwatch/page_delegates.h"
+#include "apps/runwatch/page_tree_view.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/runwatch_state.h"
 #include "apps/runwatch/status_texts.h"
@@ -72,8 +73,8 @@ QIcon TrayPicture() {
   return QIcon(picture);
 }
 
-QTreeView* MakeMasterView(QWidget* parent, QAbstractItemModel& model, const char* name) {
-  auto* view = new QTreeView(parent);
+PageTreeView* MakeMasterView(QWidget* parent, QAbstractItemModel& model, const char* name) {
+  auto* view = new PageTreeView(parent);
   view->setObjectName(QString::fromLatin1(name));
   view->setModel(&model);
   view->setAlternatingRowColors(false);
@@ -446,10 +447,9 @@ void MainWindow::RebuildModels(int page) {
       break;
   }
   ApplyColumnVisibility();
-  // Numbers and names in full; the tree's indentation needs room too.
-  masterViews_[page]->expandAll();
-  for (int column : {0, 1}) masterViews_[page]->resizeColumnToContents(column);
-  masterViews_[page]->collapseAll();
+  // Numbers and names in full, the tree's indentation included, as the
+  // expanded tree would size them; the tree stays collapsed.
+  for (int column : {0, 1}) masterViews_[page]->FitColumnToContents(column);
   ergFilter_.SetMasterRecNo(-1);
 }
 

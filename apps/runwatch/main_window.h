@@ -48,6 +48,8 @@ class QTreeView;
 
 namespace kalvex::runwatch {
 
+class PageTreeView;
+
 inline constexpr int kStartTimerMs = 200;
 inline constexpr QEvent::Type kForcedExitEvent = static_cast<QEvent::Type>(QEvent::User + 834);
 inline constexpr const char* kForcedLogoutMessage =
@@ -140,7 +142,7 @@ class MainWindow : public QMainWindow {
   ErgDetailFilter ergFilter_;
 
   QTabWidget* pages_;
-  QTreeView* masterViews_[3];
+  PageTreeView* masterViews_[3];
   QSplitter* splitters_[3];
   QTableView* detailView_;
   QLabel* projFooter_;

@@ -6,8 +6,8 @@
 //   - the order page (a quarter of the nodes top orders, each with one
 //     operation of two steps, all steps booked today), with its result rows;
 //   - the order page's refresh as the window runs it (the window's own
-//     RunEvaluation): the page job, the models, the tree expanded to size
-//     its columns and collapsed again.
+//     RunEvaluation): the page job, the models, the first columns sized to
+//     the expanded tree's contents.
 //
 // Yardsticks, in the same run: the queries whose rows the page reads, with
 // their rows read raw (every field touched, nothing decided).
@@ -243,7 +243,7 @@ BENCHMARK(BM_OrderPage)->Apply(Sizes);
 // The window's refresh of the order page, as "Jetzt aktualisieren" runs it
 // (MainWindow::RunEvaluation without recalculation): the tree collapsed and
 // its updates suspended, the page job, the order, footer and result models,
-// the tree expanded to size its first columns and collapsed again, the
+// the first two columns sized as the expanded tree would size them, the
 // detail filter reset. The window is built but not shown (showing it would
 // start its log-in and cycle).
 void BM_OrderWindowRefresh(benchmark::State& state) {

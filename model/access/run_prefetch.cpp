@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "model/access/model_database.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/pg_bounded_read.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -53,6 +55,13 @@ struct BatchStatement {
   std::vector<std::string> orderColumns;  // empty: the text orders by MitID and them itself
 };
 
+// The rows of a per-employee table for the chunk's employees, by RecNo.
+struct RowsByRecNo {
+  bool failed = false;  // the statement could not run for the chunk
+  std::vector<std::string> names;
+  std::unordered_map<std::int32_t, std::vector<Value>> rows;
+};
+
 struct Prefetch {
   bool active = false;
   db::Database* db = nullptr;
@@ -64,6 +73,7 @@ struct Prefetch {
   std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
   std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
+  std::unordered_map<std::string, RowsByRecNo> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
 };
@@ -175,7 +185,7 @@ std::vector<std::string> PlainOrderColumns(std::string_view list) {
 // So a batch asks for MitID order only (the employee index gives it) and
 // puts each employee's rows in the statement's order here; for a total
 // order (one with RecNo) the rows are the same as the statement would give.
-BatchStatement MakeBatchStatement(const std::string& sql) {
+BatchStatement MakeBatchStatement(const std::string& sql, std::string_view employeeColumn) {
   const std::size_t at = sql.find(kEmployeeTest);
   if (at == std::string::npos || sql.find(kEmployeeTest, at + 1) != std::string::npos) return {};
   // "XMitID = :MitID" or "MitID = :MitIDs" names other things.
@@ -186,24 +196,24 @@ BatchStatement MakeBatchStatement(const std::string& sql) {
   batch.text = sql.substr(0, at) + "{chunk}" + sql.substr(at + kEmployeeTest.size());
   const std::size_t order = batch.text.rfind("ORDER BY ");
   if (order == std::string::npos) {
-    batch.text += " ORDER BY MitID";
+    batch.text.append(" ORDER BY ").append(employeeColumn);
     return batch;
   }
   batch.orderColumns = PlainOrderColumns(std::string_view(batch.text).substr(order + 9));
   if (batch.orderColumns.empty()) {
-    batch.text.insert(order + 9, "MitID, ");
+    batch.text.insert(order + 9, std::string(employeeColumn) + ", ");
   } else {
-    batch.text.replace(order + 9, std::string::npos, "MitID");
+    batch.text.replace(order + 9, std::string::npos, employeeColumn);
   }
   return batch;
 }
 
 // The batch statement that leaves the whole order to the engine.
-BatchStatement MakeOrderedBatchStatement(const std::string& sql) {
-  BatchStatement batch = MakeBatchStatement(sql);
+BatchStatement MakeOrderedBatchStatement(const std::string& sql, std::string_view employeeColumn) {
+  BatchStatement batch = MakeBatchStatement(sql, employeeColumn);
   if (batch.orderColumns.empty()) return batch;
   const std::size_t order = sql.rfind("ORDER BY ");
-  batch.text = MakeBatchStatement(sql.substr(0, order)).text;  // "... ORDER BY MitID"
+  batch.text = MakeBatchStatement(sql.substr(0, order), employeeColumn).text;  // "... ORDER BY MitID"
   batch.text += ", " + sql.substr(order + 9);
   batch.orderColumns.clear();
   return batch;
@@ -253,6 +263,7 @@ void EnterChunk(Prefetch& p, std::size_t chunk) {
   if (p.chunk == chunk) return;
   p.batches.clear();
   p.batchCounts.clear();
+  p.rowsByRecNo.clear();
   p.chunk = chunk;
 }
 
@@ -291,6 +302,7 @@ void CloseRunPrefetch() {
   p.batchCounts.clear();
   p.batchTexts.clear();
   p.lookups.clear();
+  p.rowsByRecNo.clear();
 }
 
 bool RunPrefetchActive() { return State().active; }
@@ -301,7 +313,8 @@ std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
 
 namespace run_prefetch_detail {
 
-EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make) {
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make,
+                         std::string_view employeeColumn) {
   Prefetch& p = State();
   if (!p.active || q.GetDatabase() != p.db) {
     q.Open();
@@ -314,7 +327,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     return nullptr;
   }
   auto known = p.batchTexts.find(q.SQL());
-  if (known == p.batchTexts.end()) known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL())).first;
+  if (known == p.batchTexts.end()) {
+    known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL(), employeeColumn)).first;
+  }
   if (known->second.text.empty()) {
     q.Open();
     return nullptr;
@@ -340,6 +355,10 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       if (name != "mitid") all.SetParam(name, value);
     }
     try {
+      // A chunk's rows are bounded by the chunk; the whole selection in one
+      // chunk is not.
+      std::optional<db::BoundedReadScope> bounded;
+      if (p.chunkSize != 0) bounded.emplace();
       all.Open();
     } catch (const db::DbError&) {
       // The employee's own statement decides: it fails as it would have, or
@@ -348,8 +367,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       return nullptr;
     }
     int mitColumn = -1;
+    const std::string wantedColumn = db::AsciiLower(std::string(employeeColumn));
     for (int c = 0; c < all.FieldCount(); ++c) {
-      if (mitColumn < 0 && db::AsciiLower(all.FieldName(c)) == "mitid") mitColumn = c;
+      if (mitColumn < 0 && db::AsciiLower(all.FieldName(c)) == wantedColumn) mitColumn = c;
     }
     if (mitColumn < 0) {  // the statement does not answer MitID: it cannot be split
       known->second.text.clear();
@@ -372,8 +392,8 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
         // Not ours to order: from now on the engine orders this statement's
         // batches, and this one is fetched again.
         --p.batchCounts[countKey];
-        known->second = MakeOrderedBatchStatement(q.SQL());
-        return BatchFor(q, mitID, kind, make);
+        known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
+        return BatchFor(q, mitID, kind, make, employeeColumn);
       }
     }
     Batch batch;
@@ -390,8 +410,8 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 
 }  // namespace run_prefetch_detail
 
-void OpenForEmployee(db::Query& q, std::int32_t mitID) {
-  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), MakeValueSlices);
+void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn) {
+  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), MakeValueSlices, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
   db::ResultSet rows;
@@ -419,6 +439,79 @@ void OpenMasterLookup(db::Query& q) {
   std::string key = p.key;
   q.Open();
   p.lookups.emplace(std::move(key), q.Result());
+}
+
+namespace {
+
+constexpr std::string_view kRecNoTest = "RecNo = :RecNo";
+
+// The rows of q's statement for the current chunk's employees, fetched the
+// first time the chunk asks.
+const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
+  RowsByRecNo& rows = p.rowsByRecNo[q.SQL()];
+  if (rows.failed || !rows.names.empty()) return rows;
+  const std::string& sql = q.SQL();
+  const std::size_t at = sql.find(kRecNoTest);
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  const std::size_t end = at + kRecNoTest.size();
+  if (at == std::string::npos || sql.find(kRecNoTest, end) != std::string::npos ||
+      (at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end])) || q.Params().size() != 1) {
+    rows.failed = true;
+    return rows;
+  }
+  db::Query all(*p.db);
+  all.SetSQL(sql.substr(0, at) + ChunkTest(p, p.chunk) + sql.substr(end));
+  all.SetGuarded(true);
+  try {
+    std::optional<db::BoundedReadScope> bounded;  // as the batches
+    if (p.chunkSize != 0) bounded.emplace();
+    all.Open();
+  } catch (const db::DbError&) {
+    rows.failed = true;
+    return rows;
+  }
+  int recNoColumn = -1;
+  for (int c = 0; c < all.FieldCount(); ++c) {
+    if (recNoColumn < 0 && db::AsciiLower(all.FieldName(c)) == "recno") recNoColumn = c;
+  }
+  if (recNoColumn < 0) {
+    rows.failed = true;
+    return rows;
+  }
+  db::ResultSet fetched = all.TakeResult();
+  rows.names = std::move(fetched.names);
+  for (std::vector<Value>& row : fetched.rows) {
+    const std::int32_t recNo = VarAsIntDef(row[static_cast<std::size_t>(recNoColumn)], 0);
+    rows.rows.emplace(recNo, std::move(row));  // RecNo is the key: one row each
+  }
+  return rows;
+}
+
+}  // namespace
+
+void OpenEmployeeRowByRecNo(db::Query& q) {
+  Prefetch& p = State();
+  if (!p.active || q.GetDatabase() != p.db || p.chunk == kNoChunk) {
+    OpenMasterLookup(q);
+    return;
+  }
+  const RowsByRecNo& rows = ChunkRowsByRecNo(p, q);
+  const auto param = q.Params().find("recno");
+  if (rows.failed || param == q.Params().end()) {
+    OpenMasterLookup(q);
+    return;
+  }
+  const auto row = rows.rows.find(VarAsIntDef(param->second, 0));
+  if (row == rows.rows.end()) {
+    OpenMasterLookup(q);
+    return;
+  }
+  db::ResultSet answer;
+  answer.names = rows.names;
+  answer.hasRows = true;
+  answer.rows.push_back(row->second);
+  answer.rowsAffected = 1;
+  q.OpenOn(std::move(answer));
 }
 
 }  // namespace kalvex

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -61,13 +62,24 @@ std::size_t RunPrefetchChunkSize();
 // Opens `q`, a statement for one employee whose text holds
 // "MitID = :MitID" once and whose ORDER BY (if any) names the order of that
 // employee's rows: from the batch when the prefetch serves it, else on the
-// database as Open does. Database errors reach the caller.
-void OpenForEmployee(db::Query& q, std::int32_t mitID);
+// database as Open does. The batch tells the employees' rows apart by the
+// result column `employeeColumn`: a statement that reaches the employee
+// through another table (a close's child rows, whose own MitID may be
+// empty) answers the employee under a name of its own. Database errors
+// reach the caller.
+void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn = "MitID");
 
 // Opens `q`, a look-up in a master table that does not change during the
 // batch: from an earlier answer to the same text and parameters when the
 // prefetch is open, else on the database.
 void OpenMasterLookup(db::Query& q);
+
+// Opens `q`, a look-up of one row of a per-employee table by its key, whose
+// text holds "RecNo = :RecNo" once, no other parameter, and a MitID column
+// in the table (an account that another account's limit names): while the
+// prefetch holds a chunk, from one statement for the rows of the chunk's
+// employees; a key outside them is looked up as OpenMasterLookup does.
+void OpenEmployeeRowByRecNo(db::Query& q);
 
 namespace run_prefetch_detail {
 
@@ -84,7 +96,8 @@ using SliceMaker = std::unique_ptr<EmployeeSlices> (*)(db::ResultSet& rows, int 
 // needed, when the employee is to take its rows from it (the first time it
 // asks); else nullptr, and q is open on the database. `kind` tells the
 // forms of slices apart.
-EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make);
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make,
+                         std::string_view employeeColumn = "MitID");
 
 template <class Record>
 class RecordSlices final : public EmployeeSlices {

@@ -26,11 +26,26 @@
 #include "platform/db/dialect.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/password_prompt.h"
+#include "platform/db/pg_bounded_read.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
 #include "platform/trace.h"
 
 namespace kalvex::db {
+
+namespace {
+
+// Open BoundedReadScopes of this thread, and the most rows a result held.
+thread_local int boundedReads = 0;
+thread_local std::size_t largestResultRows = 0;
+
+}  // namespace
+
+BoundedReadScope::BoundedReadScope() { ++boundedReads; }
+BoundedReadScope::~BoundedReadScope() { --boundedReads; }
+
+std::size_t PgLargestResultRows() { return largestResultRows; }
+void ResetPgLargestResultRows() { largestResultRows = 0; }
 
 namespace {
 
@@ -488,8 +503,9 @@ class PgConnection final : public Connection {
   void Send(int sent) {
     if (sent == 0) Fail(nullptr);
     // Row by row: each row's result is freed once decoded, so a large read
-    // is never held whole twice (once as libpq's text, once as values).
-    PQsetSingleRowMode(conn_);
+    // is never held whole twice (once as libpq's text, once as values). A
+    // read its caller bounds comes whole (pg_bounded_read.h).
+    if (boundedReads == 0) PQsetSingleRowMode(conn_);
   }
 
   // Reads every result of the statement sent. Answers the error result, if
@@ -515,6 +531,8 @@ class PgConnection final : public Connection {
           }
         }
         const int rows = PQntuples(raw);
+        if (static_cast<std::size_t>(rows) > largestResultRows) largestResultRows = static_cast<std::size_t>(rows);
+        if (rows > 1) out.rows.reserve(out.rows.size() + static_cast<std::size_t>(rows));
         for (int row = 0; row < rows; ++row) {
           std::vector<Value>& values = out.rows.emplace_back();
           values.reserve(columns);

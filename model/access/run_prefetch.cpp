@@ -219,38 +219,102 @@ BatchStatement MakeOrderedBatchStatement(const std::string& sql, std::string_vie
   return batch;
 }
 
-// Puts the rows of a batch fetched in MitID order in the order of the
-// employee's statement: by MitID, then the columns at `keys`. Answers false
-// when a key is a text or null, which the engines order by rules of their
-// own (collations, nulls first or last); the caller then fetches in the
-// statement's order.
-bool SortRows(std::vector<std::vector<Value>>& rows, int mitColumn, const std::vector<std::size_t>& keys) {
-  for (const auto& row : rows) {
-    for (const std::size_t k : keys) {
+// Takes the rows of a batch as they come: the employee of each, and, when
+// the batch was fetched in MitID order only, the keys that put each
+// employee's rows in the order of its statement (by MitID, then the keys;
+// for a total order, one with RecNo, the rows are those the statement
+// would give). A key that is a text or null, which the engines order by
+// rules of their own (collations, nulls first or last), makes the rows
+// unordered here; the caller then fetches in the statement's order.
+class BatchRows {
+ public:
+  BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
+            run_prefetch_detail::SliceBuilder& builder, db::Database* db)
+      : orderColumns_(orderColumns), employeeColumn_(db::AsciiLower(std::string(employeeColumn))),
+        builder_(builder), db_(db) {}
+
+  void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
+    if (!begun_) Begin(names);
+    if (mitColumn_ < 0 || unordered_) return;
+    const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn_)], 0);
+    const std::size_t keysBefore = keyValues_.size();
+    for (const std::size_t k : keys_) {
       const ValueKind kind = row[k].Kind();
-      if (kind == ValueKind::Null || kind == ValueKind::Text) return false;
+      if (kind == ValueKind::Null || kind == ValueKind::Text) {
+        unordered_ = true;
+        return;
+      }
+      keyValues_.push_back(row[k]);
     }
+    if (!builder_.Add(row)) {
+      keyValues_.resize(keysBefore);
+      return;
+    }
+    order_.emplace_back(owner, static_cast<std::uint32_t>(order_.size()));
   }
-  const auto mit = static_cast<std::size_t>(mitColumn);
-  const auto compare = [](const Value& a, const Value& b) {
-    if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
-      const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+
+  // For a result without rows, whose columns still tell.
+  void Begin(const std::vector<std::string>& names) {
+    begun_ = true;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      if (db::AsciiLower(names[c]) == employeeColumn_) {
+        mitColumn_ = static_cast<int>(c);
+        break;
+      }
+    }
+    for (const std::string& column : orderColumns_) {
+      const std::string wanted = db::AsciiLower(column);
+      for (std::size_t c = 0; c < names.size(); ++c) {
+        if (db::AsciiLower(names[c]) == wanted) {
+          keys_.push_back(c);
+          break;
+        }
+      }
+    }
+    if (keys_.size() != orderColumns_.size()) unordered_ = true;
+    builder_.Begin(names, db_);
+  }
+
+  bool Begun() const { return begun_; }
+  // Whether the result answers the employee column, by which it is split.
+  bool Splittable() const { return mitColumn_ >= 0; }
+  bool Unordered() const { return unordered_; }
+
+  // The rows by employee in the order of the employee's statement.
+  const std::vector<std::pair<std::int32_t, std::uint32_t>>& Order() {
+    const std::size_t n = keys_.size();
+    const auto compare = [](const Value& a, const Value& b) {
+      if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
+        const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+        return x < y ? -1 : (y < x ? 1 : 0);
+      }
+      const double x = a.AsDouble(), y = b.AsDouble();
       return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    const double x = a.AsDouble(), y = b.AsDouble();
-    return x < y ? -1 : (y < x ? 1 : 0);
-  };
-  const auto less = [&](const std::vector<Value>& a, const std::vector<Value>& b) {
-    const std::int32_t ma = VarAsIntDef(a[mit], 0), mb = VarAsIntDef(b[mit], 0);
-    if (ma != mb) return ma < mb;
-    for (const std::size_t k : keys) {
-      if (const int c = compare(a[k], b[k]); c != 0) return c < 0;
-    }
-    return false;
-  };
-  if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
-  return true;
-}
+    };
+    const auto less = [&](const std::pair<std::int32_t, std::uint32_t>& a,
+                          const std::pair<std::int32_t, std::uint32_t>& b) {
+      if (a.first != b.first) return a.first < b.first;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (const int c = compare(keyValues_[a.second * n + k], keyValues_[b.second * n + k]); c != 0) return c < 0;
+      }
+      return false;
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
+    return order_;
+  }
+
+ private:
+  const std::vector<std::string>& orderColumns_;
+  std::string employeeColumn_;
+  run_prefetch_detail::SliceBuilder& builder_;
+  db::Database* db_;
+  bool begun_ = false;
+  bool unordered_ = false;
+  int mitColumn_ = -1;
+  std::vector<std::size_t> keys_;  // positions of the order columns
+  std::vector<Value> keyValues_;   // the keys of the rows taken, row after row
+  std::vector<std::pair<std::int32_t, std::uint32_t>> order_;  // employee and payload number
+};
 
 std::string WithChunk(const std::string& text, const std::string& test) {
   std::string sql = text;
@@ -267,15 +331,29 @@ void EnterChunk(Prefetch& p, std::size_t chunk) {
   p.chunk = chunk;
 }
 
-std::unique_ptr<EmployeeSlices> MakeValueSlices(db::ResultSet& fetched, int mitColumn, db::Database*) {
-  auto slices = std::make_unique<ValueSlices>();
-  slices->names = fetched.names;
-  for (std::vector<Value>& row : fetched.rows) {
-    const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn)], 0);
-    slices->byEmployee[owner].push_back(std::move(row));
+// Keeps the rows as database values, for OpenForEmployee.
+class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
+ public:
+  void Begin(const std::vector<std::string>& names, db::Database*) override {
+    names_ = names;
+    rows_.clear();
   }
-  return slices;
-}
+  bool Add(std::vector<Value>& row) override {
+    rows_.push_back(std::move(row));
+    return true;
+  }
+  std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
+    auto slices = std::make_unique<ValueSlices>();
+    slices->names = std::move(names_);
+    for (const auto& [owner, index] : order) slices->byEmployee[owner].push_back(std::move(rows_[index]));
+    rows_.clear();
+    return slices;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::vector<Value>> rows_;
+};
 
 }  // namespace
 
@@ -313,7 +391,7 @@ std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
 
 namespace run_prefetch_detail {
 
-EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make,
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {
   Prefetch& p = State();
   if (!p.active || q.GetDatabase() != p.db) {
@@ -354,11 +432,15 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     for (const auto& [name, value] : q.Params()) {
       if (name != "mitid") all.SetParam(name, value);
     }
+    BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db);
+    const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
+      rows.Add(names, row);
+    };
     try {
-      // A chunk's rows are bounded by the chunk; the whole selection in one
-      // chunk is not.
+      // A chunk's rows are bounded by the chunk (the whole selection in one
+      // chunk is not); PostgreSQL then hands them over as it decodes them.
       std::optional<db::BoundedReadScope> bounded;
-      if (p.chunkSize != 0) bounded.emplace();
+      if (p.chunkSize != 0) bounded.emplace(sink);
       all.Open();
     } catch (const db::DbError&) {
       // The employee's own statement decides: it fails as it would have, or
@@ -366,38 +448,28 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       q.Open();
       return nullptr;
     }
-    int mitColumn = -1;
-    const std::string wantedColumn = db::AsciiLower(std::string(employeeColumn));
-    for (int c = 0; c < all.FieldCount(); ++c) {
-      if (mitColumn < 0 && db::AsciiLower(all.FieldName(c)) == wantedColumn) mitColumn = c;
+    {
+      db::ResultSet fetched = all.TakeResult();
+      if (!rows.Begun()) rows.Begin(fetched.names);
+      for (std::vector<Value>& row : fetched.rows) {
+        rows.Add(fetched.names, row);
+        row = {};  // the values go as the rows are taken
+      }
     }
-    if (mitColumn < 0) {  // the statement does not answer MitID: it cannot be split
+    if (!rows.Splittable()) {  // the statement does not answer MitID: it cannot be split
       known->second.text.clear();
       q.Open();
       return nullptr;
     }
-    db::ResultSet fetched = all.TakeResult();
-    if (!statement.orderColumns.empty()) {
-      std::vector<std::size_t> keys;
-      for (const std::string& column : statement.orderColumns) {
-        const std::string wanted = db::AsciiLower(column);
-        for (std::size_t c = 0; c < fetched.names.size(); ++c) {
-          if (db::AsciiLower(fetched.names[c]) == wanted) {
-            keys.push_back(c);
-            break;
-          }
-        }
-      }
-      if (keys.size() != statement.orderColumns.size() || !SortRows(fetched.rows, mitColumn, keys)) {
-        // Not ours to order: from now on the engine orders this statement's
-        // batches, and this one is fetched again.
-        --p.batchCounts[countKey];
-        known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
-        return BatchFor(q, mitID, kind, make, employeeColumn);
-      }
+    if (rows.Unordered()) {
+      // Not ours to order: from now on the engine orders this statement's
+      // batches, and this one is fetched again.
+      --p.batchCounts[countKey];
+      known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
+      return BatchFor(q, mitID, kind, builder, employeeColumn);
     }
     Batch batch;
-    batch.slices = make(fetched, mitColumn, p.db);
+    batch.slices = builder.Finish(rows.Order());
     it = p.batches.emplace(key, std::move(batch)).first;
   }
   Batch& batch = it->second;
@@ -411,7 +483,8 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 }  // namespace run_prefetch_detail
 
 void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn) {
-  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), MakeValueSlices, employeeColumn);
+  ValueSliceBuilder builder;
+  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
   db::ResultSet rows;

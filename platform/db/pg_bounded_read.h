@@ -17,15 +17,35 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/value.h"
 
 namespace kalvex::db {
+
+// Takes the rows of a bounded read one by one: the result's column names
+// and the row, whose storage is reused for the next row (take it over with
+// std::move to keep it).
+using RowSink = std::function<void(const std::vector<std::string>& names, std::vector<Value>& row)>;
 
 class BoundedReadScope {
  public:
   BoundedReadScope();
+  // With a sink, PostgreSQL hands the rows of a result taken whole to it as
+  // they are decoded, in place of the result's rows (the result keeps its
+  // column names), so that they are never held as rows of values besides
+  // what the sink keeps. The sink runs outside the scope: a statement it
+  // sends is read as without it. SQLite keeps the rows in the result as
+  // always, for the caller to hand over afterwards.
+  explicit BoundedReadScope(const RowSink& sink);
   ~BoundedReadScope();
   BoundedReadScope(const BoundedReadScope&) = delete;
   BoundedReadScope& operator=(const BoundedReadScope&) = delete;
+
+ private:
+  const RowSink* outerSink_;
 };
 
 // The most rows one libpq result of this thread held since the last reset:

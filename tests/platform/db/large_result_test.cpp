@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -123,6 +125,44 @@ TEST_P(LargeResult, OnlyABoundedReadIsTakenWhole) {
   EXPECT_EQ(q.RecordCount(), static_cast<std::size_t>(kRows));
   if (IsPg()) {
     EXPECT_EQ(PgLargestResultRows(), 1U);
+  }
+}
+
+// With a sink, PostgreSQL hands the rows of a bounded read over one by one
+// in place of keeping them, and a statement the sink sends meanwhile runs
+// as without the scope; SQLite keeps the rows for the caller.
+TEST_P(LargeResult, ABoundedReadHandsItsRowsToTheSink) {
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  std::int64_t keys = 0;
+  std::int64_t counted = 0;
+  Query nested(Data());
+  const RowSink sink = [&](const std::vector<std::string>& names, std::vector<Value>& row) {
+    columns = names.size();
+    keys += row.at(0).AsInt64();
+    if (++rows == 250) {
+      nested.SetSQL("SELECT count(*) AS n FROM viel");
+      nested.Open();
+      counted = nested.AsInt("n");
+    }
+  };
+  Query q(Data());
+  {
+    const BoundedReadScope bounded(sink);
+    q.SetSQL("SELECT RecNo, Name FROM viel WHERE RecNo <= 500 ORDER BY RecNo");
+    q.Open();
+  }
+  EXPECT_EQ(q.FieldCount(), 2);
+  if (IsPg()) {
+    EXPECT_EQ(rows, 500U);
+    EXPECT_EQ(columns, 2U);
+    EXPECT_EQ(keys, 500 * 501 / 2);
+    EXPECT_EQ(counted, kRows);
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(q.RowsAffected(), 500);
+  } else {
+    EXPECT_EQ(rows, 0U);
+    EXPECT_EQ(q.RecordCount(), 500U);
   }
 }
 

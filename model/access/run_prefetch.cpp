@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/access/model_database.h"
+#include "model/access/reader_helpers.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/pg_bounded_read.h"
@@ -179,6 +180,17 @@ std::vector<std::string> PlainOrderColumns(std::string_view list) {
   return columns;
 }
 
+// Where the text holds the test, once and as whole words ("XMitID = :MitID"
+// or "MitID = :MitIDs" name other things); npos otherwise.
+std::size_t FindTestOnce(const std::string& sql, std::string_view test) {
+  const std::size_t at = sql.find(test);
+  if (at == std::string::npos || sql.find(test, at + 1) != std::string::npos) return std::string::npos;
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  const std::size_t end = at + test.size();
+  if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return std::string::npos;
+  return at;
+}
+
 // On SQLite an ORDER BY that starts with MitID and goes on with columns no
 // index holds in that order makes the engine sort the rows of every equal
 // index prefix apart, which cost more than the rest of the bookings' read.
@@ -186,12 +198,8 @@ std::vector<std::string> PlainOrderColumns(std::string_view list) {
 // puts each employee's rows in the statement's order here; for a total
 // order (one with RecNo) the rows are the same as the statement would give.
 BatchStatement MakeBatchStatement(const std::string& sql, std::string_view employeeColumn) {
-  const std::size_t at = sql.find(kEmployeeTest);
-  if (at == std::string::npos || sql.find(kEmployeeTest, at + 1) != std::string::npos) return {};
-  // "XMitID = :MitID" or "MitID = :MitIDs" names other things.
-  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-  const std::size_t end = at + kEmployeeTest.size();
-  if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return {};
+  const std::size_t at = FindTestOnce(sql, kEmployeeTest);
+  if (at == std::string::npos) return {};
   BatchStatement batch;
   batch.text = sql.substr(0, at) + "{chunk}" + sql.substr(at + kEmployeeTest.size());
   const std::size_t order = batch.text.rfind("ORDER BY ");
@@ -230,8 +238,7 @@ class BatchRows {
  public:
   BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
             run_prefetch_detail::SliceBuilder& builder, db::Database* db)
-      : orderColumns_(orderColumns), employeeColumn_(db::AsciiLower(std::string(employeeColumn))),
-        builder_(builder), db_(db) {}
+      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db) {}
 
   void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
     if (!begun_) Begin(names);
@@ -253,25 +260,19 @@ class BatchRows {
     order_.emplace_back(owner, static_cast<std::uint32_t>(order_.size()));
   }
 
-  // For a result without rows, whose columns still tell.
+  // The result's columns: before its first row, or for a result without
+  // rows, whose columns still tell whether it can be split.
   void Begin(const std::vector<std::string>& names) {
     begun_ = true;
-    for (std::size_t c = 0; c < names.size(); ++c) {
-      if (db::AsciiLower(names[c]) == employeeColumn_) {
-        mitColumn_ = static_cast<int>(c);
+    mitColumn_ = FindColumn(names, employeeColumn_);
+    for (const std::string& column : orderColumns_) {
+      const int at = FindColumn(names, column);
+      if (at < 0) {
+        unordered_ = true;
         break;
       }
+      keys_.push_back(static_cast<std::size_t>(at));
     }
-    for (const std::string& column : orderColumns_) {
-      const std::string wanted = db::AsciiLower(column);
-      for (std::size_t c = 0; c < names.size(); ++c) {
-        if (db::AsciiLower(names[c]) == wanted) {
-          keys_.push_back(c);
-          break;
-        }
-      }
-    }
-    if (keys_.size() != orderColumns_.size()) unordered_ = true;
     builder_.Begin(names, db_);
   }
 
@@ -305,7 +306,7 @@ class BatchRows {
 
  private:
   const std::vector<std::string>& orderColumns_;
-  std::string employeeColumn_;
+  std::string_view employeeColumn_;
   run_prefetch_detail::SliceBuilder& builder_;
   db::Database* db_;
   bool begun_ = false;
@@ -524,14 +525,12 @@ const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
   RowsByRecNo& rows = p.rowsByRecNo[q.SQL()];
   if (rows.failed || !rows.names.empty()) return rows;
   const std::string& sql = q.SQL();
-  const std::size_t at = sql.find(kRecNoTest);
-  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-  const std::size_t end = at + kRecNoTest.size();
-  if (at == std::string::npos || sql.find(kRecNoTest, end) != std::string::npos ||
-      (at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end])) || q.Params().size() != 1) {
+  const std::size_t at = FindTestOnce(sql, kRecNoTest);
+  if (at == std::string::npos || q.Params().size() != 1) {
     rows.failed = true;
     return rows;
   }
+  const std::size_t end = at + kRecNoTest.size();
   db::Query all(*p.db);
   all.SetSQL(sql.substr(0, at) + ChunkTest(p, p.chunk) + sql.substr(end));
   all.SetGuarded(true);
@@ -543,15 +542,12 @@ const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
     rows.failed = true;
     return rows;
   }
-  int recNoColumn = -1;
-  for (int c = 0; c < all.FieldCount(); ++c) {
-    if (recNoColumn < 0 && db::AsciiLower(all.FieldName(c)) == "recno") recNoColumn = c;
-  }
+  db::ResultSet fetched = all.TakeResult();
+  const int recNoColumn = FindColumn(fetched.names, "RecNo");
   if (recNoColumn < 0) {
     rows.failed = true;
     return rows;
   }
-  db::ResultSet fetched = all.TakeResult();
   rows.names = std::move(fetched.names);
   for (std::vector<Value>& row : fetched.rows) {
     const std::int32_t recNo = VarAsIntDef(row[static_cast<std::size_t>(recNoColumn)], 0);

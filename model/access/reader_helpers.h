@@ -11,10 +11,12 @@
 // (kOrderByRecNo): without it the engines may answer different rows.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
@@ -39,5 +41,31 @@ std::string ReadText(const db::Query& q, std::string_view name, std::size_t n = 
 // The bytes of a byte-array column (PostgreSQL hands bytea out as "\x" and
 // hex digits); NULL gives no bytes.
 std::string ReadBytes(const db::Query& q, std::string_view name);
+
+// The position of the column among a result's names (case ignored); -1
+// when it is missing.
+int FindColumn(const std::vector<std::string>& names, std::string_view column);
+
+// The positions of a reader's columns among a result's names, found once
+// for all its rows (a row decoder's in place of a look-up by name per
+// field). Complete tells whether the result has every one: a reader by
+// name fails on each row of a result that lacks one.
+template <std::size_t N>
+class ColumnPositions {
+ public:
+  ColumnPositions(const std::array<std::string_view, N>& columns, const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const int at = FindColumn(names, columns[i]);
+      positions_[i] = at < 0 ? 0 : static_cast<std::size_t>(at);
+      if (at < 0) complete_ = false;
+    }
+  }
+  std::size_t operator[](std::size_t i) const { return positions_[i]; }
+  bool Complete() const { return complete_; }
+
+ private:
+  std::array<std::size_t, N> positions_{};
+  bool complete_ = true;
+};
 
 }  // namespace kalvex

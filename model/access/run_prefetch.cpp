@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "model/access/model_database.h"
+#include "model/access/reader_helpers.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/pg_bounded_read.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -53,6 +56,13 @@ struct BatchStatement {
   std::vector<std::string> orderColumns;  // empty: the text orders by MitID and them itself
 };
 
+// The rows of a per-employee table for the chunk's employees, by RecNo.
+struct RowsByRecNo {
+  bool failed = false;  // the statement could not run for the chunk
+  std::vector<std::string> names;
+  std::unordered_map<std::int32_t, std::vector<Value>> rows;
+};
+
 struct Prefetch {
   bool active = false;
   db::Database* db = nullptr;
@@ -64,6 +74,7 @@ struct Prefetch {
   std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
   std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
+  std::unordered_map<std::string, RowsByRecNo> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
 };
@@ -169,78 +180,142 @@ std::vector<std::string> PlainOrderColumns(std::string_view list) {
   return columns;
 }
 
+// Where the text holds the test, once and as whole words ("XMitID = :MitID"
+// or "MitID = :MitIDs" name other things); npos otherwise.
+std::size_t FindTestOnce(const std::string& sql, std::string_view test) {
+  const std::size_t at = sql.find(test);
+  if (at == std::string::npos || sql.find(test, at + 1) != std::string::npos) return std::string::npos;
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  const std::size_t end = at + test.size();
+  if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return std::string::npos;
+  return at;
+}
+
 // On SQLite an ORDER BY that starts with MitID and goes on with columns no
 // index holds in that order makes the engine sort the rows of every equal
 // index prefix apart, which cost more than the rest of the bookings' read.
 // So a batch asks for MitID order only (the employee index gives it) and
 // puts each employee's rows in the statement's order here; for a total
 // order (one with RecNo) the rows are the same as the statement would give.
-BatchStatement MakeBatchStatement(const std::string& sql) {
-  const std::size_t at = sql.find(kEmployeeTest);
-  if (at == std::string::npos || sql.find(kEmployeeTest, at + 1) != std::string::npos) return {};
-  // "XMitID = :MitID" or "MitID = :MitIDs" names other things.
-  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-  const std::size_t end = at + kEmployeeTest.size();
-  if ((at > 0 && isNameChar(sql[at - 1])) || (end < sql.size() && isNameChar(sql[end]))) return {};
+BatchStatement MakeBatchStatement(const std::string& sql, std::string_view employeeColumn) {
+  const std::size_t at = FindTestOnce(sql, kEmployeeTest);
+  if (at == std::string::npos) return {};
   BatchStatement batch;
   batch.text = sql.substr(0, at) + "{chunk}" + sql.substr(at + kEmployeeTest.size());
   const std::size_t order = batch.text.rfind("ORDER BY ");
   if (order == std::string::npos) {
-    batch.text += " ORDER BY MitID";
+    batch.text.append(" ORDER BY ").append(employeeColumn);
     return batch;
   }
   batch.orderColumns = PlainOrderColumns(std::string_view(batch.text).substr(order + 9));
   if (batch.orderColumns.empty()) {
-    batch.text.insert(order + 9, "MitID, ");
+    batch.text.insert(order + 9, std::string(employeeColumn) + ", ");
   } else {
-    batch.text.replace(order + 9, std::string::npos, "MitID");
+    batch.text.replace(order + 9, std::string::npos, employeeColumn);
   }
   return batch;
 }
 
 // The batch statement that leaves the whole order to the engine.
-BatchStatement MakeOrderedBatchStatement(const std::string& sql) {
-  BatchStatement batch = MakeBatchStatement(sql);
+BatchStatement MakeOrderedBatchStatement(const std::string& sql, std::string_view employeeColumn) {
+  BatchStatement batch = MakeBatchStatement(sql, employeeColumn);
   if (batch.orderColumns.empty()) return batch;
   const std::size_t order = sql.rfind("ORDER BY ");
-  batch.text = MakeBatchStatement(sql.substr(0, order)).text;  // "... ORDER BY MitID"
+  batch.text = MakeBatchStatement(sql.substr(0, order), employeeColumn).text;  // "... ORDER BY MitID"
   batch.text += ", " + sql.substr(order + 9);
   batch.orderColumns.clear();
   return batch;
 }
 
-// Puts the rows of a batch fetched in MitID order in the order of the
-// employee's statement: by MitID, then the columns at `keys`. Answers false
-// when a key is a text or null, which the engines order by rules of their
-// own (collations, nulls first or last); the caller then fetches in the
-// statement's order.
-bool SortRows(std::vector<std::vector<Value>>& rows, int mitColumn, const std::vector<std::size_t>& keys) {
-  for (const auto& row : rows) {
-    for (const std::size_t k : keys) {
+// Takes the rows of a batch as they come: the employee of each, and, when
+// the batch was fetched in MitID order only, the keys that put each
+// employee's rows in the order of its statement (by MitID, then the keys;
+// for a total order, one with RecNo, the rows are those the statement
+// would give). A key that is a text or null, which the engines order by
+// rules of their own (collations, nulls first or last), makes the rows
+// unordered here; the caller then fetches in the statement's order.
+class BatchRows {
+ public:
+  BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
+            run_prefetch_detail::SliceBuilder& builder, db::Database* db)
+      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db) {}
+
+  void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
+    if (!begun_) Begin(names);
+    if (mitColumn_ < 0 || unordered_) return;
+    const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn_)], 0);
+    const std::size_t keysBefore = keyValues_.size();
+    for (const std::size_t k : keys_) {
       const ValueKind kind = row[k].Kind();
-      if (kind == ValueKind::Null || kind == ValueKind::Text) return false;
+      if (kind == ValueKind::Null || kind == ValueKind::Text) {
+        unordered_ = true;
+        return;
+      }
+      keyValues_.push_back(row[k]);
     }
+    if (!builder_.Add(row)) {
+      keyValues_.resize(keysBefore);
+      return;
+    }
+    order_.emplace_back(owner, static_cast<std::uint32_t>(order_.size()));
   }
-  const auto mit = static_cast<std::size_t>(mitColumn);
-  const auto compare = [](const Value& a, const Value& b) {
-    if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
-      const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+
+  // The result's columns: before its first row, or for a result without
+  // rows, whose columns still tell whether it can be split.
+  void Begin(const std::vector<std::string>& names) {
+    begun_ = true;
+    mitColumn_ = FindColumn(names, employeeColumn_);
+    for (const std::string& column : orderColumns_) {
+      const int at = FindColumn(names, column);
+      if (at < 0) {
+        unordered_ = true;
+        break;
+      }
+      keys_.push_back(static_cast<std::size_t>(at));
+    }
+    builder_.Begin(names, db_);
+  }
+
+  bool Begun() const { return begun_; }
+  // Whether the result answers the employee column, by which it is split.
+  bool Splittable() const { return mitColumn_ >= 0; }
+  bool Unordered() const { return unordered_; }
+
+  // The rows by employee in the order of the employee's statement.
+  const std::vector<std::pair<std::int32_t, std::uint32_t>>& Order() {
+    const std::size_t n = keys_.size();
+    const auto compare = [](const Value& a, const Value& b) {
+      if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
+        const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+        return x < y ? -1 : (y < x ? 1 : 0);
+      }
+      const double x = a.AsDouble(), y = b.AsDouble();
       return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    const double x = a.AsDouble(), y = b.AsDouble();
-    return x < y ? -1 : (y < x ? 1 : 0);
-  };
-  const auto less = [&](const std::vector<Value>& a, const std::vector<Value>& b) {
-    const std::int32_t ma = VarAsIntDef(a[mit], 0), mb = VarAsIntDef(b[mit], 0);
-    if (ma != mb) return ma < mb;
-    for (const std::size_t k : keys) {
-      if (const int c = compare(a[k], b[k]); c != 0) return c < 0;
-    }
-    return false;
-  };
-  if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
-  return true;
-}
+    };
+    const auto less = [&](const std::pair<std::int32_t, std::uint32_t>& a,
+                          const std::pair<std::int32_t, std::uint32_t>& b) {
+      if (a.first != b.first) return a.first < b.first;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (const int c = compare(keyValues_[a.second * n + k], keyValues_[b.second * n + k]); c != 0) return c < 0;
+      }
+      return false;
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
+    return order_;
+  }
+
+ private:
+  const std::vector<std::string>& orderColumns_;
+  std::string_view employeeColumn_;
+  run_prefetch_detail::SliceBuilder& builder_;
+  db::Database* db_;
+  bool begun_ = false;
+  bool unordered_ = false;
+  int mitColumn_ = -1;
+  std::vector<std::size_t> keys_;  // positions of the order columns
+  std::vector<Value> keyValues_;   // the keys of the rows taken, row after row
+  std::vector<std::pair<std::int32_t, std::uint32_t>> order_;  // employee and payload number
+};
 
 std::string WithChunk(const std::string& text, const std::string& test) {
   std::string sql = text;
@@ -253,18 +328,33 @@ void EnterChunk(Prefetch& p, std::size_t chunk) {
   if (p.chunk == chunk) return;
   p.batches.clear();
   p.batchCounts.clear();
+  p.rowsByRecNo.clear();
   p.chunk = chunk;
 }
 
-std::unique_ptr<EmployeeSlices> MakeValueSlices(db::ResultSet& fetched, int mitColumn, db::Database*) {
-  auto slices = std::make_unique<ValueSlices>();
-  slices->names = fetched.names;
-  for (std::vector<Value>& row : fetched.rows) {
-    const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn)], 0);
-    slices->byEmployee[owner].push_back(std::move(row));
+// Keeps the rows as database values, for OpenForEmployee.
+class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
+ public:
+  void Begin(const std::vector<std::string>& names, db::Database*) override {
+    names_ = names;
+    rows_.clear();
   }
-  return slices;
-}
+  bool Add(std::vector<Value>& row) override {
+    rows_.push_back(std::move(row));
+    return true;
+  }
+  std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
+    auto slices = std::make_unique<ValueSlices>();
+    slices->names = std::move(names_);
+    for (const auto& [owner, index] : order) slices->byEmployee[owner].push_back(std::move(rows_[index]));
+    rows_.clear();
+    return slices;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::vector<Value>> rows_;
+};
 
 }  // namespace
 
@@ -291,6 +381,7 @@ void CloseRunPrefetch() {
   p.batchCounts.clear();
   p.batchTexts.clear();
   p.lookups.clear();
+  p.rowsByRecNo.clear();
 }
 
 bool RunPrefetchActive() { return State().active; }
@@ -301,7 +392,8 @@ std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
 
 namespace run_prefetch_detail {
 
-EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make) {
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
+                         std::string_view employeeColumn) {
   Prefetch& p = State();
   if (!p.active || q.GetDatabase() != p.db) {
     q.Open();
@@ -314,7 +406,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     return nullptr;
   }
   auto known = p.batchTexts.find(q.SQL());
-  if (known == p.batchTexts.end()) known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL())).first;
+  if (known == p.batchTexts.end()) {
+    known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL(), employeeColumn)).first;
+  }
   if (known->second.text.empty()) {
     q.Open();
     return nullptr;
@@ -339,7 +433,15 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     for (const auto& [name, value] : q.Params()) {
       if (name != "mitid") all.SetParam(name, value);
     }
+    BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db);
+    const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
+      rows.Add(names, row);
+    };
     try {
+      // A chunk's rows are bounded by the chunk (the whole selection in one
+      // chunk is not); PostgreSQL then hands them over as it decodes them.
+      std::optional<db::BoundedReadScope> bounded;
+      if (p.chunkSize != 0) bounded.emplace(sink);
       all.Open();
     } catch (const db::DbError&) {
       // The employee's own statement decides: it fails as it would have, or
@@ -347,37 +449,28 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       q.Open();
       return nullptr;
     }
-    int mitColumn = -1;
-    for (int c = 0; c < all.FieldCount(); ++c) {
-      if (mitColumn < 0 && db::AsciiLower(all.FieldName(c)) == "mitid") mitColumn = c;
+    {
+      db::ResultSet fetched = all.TakeResult();
+      if (!rows.Begun()) rows.Begin(fetched.names);
+      for (std::vector<Value>& row : fetched.rows) {
+        rows.Add(fetched.names, row);
+        row = {};  // the values go as the rows are taken
+      }
     }
-    if (mitColumn < 0) {  // the statement does not answer MitID: it cannot be split
+    if (!rows.Splittable()) {  // the statement does not answer MitID: it cannot be split
       known->second.text.clear();
       q.Open();
       return nullptr;
     }
-    db::ResultSet fetched = all.TakeResult();
-    if (!statement.orderColumns.empty()) {
-      std::vector<std::size_t> keys;
-      for (const std::string& column : statement.orderColumns) {
-        const std::string wanted = db::AsciiLower(column);
-        for (std::size_t c = 0; c < fetched.names.size(); ++c) {
-          if (db::AsciiLower(fetched.names[c]) == wanted) {
-            keys.push_back(c);
-            break;
-          }
-        }
-      }
-      if (keys.size() != statement.orderColumns.size() || !SortRows(fetched.rows, mitColumn, keys)) {
-        // Not ours to order: from now on the engine orders this statement's
-        // batches, and this one is fetched again.
-        --p.batchCounts[countKey];
-        known->second = MakeOrderedBatchStatement(q.SQL());
-        return BatchFor(q, mitID, kind, make);
-      }
+    if (rows.Unordered()) {
+      // Not ours to order: from now on the engine orders this statement's
+      // batches, and this one is fetched again.
+      --p.batchCounts[countKey];
+      known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
+      return BatchFor(q, mitID, kind, builder, employeeColumn);
     }
     Batch batch;
-    batch.slices = make(fetched, mitColumn, p.db);
+    batch.slices = builder.Finish(rows.Order());
     it = p.batches.emplace(key, std::move(batch)).first;
   }
   Batch& batch = it->second;
@@ -390,8 +483,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 
 }  // namespace run_prefetch_detail
 
-void OpenForEmployee(db::Query& q, std::int32_t mitID) {
-  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), MakeValueSlices);
+void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn) {
+  ValueSliceBuilder builder;
+  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
   db::ResultSet rows;
@@ -419,6 +513,74 @@ void OpenMasterLookup(db::Query& q) {
   std::string key = p.key;
   q.Open();
   p.lookups.emplace(std::move(key), q.Result());
+}
+
+namespace {
+
+constexpr std::string_view kRecNoTest = "RecNo = :RecNo";
+
+// The rows of q's statement for the current chunk's employees, fetched the
+// first time the chunk asks.
+const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
+  RowsByRecNo& rows = p.rowsByRecNo[q.SQL()];
+  if (rows.failed || !rows.names.empty()) return rows;
+  const std::string& sql = q.SQL();
+  const std::size_t at = FindTestOnce(sql, kRecNoTest);
+  if (at == std::string::npos || q.Params().size() != 1) {
+    rows.failed = true;
+    return rows;
+  }
+  const std::size_t end = at + kRecNoTest.size();
+  db::Query all(*p.db);
+  all.SetSQL(sql.substr(0, at) + ChunkTest(p, p.chunk) + sql.substr(end));
+  all.SetGuarded(true);
+  try {
+    std::optional<db::BoundedReadScope> bounded;  // as the batches
+    if (p.chunkSize != 0) bounded.emplace();
+    all.Open();
+  } catch (const db::DbError&) {
+    rows.failed = true;
+    return rows;
+  }
+  db::ResultSet fetched = all.TakeResult();
+  const int recNoColumn = FindColumn(fetched.names, "RecNo");
+  if (recNoColumn < 0) {
+    rows.failed = true;
+    return rows;
+  }
+  rows.names = std::move(fetched.names);
+  for (std::vector<Value>& row : fetched.rows) {
+    const std::int32_t recNo = VarAsIntDef(row[static_cast<std::size_t>(recNoColumn)], 0);
+    rows.rows.emplace(recNo, std::move(row));  // RecNo is the key: one row each
+  }
+  return rows;
+}
+
+}  // namespace
+
+void OpenEmployeeRowByRecNo(db::Query& q) {
+  Prefetch& p = State();
+  if (!p.active || q.GetDatabase() != p.db || p.chunk == kNoChunk) {
+    OpenMasterLookup(q);
+    return;
+  }
+  const RowsByRecNo& rows = ChunkRowsByRecNo(p, q);
+  const auto param = q.Params().find("recno");
+  if (rows.failed || param == q.Params().end()) {
+    OpenMasterLookup(q);
+    return;
+  }
+  const auto row = rows.rows.find(VarAsIntDef(param->second, 0));
+  if (row == rows.rows.end()) {
+    OpenMasterLookup(q);
+    return;
+  }
+  db::ResultSet answer;
+  answer.names = rows.names;
+  answer.hasRows = true;
+  answer.rows.push_back(row->second);
+  answer.rowsAffected = 1;
+  q.OpenOn(std::move(answer));
 }
 
 }  // namespace kalvex

@@ -16,7 +16,9 @@
 //
 // A reader may take its employee's rows decoded into records of its own
 // (ReadRecordsForEmployee): the batch then keeps the records, not the
-// database values, and decodes each column by a position found once.
+// database values, and decodes each column by a position found once. On
+// PostgreSQL the rows of a chunk go into the records as they are decoded
+// from the engine's text, never held as rows of values.
 //
 // The rows are those of the moment they were fetched, like the rule caches:
 // a change in the tables while the prefetch is open is seen only after the
@@ -29,6 +31,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -61,13 +66,24 @@ std::size_t RunPrefetchChunkSize();
 // Opens `q`, a statement for one employee whose text holds
 // "MitID = :MitID" once and whose ORDER BY (if any) names the order of that
 // employee's rows: from the batch when the prefetch serves it, else on the
-// database as Open does. Database errors reach the caller.
-void OpenForEmployee(db::Query& q, std::int32_t mitID);
+// database as Open does. The batch tells the employees' rows apart by the
+// result column `employeeColumn`: a statement that reaches the employee
+// through another table (a close's child rows, whose own MitID may be
+// empty) answers the employee under a name of its own. Database errors
+// reach the caller.
+void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn = "MitID");
 
 // Opens `q`, a look-up in a master table that does not change during the
 // batch: from an earlier answer to the same text and parameters when the
 // prefetch is open, else on the database.
 void OpenMasterLookup(db::Query& q);
+
+// Opens `q`, a look-up of one row of a per-employee table by its key, whose
+// text holds "RecNo = :RecNo" once, no other parameter, and a MitID column
+// in the table (an account that another account's limit names): while the
+// prefetch holds a chunk, from one statement for the rows of the chunk's
+// employees; a key outside them is looked up as OpenMasterLookup does.
+void OpenEmployeeRowByRecNo(db::Query& q);
 
 namespace run_prefetch_detail {
 
@@ -77,19 +93,58 @@ class EmployeeSlices {
   virtual ~EmployeeSlices() = default;
 };
 
-// Makes the slices of a fetched batch; mitColumn is the position of MitID.
-using SliceMaker = std::unique_ptr<EmployeeSlices> (*)(db::ResultSet& rows, int mitColumn, db::Database* db);
+// Takes the rows of a batch one by one as they come and makes the slices.
+class SliceBuilder {
+ public:
+  virtual ~SliceBuilder() = default;
+  // The result's columns, before the first row; drops what an earlier
+  // fetch left.
+  virtual void Begin(const std::vector<std::string>& names, db::Database* db) = 0;
+  // Keeps what it needs of the row (it may take the row over) as its next
+  // payload; false leaves the row out.
+  virtual bool Add(std::vector<Value>& row) = 0;
+  // The slices: the payloads by employee, each employee's in the order of
+  // `order` (employee, payload number).
+  virtual std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) = 0;
+};
 
 // The batch of q's statement for the chunk that holds mitID, fetched when
-// needed, when the employee is to take its rows from it (the first time it
-// asks); else nullptr, and q is open on the database. `kind` tells the
-// forms of slices apart.
-EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceMaker make);
+// needed through `builder`, when the employee is to take its rows from it
+// (the first time it asks); else nullptr, and q is open on the database.
+// `kind` tells the forms of slices apart.
+EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
+                         std::string_view employeeColumn = "MitID");
 
 template <class Record>
 class RecordSlices final : public EmployeeSlices {
  public:
   std::unordered_map<std::int32_t, std::vector<Record>> byEmployee;
+};
+
+// Decodes each row into a record as it comes; the rows' values are not kept.
+template <class Record, class Decoder>
+class RecordSliceBuilder final : public SliceBuilder {
+ public:
+  void Begin(const std::vector<std::string>& names, db::Database* db) override {
+    decoder_.emplace(names, db);
+    records_.clear();
+  }
+  bool Add(std::vector<Value>& row) override {
+    Record record{};
+    if (!(*decoder_)(row, record)) return false;
+    records_.push_back(std::move(record));
+    return true;
+  }
+  std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
+    auto slices = std::make_unique<RecordSlices<Record>>();
+    for (const auto& [owner, index] : order) slices->byEmployee[owner].push_back(std::move(records_[index]));
+    records_.clear();
+    return slices;
+  }
+
+ private:
+  std::optional<Decoder> decoder_;
+  std::vector<Record> records_;
 };
 
 }  // namespace run_prefetch_detail
@@ -104,20 +159,8 @@ template <class Record, class Decoder>
 void ReadRecordsForEmployee(db::Query& q, std::int32_t mitID, std::vector<Record>& records) {
   using Slices = run_prefetch_detail::RecordSlices<Record>;
   records.clear();
-  const auto make = [](db::ResultSet& rows, int mitColumn,
-                       db::Database* db) -> std::unique_ptr<run_prefetch_detail::EmployeeSlices> {
-    auto slices = std::make_unique<Slices>();
-    const Decoder decode(rows.names, db);
-    Record record;
-    for (std::vector<Value>& row : rows.rows) {
-      record = Record{};
-      if (!decode(row, record)) continue;
-      slices->byEmployee[VarAsIntDef(row[static_cast<std::size_t>(mitColumn)], 0)].push_back(std::move(record));
-      row = {};  // the values go as the records come
-    }
-    return slices;
-  };
-  if (auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(Decoder), make)) {
+  run_prefetch_detail::RecordSliceBuilder<Record, Decoder> builder;
+  if (auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(Decoder), builder)) {
     auto& own = static_cast<Slices*>(batch)->byEmployee;
     if (const auto it = own.find(mitID); it != own.end()) {
       records = std::move(it->second);

@@ -1,6 +1,8 @@
 #include "model/bookings/abwesenheit_io.h"
 
+#include <array>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "common/base/basefunc.h"
@@ -8,6 +10,7 @@
 #include "model/bookings/fehlgrund_io.h"
 #include "model/bookings/presence_rules.h"
 #include "model/access/model_database.h"
+#include "model/access/reader_helpers.h"
 #include "model/access/run_prefetch.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -90,26 +93,68 @@ std::string EndDateText(const tAbwesenheit& absence, std::size_t maxLength) {
 
 }  // namespace
 
+namespace {
+
+// The columns an absence is read from, in the order of FillAbwesenheit.
+constexpr std::array<std::string_view, 17> kAbwesenheitColumns = {
+    "MitID",   "Von",     "Bis",        "Art",        "Kommentar", "Tage",        "Periode_Nr",   "Buch_Nr", "SatzArt",
+    "UebMon",  "UebJahr", "Changed",    "Changed_By", "Changed_On", "Status",     "Transferred",  "ToRetransfer"};
+
+// One copy for the reader by name and the decoder by position: field(i) is
+// the value of column kAbwesenheitColumns[i] in the current row. The
+// reason becomes its Nummer.
+template <class FieldFn>
+void FillAbwesenheit(tAbwesenheit& a, FieldFn&& field) {
+  a.MitID = FieldInt(field(0));
+  a.Zeitraum.From = FieldDate(field(1));
+  a.Zeitraum.To = FieldDate(field(2));
+  a.Art = GetFehlgrundNummerByRecNo(FieldInt(field(3)));
+  a.Kommentar = CutShortStr(FieldText(field(4)));
+  a.Tage = FieldDouble(field(5));
+  a.Periode_Nr = CutShortStr(FieldText(field(6)), 4);
+  a.Buch_Nr = FieldSmall(field(7));
+  a.SatzArt = FieldSmall(field(8));
+  a.UebMon = FieldByte(field(9));
+  a.UebJahr = FieldByte(field(10));
+  a.Changed = FieldBool(field(11));
+  a.Changed_By = FieldInt(field(12));
+  a.Changed_On = FieldDateTime(field(13));
+  a.Status = FieldByte(field(14));
+  a.Transferred = FieldBool(field(15));
+  a.ToRetransfer = FieldBool(field(16));
+}
+
+// Decodes rows of a tbl_abwesenheit result, RecNo too, by the column
+// positions found once; a row without a RecNo is left out, as the cache
+// leaves it out.
+class AbsenceRowDecoder {
+ public:
+  AbsenceRowDecoder(const std::vector<std::string>& names, db::Database*)
+      : positions_(kAbwesenheitColumns, names), recNo_(FindColumn(names, "RecNo")) {}
+
+  bool operator()(const std::vector<Value>& row, tAbwesenheit& a) const {
+    if (!positions_.Complete() || recNo_ < 0) return false;
+    try {
+      a.RecNo = FieldInt(row[static_cast<std::size_t>(recNo_)]);
+      if (a.RecNo == 0) return false;
+      FillAbwesenheit(a, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+ private:
+  ColumnPositions<kAbwesenheitColumns.size()> positions_;
+  int recNo_;
+};
+
+}  // namespace
+
 bool ReadAbwesenheitFromDataSet(const db::Query& q, tAbwesenheit& a) {
   try {
     if (q.Eof()) return false;
-    a.MitID = FieldInt(q.FieldByName("MitID"));
-    a.Zeitraum.From = FieldDate(q.FieldByName("Von"));
-    a.Zeitraum.To = FieldDate(q.FieldByName("Bis"));
-    a.Art = GetFehlgrundNummerByRecNo(FieldInt(q.FieldByName("Art")));
-    a.Kommentar = CutShortStr(FieldText(q.FieldByName("Kommentar")));
-    a.Tage = FieldDouble(q.FieldByName("Tage"));
-    a.Periode_Nr = CutShortStr(FieldText(q.FieldByName("Periode_Nr")), 4);
-    a.Buch_Nr = FieldSmall(q.FieldByName("Buch_Nr"));
-    a.SatzArt = FieldSmall(q.FieldByName("SatzArt"));
-    a.UebMon = FieldByte(q.FieldByName("UebMon"));
-    a.UebJahr = FieldByte(q.FieldByName("UebJahr"));
-    a.Changed = FieldBool(q.FieldByName("Changed"));
-    a.Changed_By = FieldInt(q.FieldByName("Changed_By"));
-    a.Changed_On = FieldDateTime(q.FieldByName("Changed_On"));
-    a.Status = FieldByte(q.FieldByName("Status"));
-    a.Transferred = FieldBool(q.FieldByName("Transferred"));
-    a.ToRetransfer = FieldBool(q.FieldByName("ToRetransfer"));
+    FillAbwesenheit(a, [&q](int i) -> const Value& { return q.FieldByName(kAbwesenheitColumns[i]); });
     return true;
   } catch (const std::exception&) {
     return false;
@@ -204,14 +249,10 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
     q.ParamByName("MitID") = mitID;
     q.ParamByName("FromDate") = DateParam(from);
     q.ParamByName("ToDate") = DateParam(to);
-    OpenForEmployee(q, mitID);
-    for (; !q.Eof(); q.Next()) {
-      const std::int32_t recNo = q.AsInt("RecNo");
-      if (recNo == 0) continue;
-      auto absence = std::make_unique<tAbwesenheit>();
-      absence->RecNo = recNo;
-      if (!ReadAbwesenheitFromDataSet(q, *absence)) continue;
-      absence->RecNo = recNo;
+    std::vector<tAbwesenheit> absences;
+    ReadRecordsForEmployee<tAbwesenheit, AbsenceRowDecoder>(q, mitID, absences);
+    for (tAbwesenheit& read : absences) {
+      auto absence = std::make_unique<tAbwesenheit>(std::move(read));
       absence->MakeSortKey();
       cache->InsertOrFree(std::move(absence));  // equal start, end and reason: the first one stays
     }

@@ -10,6 +10,7 @@
 #include "model/bookings/booking_fields.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/access/model_database.h"
+#include "model/access/reader_helpers.h"
 #include "model/access/run_prefetch.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -112,24 +113,12 @@ void FillZeitbuchungPZE(tZeitbuchung_PZE& b, db::Database* db, FieldFn&& field) 
 // a result without one of the columns reads no row, as the reader by name.
 class PzeRowDecoder {
  public:
-  PzeRowDecoder(const std::vector<std::string>& names, db::Database* db) : db_(db) {
-    for (std::size_t i = 0; i < kPzeColumns.size(); ++i) {
-      const std::string wanted = db::AsciiLower(kPzeColumns[i]);
-      positions_[i] = -1;
-      for (std::size_t c = 0; c < names.size(); ++c) {
-        if (db::AsciiLower(names[c]) == wanted) {
-          positions_[i] = static_cast<int>(c);
-          break;
-        }
-      }
-      if (positions_[i] < 0) complete_ = false;
-    }
-  }
+  PzeRowDecoder(const std::vector<std::string>& names, db::Database* db) : db_(db), positions_(kPzeColumns, names) {}
 
   bool operator()(const std::vector<Value>& row, tZeitbuchung_PZE& b) const {
-    if (!complete_) return false;
+    if (!positions_.Complete()) return false;
     try {
-      FillZeitbuchungPZE(b, db_, [&](int i) -> const Value& { return row[static_cast<std::size_t>(positions_[i])]; });
+      FillZeitbuchungPZE(b, db_, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
       return true;
     } catch (const std::exception&) {
       return false;
@@ -138,8 +127,7 @@ class PzeRowDecoder {
 
  private:
   db::Database* db_;
-  std::array<int, kPzeColumns.size()> positions_{};
-  bool complete_ = true;
+  ColumnPositions<kPzeColumns.size()> positions_;
 };
 
 }  // namespace

@@ -89,19 +89,56 @@ bool OpenChild(db::Query& q, const char* table, std::int32_t recNo) {
   return !q.IsEmpty();
 }
 
-// Every child row of the close in one query, the first row of each number
-// 1..count into its record.
-template <class RecordAt, class Copy>
-void ReadChildren(db::Database& database, const char* table, std::int32_t abID, int count, RecordAt records,
-                  Copy copy) {
-  db::Query q(database);
-  q.Add(std::string("SELECT * FROM ") + table);
-  q.Add(" WHERE AbID = :AbID");
+// The columns of the current tbl_mar row into the close (RecNo too).
+void CopyMitAbschluss(const db::Query& q, tMitAbschluss& close) {
+  close.RecNo = q.AsInt("RecNo");
+  close.MitID = q.AsInt("MitID");
+  close.PNr = ReadText(q, "PNr", 15);
+  ReadDate(q, "Von", close.Von);
+  ReadDate(q, "Bis", close.Bis);
+  close.Gesamt = ReadHoursAsMinutes(q, "Gesamt");
+  close.Pausen = ReadHoursAsMinutes(q, "Pausen");
+  close.Ist = ReadHoursAsMinutes(q, "Ist");
+  close.Soll = ReadHoursAsMinutes(q, "Soll");
+  close.Diff = ReadHoursAsMinutes(q, "Diff");
+  close.KtoSum = ReadHoursAsMinutes(q, "KtoSum");
+  close.UebFehl = ReadHoursAsMinutes(q, "UebFehl");
+  close.Nacht = ReadHoursAsMinutes(q, "Nacht");
+  close.AbUser = q.AsInt("AbUser");
+  ReadDate(q, "AbDate", close.AbDate);
+}
+
+// The employee's closes that end on `bis`, first by RecNo.
+void OpenClosesByBis(db::Query& q, std::int32_t mitID, const Value& bis) {
+  q.Add("SELECT * FROM tbl_mar");
+  q.Add(" WHERE MitID = :MitID");
+  q.Add(" AND Bis = :Bis");
   q.Add(kOrderByRecNo);
-  q.ParamByName("AbID") = abID;
-  q.Open();
+  q.ParamByName("MitID") = mitID;
+  q.ParamByName("Bis") = bis;
+  OpenForEmployee(q, mitID);  // one statement for a batch of evaluations
+}
+
+// The first row of each number 1..count of the close `abID` into its
+// record. The child rows are reached through their close, by the close's
+// employee and end, so that a batch of evaluations reads them with one
+// statement for many employees (their own MitID may be empty); the rows of
+// the employee's other closes with that end are passed over.
+template <class RecordAt, class Copy>
+void ReadChildren(db::Database& database, const char* table, std::int32_t mitID, const Value& bis,
+                  std::int32_t abID, int count, RecordAt records, Copy copy) {
+  db::Query q(database);
+  q.Add(std::string("SELECT c.*, m.MitID AS Mar_MitID FROM ") + table + " c");
+  q.Add(" JOIN tbl_mar m ON m.RecNo = c.AbID");
+  q.Add(" WHERE m.MitID = :MitID");
+  q.Add(" AND m.Bis = :Bis");
+  q.Add(" ORDER BY c.RecNo");
+  q.ParamByName("MitID") = mitID;
+  q.ParamByName("Bis") = bis;
+  OpenForEmployee(q, mitID, "Mar_MitID");
   bool seen[11] = {};
   for (; !q.Eof(); q.Next()) {
+    if (q.AsInt("AbID") != abID) continue;
     const std::int32_t n = q.AsInt("Nummer");
     if (n < 1 || n > count || seen[n]) continue;
     seen[n] = true;
@@ -133,21 +170,8 @@ bool ReadMitAbschluss(tMitAbschluss& close, std::int32_t recNo, db::Database* db
   try {
     db::Query q(ModelDatabase(db));
     if (!OpenChild(q, "tbl_mar", recNo)) return false;
+    CopyMitAbschluss(q, close);
     close.RecNo = recNo;
-    close.MitID = q.AsInt("MitID");
-    close.PNr = ReadText(q, "PNr", 15);
-    ReadDate(q, "Von", close.Von);
-    ReadDate(q, "Bis", close.Bis);
-    close.Gesamt = ReadHoursAsMinutes(q, "Gesamt");
-    close.Pausen = ReadHoursAsMinutes(q, "Pausen");
-    close.Ist = ReadHoursAsMinutes(q, "Ist");
-    close.Soll = ReadHoursAsMinutes(q, "Soll");
-    close.Diff = ReadHoursAsMinutes(q, "Diff");
-    close.KtoSum = ReadHoursAsMinutes(q, "KtoSum");
-    close.UebFehl = ReadHoursAsMinutes(q, "UebFehl");
-    close.Nacht = ReadHoursAsMinutes(q, "Nacht");
-    close.AbUser = q.AsInt("AbUser");
-    ReadDate(q, "AbDate", close.AbDate);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -206,21 +230,23 @@ bool ReadMarDayCounter(tMitDayCounter& counter, std::int32_t recNo, db::Database
 bool ReadMitAbschlussByBis(std::int32_t mitID, const tObDate& date, tMitAbschlussAusw& close, db::Database* db) {
   if (mitID == 0) return false;
   try {
-    const std::int32_t recNo = GetMitAbschlussRecNoByBis(mitID, date, db);
-    if (recNo == 0) return false;
+    db::Database& database = ModelDatabase(db);
+    const Value bis = Value::Date(date.GetDateTime());
+    db::Query q(database);
+    OpenClosesByBis(q, mitID, bis);
+    if (q.IsEmpty()) return false;
     // A record reused from an earlier close must not keep that close's
     // values in accounts that this close has no row for.
     close = tMitAbschlussAusw{};
-    if (!ReadMitAbschluss(close, recNo, db)) return false;
-    close.RecNo = recNo;
-    db::Database& database = ModelDatabase(db);
-    ReadChildren(database, "tbl_mar_zkto", recNo, 10,
-                                [&](int n) -> tMitZeitkonto& { return close.Zeitkonto[n]; },
-                                [&](const db::Query& q, tMitZeitkonto& k) { CopyMarZeitkonto(q, k, database); });
-    ReadChildren(database, "tbl_mar_ukto", recNo, 4,
-                               [&](int n) -> tMitUrlKonto& { return close.UrlKonto[n]; }, CopyMarUrlKonto);
-    ReadChildren(database, "tbl_mar_dcnt", recNo, 5,
-                                 [&](int n) -> tMitDayCounter& { return close.DayCounter[n]; }, CopyMarDayCounter);
+    CopyMitAbschluss(q, close);
+    const std::int32_t recNo = close.RecNo;
+    ReadChildren(database, "tbl_mar_zkto", mitID, bis, recNo, 10,
+                 [&](int n) -> tMitZeitkonto& { return close.Zeitkonto[n]; },
+                 [&](const db::Query& c, tMitZeitkonto& k) { CopyMarZeitkonto(c, k, database); });
+    ReadChildren(database, "tbl_mar_ukto", mitID, bis, recNo, 4,
+                 [&](int n) -> tMitUrlKonto& { return close.UrlKonto[n]; }, CopyMarUrlKonto);
+    ReadChildren(database, "tbl_mar_dcnt", mitID, bis, recNo, 5,
+                 [&](int n) -> tMitDayCounter& { return close.DayCounter[n]; }, CopyMarDayCounter);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -33,7 +33,7 @@ std::int32_t GetMitZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db) 
   q.Add("SELECT RecNo,Nummer FROM tbl_mit_zkto");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  OpenMasterLookup(q);
+  OpenEmployeeRowByRecNo(q);
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 

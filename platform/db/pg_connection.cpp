@@ -26,11 +26,58 @@
 #include "platform/db/dialect.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/password_prompt.h"
+#include "platform/db/pg_bounded_read.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
 #include "platform/trace.h"
 
 namespace kalvex::db {
+
+namespace {
+
+// Open BoundedReadScopes of this thread, the sink of the innermost, and the
+// most rows a result held.
+thread_local int boundedReads = 0;
+thread_local const RowSink* rowSink = nullptr;
+thread_local std::size_t largestResultRows = 0;
+
+// Leaves the thread's scopes for a while: what a sink sends is read as
+// without them.
+class OutsideBoundedReads {
+ public:
+  OutsideBoundedReads() : reads_(boundedReads), sink_(rowSink) {
+    boundedReads = 0;
+    rowSink = nullptr;
+  }
+  ~OutsideBoundedReads() {
+    boundedReads = reads_;
+    rowSink = sink_;
+  }
+  OutsideBoundedReads(const OutsideBoundedReads&) = delete;
+  OutsideBoundedReads& operator=(const OutsideBoundedReads&) = delete;
+
+ private:
+  int reads_;
+  const RowSink* sink_;
+};
+
+}  // namespace
+
+BoundedReadScope::BoundedReadScope() : outerSink_(rowSink) {
+  ++boundedReads;
+  rowSink = nullptr;
+}
+BoundedReadScope::BoundedReadScope(const RowSink& sink) : outerSink_(rowSink) {
+  ++boundedReads;
+  rowSink = &sink;
+}
+BoundedReadScope::~BoundedReadScope() {
+  --boundedReads;
+  rowSink = outerSink_;
+}
+
+std::size_t PgLargestResultRows() { return largestResultRows; }
+void ResetPgLargestResultRows() { largestResultRows = 0; }
 
 namespace {
 
@@ -488,8 +535,9 @@ class PgConnection final : public Connection {
   void Send(int sent) {
     if (sent == 0) Fail(nullptr);
     // Row by row: each row's result is freed once decoded, so a large read
-    // is never held whole twice (once as libpq's text, once as values).
-    PQsetSingleRowMode(conn_);
+    // is never held whole twice (once as libpq's text, once as values). A
+    // read its caller bounds comes whole (pg_bounded_read.h).
+    if (boundedReads == 0) PQsetSingleRowMode(conn_);
   }
 
   // Reads every result of the statement sent. Answers the error result, if
@@ -497,8 +545,11 @@ class PgConnection final : public Connection {
   PgResultPtr Receive(ResultSet& out) {
     ClearResult(out);
     PgResultPtr error;
+    // A whole result whose rows go to the thread's sink once the connection
+    // is idle again (the sink may send statements of its own).
+    PgResultPtr forSink;
+    const RowSink* sink = boundedReads > 0 ? rowSink : nullptr;
     std::vector<Oid> columnTypes;
-    int columns = 0;
     while (PGresult* raw = PQgetResult(conn_)) {
       PgResultPtr r(raw);
       const ExecStatusType status = PQresultStatus(raw);
@@ -506,26 +557,22 @@ class PgConnection final : public Connection {
       if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
         if (!out.hasRows) {
           out.hasRows = true;
-          columns = PQnfields(raw);
-          columnTypes.resize(columns);
-          out.names.reserve(columns);
+          const int columns = PQnfields(raw);
+          columnTypes.resize(static_cast<std::size_t>(columns));
+          out.names.reserve(static_cast<std::size_t>(columns));
           for (int c = 0; c < columns; ++c) {
             out.names.emplace_back(PQfname(raw, c));
-            columnTypes[c] = PQftype(raw, c);
+            columnTypes[static_cast<std::size_t>(c)] = PQftype(raw, c);
           }
         }
         const int rows = PQntuples(raw);
-        for (int row = 0; row < rows; ++row) {
-          std::vector<Value>& values = out.rows.emplace_back();
-          values.reserve(columns);
-          for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(raw, row, c)) {
-              values.emplace_back();
-            } else {
-              values.push_back(Decode(PQgetvalue(raw, row, c), PQgetlength(raw, row, c), columnTypes[c]));
-            }
-          }
+        if (static_cast<std::size_t>(rows) > largestResultRows) largestResultRows = static_cast<std::size_t>(rows);
+        if (sink != nullptr && status == PGRES_TUPLES_OK && !forSink) {
+          forSink = std::move(r);
+          continue;
         }
+        if (rows > 1) out.rows.reserve(out.rows.size() + static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row) DecodeRow(raw, row, columnTypes, out.rows.emplace_back());
       } else if (status == PGRES_COMMAND_OK) {
         const char* tuples = PQcmdTuples(raw);
         out.rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
@@ -537,8 +584,39 @@ class PgConnection final : public Connection {
       out = ResultSet{};
       return error;
     }
+    if (forSink) {
+      // Decoded into one row after the other, each handed over at once;
+      // libpq's text goes when the last is done. A statement the sink sends
+      // runs on this connection in between: nothing below uses the
+      // connection's scratch members.
+      const int rows = PQntuples(forSink.get());
+      const OutsideBoundedReads outside;
+      std::vector<Value> values;
+      for (int row = 0; row < rows; ++row) {
+        DecodeRow(forSink.get(), row, columnTypes, values);
+        (*sink)(out.names, values);
+      }
+      out.rowsAffected = rows;
+      return nullptr;
+    }
     if (out.hasRows) out.rowsAffected = static_cast<std::int64_t>(out.rows.size());
     return nullptr;
+  }
+
+  // Row `row` of the result into `values` (emptied first).
+  static void DecodeRow(const PGresult* result, int row, const std::vector<Oid>& columnTypes,
+                        std::vector<Value>& values) {
+    const int columns = static_cast<int>(columnTypes.size());
+    values.clear();
+    values.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      if (PQgetisnull(result, row, c)) {
+        values.emplace_back();
+      } else {
+        values.push_back(
+            Decode(PQgetvalue(result, row, c), PQgetlength(result, row, c), columnTypes[static_cast<std::size_t>(c)]));
+      }
+    }
   }
 
   // The cache key of a statement: its text and the types of its parameters.

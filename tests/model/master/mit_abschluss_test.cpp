@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include "model/access/run_prefetch.h"
+#include "model/tree/mit_selection.h"
+#include "platform/db/query.h"
+#include "platform/db/statement_clock.h"
 #include "tests/model/master/model_test_db.h"
 #include "tests/support/schema_tables.h"
 
@@ -143,6 +150,77 @@ TEST_P(MitAbschlussTest, ABrokenDatabaseAnswersFalse) {
   EXPECT_EQ(GetMitAbschlussRecNoByBis(mit_, D(31, 5, 2024)), 0);
   tMitAbschluss plain;
   EXPECT_FALSE(ReadMitAbschluss(plain, close_));
+}
+
+// A batch of evaluations reads the closes and their child rows with one
+// statement per table for its employees; each still gets its own close
+// (the first by RecNo of those with that end) and only that close's rows.
+TEST_P(MitAbschlussTest, ABatchReadsEachEmployeesCloseWithItsOwnRows) {
+  const std::int32_t other = Insert("tbl_mit", {{"Nachname", "Maier"}});
+  const std::int32_t otherClose =
+      Insert("tbl_mar", {{"MitID", other}, {"PNr", "4711"}, {"Bis", DateValue(31, 5, 2024)}});
+  // A second close of the same end, and a close of another end: neither's rows count.
+  const std::int32_t second = Insert("tbl_mar", {{"MitID", mit_}, {"PNr", "0816"}, {"Bis", DateValue(31, 5, 2024)}});
+  const std::int32_t april = Insert("tbl_mar", {{"MitID", mit_}, {"Bis", DateValue(30, 4, 2024)}});
+  Insert("tbl_mar_zkto", {{"AbID", second}, {"Nummer", 1}, {"Saldo", 9.0}});
+  Insert("tbl_mar_zkto", {{"AbID", april}, {"Nummer", 1}, {"Saldo", 8.0}});
+  // Account references: to the employee's own accounts, and to one of an
+  // employee outside the selection.
+  const std::int32_t ownAccount = Insert("tbl_mit_zkto", {{"MitID", mit_}, {"Nummer", 4}});
+  const std::int32_t othersAccount = Insert("tbl_mit_zkto", {{"MitID", other}, {"Nummer", 5}});
+  const std::int32_t stranger = Insert("tbl_mit", {{"Nachname", "Fremd"}});
+  const std::int32_t strangersAccount = Insert("tbl_mit_zkto", {{"MitID", stranger}, {"Nummer", 6}});
+  Insert("tbl_mar_zkto", {{"AbID", close_}, {"Nummer", 1}, {"Saldo", 1.0}, {"PerLimO_Kto", ownAccount}});  // no MitID
+  Insert("tbl_mar_zkto", {{"MitID", other}, {"AbID", otherClose}, {"Nummer", 1}, {"Saldo", 2.0},
+                          {"PerLimO_Kto", othersAccount}, {"Umsp_Kto", strangersAccount}});
+  Insert("tbl_mar_ukto", {{"AbID", second}, {"Nummer", 2}, {"Saldo", 9.0}});
+  Insert("tbl_mar_ukto", {{"MitID", mit_}, {"AbID", close_}, {"Nummer", 2}, {"Saldo", 3.0}});
+  Insert("tbl_mar_dcnt", {{"MitID", other}, {"AbID", otherClose}, {"Nummer", 3}, {"Saldo", 4.0}});
+
+  struct Seen {
+    bool found = false;
+    std::int32_t recNo = 0;
+    std::string pnr;
+    std::int32_t account = 0;
+    std::int32_t limitAccount = 0;
+    int transferAccount = 0;
+    double vacation = 0;
+    std::int32_t counter = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  std::int64_t statements = 0;
+  const auto read = [&](std::int32_t mit) {
+    tMitAbschlussAusw close;
+    db::ResetThreadStatementClock();
+    const bool found = ReadMitAbschlussByBis(mit, D(31, 5, 2024), close);
+    statements = db::ThreadStatementClock().statements;
+    return Seen{found,
+                close.RecNo,
+                close.PNr,
+                close.Zeitkonto[1].Saldo,
+                close.Zeitkonto[1].PerLimO_Kto,
+                close.Zeitkonto[1].Umsp_Kto,
+                close.UrlKonto[2].Saldo,
+                close.DayCounter[3].Saldo};
+  };
+  const Seen own{true, close_, "0815", 60, 4, 0, 3.0, 0};
+  const Seen others{true, otherClose, "4711", 120, 5, 6, 0.0, 4};
+  EXPECT_TRUE(read(mit_) == own);
+  EXPECT_TRUE(read(other) == others);
+
+  ASSERT_TRUE(OpenMitSelTable());
+  db::Query select(Data());
+  select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:a, 1); INSERT INTO ##mitsel (RecNo, iSortOrder) "
+                "VALUES (:b, 2)");
+  select.SetParam("a", mit_).SetParam("b", other);
+  select.ExecSQL();
+  OpenRunPrefetch();
+  EXPECT_TRUE(read(mit_) == own);
+  EXPECT_TRUE(read(other) == others);
+  CloseRunPrefetch();
+  // The second employee's close and its own account came with the first
+  // one's statements; only the account outside the selection was read.
+  EXPECT_EQ(statements, 1);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(MitAbschlussTest);

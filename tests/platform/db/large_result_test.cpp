@@ -1,12 +1,15 @@
 // Large results, which PostgreSQL hands over row by row: the same rows and
 // types as one piece, an error in the middle of the rows reported whole and
-// the connection usable afterwards.
+// the connection usable afterwards; a read its caller bounds taken whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/pg_bounded_read.h"
 #include "platform/db/query.h"
 #include "tests/support/db_fixture.h"
 
@@ -78,6 +81,89 @@ TEST_P(LargeResult, ErrorAfterManyRowsFailsTheWholeStatement) {
   count.Open();
   EXPECT_EQ(count.AsInt("n"), kRows);
   Data().Commit();
+}
+
+// A read its caller bounds comes whole; every other read, however large,
+// still comes row by row, before and after the scope.
+TEST_P(LargeResult, OnlyABoundedReadIsTakenWhole) {
+  ResetPgLargestResultRows();
+  Query q(Data());
+  q.SetSQL("SELECT RecNo, Name FROM viel ORDER BY RecNo");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), static_cast<std::size_t>(kRows));
+  if (IsPg()) {
+    EXPECT_EQ(PgLargestResultRows(), 1U);
+  }
+  {
+    const BoundedReadScope bounded;
+    q.SetSQL("SELECT RecNo, Name, Wert, Tag, Leer FROM viel WHERE RecNo <= 500 ORDER BY RecNo");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 500U);
+    if (IsPg()) {
+      EXPECT_EQ(PgLargestResultRows(), 500U);
+    }
+    q.Last();
+    EXPECT_EQ(q.AsInt64("RecNo"), 500);
+    EXPECT_EQ(q.AsString("Name"), "Zeile 500");
+    EXPECT_DOUBLE_EQ(q.AsDouble("Wert"), 250.0);
+    EXPECT_EQ(q.FieldByName("Tag"), Value::Date(EncodeDate(2024, 5, 1)));
+    EXPECT_TRUE(q.FieldByName("Leer").IsNull());
+    // A failing bounded read fails whole and leaves the connection usable.
+    q.SetSQL(IsPg() ? "SELECT 1 / (250 - RecNo) AS x FROM viel WHERE RecNo <= 500"
+                    : "SELECT CASE WHEN RecNo = 250 THEN json('kaputt') END AS x FROM viel WHERE RecNo <= 500");
+    EXPECT_THROW(q.Open(), DbError);
+    if (IsPg()) {
+      EXPECT_TRUE(q.IsEmpty());
+    }
+    q.SetSQL("SELECT count(*) AS n FROM viel");
+    q.Open();
+    EXPECT_EQ(q.AsInt("n"), kRows);
+  }
+  ResetPgLargestResultRows();
+  q.SetSQL("SELECT RecNo FROM viel ORDER BY RecNo");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), static_cast<std::size_t>(kRows));
+  if (IsPg()) {
+    EXPECT_EQ(PgLargestResultRows(), 1U);
+  }
+}
+
+// With a sink, PostgreSQL hands the rows of a bounded read over one by one
+// in place of keeping them, and a statement the sink sends meanwhile runs
+// as without the scope; SQLite keeps the rows for the caller.
+TEST_P(LargeResult, ABoundedReadHandsItsRowsToTheSink) {
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  std::int64_t keys = 0;
+  std::int64_t counted = 0;
+  Query nested(Data());
+  const RowSink sink = [&](const std::vector<std::string>& names, std::vector<Value>& row) {
+    columns = names.size();
+    keys += row.at(0).AsInt64();
+    if (++rows == 250) {
+      nested.SetSQL("SELECT count(*) AS n FROM viel");
+      nested.Open();
+      counted = nested.AsInt("n");
+    }
+  };
+  Query q(Data());
+  {
+    const BoundedReadScope bounded(sink);
+    q.SetSQL("SELECT RecNo, Name FROM viel WHERE RecNo <= 500 ORDER BY RecNo");
+    q.Open();
+  }
+  EXPECT_EQ(q.FieldCount(), 2);
+  if (IsPg()) {
+    EXPECT_EQ(rows, 500U);
+    EXPECT_EQ(columns, 2U);
+    EXPECT_EQ(keys, 500 * 501 / 2);
+    EXPECT_EQ(counted, kRows);
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(q.RowsAffected(), 500);
+  } else {
+    EXPECT_EQ(rows, 0U);
+    EXPECT_EQ(q.RecordCount(), 500U);
+  }
 }
 
 KALVEX_INSTANTIATE_DB_TEST(LargeResult);

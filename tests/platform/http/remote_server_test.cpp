@@ -173,6 +173,11 @@ TEST_F(RoadTest, SessionComesBackExpiresAndRunsItsHookOnce) {
     std::lock_guard<std::mutex> lock(m);
     closed.push_back(id);
   });
+  // The hook holds this test's locals: it goes with them, whatever ends the test.
+  struct HookReset {
+    RemoteServer& server;
+    ~HookReset() { server.SetSessionCloseHook({}); }
+  } hookReset{*server};
   httplib::Client client = NewClient();
   auto res = client.Post("/short/ping", KeyHeaders(), "{}", "application/json");
   ASSERT_TRUE(res);
@@ -187,7 +192,14 @@ TEST_F(RoadTest, SessionComesBackExpiresAndRunsItsHookOnce) {
   EXPECT_EQ(server->SessionCount(), 1u);
 
   // "/short" gives its sessions one second; the sweeper runs every 100 ms.
-  for (int i = 0; i < 100 && server->SessionCount() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The sweeper takes the session out first and runs the hook after, so
+  // wait for the hook too.
+  const auto closedCount = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    return closed.size();
+  };
+  for (int i = 0; i < 100 && (server->SessionCount() != 0 || closedCount() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(server->SessionCount(), 0u);
   {
     std::lock_guard<std::mutex> lock(m);
@@ -197,7 +209,6 @@ TEST_F(RoadTest, SessionComesBackExpiresAndRunsItsHookOnce) {
   res = client.Post("/short/ping", again, "{}", "application/json");
   ASSERT_TRUE(res);
   EXPECT_NE(res->get_header_value(kSessionHeader), id);
-  server->SetSessionCloseHook({});
 }
 
 TEST_F(RoadTest, OpenConnectionsAreCounted) {

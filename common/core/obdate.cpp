@@ -228,6 +228,15 @@ std::int32_t tObDateRange::GetIntersection(const tObDateRange& other, tObDateRan
 }
 
 bool tObDateRange::ContainsDate(const tObDate& date) const {
+  // Asked for every day against every absence of an employee: valid dates
+  // order as (year, month, day), which spares the three day numbers.
+  if (From.IsValid() && To.IsValid() && date.IsValid()) {
+    const auto order = [](const tObDate& d) {
+      return (static_cast<std::uint32_t>(d.Year) << 16) | (static_cast<std::uint32_t>(d.Month) << 8) | d.Day;
+    };
+    const std::uint32_t day = order(date);
+    return order(From) <= day && day <= order(To);
+  }
   return !(From.Compare(date) == kDateLater || To.Compare(date) == kDateEarlier);
 }
 

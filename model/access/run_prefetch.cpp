@@ -439,7 +439,8 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     };
     try {
       // A chunk's rows are bounded by the chunk (the whole selection in one
-      // chunk is not); PostgreSQL then hands them over as it decodes them.
+      // chunk is not); the engine then hands them over as it decodes them
+      // (PostgreSQL from the result taken whole, SQLite as it steps).
       std::optional<db::BoundedReadScope> bounded;
       if (p.chunkSize != 0) bounded.emplace(sink);
       all.Open();

@@ -37,6 +37,10 @@ class LruCache {
     return &it->second->second;
   }
 
+  // The entry the next Insert of a new key pushes out, or nullptr while
+  // there is room.
+  Value* NextEvicted() { return index_.size() >= capacity_ ? &entries_.back().second : nullptr; }
+
   // Adds the entry as the most recently used one. Answers the entry it
   // pushed out (to stay within the capacity, or one of the same key), for
   // the caller to free what it holds.

@@ -13,7 +13,7 @@
 // scope: libpq then holds it whole while it is decoded, which is fine for a
 // bounded read and far cheaper per row. An unbounded read must not run
 // inside the scope. Scopes nest; the scope belongs to the thread. SQLite
-// reads row by row anyway and ignores it.
+// reads row by row anyway; only a scope's sink matters to it.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +33,13 @@ using RowSink = std::function<void(const std::vector<std::string>& names, std::v
 class BoundedReadScope {
  public:
   BoundedReadScope();
-  // With a sink, PostgreSQL hands the rows of a result taken whole to it as
-  // they are decoded, in place of the result's rows (the result keeps its
-  // column names), so that they are never held as rows of values besides
-  // what the sink keeps. The sink runs outside the scope: a statement it
-  // sends is read as without it. SQLite keeps the rows in the result as
-  // always, for the caller to hand over afterwards.
+  // With a sink, the rows of a read are handed to it as they are decoded
+  // (PostgreSQL: of the result taken whole; SQLite: as they are stepped),
+  // in place of the result's rows (the result keeps its column names), so
+  // that they are never held as rows of values besides what the sink keeps.
+  // The sink runs outside the scope: a statement it sends is read as
+  // without it. On SQLite a read that fails midway has handed its earlier
+  // rows over already; the caller drops what its sink made of them.
   explicit BoundedReadScope(const RowSink& sink);
   ~BoundedReadScope();
   BoundedReadScope(const BoundedReadScope&) = delete;

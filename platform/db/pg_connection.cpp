@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/db/bounded_read_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
@@ -32,52 +33,6 @@
 #include "platform/trace.h"
 
 namespace kalvex::db {
-
-namespace {
-
-// Open BoundedReadScopes of this thread, the sink of the innermost, and the
-// most rows a result held.
-thread_local int boundedReads = 0;
-thread_local const RowSink* rowSink = nullptr;
-thread_local std::size_t largestResultRows = 0;
-
-// Leaves the thread's scopes for a while: what a sink sends is read as
-// without them.
-class OutsideBoundedReads {
- public:
-  OutsideBoundedReads() : reads_(boundedReads), sink_(rowSink) {
-    boundedReads = 0;
-    rowSink = nullptr;
-  }
-  ~OutsideBoundedReads() {
-    boundedReads = reads_;
-    rowSink = sink_;
-  }
-  OutsideBoundedReads(const OutsideBoundedReads&) = delete;
-  OutsideBoundedReads& operator=(const OutsideBoundedReads&) = delete;
-
- private:
-  int reads_;
-  const RowSink* sink_;
-};
-
-}  // namespace
-
-BoundedReadScope::BoundedReadScope() : outerSink_(rowSink) {
-  ++boundedReads;
-  rowSink = nullptr;
-}
-BoundedReadScope::BoundedReadScope(const RowSink& sink) : outerSink_(rowSink) {
-  ++boundedReads;
-  rowSink = &sink;
-}
-BoundedReadScope::~BoundedReadScope() {
-  --boundedReads;
-  rowSink = outerSink_;
-}
-
-std::size_t PgLargestResultRows() { return largestResultRows; }
-void ResetPgLargestResultRows() { largestResultRows = 0; }
 
 namespace {
 
@@ -537,7 +492,7 @@ class PgConnection final : public Connection {
     // Row by row: each row's result is freed once decoded, so a large read
     // is never held whole twice (once as libpq's text, once as values). A
     // read its caller bounds comes whole (pg_bounded_read.h).
-    if (boundedReads == 0) PQsetSingleRowMode(conn_);
+    if (!bounded_read::Open()) PQsetSingleRowMode(conn_);
   }
 
   // Reads every result of the statement sent. Answers the error result, if
@@ -548,7 +503,7 @@ class PgConnection final : public Connection {
     // A whole result whose rows go to the thread's sink once the connection
     // is idle again (the sink may send statements of its own).
     PgResultPtr forSink;
-    const RowSink* sink = boundedReads > 0 ? rowSink : nullptr;
+    const RowSink* sink = bounded_read::Sink();
     std::vector<Oid> columnTypes;
     while (PGresult* raw = PQgetResult(conn_)) {
       PgResultPtr r(raw);
@@ -566,7 +521,7 @@ class PgConnection final : public Connection {
           }
         }
         const int rows = PQntuples(raw);
-        if (static_cast<std::size_t>(rows) > largestResultRows) largestResultRows = static_cast<std::size_t>(rows);
+        bounded_read::NoteResultRows(static_cast<std::size_t>(rows));
         if (sink != nullptr && status == PGRES_TUPLES_OK && !forSink) {
           forSink = std::move(r);
           continue;
@@ -590,10 +545,11 @@ class PgConnection final : public Connection {
       // runs on this connection in between: nothing below uses the
       // connection's scratch members.
       const int rows = PQntuples(forSink.get());
-      const OutsideBoundedReads outside;
+      const bounded_read::Outside outside;
       std::vector<Value> values;
       for (int row = 0; row < rows; ++row) {
         DecodeRow(forSink.get(), row, columnTypes, values);
+        const StatementClockPause paused;  // the sink's work is not the layer's
         (*sink)(out.names, values);
       }
       out.rowsAffected = rows;

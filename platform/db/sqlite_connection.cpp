@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/db/bounded_read_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/lru_cache.h"
@@ -158,16 +159,22 @@ class SqliteConnection final : public Connection {
       out.hasRows = true;
       out.names = statement.Names();
     }
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-      std::vector<Value>& row = out.rows.emplace_back(std::move(out.spareRow));
-      out.spareRow.clear();  // moved from: empty, as a later row finds it
-      row.reserve(columns);
-      for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
+    std::int64_t rows = 0;
+    if (const RowSink* sink = columns > 0 ? bounded_read::Sink() : nullptr) {
+      rc = StepIntoSink(stmt, rc, columns, kinds, out.names, *sink, timeoutMs, rows);
+    } else {
+      for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        std::vector<Value>& row = out.rows.emplace_back(std::move(out.spareRow));
+        out.spareRow.clear();  // moved from: empty, as a later row finds it
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
+      }
+      rows = static_cast<std::int64_t>(out.rows.size());
     }
     const bool timedOut = interruptedByDeadline_;
     Deadline(0);
     if (rc != SQLITE_DONE) Fail(rc, timedOut);
-    out.rowsAffected = columns > 0 ? static_cast<std::int64_t>(out.rows.size()) : sqlite3_changes64(db_);
+    out.rowsAffected = columns > 0 ? rows : sqlite3_changes64(db_);
   }
 
   void Begin() override { Simple("BEGIN IMMEDIATE"); }
@@ -328,6 +335,10 @@ class SqliteConnection final : public Connection {
         entry = cached;
       } else if (cached != nullptr) {
         own = c.Prepare(sql);
+      } else if (const Statement* oldest = c.cache_.NextEvicted(); oldest != nullptr && oldest->Busy()) {
+        // A statement still stepping (a bounded read whose sink sends many
+        // other statements) must not be finalized under its reader.
+        own = c.Prepare(sql);
       } else {
         Statement fresh = c.Prepare(sql);
         // Eviction takes the least recently used entry; the busy ones (at
@@ -419,6 +430,41 @@ class SqliteConnection final : public Connection {
   }
 
   // A statement time-out: the progress handler interrupts past the deadline.
+  // Steps the rest of a bounded read's rows into the thread's sink, one
+  // reused row at a time, so that a chunk is never held as rows of values
+  // beside what the sink makes of them. A statement the sink sends runs on
+  // this connection in between, outside the scope, with its own deadline;
+  // this statement's deadline is set again after each row. The sink's own
+  // work is not the layer's and stays off the statement clock. Answers the
+  // last step's code.
+  int StepIntoSink(sqlite3_stmt* stmt, int rc, int columns, const std::vector<ValueKind>& kinds,
+                   const std::vector<std::string>& names, const RowSink& sink, int timeoutMs, std::int64_t& rows) {
+    const auto deadline = deadline_;
+    std::vector<Value> row;
+    row.reserve(static_cast<std::size_t>(columns));
+    try {
+      for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        row.clear();
+        for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
+        ++rows;
+        {
+          const bounded_read::Outside outside;
+          const StatementClockPause paused;
+          sink(names, row);
+        }
+        if (timeoutMs > 0 && !deadlineSet_) {
+          deadline_ = deadline;
+          deadlineSet_ = true;
+          sqlite3_progress_handler(db_, 10000, &SqliteConnection::Progress, this);
+        }
+      }
+    } catch (...) {
+      Deadline(0);
+      throw;
+    }
+    return rc;
+  }
+
   void Deadline(int timeoutMs) {
     interruptedByDeadline_ = false;
     if (timeoutMs <= 0) {

@@ -103,6 +103,21 @@ StatementClockScope::~StatementClockScope() {
   --threadClock.depth;
 }
 
+StatementClockPause::StatementClockPause() : depth_(threadClock.depth) {
+  if (depth_ > 0) start_ = Ticks();
+  threadClock.depth = 0;
+}
+
+StatementClockPause::~StatementClockPause() {
+  threadClock.depth = depth_;
+  if (depth_ > 0) {
+    // The outer scope counts the paused time with its own; taken off here
+    // (modulo 2^64, so that it comes out right once the outer scope adds).
+    const std::uint64_t end = Ticks();
+    if (end > start_) threadClock.ticks -= end - start_;
+  }
+}
+
 void CountThreadStatement() { ++threadClock.statements; }
 
 }  // namespace kalvex::db

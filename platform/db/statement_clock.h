@@ -44,6 +44,22 @@ class StatementClockScope {
   std::uint64_t start_ = 0;  // in the clock's ticks
 };
 
+// Stops the current thread's clock from its construction to its
+// destruction: the layer calls back into its caller (a bounded read's row
+// sink), whose work is not the database's. Statements sent meanwhile count
+// as their own.
+class StatementClockPause {
+ public:
+  StatementClockPause();
+  ~StatementClockPause();
+  StatementClockPause(const StatementClockPause&) = delete;
+  StatementClockPause& operator=(const StatementClockPause&) = delete;
+
+ private:
+  int depth_;
+  std::uint64_t start_ = 0;  // in the clock's ticks
+};
+
 // Notes one statement sent to an engine on the current thread's clock.
 void CountThreadStatement();
 

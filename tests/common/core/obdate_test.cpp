@@ -167,6 +167,33 @@ TEST(ObDateRangeTest, ContainsDateWithOpenEnds) {
   EXPECT_TRUE(openStart.ContainsDate(D(31, 12, 2099)));
 }
 
+TEST(ObDateRangeTest, ContainsDateAcrossMonthAndYearEnds) {
+  struct Case {
+    tObDateRange r;
+    tObDate date;
+    bool want;
+  } cases[] = {
+      {R(D(28, 12, 2023), D(3, 1, 2024)), D(31, 12, 2023), true},
+      {R(D(28, 12, 2023), D(3, 1, 2024)), D(1, 1, 2024), true},
+      {R(D(28, 12, 2023), D(3, 1, 2024)), D(4, 1, 2024), false},
+      {R(D(28, 12, 2023), D(3, 1, 2024)), D(27, 12, 2023), false},
+      {R(D(28, 12, 2023), D(3, 1, 2024)), D(2, 1, 2023), false},  // day and month inside, year not
+      {R(D(29, 2, 2024), D(1, 3, 2024)), D(29, 2, 2024), true},
+      {R(D(29, 2, 2024), D(1, 3, 2024)), D(28, 2, 2024), false},
+      {R(D(30, 4, 2024), D(2, 5, 2024)), D(1, 5, 2024), true},
+      {R(D(30, 4, 2024), D(2, 5, 2024)), D(31, 5, 2024), false},  // day inside, month not
+      {R(D(15, 5, 2024), D(15, 5, 2024)), D(15, 5, 2024), true},
+      {R(D(16, 5, 2024), D(15, 5, 2024)), D(15, 5, 2024), false},  // reversed: no day
+      // A date that is no calendar day counts as 31.12.2099.
+      {R(D(1, 1, 2024), D(31, 12, 2099)), D(31, 2, 2024), true},
+      {R(D(1, 1, 2024), D(31, 12, 2030)), D(31, 2, 2024), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.r.ContainsDate(c.date), c.want)
+        << c.r.From.GetDateStr(10) << "-" << c.r.To.GetDateStr(10) << " " << c.date.GetDateStr(10);
+  }
+}
+
 TEST(ObDateRangeTest, ContainsWeekday) {
   struct Case {
     tObDateRange r;

@@ -128,15 +128,18 @@ TEST_P(LargeResult, OnlyABoundedReadIsTakenWhole) {
   }
 }
 
-// With a sink, PostgreSQL hands the rows of a bounded read over one by one
-// in place of keeping them, and a statement the sink sends meanwhile runs
-// as without the scope; SQLite keeps the rows for the caller.
+// With a sink, the rows of a bounded read are handed over one by one in
+// place of being kept, and a statement the sink sends meanwhile runs as
+// without the scope (on SQLite while the read is still stepping, also when
+// it is the same text, and with the read's deadline kept).
 TEST_P(LargeResult, ABoundedReadHandsItsRowsToTheSink) {
   std::size_t rows = 0;
   std::size_t columns = 0;
   std::int64_t keys = 0;
   std::int64_t counted = 0;
+  std::size_t nestedRows = 0;
   Query nested(Data());
+  Query same(Data());
   const RowSink sink = [&](const std::vector<std::string>& names, std::vector<Value>& row) {
     columns = names.size();
     keys += row.at(0).AsInt64();
@@ -144,26 +147,38 @@ TEST_P(LargeResult, ABoundedReadHandsItsRowsToTheSink) {
       nested.SetSQL("SELECT count(*) AS n FROM viel");
       nested.Open();
       counted = nested.AsInt("n");
+      same.SetSQL("SELECT RecNo, Name FROM viel WHERE RecNo <= 500 ORDER BY RecNo");
+      same.SetTimeout(30'000);
+      same.Open();
+      nestedRows = same.RecordCount();
     }
   };
   Query q(Data());
   {
     const BoundedReadScope bounded(sink);
     q.SetSQL("SELECT RecNo, Name FROM viel WHERE RecNo <= 500 ORDER BY RecNo");
+    q.SetTimeout(30'000);
     q.Open();
   }
+  EXPECT_EQ(rows, 500U);
+  EXPECT_EQ(columns, 2U);
+  EXPECT_EQ(keys, 500 * 501 / 2);
+  EXPECT_EQ(counted, kRows);
+  EXPECT_EQ(nestedRows, 500U);
   EXPECT_EQ(q.FieldCount(), 2);
-  if (IsPg()) {
-    EXPECT_EQ(rows, 500U);
-    EXPECT_EQ(columns, 2U);
-    EXPECT_EQ(keys, 500 * 501 / 2);
-    EXPECT_EQ(counted, kRows);
-    EXPECT_TRUE(q.IsEmpty());
-    EXPECT_EQ(q.RowsAffected(), 500);
-  } else {
-    EXPECT_EQ(rows, 0U);
-    EXPECT_EQ(q.RecordCount(), 500U);
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_EQ(q.RowsAffected(), 500);
+
+  // A read without rows hands nothing over and still knows its columns.
+  rows = 0;
+  {
+    const BoundedReadScope bounded(sink);
+    q.SetSQL("SELECT RecNo, Name FROM viel WHERE RecNo < 0");
+    q.Open();
   }
+  EXPECT_EQ(rows, 0U);
+  EXPECT_EQ(q.FieldCount(), 2);
+  EXPECT_TRUE(q.IsEmpty());
 }
 
 KALVEX_INSTANTIATE_DB_TEST(LargeResult);

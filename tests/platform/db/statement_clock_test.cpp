@@ -1,12 +1,15 @@
 // The per-thread statement clock on both engines: it counts the time spent
-// in statements, not the time between them, once for nested entries, and
-// each thread only its own.
+// in statements, not the time between them nor in a bounded read's sink,
+// once for nested entries, and each thread only its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/db/database.h"
+#include "platform/db/pg_bounded_read.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/db/statement_clock.h"
@@ -58,6 +61,34 @@ TEST_P(StatementClockTest, CountsStatementsAndTheirTimeButNotTheGapsBetween) {
   ResetThreadStatementClock();
   EXPECT_EQ(ThreadStatementClock().time.count(), 0);
   EXPECT_EQ(ThreadStatementClock().statements, 0);
+}
+
+// A bounded read's sink is the caller's work: the clock stops while it
+// runs, and a statement it sends counts as its own.
+TEST_P(StatementClockTest, ABoundedReadsSinkStaysOffTheClock) {
+  Data().ExecSQL("CREATE TABLE t (RecNo INTEGER PRIMARY KEY, I INTEGER)");
+  Data().ExecSQL("INSERT INTO t (RecNo, I) VALUES (1, 1), (2, 2), (3, 3)");
+  int rows = 0;
+  const RowSink sink = [&](const std::vector<std::string>&, std::vector<Value>&) {
+    if (++rows == 2) {
+      std::this_thread::sleep_for(milliseconds(50));
+      Busy(Data());
+    }
+  };
+  ResetThreadStatementClock();
+  const auto start = steady_clock::now();
+  {
+    const BoundedReadScope bounded(sink);
+    Query q(Data());
+    q.SetSQL("SELECT RecNo, I FROM t ORDER BY RecNo");
+    q.Open();
+  }
+  const auto wall = steady_clock::now() - start;
+  const StatementClockReading spent = ThreadStatementClock();
+  EXPECT_EQ(rows, 3);
+  EXPECT_GT(spent.time.count(), 0);
+  EXPECT_LE(spent.time, wall - milliseconds(50)) << "the sink's sleep counts not";
+  EXPECT_GE(spent.statements, 2);  // the read and the sink's statement
 }
 
 TEST_P(StatementClockTest, EachThreadReadsOnlyItsOwnTime) {

@@ -89,15 +89,30 @@ void MemTable::Close() {
   rows_.Close();
   if (!active_) return;
   active_ = false;
+  deadRows_ = 0;
   if (db_->Connected()) db_->ExecRaw("DROP TABLE IF EXISTS " + SqlName());
 }
 
 void MemTable::Empty() {
   Open();
   rows_.Close();
-  // TRUNCATE on PostgreSQL starts the heap anew, so the physical order is the
-  // insertion order again (see OrderBy).
-  db_->ExecRaw((db_->GetEngine() == Engine::PostgreSQL ? "TRUNCATE " : "DELETE FROM ") + SqlName());
+  if (db_->GetEngine() == Engine::SQLite) {
+    db_->ExecRaw("DELETE FROM " + SqlName());
+    return;
+  }
+  // On PostgreSQL a TRUNCATE gives the table a new file, and every cached
+  // plan of a statement on it is planned again at its next run: a table
+  // emptied and filled on every refresh paid that each time. A DELETE keeps
+  // the plans. Its rows stay behind as dead rows (no vacuum runs on a
+  // temporary table) and the rows appended after them go behind them, so
+  // the physical order stays the insertion order (see OrderBy); once the
+  // dead rows reach kDeadRowsBeforeTruncate, a TRUNCATE frees them.
+  if (deadRows_ >= kDeadRowsBeforeTruncate) {
+    db_->ExecRaw("TRUNCATE " + SqlName());
+    deadRows_ = 0;
+    return;
+  }
+  deadRows_ += db_->ExecSQL("DELETE FROM " + SqlName());
 }
 
 bool MemTable::Append(const std::vector<Value>& values) {

@@ -96,9 +96,13 @@ class MemTable {
  private:
   std::string OrderBy() const;
 
+  // Rows a PostgreSQL Empty may leave dead before it truncates instead.
+  static constexpr std::int64_t kDeadRowsBeforeTruncate = 100'000;
+
   Database* db_;
   MemTableDef def_;
   bool active_ = false;
+  std::int64_t deadRows_ = 0;  // left by DELETEs since the table was created or truncated
   Query rows_;
   Query insert_;
 };

@@ -2,6 +2,7 @@
 // dialect rules, on both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,32 @@ TEST_P(DbFeatures, MemTableRefusesDuplicatesAndIteratesInIndexOrder) {
   EXPECT_EQ(sel.RecordCount(), 0);
   sel.Close();
   EXPECT_FALSE(Data().TableExists("##mitsel"));
+}
+
+// Emptied and filled again, as a page does on every refresh: the table
+// iterates in the new insertion order, takes keys it held before, and a
+// statement kept across the emptying answers from the new rows.
+TEST_P(DbFeatures, MemTableEmptiedAndRefilledKeepsInsertionOrder) {
+  MemTable sel(Data(), MitSelDef());
+  sel.Open();
+  sel.SetIndex("");
+  Query count(Data());
+  count.SetSQL("SELECT COUNT(*) AS n, MIN(RecNo) AS lo FROM ##mitsel");
+  for (int round = 0; round < 12; ++round) {
+    sel.Empty();
+    std::vector<int> appended;
+    const int rows = 40 + round * 7;
+    for (int i = 0; i < rows; ++i) {
+      const int recNo = (i * 37 + round * 11) % 1000 + 1;  // scattered, repeating keys of earlier rounds
+      if (sel.Append({Value(recNo), Value(i)})) appended.push_back(recNo);
+    }
+    std::vector<int> read;
+    for (sel.First(); !sel.Eof(); sel.Next()) read.push_back(VarAsInt(sel.FieldByName("RecNo")));
+    EXPECT_EQ(read, appended) << "round " << round;
+    count.Open();
+    EXPECT_EQ(count.AsInt("n"), static_cast<int>(appended.size())) << "round " << round;
+    EXPECT_EQ(count.AsInt("lo"), *std::min_element(appended.begin(), appended.end())) << "round " << round;
+  }
 }
 
 TEST_P(DbFeatures, RefusedDuplicateKeepsTheTransaction) {

@@ -16,7 +16,7 @@
 #include "model/access/reader_helpers.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
-#include "platform/db/pg_bounded_read.h"
+#include "platform/db/bounded_read.h"
 #include "platform/db/query.h"
 
 namespace kalvex {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/db/pg_bounded_read.h"
+#include "platform/db/bounded_read.h"
 
 namespace kalvex::db::bounded_read {
 

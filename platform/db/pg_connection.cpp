@@ -27,7 +27,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/password_prompt.h"
-#include "platform/db/pg_bounded_read.h"
+#include "platform/db/bounded_read.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
 #include "platform/trace.h"
@@ -491,7 +491,7 @@ class PgConnection final : public Connection {
     if (sent == 0) Fail(nullptr);
     // Row by row: each row's result is freed once decoded, so a large read
     // is never held whole twice (once as libpq's text, once as values). A
-    // read its caller bounds comes whole (pg_bounded_read.h).
+    // read its caller bounds comes whole (bounded_read.h).
     if (!bounded_read::Open()) PQsetSingleRowMode(conn_);
   }
 

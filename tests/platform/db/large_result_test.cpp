@@ -9,7 +9,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
-#include "platform/db/pg_bounded_read.h"
+#include "platform/db/bounded_read.h"
 #include "platform/db/query.h"
 #include "tests/support/db_fixture.h"
 

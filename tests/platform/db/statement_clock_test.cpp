@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/db/database.h"
-#include "platform/db/pg_bounded_read.h"
+#include "platform/db/bounded_read.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/db/statement_clock.h"

@@ -1,4 +1,4 @@
-#include "platform/db/pg_bounded_read.h"
+#include "platform/db/bounded_read.h"
 
 #include "platform/db/bounded_read_state.h"
 

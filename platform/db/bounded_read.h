@@ -1,4 +1,5 @@
-// Reads whose size the caller bounds, taken whole on PostgreSQL.
+// Reads whose size the caller bounds: taken whole on PostgreSQL, and handed
+// to a sink row by row on both engines.
 //
 //   {
 //     db::BoundedReadScope bounded;

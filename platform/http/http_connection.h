@@ -218,17 +218,25 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     const bool keepAliveHeader = http10_ && keepAlive_;
     const bool keepAlive = keepAlive_;
     const void* lane = call->function->holdsModuleLock ? call->module : nullptr;
-    auto job = [self = this->shared_from_this(), call = std::move(*call), road = std::move(road), sendDirect,
+    // The worker gets only what the call still needs; the rest of the
+    // request is let go here, on the thread that allocated it.
+    RoadRequest carried;
+    carried.sessionId = std::move(road.sessionId);
+    carried.peer = std::move(road.peer);
+    auto job = [self = this->shared_from_this(), call = std::move(*call), road = std::move(carried), sendDirect,
                 keepAliveHeader, keepAlive]() mutable -> WorkerPool::Job {
       // Late work is not done: the client went away while the call waited.
       if (self->peerClosed_) {
         boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
         return {};
       }
-      // The answer's text and its send come after the handler, outside the
-      // module's lane: they hold up no other call of the module.
-      return [self, ran = self->shared_.road.Execute(call, road), sendDirect, keepAliveHeader, keepAlive]() mutable {
-        RoadAnswer answer = self->shared_.road.Finish(std::move(ran));
+      // The answer's text is written in the module's lane too, so that the
+      // handler's result is let go by the thread that built it: glibc's
+      // allocator then serves the next handler from that thread's own cache,
+      // where a result freed by another thread sent every allocation of the
+      // lane to the shared arena and its lock. Only the send follows outside
+      // the lane, holding up no other call of the module.
+      return [self, answer = self->shared_.road.Run(call, road), sendDirect, keepAliveHeader, keepAlive]() mutable {
         if (sendDirect) return self->SendDirect(answer, keepAliveHeader, keepAlive);
         boost::asio::post(self->stream_.get_executor(),
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });

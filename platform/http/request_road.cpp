@@ -30,6 +30,9 @@ bool SplitTarget(std::string_view target, std::string_view& path, std::string_vi
   return name.find('/') == std::string_view::npos;
 }
 
+// Most answers fit; a longer one grows the string as it goes.
+constexpr std::size_t kAnswerRoom = 1024;
+
 RoadAnswer ErrorAnswer(const std::string& message) {
   RoadAnswer answer;
   answer.status = 400;
@@ -145,7 +148,13 @@ void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logge
 
 std::string DumpAnswer(const CallResult& result, const std::string& function) {
   try {
-    return result.Fields().dump();
+    // Into room made once rather than a string doubled five times over.
+    std::string text;
+    text.reserve(kAnswerRoom);
+    nlohmann::detail::serializer<OrderedJson> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                                         OrderedJson::error_handler_t::strict);
+    serializer.dump(result.Fields(), false, false, 0);
+    return text;
   } catch (const OrderedJson::type_error&) {
     Trace("Invalid UTF-8 in the answer of " + function + " replaced");
     return result.Fields().dump(-1, ' ', false, OrderedJson::error_handler_t::replace);

@@ -197,6 +197,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     std::optional<AdmittedCall> call = shared_.road.Admit(road);
     if (!call) return Write(BadRequestAnswer());
     if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(*call, road)) return Write(std::move(*refused));
+    shared_.road.TouchSession(*call, road);
     phase_ = Phase::Busy;
     // Plain TCP: the worker sends the answer itself, saving the hop to an
     // I/O thread before the client has it, and when the whole answer went
@@ -236,7 +237,13 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       // where a result freed by another thread sent every allocation of the
       // lane to the shared arena and its lock. Only the send follows outside
       // the lane, holding up no other call of the module.
-      return [self, answer = self->shared_.road.Run(call, road), sendDirect, keepAliveHeader, keepAlive]() mutable {
+      RoadAnswer answer = self->shared_.road.Run(call, road);
+      // What the I/O thread allocated for the call (its parameters, the
+      // carried request) is let go outside the lane too: freed here, it
+      // went to the allocating thread's arena under its lock, which that
+      // thread takes for every request it reads.
+      return [self, answer = std::move(answer), spent = std::make_pair(std::move(call), std::move(road)), sendDirect,
+              keepAliveHeader, keepAlive]() mutable {
         if (sendDirect) return self->SendDirect(answer, keepAliveHeader, keepAlive);
         boost::asio::post(self->stream_.get_executor(),
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });

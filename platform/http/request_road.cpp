@@ -80,7 +80,7 @@ std::optional<AdmittedCall> RequestRoad::Admit(const RoadRequest& request) {
     if (module->Path() != path) continue;
     const RemoteFunction* function = module->Find(std::string(name));
     if (!function || !function->handler) break;
-    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name), Json()};
+    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name), Json(), std::nullopt};
   }
   return refuse("unknown remote function");
 }
@@ -97,18 +97,29 @@ std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadR
   return std::nullopt;
 }
 
+std::chrono::seconds RequestRoad::SessionLive(const RemoteModule& module) const {
+  return module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
+}
+
+void RequestRoad::TouchSession(AdmittedCall& call, const RoadRequest& request) {
+  try {
+    call.sessionId = sessions_.Touch(request.sessionId, SessionLive(*call.module));
+  } catch (const std::exception&) {
+    call.sessionId.reset();
+  }
+}
+
 RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
   RemoteModule& module = *call.module;
-  const std::chrono::seconds live =
-      module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
+  const std::chrono::seconds live = SessionLive(module);
   RanCall ran;
   ran.name = std::move(call.name);
   ran.peer = request.peer;
-  const CallParams params(std::move(call.params));
+  CallParams params(std::move(call.params));
   CallResult result;
   CallContext context(params, result, ran.answer.sessionId, module, request.peer);
   try {
-    ran.answer.sessionId = sessions_.Touch(request.sessionId, live);
+    ran.answer.sessionId = call.sessionId ? std::move(*call.sessionId) : sessions_.Touch(request.sessionId, live);
     call.function->handler(context);
     if (context.sessionKept) sessions_.Keep(ran.answer.sessionId, live);
     ran.result.emplace(std::move(result));
@@ -122,6 +133,7 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
     Trace("Exception in " + ran.name + " called from " + ran.peer);
     ran.answer = InternalError();
   }
+  call.params = params.Release();
   return ran;
 }
 

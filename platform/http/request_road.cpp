@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/http/json_text.h"
 #include "platform/trace.h"
 
 namespace kalvex::http {
@@ -163,9 +164,7 @@ std::string DumpAnswer(const CallResult& result, const std::string& function) {
     // Into room made once rather than a string doubled five times over.
     std::string text;
     text.reserve(kAnswerRoom);
-    nlohmann::detail::serializer<OrderedJson> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                         OrderedJson::error_handler_t::strict);
-    serializer.dump(result.Fields(), false, false, 0);
+    AppendJsonText(text, result.Fields());
     return text;
   } catch (const OrderedJson::type_error&) {
     Trace("Invalid UTF-8 in the answer of " + function + " replaced");

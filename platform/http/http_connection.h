@@ -197,6 +197,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     std::optional<AdmittedCall> call = shared_.road.Admit(road);
     if (!call) return Write(BadRequestAnswer());
     if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(*call, road)) return Write(std::move(*refused));
+    shared_.road.TouchSession(*call, road);
     phase_ = Phase::Busy;
     // Plain TCP: the worker sends the answer itself, saving the hop to an
     // I/O thread before the client has it, and when the whole answer went
@@ -218,17 +219,31 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     const bool keepAliveHeader = http10_ && keepAlive_;
     const bool keepAlive = keepAlive_;
     const void* lane = call->function->holdsModuleLock ? call->module : nullptr;
-    auto job = [self = this->shared_from_this(), call = std::move(*call), road = std::move(road), sendDirect,
+    // The worker gets only what the call still needs; the rest of the
+    // request is let go here, on the thread that allocated it.
+    RoadRequest carried;
+    carried.sessionId = std::move(road.sessionId);
+    carried.peer = std::move(road.peer);
+    auto job = [self = this->shared_from_this(), call = std::move(*call), road = std::move(carried), sendDirect,
                 keepAliveHeader, keepAlive]() mutable -> WorkerPool::Job {
       // Late work is not done: the client went away while the call waited.
       if (self->peerClosed_) {
         boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
         return {};
       }
-      // The answer's text and its send come after the handler, outside the
-      // module's lane: they hold up no other call of the module.
-      return [self, ran = self->shared_.road.Execute(call, road), sendDirect, keepAliveHeader, keepAlive]() mutable {
-        RoadAnswer answer = self->shared_.road.Finish(std::move(ran));
+      // The answer's text is written in the module's lane too, so that the
+      // handler's result is let go by the thread that built it: glibc's
+      // allocator then serves the next handler from that thread's own cache,
+      // where a result freed by another thread sent every allocation of the
+      // lane to the shared arena and its lock. Only the send follows outside
+      // the lane, holding up no other call of the module.
+      RoadAnswer answer = self->shared_.road.Run(call, road);
+      // What the I/O thread allocated for the call (its parameters, the
+      // carried request) is let go outside the lane too: freed here, it
+      // went to the allocating thread's arena under its lock, which that
+      // thread takes for every request it reads.
+      return [self, answer = std::move(answer), spent = std::make_pair(std::move(call), std::move(road)), sendDirect,
+              keepAliveHeader, keepAlive]() mutable {
         if (sendDirect) return self->SendDirect(answer, keepAliveHeader, keepAlive);
         boost::asio::post(self->stream_.get_executor(),
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,8 @@ class CallParams {
   // The lines of a TextArray parameter; none when missing.
   std::vector<std::string> Texts(std::string_view name) const;
   const Json& Values() const { return values_; }
+  // Hands the values back; the object is then only fit to be let go.
+  Json Release() { return std::exchange(values_, Json()); }
 
  private:
   const Json* Find(std::string_view name) const;

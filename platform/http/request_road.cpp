@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/http/json_text.h"
 #include "platform/trace.h"
 
 namespace kalvex::http {
@@ -29,6 +30,9 @@ bool SplitTarget(std::string_view target, std::string_view& path, std::string_vi
   name = target.substr(slash + 1);
   return name.find('/') == std::string_view::npos;
 }
+
+// Most answers fit; a longer one grows the string as it goes.
+constexpr std::size_t kAnswerRoom = 1024;
 
 RoadAnswer ErrorAnswer(const std::string& message) {
   RoadAnswer answer;
@@ -77,7 +81,7 @@ std::optional<AdmittedCall> RequestRoad::Admit(const RoadRequest& request) {
     if (module->Path() != path) continue;
     const RemoteFunction* function = module->Find(std::string(name));
     if (!function || !function->handler) break;
-    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name), Json()};
+    return AdmittedCall{module, function, std::string(path) + "/" + std::string(name), Json(), std::nullopt};
   }
   return refuse("unknown remote function");
 }
@@ -94,18 +98,29 @@ std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadR
   return std::nullopt;
 }
 
+std::chrono::seconds RequestRoad::SessionLive(const RemoteModule& module) const {
+  return module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
+}
+
+void RequestRoad::TouchSession(AdmittedCall& call, const RoadRequest& request) {
+  try {
+    call.sessionId = sessions_.Touch(request.sessionId, SessionLive(*call.module));
+  } catch (const std::exception&) {
+    call.sessionId.reset();
+  }
+}
+
 RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
   RemoteModule& module = *call.module;
-  const std::chrono::seconds live =
-      module.AutoSessionsLive() > 0 ? std::chrono::seconds(module.AutoSessionsLive()) : sessionKeepAlive_;
+  const std::chrono::seconds live = SessionLive(module);
   RanCall ran;
   ran.name = std::move(call.name);
   ran.peer = request.peer;
-  const CallParams params(std::move(call.params));
+  CallParams params(std::move(call.params));
   CallResult result;
   CallContext context(params, result, ran.answer.sessionId, module, request.peer);
   try {
-    ran.answer.sessionId = sessions_.Touch(request.sessionId, live);
+    ran.answer.sessionId = call.sessionId ? std::move(*call.sessionId) : sessions_.Touch(request.sessionId, live);
     call.function->handler(context);
     if (context.sessionKept) sessions_.Keep(ran.answer.sessionId, live);
     ran.result.emplace(std::move(result));
@@ -119,6 +134,7 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
     Trace("Exception in " + ran.name + " called from " + ran.peer);
     ran.answer = InternalError();
   }
+  call.params = params.Release();
   return ran;
 }
 
@@ -145,7 +161,11 @@ void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logge
 
 std::string DumpAnswer(const CallResult& result, const std::string& function) {
   try {
-    return result.Fields().dump();
+    // Into room made once rather than a string doubled five times over.
+    std::string text;
+    text.reserve(kAnswerRoom);
+    AppendJsonText(text, result.Fields());
+    return text;
   } catch (const OrderedJson::type_error&) {
     Trace("Invalid UTF-8 in the answer of " + function + " replaced");
     return result.Fields().dump(-1, ' ', false, OrderedJson::error_handler_t::replace);

@@ -1,8 +1,9 @@
 // What happens to a request once it has arrived whole and well-formed: the
-// checks that refuse it before any module and the reading of the body
-// into the declared parameters (on the I/O thread, costing no worker), then
-// on a worker the session and the handler. Knows nothing of sockets; the connection hands it the
-// few header values it needs.
+// checks that refuse it before any module, the reading of the body into
+// the declared parameters and the touch of its session (on the I/O thread,
+// costing no worker), then on a worker the handler and the answer's text.
+// Knows nothing of sockets; the connection hands it the few header values
+// it needs.
 //
 // Refused with "Status 400: Bad Request" and the connection closed:
 //   - a method other than POST, a target other than /<module>/<function>,
@@ -58,11 +59,13 @@ struct AdmittedCall {
   const RemoteFunction* function = nullptr;
   std::string name;  // "/module/function", for the log
   Json params;
+  // The session's ID when TouchSession has taken care of it already.
+  std::optional<std::string> sessionId;
 };
 
 struct RoadAnswer {
   int status = 200;
-  std::string contentType = "application/json";
+  std::string_view contentType = "application/json";  // a literal
   std::string body;
   std::string sessionId;  // empty: no session header in the answer
   bool close = false;     // the connection ends after this answer
@@ -103,7 +106,14 @@ class RequestRoad {
   // the 400 that says why. Costs no worker (and keeps the work off a
   // module's lane): a body is at most the request limit.
   std::optional<RoadAnswer> CheckBody(AdmittedCall& call, const RoadRequest& request);
-  // Runs an admitted, checked call on the calling (worker) thread.
+  // Restarts the keep-alive of the request's session (or issues an ID)
+  // before the call waits for its module, so that the module's lane does
+  // not spend its serial time on the registry. A call then dropped unrun
+  // (its client went away) has still touched its session, as a call that
+  // ran would have. A failure leaves it to Execute, which answers it.
+  void TouchSession(AdmittedCall& call, const RoadRequest& request);
+  // Runs an admitted, checked call on the calling (worker) thread. The
+  // call keeps its parameters, for the caller to let go where it likes.
   RoadAnswer Run(AdmittedCall& call, const RoadRequest& request) { return Finish(Execute(call, request)); }
   // The same in two steps: Execute runs the handler, the part of a call
   // that needs its module; Finish writes the answer's text, which needs
@@ -122,6 +132,7 @@ class RequestRoad {
   std::function<void(const std::exception&)> exceptionHook_;
   RefusalLog refusals_;
 
+  std::chrono::seconds SessionLive(const RemoteModule& module) const;
   // Logs a call that ended in an exception and tells the hook; the caller
   // answers the 500.
   void Failed(const RanCall& ran, const std::exception& e, bool logged);

@@ -1,5 +1,6 @@
 #include "platform/http/worker_pool.h"
 
+#include <iterator>
 #include <utility>
 
 namespace kalvex::http {
@@ -25,6 +26,7 @@ bool WorkerPool::Post(Job job, const void* lane) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return false;
     ready_.push_back({std::move(job), nullptr, {}});
+    NoteWaiting();
   }
   wake_.notify_one();
   return true;
@@ -41,6 +43,7 @@ bool WorkerPool::PostToLane(LaneJob job, const void* lane) {
     if (l.queued) return true;
     l.queued = true;
     ready_.push_back({nullptr, &l, {}});
+    NoteWaiting();
   }
   wake_.notify_one();
   return true;
@@ -83,11 +86,13 @@ void WorkerPool::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
+    NoteWaiting();
     wake_.wait(lock, [this] { return stop_ || !ready_.empty(); });
     --idle_;
     if (stop_) return;
     Turn turn = std::move(ready_.front());
     ready_.pop_front();
+    NoteWaiting();
     if (turn.lane != nullptr) {
       RunLane(*turn.lane, lock);
       continue;
@@ -100,42 +105,75 @@ void WorkerPool::Run() {
   }
 }
 
+void WorkerPool::NoteWaiting() { othersWait_.store(ready_.size() > idle_, std::memory_order_relaxed); }
+
 void WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock) {
+  // Entered and left with the lock held. The lane's waiting jobs are taken
+  // in one go and run without the lock: the I/O threads take it for every
+  // call they post, and a lane's worker that had to sleep on it (twice a
+  // call, as it did when it took one job at a time) held up every call of
+  // the module.
+  std::deque<LaneJob> batch;
   std::vector<Job> followUps;
   for (;;) {
-    if (stop_ || lane.jobs.empty()) {
+    if (batch.empty()) {
+      if (stop_ || lane.jobs.empty()) {
+        lane.queued = false;
+        break;
+      }
+      batch.swap(lane.jobs);
+    }
+    bool handedOff = false;
+    if (followUps.size() >= kFollowUpBatch) {
+      if (idle_ <= ready_.size()) {
+        // Nobody is free to take the gathered follow-ups: the lane's next
+        // job takes its turn behind the waiting ones, and this worker runs
+        // its follow-ups itself.
+        Requeue(lane, batch);
+        break;
+      }
+      // An idle worker runs these while the lane goes on here.
+      ready_.push_back({nullptr, nullptr, std::move(followUps)});
+      NoteWaiting();
+      followUps.clear();
+      handedOff = true;
+    }
+    lock.unlock();
+    if (handedOff) wake_.notify_one();
+    while (!batch.empty() && !stop_) {
+      LaneJob job = std::move(batch.front());
+      batch.pop_front();
+      if (Job followUp = job()) followUps.push_back(std::move(followUp));
+      job = nullptr;
+      if (batch.empty() || followUps.size() >= kFollowUpBatch) break;
+      // A hint read without the lock; the lock confirms it below.
+      if (othersWait_.load(std::memory_order_relaxed)) break;
+    }
+    lock.lock();
+    if (stop_) {
+      // The jobs not begun are dropped with the lane's others.
+      lane.jobs.insert(lane.jobs.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
       lane.queued = false;
       break;
     }
-    LaneJob job = std::move(lane.jobs.front());
-    lane.jobs.pop_front();
-    lock.unlock();
-    if (Job followUp = job()) followUps.push_back(std::move(followUp));
-    job = nullptr;
-    lock.lock();
-    if (lane.jobs.empty()) continue;
-    const bool othersWait = ready_.size() > idle_;
-    const bool batchFull = followUps.size() >= kFollowUpBatch;
-    if (othersWait || (batchFull && idle_ == ready_.size())) {
-      // Every worker is busy and others wait (or nobody is free to take
-      // the gathered follow-ups): the lane's next job takes its turn
-      // behind them, and this worker runs its follow-ups itself.
-      ready_.push_back({nullptr, &lane, {}});
+    if ((!batch.empty() || !lane.jobs.empty()) && ready_.size() > idle_) {
+      // Every worker is busy and others wait: the lane's next job takes
+      // its turn behind them.
+      Requeue(lane, batch);
       break;
-    }
-    if (batchFull) {
-      // An idle worker runs these while the lane goes on here.
-      ready_.push_back({nullptr, nullptr, std::move(followUps)});
-      followUps.clear();
-      lock.unlock();
-      wake_.notify_one();
-      lock.lock();
     }
   }
   if (followUps.empty()) return;
   lock.unlock();
   RunAll(followUps);
   lock.lock();
+}
+
+void WorkerPool::Requeue(Lane& lane, std::deque<LaneJob>& batch) {
+  lane.jobs.insert(lane.jobs.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+  batch.clear();
+  ready_.push_back({nullptr, &lane, {}});
+  NoteWaiting();
 }
 
 }  // namespace kalvex::http

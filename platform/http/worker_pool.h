@@ -19,6 +19,7 @@
 // So the serial stretch of a module is its handlers, not their sends.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -68,6 +69,12 @@ class WorkerPool {
 
   void Run();
   void RunLane(Lane& lane, std::unique_lock<std::mutex>& lock);
+  // Puts a lane's jobs not begun back in front of it and its turn at the
+  // end of the waiting ones.
+  void Requeue(Lane& lane, std::deque<LaneJob>& batch);
+  // Keeps othersWait_ up to date; called under the lock after ready_ or
+  // idle_ changed.
+  void NoteWaiting();
   static void RunAll(std::vector<Job>& jobs);
 
   std::mutex mutex_;
@@ -75,7 +82,10 @@ class WorkerPool {
   std::deque<Turn> ready_;
   std::unordered_map<const void*, Lane> lanes_;
   std::size_t idle_ = 0;  // workers waiting for a turn
-  bool stop_ = false;
+  // More turns wait than workers are idle: a lane's worker reads it
+  // between its jobs without the lock.
+  std::atomic<bool> othersWait_{false};
+  std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
 

@@ -1,6 +1,8 @@
 #include "bench/apps/selfdesk/load_clients.h"
 
 #include <httplib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,28 @@ namespace kalvex::bench {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// Processor time and context switches, of the whole process or of the
+// calling thread.
+struct Usage {
+  double cpuSeconds = 0;
+  double switches = 0;
+};
+
+Usage UsageOf(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {seconds(u.ru_utime) + seconds(u.ru_stime), static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+}
+
+Usage Since(const Usage& before, const Usage& now) {
+  return {now.cpuSeconds - before.cpuSeconds, now.switches - before.switches};
+}
+
+}  // namespace
+
 void Load(benchmark::State& state, int port, const std::string& path, const std::string& body, int clientCount,
           int callsPerClient) {
   // Each client and each server socket is a descriptor of this process.
@@ -28,6 +52,11 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
   double seconds = 0;
   std::size_t calls = 0;
   std::vector<double> clientRates;
+  // The server's share: the process's usage less what the client threads
+  // used themselves (the clients are the same for both servers, and they
+  // run on the same cores, so every microsecond the server spends on a
+  // call is taken from them).
+  Usage process, clientsOwn;
   for (auto _ : state) {
     // Every client opens its keep-alive connection first (the listener's
     // short accept queue refuses a burst of 64 connects now and then), then
@@ -50,6 +79,7 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
           break;
         }
         ready.arrive_and_wait();
+        const Usage threadStart = UsageOf(RUSAGE_THREAD);
         std::vector<double> own;
         own.reserve(static_cast<std::size_t>(callsPerClient));
         const auto ownStart = Clock::now();
@@ -66,20 +96,32 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
           }
         }
         const double ownSeconds = std::chrono::duration<double>(Clock::now() - ownStart).count();
+        const Usage used = Since(threadStart, UsageOf(RUSAGE_THREAD));
         std::lock_guard<std::mutex> lock(latencyMutex);
+        clientsOwn.cpuSeconds += used.cpuSeconds;
+        clientsOwn.switches += used.switches;
         latencies.insert(latencies.end(), own.begin(), own.end());
         clientRates.push_back(callsPerClient / ownSeconds);
       });
     }
     ready.arrive_and_wait();
     const auto start = Clock::now();
+    const Usage processStart = UsageOf(RUSAGE_SELF);
     for (std::thread& t : clients) t.join();
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    const Usage used = Since(processStart, UsageOf(RUSAGE_SELF));
+    process.cpuSeconds += used.cpuSeconds;
+    process.switches += used.switches;
     calls += static_cast<std::size_t>(clientCount) * static_cast<std::size_t>(callsPerClient);
   }
   std::sort(latencies.begin(), latencies.end());
   state.counters["req_per_s"] = static_cast<double>(calls) / seconds;
   state.counters["p99_ms"] = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
+  if (calls > 0) {
+    state.counters["server_cpu_us"] = (process.cpuSeconds - clientsOwn.cpuSeconds) * 1e6 / static_cast<double>(calls);
+    state.counters["client_cpu_us"] = clientsOwn.cpuSeconds * 1e6 / static_cast<double>(calls);
+    state.counters["server_cs"] = (process.switches - clientsOwn.switches) / static_cast<double>(calls);
+  }
   if (!clientRates.empty()) {
     state.counters["client_min_per_s"] = *std::min_element(clientRates.begin(), clientRates.end());
     state.counters["client_max_per_s"] = *std::max_element(clientRates.begin(), clientRates.end());

@@ -3,7 +3,10 @@
 // other, all starting together. Counters: requests per second
 // ("req_per_s"), the 99th percentile of the latency in ms ("p99_ms"), and
 // the slowest and fastest client's own calls per second
-// ("client_min_per_s", "client_max_per_s"): no client may starve.
+// ("client_min_per_s", "client_max_per_s"): no client may starve; and the
+// processor time per call of the client threads ("client_cpu_us") and of
+// the server with its context switches ("server_cpu_us", "server_cs": the
+// process's less the client threads' own).
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/base/basefunc.h"
@@ -48,28 +49,41 @@ struct TopCandidate {
   std::int32_t coverFrom = 0;  // the first left bound it is the top order of
 };
 
-std::vector<TopCandidate> ReadTopCandidates(db::Database& db) {
+// The candidates, and the left bound of every node whose left bound is
+// above 1 (with a right bound or not), by RecNo: the left bounds of the
+// nodes asked for are looked up here rather than joined to the tree again
+// by the engine.
+struct TopCandidates {
+  std::vector<TopCandidate> candidates;
+  std::unordered_map<std::int32_t, std::int32_t> lftByRecNo;
+};
+
+TopCandidates ReadTopCandidates(db::Database& db) {
   // The running maximum of the right bounds is kept here rather than asked
   // of the engine as a window: the bounds come in the index's order either
   // way, and the window's spool cost more than the rows it saved.
   db::Query q(db);
-  q.SetSQL("SELECT RecNo, Set_LFT, Set_RGT FROM tbl_proj_level WHERE Set_LFT > 1 AND Set_RGT IS NOT NULL"
-           " ORDER BY Set_LFT, RecNo");
+  q.SetSQL("SELECT RecNo, Set_LFT, Set_RGT FROM tbl_proj_level WHERE Set_LFT > 1 ORDER BY Set_LFT, RecNo");
   q.Open();
-  std::vector<TopCandidate> candidates;
+  TopCandidates read;
+  std::vector<TopCandidate>& candidates = read.candidates;
+  read.lftByRecNo.reserve(static_cast<std::size_t>(q.RecordCount()));
   bool first = true;
   std::int32_t maxRgt = 0;  // of the rows before, the candidates or not
   for (; !q.Eof(); q.Next()) {
+    const std::int32_t recNo = VarAsIntDef(q.Field(0), 0), lft = VarAsIntDef(q.Field(1), 0);
+    read.lftByRecNo.emplace(recNo, lft);
+    if (q.Field(2).IsNull()) continue;  // no right bound: never a candidate
     const std::int32_t rgt = VarAsIntDef(q.Field(2), 0);
     if (first || rgt > maxRgt) {
-      TopCandidate c{VarAsIntDef(q.Field(0), 0), VarAsIntDef(q.Field(1), 0), rgt, 0};
+      TopCandidate c{recNo, lft, rgt, 0};
       c.coverFrom = candidates.empty() ? c.lft : std::max(c.lft, candidates.back().rgt + 1);
       candidates.push_back(c);
       maxRgt = rgt;
     }
     first = false;
   }
-  return candidates;
+  return read;
 }
 
 // The candidate whose span covers the left bound; nullptr when none does.
@@ -331,17 +345,22 @@ std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database*
 
 std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes) {
   db::Database& db = *q.GetDatabase();
-  const std::vector<TopCandidate> candidates = ReadTopCandidates(db);
+  const TopCandidates read = ReadTopCandidates(db);
   std::vector<ProjTopOrder> tops;
-  if (candidates.empty()) return tops;
-  std::string sql = "SELECT s.v, n.Set_LFT FROM (";
-  sql.append(nodes).append(") s JOIN tbl_proj_level n ON (n.RecNo = s.v) WHERE n.Set_LFT > 1 ORDER BY s.k, s.v");
+  if (read.candidates.empty()) return tops;
+  // RecNo is the tree's key: a node asked for has at most one left bound.
+  std::string sql = "SELECT s.v FROM (";
+  sql.append(nodes).append(") s ORDER BY s.k, s.v");
   q.SetSQL(sql);
   q.Open();
-  tops.reserve(q.RecordCount());
+  tops.reserve(static_cast<std::size_t>(q.RecordCount()));
   for (; !q.Eof(); q.Next()) {
-    const TopCandidate* c = CoveringCandidate(candidates, VarAsIntDef(q.Field(1), 0));
-    if (c != nullptr) tops.push_back({VarAsIntDef(q.Field(0), 0), c->recNo, c->lft, c->rgt});
+    if (q.Field(0).IsNull()) continue;
+    const std::int32_t recNo = VarAsIntDef(q.Field(0), 0);
+    const auto lft = read.lftByRecNo.find(recNo);
+    if (lft == read.lftByRecNo.end()) continue;
+    const TopCandidate* c = CoveringCandidate(read.candidates, lft->second);
+    if (c != nullptr) tops.push_back({recNo, c->recNo, c->lft, c->rgt});
   }
   q.Close();
   return tops;

@@ -517,6 +517,9 @@ TEST_P(SelectionSetsTest, GeneratedPlantAsTheRowWalk) {
   // A top order and an inner node whose level row is missing: the subtree
   // reads leave them out.
   Exec("UPDATE tbl_proj_level SET EbeneID = 999 WHERE RecNo IN (:p0, :p1)", {p.tops[3], inner[5]});
+  // An inner node that lost its right bound: never a top order itself, but
+  // still asked for by its left bound.
+  Exec("UPDATE tbl_proj_level SET Set_RGT = NULL WHERE RecNo = :p0", {inner[2]});
   // Half the orders recalculated long ago, the others after every change.
   for (std::int32_t n : p.nodes) {
     Exec("UPDATE tbl_proj_level SET RecalcTime = :p0 WHERE RecNo = :p1",

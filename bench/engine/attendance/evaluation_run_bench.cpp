@@ -19,9 +19,11 @@
 //     Counters: employee-days per second of the whole run, and of its
 //     computing alone (the run less the time its thread spent in the
 //     database layer, by the statement clock); statements per employee;
-//     the peak of the resident memory over what the process held before
-//     the run (the peak is reset after the fixture is built; run one
-//     benchmark per process for a figure of the run alone).
+//     the database part's wall time, the thread's CPU time, how often the
+//     thread slept (waits for the server) or was preempted, and its page
+//     faults, each per run; the peak of the resident memory over what the
+//     process held before the run (the peak is reset after the fixture is
+//     built; run one benchmark per process for a figure of the run alone).
 //   Yardstick/<engine>: raw sqlite3 or libpq reading the rows the run reads
 //     (employees, accounts, employment, profiles, bookings, absences,
 //     exceptions, deployments, calendar, closes, master data) with one
@@ -37,6 +39,8 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -323,12 +327,31 @@ void RunBench(benchmark::State& state, db::Engine which) {
   runAll();  // the warm-up
   netMinutes = 0;
   dayErrors = 0;
+  // How the run's thread spent its time: its own CPU time, how often it
+  // slept (waiting for the server, on PostgreSQL), how often it was put
+  // aside for another task, and its page faults. Computing on PostgreSQL
+  // runs slower than the same steps on SQLite; these counters show it is
+  // not database work missing from the statement clock (see the README).
+  double cpuSeconds = 0, preempted = 0, slept = 0, faults = 0;
+  const auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double cpuStart = threadCpu();
     const auto start = std::chrono::steady_clock::now();
     db::ResetThreadStatementClock();
     runAll();
     const db::StatementClockReading spent = db::ThreadStatementClock();
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuSeconds += threadCpu() - cpuStart;
+    getrusage(RUSAGE_THREAD, &after);
+    preempted += static_cast<double>(after.ru_nivcsw - before.ru_nivcsw);
+    slept += static_cast<double>(after.ru_nvcsw - before.ru_nvcsw);
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
     dbSeconds += std::chrono::duration<double>(spent.time).count();
     statements += spent.statements;
   }
@@ -340,6 +363,11 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["employee-days/s"] = employeeDays * n / wallSeconds;
   state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds);
   state.counters["db share"] = dbSeconds / wallSeconds;
+  state.counters["db ms"] = dbSeconds / n * 1e3;
+  state.counters["thread CPU ms"] = cpuSeconds / n * 1e3;
+  state.counters["sleeps/run"] = slept / n;
+  state.counters["preemptions/run"] = preempted / n;
+  state.counters["page faults/run"] = faults / n;
   state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
   // What the run computed, so that a change that breaks it shows. Both
   // depend on the time of day the run starts: OffenBisJetzt closes the open

@@ -56,16 +56,4 @@ std::string ReadBytes(const db::Query& q, std::string_view name) {
   return bytes;
 }
 
-int FindColumn(const std::vector<std::string>& names, std::string_view column) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t c = 0; c < names.size(); ++c) {
-    const std::string& name = names[c];
-    if (name.size() != column.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; same && i < name.size(); ++i) same = lower(name[i]) == lower(column[i]);
-    if (same) return static_cast<int>(c);
-  }
-  return -1;
-}
-
 }  // namespace kalvex

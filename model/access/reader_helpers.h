@@ -20,6 +20,7 @@
 
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
+#include "platform/db/connection.h"
 
 namespace kalvex {
 
@@ -42,10 +43,6 @@ std::string ReadText(const db::Query& q, std::string_view name, std::size_t n = 
 // hex digits); NULL gives no bytes.
 std::string ReadBytes(const db::Query& q, std::string_view name);
 
-// The position of the column among a result's names (case ignored); -1
-// when it is missing.
-int FindColumn(const std::vector<std::string>& names, std::string_view column);
-
 // The positions of a reader's columns among a result's names, found once
 // for all its rows (a row decoder's in place of a look-up by name per
 // field). Complete tells whether the result has every one: a reader by
@@ -55,7 +52,7 @@ class ColumnPositions {
  public:
   ColumnPositions(const std::array<std::string_view, N>& columns, const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < N; ++i) {
-      const int at = FindColumn(names, columns[i]);
+      const int at = db::ColumnIndex(names, columns[i]);
       positions_[i] = at < 0 ? 0 : static_cast<std::size_t>(at);
       if (at < 0) complete_ = false;
     }

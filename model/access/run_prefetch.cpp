@@ -264,9 +264,9 @@ class BatchRows {
   // rows, whose columns still tell whether it can be split.
   void Begin(const std::vector<std::string>& names) {
     begun_ = true;
-    mitColumn_ = FindColumn(names, employeeColumn_);
+    mitColumn_ = db::ColumnIndex(names, employeeColumn_);
     for (const std::string& column : orderColumns_) {
-      const int at = FindColumn(names, column);
+      const int at = db::ColumnIndex(names, column);
       if (at < 0) {
         unordered_ = true;
         break;
@@ -544,7 +544,7 @@ const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
     return rows;
   }
   db::ResultSet fetched = all.TakeResult();
-  const int recNoColumn = FindColumn(fetched.names, "RecNo");
+  const int recNoColumn = db::ColumnIndex(fetched.names, "RecNo");
   if (recNoColumn < 0) {
     rows.failed = true;
     return rows;

@@ -130,7 +130,7 @@ void FillAbwesenheit(tAbwesenheit& a, FieldFn&& field) {
 class AbsenceRowDecoder {
  public:
   AbsenceRowDecoder(const std::vector<std::string>& names, db::Database*)
-      : positions_(kAbwesenheitColumns, names), recNo_(FindColumn(names, "RecNo")) {}
+      : positions_(kAbwesenheitColumns, names), recNo_(db::ColumnIndex(names, "RecNo")) {}
 
   bool operator()(const std::vector<Value>& row, tAbwesenheit& a) const {
     if (!positions_.Complete() || recNo_ < 0) return false;

@@ -28,6 +28,22 @@ struct ResultSet {
   std::vector<Value> spareRow;
 };
 
+// The position of a column among a result's names, case ignored (the first
+// of equal names wins); -1 when it is missing. Few columns, mostly looked
+// up by a few names: a linear search that ignores case beats lower-casing
+// or mapping the names of every result.
+inline int ColumnIndex(const std::vector<std::string>& names, std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& candidate = names[i];
+    if (candidate.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == lower(candidate[k]);
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Empties a result for the next statement. A small one keeps its vectors'
 // memory for the next run; a large one gives it back.
 inline void ClearResult(ResultSet& rs) {

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/db/bounded_read.h"
 #include "platform/db/bounded_read_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/password_prompt.h"
-#include "platform/db/bounded_read.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
 #include "platform/trace.h"

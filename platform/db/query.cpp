@@ -189,19 +189,7 @@ void Query::Close() {
   row_ = 0;
 }
 
-int Query::FieldIndex(std::string_view name) const {
-  // Few columns, mostly read by a few names: a linear search that ignores
-  // case beats lower-casing or mapping the names of every result.
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < result_.names.size(); ++i) {
-    const std::string& candidate = result_.names[i];
-    if (candidate.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == lower(candidate[k]);
-    if (same) return static_cast<int>(i);  // the first of equal names wins
-  }
-  return -1;
-}
+int Query::FieldIndex(std::string_view name) const { return ColumnIndex(result_.names, name); }
 
 const Value* Query::FindField(std::string_view name) const {
   const int i = FieldIndex(name);

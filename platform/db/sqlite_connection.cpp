@@ -429,7 +429,6 @@ class SqliteConnection final : public Connection {
     }
   }
 
-  // A statement time-out: the progress handler interrupts past the deadline.
   // Steps the rest of a bounded read's rows into the thread's sink, one
   // reused row at a time, so that a chunk is never held as rows of values
   // beside what the sink makes of them. A statement the sink sends runs on
@@ -465,6 +464,7 @@ class SqliteConnection final : public Connection {
     return rc;
   }
 
+  // A statement time-out: the progress handler interrupts past the deadline.
   void Deadline(int timeoutMs) {
     interruptedByDeadline_ = false;
     if (timeoutMs <= 0) {

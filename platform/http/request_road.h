@@ -115,11 +115,6 @@ class RequestRoad {
   // Runs an admitted, checked call on the calling (worker) thread. The
   // call keeps its parameters, for the caller to let go where it likes.
   RoadAnswer Run(AdmittedCall& call, const RoadRequest& request) { return Finish(Execute(call, request)); }
-  // The same in two steps: Execute runs the handler, the part of a call
-  // that needs its module; Finish writes the answer's text, which needs
-  // nothing of the module and so may run after the module's lane went on.
-  RanCall Execute(AdmittedCall& call, const RoadRequest& request);
-  RoadAnswer Finish(RanCall ran);
 
   // A request the connection refused itself (malformed, too large).
   void LogRefusal(const std::string& peer, std::string_view why) { refusals_.Refused(peer, why); }
@@ -133,6 +128,10 @@ class RequestRoad {
   RefusalLog refusals_;
 
   std::chrono::seconds SessionLive(const RemoteModule& module) const;
+  // Run's two halves, each answering 500 for what fails in it: Execute runs
+  // the handler, Finish writes the answer's text.
+  RanCall Execute(AdmittedCall& call, const RoadRequest& request);
+  RoadAnswer Finish(RanCall ran);
   // Logs a call that ended in an exception and tells the hook; the caller
   // answers the 500.
   void Failed(const RanCall& ran, const std::exception& e, bool logged);

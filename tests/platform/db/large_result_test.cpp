@@ -181,6 +181,32 @@ TEST_P(LargeResult, ABoundedReadHandsItsRowsToTheSink) {
   EXPECT_TRUE(q.IsEmpty());
 }
 
+// A sink may send more distinct statements than the connection keeps
+// prepared: the read it is fed by, still stepping on SQLite, is then the
+// least recently used and must not be pushed out and finalized under it.
+TEST_P(LargeResult, ASinkThatSendsManyOtherStatementsDoesNotEndItsRead) {
+  std::vector<std::int64_t> keys;
+  int answered = 0;
+  const RowSink sink = [&](const std::vector<std::string>&, std::vector<Value>& row) {
+    keys.push_back(row.at(0).AsInt64());
+    if (keys.size() != 1) return;
+    for (int i = 0; i < 300; ++i) {
+      Query other(Data());
+      other.SetSQL("SELECT RecNo + " + std::to_string(i) + " AS k FROM viel WHERE RecNo = 1");
+      other.Open();
+      if (other.AsInt("k") == 1 + i) ++answered;
+    }
+  };
+  Query q(Data());
+  {
+    const BoundedReadScope bounded(sink);
+    q.SetSQL("SELECT RecNo FROM viel WHERE RecNo <= 3 ORDER BY RecNo");
+    q.Open();
+  }
+  EXPECT_EQ(keys, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(answered, 300);
+}
+
 KALVEX_INSTANTIATE_DB_TEST(LargeResult);
 
 }  // namespace

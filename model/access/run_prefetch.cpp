@@ -114,7 +114,7 @@ struct Prefetch {
   // The reader of the next chunk, made when the first chunk has fetched a
   // statement; the jobs it read (or reads) for the chunk held and for the
   // next one, by batch key or statement.
-  bool readAhead = true;  // the thread's setting, kept across Close
+  RunReadAhead readAhead = RunReadAhead::ByEngine;  // the thread's setting, kept across Close
   std::unique_ptr<ReadAheadThread> reader;
   std::unordered_map<std::string, std::shared_ptr<BatchJob>> heldBatchJobs, nextBatchJobs;
   std::unordered_map<std::string, std::shared_ptr<RecNoJob>> heldRecNoJobs, nextRecNoJobs;
@@ -527,14 +527,15 @@ std::unique_ptr<ReadAheadThread> MakeReader(const Prefetch& p) {
     r.order = order;
     r.position = position;
     r.chunkSize = chunkSize;
-    r.readAhead = false;
+    r.readAhead = RunReadAhead::Never;
   };
   return std::make_unique<ReadAheadThread>(std::move(params), std::move(start), [] { CloseRunPrefetch(); });
 }
 
 // Whether the statement `text` may be read for the chunk after p's.
 bool MayReadAhead(Prefetch& p, const std::string& text) {
-  if (!p.readAhead || p.chunkSize == 0 || p.chunk == kNoChunk) return false;
+  if (p.readAhead == RunReadAhead::Never || p.chunkSize == 0 || p.chunk == kNoChunk) return false;
+  if (p.readAhead == RunReadAhead::ByEngine && p.db->GetEngine() != db::Engine::PostgreSQL) return false;
   if (!HasChunkAfter(p, p.chunk)) return false;
   // The reader's connection has no temporary tables of the run's.
   if (text.find('#') != std::string::npos) return false;
@@ -640,9 +641,9 @@ void SetRunPrefetchChunkSize(std::size_t employees) { State().chunkSize = employ
 
 std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
 
-void SetRunPrefetchReadAhead(bool on) { State().readAhead = on; }
+void SetRunPrefetchReadAhead(RunReadAhead mode) { State().readAhead = mode; }
 
-bool RunPrefetchReadAhead() { return State().readAhead; }
+RunReadAhead RunPrefetchReadAhead() { return State().readAhead; }
 
 namespace run_prefetch_detail {
 

@@ -20,9 +20,10 @@
 // PostgreSQL the rows of a chunk go into the records as they are decoded
 // from the engine's text, never held as rows of values.
 //
-// Once a chunk has fetched a statement, the same statement is read for the
-// next chunk of the selection on a reader thread with a connection of its
-// own (run_read_ahead.h), while the run computes the present chunk: at most
+// Once a chunk has fetched a statement, the same statement may be read for
+// the next chunk of the selection on a reader thread with a connection of
+// its own (run_read_ahead.h, SetRunPrefetchReadAhead), while the run
+// computes the present chunk: at most
 // one chunk ahead, so memory stays bounded by two chunks. What the reader
 // decodes on its way (an account's number by its RecNo) it reads on its own
 // connection, through a prefetch of its own for the same chunk. A statement
@@ -80,9 +81,16 @@ void SetRunPrefetchChunkSize(std::size_t employees);
 std::size_t RunPrefetchChunkSize();
 
 // Whether the prefetches the thread opens from now on read the next chunk
-// ahead (on by default; kept across Close). The answers do not depend on it.
-void SetRunPrefetchReadAhead(bool on);
-bool RunPrefetchReadAhead();
+// ahead; the thread's setting, kept across Close. The answers do not
+// depend on it. By default only on PostgreSQL: there the run's thread
+// otherwise waits for the server while a chunk's rows stream in, and a
+// thread that has slept computes more slowly afterwards. On SQLite reading
+// is the process's own work, and a second connection, which reads its
+// pages cold and shares SQLite's and the allocator's locks with the run's
+// thread, made the run no faster.
+enum class RunReadAhead { ByEngine, Always, Never };
+void SetRunPrefetchReadAhead(RunReadAhead mode);
+RunReadAhead RunPrefetchReadAhead();
 
 // Opens `q`, a statement for one employee whose text holds
 // "MitID = :MitID" once and whose ORDER BY (if any) names the order of that

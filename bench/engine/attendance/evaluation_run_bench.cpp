@@ -49,6 +49,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -61,6 +62,7 @@
 #include "engine/attendance/evaluation_run.h"
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/local_calc_cache.h"
+#include "model/access/run_prefetch.h"
 #include "model/access/run_read_ahead.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/tree/mit_selection.h"
@@ -329,6 +331,13 @@ void RunBench(benchmark::State& state, db::Engine which) {
     CloseCalcCaches();
     CloseLocalCalcCache();
   };
+  // KALVEX_BENCH_READ_AHEAD=always or never overrides the engine's choice
+  // of reading the next chunk ahead, to compare both in one program.
+  if (const char* mode = std::getenv("KALVEX_BENCH_READ_AHEAD")) {
+    const std::string m = mode;
+    SetRunPrefetchReadAhead(m == "always" ? RunReadAhead::Always
+                                          : m == "never" ? RunReadAhead::Never : RunReadAhead::ByEngine);
+  }
   runAll();  // the warm-up
   netMinutes = 0;
   dayErrors = 0;

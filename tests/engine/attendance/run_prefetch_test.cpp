@@ -207,13 +207,14 @@ TEST_P(RunPrefetchTest, ChunksOfAnySizeGiveTheSameResults) {
 TEST_P(RunPrefetchTest, ChunksReadAheadGiveWhatChunksReadInPlaceGive) {
   const std::vector<tMitarbeiter> employees = VariedSelection();
   SetRunPrefetchChunkSize(7);
-  SetRunPrefetchReadAhead(false);
+  SetRunPrefetchReadAhead(RunReadAhead::Never);
   ResetReadAheadTallies();
   const auto [inPlace, inPlaceStatements] = EvaluateSelection(employees);
   EXPECT_EQ(ReadAheadTallies().batchesTaken, 0);
-  SetRunPrefetchReadAhead(true);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
   const auto [readAhead, readAheadStatements] = EvaluateSelection(employees);
   const ReadAheadTally tally = ReadAheadTallies();
+  SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
   SetRunPrefetchChunkSize(kRunPrefetchChunk);
 
   // 43 chunks: every one but the first came from the reader, bookings,
@@ -277,6 +278,7 @@ TEST_P(RunPrefetchTest, AnErrorOnTheReaderReachesTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetRunPrefetchChunkSize(2);
+    SetRunPrefetchReadAhead(RunReadAhead::Always);
     run_prefetch_detail::SetReadAheadHook([&c](db::Database& reader, std::size_t chunk) {
       if (chunk == 1) c.onReader(reader);
     });
@@ -294,6 +296,7 @@ TEST_P(RunPrefetchTest, AnErrorOnTheReaderReachesTheRun) {
     }
     CloseRunPrefetch();
     run_prefetch_detail::SetReadAheadHook({});
+    SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
     SetRunPrefetchChunkSize(kRunPrefetchChunk);
   }
 }

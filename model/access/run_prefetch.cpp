@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,16 +16,21 @@
 
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
+#include "model/access/run_read_ahead.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/bounded_read.h"
 #include "platform/db/query.h"
+#include "platform/db/statement_clock.h"
 
 namespace kalvex {
 
 namespace {
 
 using run_prefetch_detail::EmployeeSlices;
+using run_prefetch_detail::ReadAheadJob;
+using run_prefetch_detail::ReadAheadThread;
+using run_prefetch_detail::SliceBuilder;
 
 constexpr std::string_view kEmployeeTest = "MitID = :MitID";
 // Batches of one statement with different parameters (another date range,
@@ -63,6 +70,33 @@ struct RowsByRecNo {
   std::unordered_map<std::int32_t, std::vector<Value>> rows;
 };
 
+struct Prefetch;
+
+// A batch statement read for the next chunk on the reader thread.
+class BatchJob final : public ReadAheadJob {
+ public:
+  std::size_t chunk = 0;
+  BatchStatement statement;
+  std::vector<std::pair<std::string, Value>> params;
+  std::string employeeColumn;
+  std::unique_ptr<SliceBuilder> builder;
+  // The outcome: the slices, or nothing when the batch could not be split
+  // or ordered here (the run then fetches in place and finds out itself).
+  std::unique_ptr<EmployeeSlices> slices;
+
+  void Run(db::Database& reader) override;
+};
+
+// The rows by RecNo of a per-employee table, read for the next chunk.
+class RecNoJob final : public ReadAheadJob {
+ public:
+  std::size_t chunk = 0;
+  std::string sql;
+  std::shared_ptr<const RowsByRecNo> rows;
+
+  void Run(db::Database& reader) override;
+};
+
 struct Prefetch {
   bool active = false;
   db::Database* db = nullptr;
@@ -74,9 +108,16 @@ struct Prefetch {
   std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
   std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
-  std::unordered_map<std::string, RowsByRecNo> rowsByRecNo;  // the chunk's, by statement
+  std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
+  // The reader of the next chunk, made when the first chunk has fetched a
+  // statement; the jobs it read (or reads) for the chunk held and for the
+  // next one, by batch key or statement.
+  RunReadAhead readAhead = RunReadAhead::ByEngine;  // the thread's setting, kept across Close
+  std::unique_ptr<ReadAheadThread> reader;
+  std::unordered_map<std::string, std::shared_ptr<BatchJob>> heldBatchJobs, nextBatchJobs;
+  std::unordered_map<std::string, std::shared_ptr<RecNoJob>> heldRecNoJobs, nextRecNoJobs;
 };
 
 // Per thread, like the absence and exception caches: only the thread that
@@ -140,6 +181,11 @@ void ReadSelection(Prefetch& p) {
 
 // The chunk of a selected employee.
 std::size_t ChunkOf(const Prefetch& p, std::size_t place) { return p.chunkSize == 0 ? 0 : place / p.chunkSize; }
+
+// Whether the selection has a chunk after `chunk`.
+bool HasChunkAfter(const Prefetch& p, std::size_t chunk) {
+  return p.chunkSize != 0 && (chunk + 1) * p.chunkSize < p.order.size();
+}
 
 // The test "MitID IN (...)" for the employees of a chunk. The numbers come
 // from the selection table's integer column, so the text holds digits only.
@@ -329,6 +375,18 @@ void EnterChunk(Prefetch& p, std::size_t chunk) {
   p.batches.clear();
   p.batchCounts.clear();
   p.rowsByRecNo.clear();
+  if (p.chunk != kNoChunk && chunk == p.chunk + 1) {
+    // What the reader read ahead becomes the chunk's; it reads on for the
+    // chunk after as this one fetches its statements.
+    p.heldBatchJobs = std::move(p.nextBatchJobs);
+    p.heldRecNoJobs = std::move(p.nextRecNoJobs);
+  } else {
+    if (p.reader) p.reader->DropQueued();
+    p.heldBatchJobs.clear();
+    p.heldRecNoJobs.clear();
+  }
+  p.nextBatchJobs.clear();
+  p.nextRecNoJobs.clear();
   p.chunk = chunk;
 }
 
@@ -343,6 +401,7 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
     rows_.push_back(std::move(row));
     return true;
   }
+  std::unique_ptr<SliceBuilder> Another() const override { return std::make_unique<ValueSliceBuilder>(); }
   std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
     auto slices = std::make_unique<ValueSlices>();
     slices->names = std::move(names_);
@@ -355,6 +414,193 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
   std::vector<std::string> names_;
   std::vector<std::vector<Value>> rows_;
 };
+
+// The parameters of an employee's statement but the employee's own, for the
+// statement of its chunk.
+std::vector<std::pair<std::string, Value>> BatchParams(const db::Query& q) {
+  std::vector<std::pair<std::string, Value>> params;
+  for (const auto& [name, value] : q.Params()) {
+    if (name != "mitid") params.emplace_back(name, value);
+  }
+  return params;
+}
+
+enum class Fetched { Rows, Unsplittable, Unordered };
+
+// Runs a batch statement for p's chunk and makes its slices through
+// `builder` (only for Fetched::Rows). Database errors reach the caller.
+Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
+                   const std::vector<std::pair<std::string, Value>>& params, std::string_view employeeColumn,
+                   SliceBuilder& builder, std::unique_ptr<EmployeeSlices>& slices) {
+  db::Query all(*p.db);
+  all.SetSQL(WithChunk(statement.text, ChunkTest(p, p.chunk)));
+  // Inside a transaction a failed batch must leave it usable for the
+  // employee's own statement.
+  all.SetGuarded(true);
+  for (const auto& [name, value] : params) all.SetParam(name, value);
+  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db);
+  const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
+    rows.Add(names, row);
+  };
+  {
+    // A chunk's rows are bounded by the chunk (the whole selection in one
+    // chunk is not); the engine then hands them over as it decodes them
+    // (PostgreSQL from the result taken whole, SQLite as it steps).
+    std::optional<db::BoundedReadScope> bounded;
+    if (p.chunkSize != 0) bounded.emplace(sink);
+    all.Open();
+  }
+  {
+    db::ResultSet fetched = all.TakeResult();
+    if (!rows.Begun()) rows.Begin(fetched.names);
+    for (std::vector<Value>& row : fetched.rows) {
+      rows.Add(fetched.names, row);
+      row = {};  // the values go as the rows are taken
+    }
+  }
+  if (!rows.Splittable()) return Fetched::Unsplittable;
+  if (rows.Unordered()) return Fetched::Unordered;
+  slices = builder.Finish(rows.Order());
+  return Fetched::Rows;
+}
+
+constexpr std::string_view kRecNoTest = "RecNo = :RecNo";
+
+// The rows of a statement by RecNo ("RecNo = :RecNo" its only parameter)
+// for p's chunk; failed when the statement cannot be read so.
+std::shared_ptr<const RowsByRecNo> FetchRowsByRecNo(Prefetch& p, const std::string& sql, std::size_t paramCount) {
+  auto rows = std::make_shared<RowsByRecNo>();
+  const std::size_t at = FindTestOnce(sql, kRecNoTest);
+  if (at == std::string::npos || paramCount != 1) {
+    rows->failed = true;
+    return rows;
+  }
+  const std::size_t end = at + kRecNoTest.size();
+  db::Query all(*p.db);
+  all.SetSQL(sql.substr(0, at) + ChunkTest(p, p.chunk) + sql.substr(end));
+  all.SetGuarded(true);
+  try {
+    std::optional<db::BoundedReadScope> bounded;  // as the batches
+    if (p.chunkSize != 0) bounded.emplace();
+    all.Open();
+  } catch (const db::DbError&) {
+    rows->failed = true;
+    return rows;
+  }
+  db::ResultSet fetched = all.TakeResult();
+  const int recNoColumn = db::ColumnIndex(fetched.names, "RecNo");
+  if (recNoColumn < 0) {
+    rows->failed = true;
+    return rows;
+  }
+  rows->names = std::move(fetched.names);
+  for (std::vector<Value>& row : fetched.rows) {
+    const std::int32_t recNo = VarAsIntDef(row[static_cast<std::size_t>(recNoColumn)], 0);
+    rows->rows.emplace(recNo, std::move(row));  // RecNo is the key: one row each
+  }
+  return rows;
+}
+
+// ---- reading the next chunk ahead ----
+
+// A lock wait on the reader (the run's own transaction, say, altering a
+// table) ends soon: the run then reads in place.
+constexpr int kReaderTimeoutMs = 2000;
+
+std::function<void(db::Database&, std::size_t)>& ReadAheadHook() {
+  static std::function<void(db::Database&, std::size_t)> hook;
+  return hook;
+}
+
+std::unique_ptr<ReadAheadThread> MakeReader(const Prefetch& p) {
+  db::ConnectionParams params = p.db->Conn().Params();
+  params.exclusive = false;
+  params.createIfMissing = false;
+  params.timeoutMs = params.timeoutMs <= 0 ? kReaderTimeoutMs : std::min(params.timeoutMs, kReaderTimeoutMs);
+  // The reader thread answers its own decoders' look-ups through a prefetch
+  // of its own over the same selection, on its own connection.
+  auto start = [order = p.order, position = p.position, chunkSize = p.chunkSize](db::Database& reader) {
+    Prefetch& r = State();
+    r.active = true;
+    r.db = &reader;
+    r.selectionRead = true;
+    r.order = order;
+    r.position = position;
+    r.chunkSize = chunkSize;
+    r.readAhead = RunReadAhead::Never;
+  };
+  return std::make_unique<ReadAheadThread>(std::move(params), std::move(start), [] { CloseRunPrefetch(); });
+}
+
+// Whether the statement `text` may be read for the chunk after p's.
+bool MayReadAhead(Prefetch& p, const std::string& text) {
+  if (p.readAhead == RunReadAhead::Never || p.chunkSize == 0 || p.chunk == kNoChunk) return false;
+  if (p.readAhead == RunReadAhead::ByEngine && p.db->GetEngine() != db::Engine::PostgreSQL) return false;
+  if (!HasChunkAfter(p, p.chunk)) return false;
+  // The reader's connection has no temporary tables of the run's.
+  if (text.find('#') != std::string::npos) return false;
+  // Rows the run wrote and has not committed the reader would not see.
+  if (p.db->Exclusive() || p.db->InTransaction()) return false;
+  if (!p.reader) p.reader = MakeReader(p);
+  return true;
+}
+
+// The job read ahead for p's chunk under `key`, once it is done; nothing
+// when there is none or it did not run. The statements it sent count as the
+// run's, the reader's time in the layer does not.
+template <class Job>
+std::shared_ptr<Job> TakeReadAhead(Prefetch& p, std::unordered_map<std::string, std::shared_ptr<Job>>& held,
+                                   const std::string& key) {
+  const auto it = held.find(key);
+  if (it == held.end()) return nullptr;
+  std::shared_ptr<Job> job = std::move(it->second);
+  held.erase(it);
+  if (p.db->InTransaction() || !p.reader->Await(*job)) return nullptr;
+  for (std::int64_t i = 0; i < job->statements; ++i) db::CountThreadStatement();
+  run_prefetch_detail::CountReadAheadTaken();
+  return job;
+}
+
+void ReadBatchAhead(Prefetch& p, const std::string& key, const BatchStatement& statement,
+                    std::vector<std::pair<std::string, Value>> params, std::string_view employeeColumn,
+                    const SliceBuilder& builder) {
+  if (p.nextBatchJobs.count(key) != 0 || !MayReadAhead(p, statement.text)) return;
+  auto job = std::make_shared<BatchJob>();
+  job->chunk = p.chunk + 1;
+  job->statement = statement;
+  job->params = std::move(params);
+  job->employeeColumn = employeeColumn;
+  job->builder = builder.Another();
+  p.nextBatchJobs.emplace(key, job);
+  p.reader->Post(std::move(job));
+}
+
+void ReadRecNoAhead(Prefetch& p, const std::string& sql) {
+  if (p.nextRecNoJobs.count(sql) != 0 || !MayReadAhead(p, sql)) return;
+  auto job = std::make_shared<RecNoJob>();
+  job->chunk = p.chunk + 1;
+  job->sql = sql;
+  p.nextRecNoJobs.emplace(sql, job);
+  p.reader->Post(std::move(job));
+}
+
+void BatchJob::Run(db::Database& reader) {
+  Prefetch& r = State();  // the reader thread's
+  if (r.db != &reader) return;
+  EnterChunk(r, chunk);
+  if (ReadAheadHook()) ReadAheadHook()(reader, chunk);
+  if (FetchBatch(r, statement, params, employeeColumn, *builder, slices) != Fetched::Rows) slices.reset();
+}
+
+void RecNoJob::Run(db::Database& reader) {
+  Prefetch& r = State();  // the reader thread's
+  if (r.db != &reader) return;
+  EnterChunk(r, chunk);
+  if (ReadAheadHook()) ReadAheadHook()(reader, chunk);
+  std::shared_ptr<const RowsByRecNo>& own = r.rowsByRecNo[sql];
+  if (!own) own = FetchRowsByRecNo(r, sql, 1);
+  rows = own;
+}
 
 }  // namespace
 
@@ -371,6 +617,11 @@ void OpenRunPrefetch() {
 
 void CloseRunPrefetch() {
   Prefetch& p = State();
+  p.reader.reset();  // drops what it has not started and waits for the rest
+  p.heldBatchJobs.clear();
+  p.nextBatchJobs.clear();
+  p.heldRecNoJobs.clear();
+  p.nextRecNoJobs.clear();
   p.active = false;
   p.db = nullptr;
   p.selectionRead = false;
@@ -390,7 +641,13 @@ void SetRunPrefetchChunkSize(std::size_t employees) { State().chunkSize = employ
 
 std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
 
+void SetRunPrefetchReadAhead(RunReadAhead mode) { State().readAhead = mode; }
+
+RunReadAhead RunPrefetchReadAhead() { return State().readAhead; }
+
 namespace run_prefetch_detail {
+
+void SetReadAheadHook(std::function<void(db::Database&, std::size_t)> hook) { ReadAheadHook() = std::move(hook); }
 
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {
@@ -421,57 +678,54 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
   if (it == p.batches.end()) {
     const std::string key = p.key;
     const std::string countKey = std::string(kindName) + '\x1e' + statement.text;
-    if (++p.batchCounts[countKey] > kBatchesPerStatement) {
+    const int count = ++p.batchCounts[countKey];
+    if (count > kBatchesPerStatement) {
       q.Open();
       return nullptr;
     }
-    db::Query all(*p.db);
-    all.SetSQL(WithChunk(statement.text, ChunkTest(p, p.chunk)));
-    // Inside a transaction a failed batch must leave it usable for the
-    // employee's own statement below.
-    all.SetGuarded(true);
-    for (const auto& [name, value] : q.Params()) {
-      if (name != "mitid") all.SetParam(name, value);
+    std::vector<std::pair<std::string, Value>> params = BatchParams(q);
+    std::unique_ptr<EmployeeSlices> slices;
+    if (const auto job = TakeReadAhead(p, p.heldBatchJobs, key)) {
+      if (job->error) {
+        try {
+          std::rethrow_exception(job->error);
+        } catch (const db::DbError&) {
+          // As a batch that failed in place: the employee's own statement
+          // decides.
+          q.Open();
+          return nullptr;
+        }
+      }
+      slices = std::move(job->slices);
     }
-    BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db);
-    const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
-      rows.Add(names, row);
-    };
-    try {
-      // A chunk's rows are bounded by the chunk (the whole selection in one
-      // chunk is not); the engine then hands them over as it decodes them
-      // (PostgreSQL from the result taken whole, SQLite as it steps).
-      std::optional<db::BoundedReadScope> bounded;
-      if (p.chunkSize != 0) bounded.emplace(sink);
-      all.Open();
-    } catch (const db::DbError&) {
-      // The employee's own statement decides: it fails as it would have, or
-      // answers where only the batch could not run.
-      q.Open();
-      return nullptr;
-    }
-    {
-      db::ResultSet fetched = all.TakeResult();
-      if (!rows.Begun()) rows.Begin(fetched.names);
-      for (std::vector<Value>& row : fetched.rows) {
-        rows.Add(fetched.names, row);
-        row = {};  // the values go as the rows are taken
+    if (!slices) {
+      Fetched fetched = Fetched::Rows;
+      try {
+        fetched = FetchBatch(p, statement, params, employeeColumn, builder, slices);
+      } catch (const db::DbError&) {
+        // The employee's own statement decides: it fails as it would have, or
+        // answers where only the batch could not run.
+        q.Open();
+        return nullptr;
+      }
+      if (fetched == Fetched::Unsplittable) {  // the statement does not answer MitID: it cannot be split
+        known->second.text.clear();
+        q.Open();
+        return nullptr;
+      }
+      if (fetched == Fetched::Unordered) {
+        // Not ours to order: from now on the engine orders this statement's
+        // batches, and this one is fetched again.
+        --p.batchCounts[countKey];
+        known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
+        return BatchFor(q, mitID, kind, builder, employeeColumn);
       }
     }
-    if (!rows.Splittable()) {  // the statement does not answer MitID: it cannot be split
-      known->second.text.clear();
-      q.Open();
-      return nullptr;
-    }
-    if (rows.Unordered()) {
-      // Not ours to order: from now on the engine orders this statement's
-      // batches, and this one is fetched again.
-      --p.batchCounts[countKey];
-      known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
-      return BatchFor(q, mitID, kind, builder, employeeColumn);
-    }
+    // The first batch of a statement in a chunk is read for the next chunk
+    // too; a second one (another date range, asked by few) is not.
+    if (count == 1) ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
     Batch batch;
-    batch.slices = builder.Finish(rows.Order());
+    batch.slices = std::move(slices);
     it = p.batches.emplace(key, std::move(batch)).first;
   }
   Batch& batch = it->second;
@@ -518,43 +772,19 @@ void OpenMasterLookup(db::Query& q) {
 
 namespace {
 
-constexpr std::string_view kRecNoTest = "RecNo = :RecNo";
-
 // The rows of q's statement for the current chunk's employees, fetched the
-// first time the chunk asks.
+// first time the chunk asks (or read ahead while the chunk before was
+// computed).
 const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
-  RowsByRecNo& rows = p.rowsByRecNo[q.SQL()];
-  if (rows.failed || !rows.names.empty()) return rows;
-  const std::string& sql = q.SQL();
-  const std::size_t at = FindTestOnce(sql, kRecNoTest);
-  if (at == std::string::npos || q.Params().size() != 1) {
-    rows.failed = true;
-    return rows;
+  if (const auto it = p.rowsByRecNo.find(q.SQL()); it != p.rowsByRecNo.end()) return *it->second;
+  std::shared_ptr<const RowsByRecNo> rows;
+  if (const auto job = TakeReadAhead(p, p.heldRecNoJobs, q.SQL())) {
+    if (job->error) std::rethrow_exception(job->error);  // not a database error: those fail the rows
+    rows = job->rows;
   }
-  const std::size_t end = at + kRecNoTest.size();
-  db::Query all(*p.db);
-  all.SetSQL(sql.substr(0, at) + ChunkTest(p, p.chunk) + sql.substr(end));
-  all.SetGuarded(true);
-  try {
-    std::optional<db::BoundedReadScope> bounded;  // as the batches
-    if (p.chunkSize != 0) bounded.emplace();
-    all.Open();
-  } catch (const db::DbError&) {
-    rows.failed = true;
-    return rows;
-  }
-  db::ResultSet fetched = all.TakeResult();
-  const int recNoColumn = db::ColumnIndex(fetched.names, "RecNo");
-  if (recNoColumn < 0) {
-    rows.failed = true;
-    return rows;
-  }
-  rows.names = std::move(fetched.names);
-  for (std::vector<Value>& row : fetched.rows) {
-    const std::int32_t recNo = VarAsIntDef(row[static_cast<std::size_t>(recNoColumn)], 0);
-    rows.rows.emplace(recNo, std::move(row));  // RecNo is the key: one row each
-  }
-  return rows;
+  if (!rows) rows = FetchRowsByRecNo(p, q.SQL(), q.Params().size());
+  if (!rows->failed) ReadRecNoAhead(p, q.SQL());
+  return *p.rowsByRecNo.emplace(q.SQL(), std::move(rows)).first->second;
 }
 
 }  // namespace

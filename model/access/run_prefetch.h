@@ -20,9 +20,25 @@
 // PostgreSQL the rows of a chunk go into the records as they are decoded
 // from the engine's text, never held as rows of values.
 //
+// Once a chunk has fetched a statement, the same statement may be read for
+// the next chunk of the selection on a reader thread with a connection of
+// its own (run_read_ahead.h, SetRunPrefetchReadAhead), while the run
+// computes the present chunk: at most
+// one chunk ahead, so memory stays bounded by two chunks. What the reader
+// decodes on its way (an account's number by its RecNo) it reads on its own
+// connection, through a prefetch of its own for the same chunk. A statement
+// that names a temporary table ("#..."), which the other connection cannot
+// see, is not read ahead, nor is anything while the run's database holds a
+// transaction or is opened exclusively: the run's own uncommitted writes
+// would be missing from the reader's rows. The run writes no table that the
+// prefetch reads. An error on the reader meets the run when it takes the
+// chunk's batch, as the same error reading in place would; when the second
+// connection cannot be opened, the run reads in place.
+//
 // The rows are those of the moment they were fetched, like the rule caches:
 // a change in the tables while the prefetch is open is seen only after the
-// next open (or the next fetch of a chunk). The prefetch serves the database
+// next open (or the next fetch of a chunk, which the reader may have made
+// while the chunk before was computed). The prefetch serves the database
 // it was made on only, and an employee outside the selection (or no
 // selection at all) reads the table as without it. It belongs to the thread
 // that opened it; other threads read the tables.
@@ -30,6 +46,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +79,18 @@ bool RunPrefetchActive();
 // Close. The answers do not depend on it, only memory and statement count.
 void SetRunPrefetchChunkSize(std::size_t employees);
 std::size_t RunPrefetchChunkSize();
+
+// Whether the prefetches the thread opens from now on read the next chunk
+// ahead; the thread's setting, kept across Close. The answers do not
+// depend on it. By default only on PostgreSQL: there the run's thread
+// otherwise waits for the server while a chunk's rows stream in, and a
+// thread that has slept computes more slowly afterwards. On SQLite reading
+// is the process's own work, and a second connection, which reads its
+// pages cold and shares SQLite's and the allocator's locks with the run's
+// thread, made the run no faster.
+enum class RunReadAhead { ByEngine, Always, Never };
+void SetRunPrefetchReadAhead(RunReadAhead mode);
+RunReadAhead RunPrefetchReadAhead();
 
 // Opens `q`, a statement for one employee whose text holds
 // "MitID = :MitID" once and whose ORDER BY (if any) names the order of that
@@ -106,6 +135,8 @@ class SliceBuilder {
   // The slices: the payloads by employee, each employee's in the order of
   // `order` (employee, payload number).
   virtual std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) = 0;
+  // A fresh builder of the same kind, for the reader of the next chunk.
+  virtual std::unique_ptr<SliceBuilder> Another() const = 0;
 };
 
 // The batch of q's statement for the chunk that holds mitID, fetched when
@@ -114,6 +145,10 @@ class SliceBuilder {
 // `kind` tells the forms of slices apart.
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn = "MitID");
+
+// For tests: runs on the reader thread before each statement it reads
+// ahead, with its connection and the chunk (empty: nothing).
+void SetReadAheadHook(std::function<void(db::Database&, std::size_t chunk)> hook);
 
 template <class Record>
 class RecordSlices final : public EmployeeSlices {
@@ -141,6 +176,7 @@ class RecordSliceBuilder final : public SliceBuilder {
     records_.clear();
     return slices;
   }
+  std::unique_ptr<SliceBuilder> Another() const override { return std::make_unique<RecordSliceBuilder>(); }
 
  private:
   std::optional<Decoder> decoder_;

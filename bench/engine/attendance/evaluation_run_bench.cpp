@@ -18,8 +18,12 @@
 //     OpenCalcCaches), one result reused for all of them as a batch may.
 //     Counters: employee-days per second of the whole run, and of its
 //     computing alone (the run less the time its thread spent in the
-//     database layer, by the statement clock); statements per employee;
-//     the database part's wall time, the thread's CPU time, how often the
+//     database layer, by the statement clock, and waiting for the rows of
+//     a chunk its reader thread was still reading); statements per
+//     employee (on both connections); the database part's wall time on the
+//     run's thread ("db ms") and on the reader thread that reads the next
+//     chunk ahead ("reader db ms"), the run's waits for it, the
+//     thread's CPU time, how often the
 //     thread slept (waits for the server) or was preempted, and its page
 //     faults, each per run; the peak of the resident memory over what the
 //     process held before the run (the peak is reset after the fixture is
@@ -45,6 +49,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -57,6 +62,8 @@
 #include "engine/attendance/evaluation_run.h"
 #include "engine/attendance/rule_lists.h"
 #include "engine/production/local_calc_cache.h"
+#include "model/access/run_prefetch.h"
+#include "model/access/run_read_ahead.h"
 #include "model/master/mitarbeiter_table.h"
 #include "model/tree/mit_selection.h"
 #include "model/roster/mitprofil.h"
@@ -303,7 +310,7 @@ void RunBench(benchmark::State& state, db::Engine which) {
   db::Query select(*f->data);
   select.SetSQL("DELETE FROM ##mitsel; INSERT INTO ##mitsel (RecNo, iSortOrder) SELECT RecNo, RecNo FROM tbl_mit");
   select.ExecSQL();
-  double netMinutes = 0, dbSeconds = 0, wallSeconds = 0;
+  double netMinutes = 0, dbSeconds = 0, readerSeconds = 0, waitedSeconds = 0, wallSeconds = 0;
   std::int64_t statements = 0, dayErrors = 0;
   const double rssBefore = StatusKb("VmRSS");
   ResetMemoryPeak();
@@ -324,6 +331,13 @@ void RunBench(benchmark::State& state, db::Engine which) {
     CloseCalcCaches();
     CloseLocalCalcCache();
   };
+  // KALVEX_BENCH_READ_AHEAD=always or never overrides the engine's choice
+  // of reading the next chunk ahead, to compare both in one program.
+  if (const char* mode = std::getenv("KALVEX_BENCH_READ_AHEAD")) {
+    const std::string m = mode;
+    SetRunPrefetchReadAhead(m == "always" ? RunReadAhead::Always
+                                          : m == "never" ? RunReadAhead::Never : RunReadAhead::ByEngine);
+  }
   runAll();  // the warm-up
   netMinutes = 0;
   dayErrors = 0;
@@ -344,8 +358,10 @@ void RunBench(benchmark::State& state, db::Engine which) {
     const double cpuStart = threadCpu();
     const auto start = std::chrono::steady_clock::now();
     db::ResetThreadStatementClock();
+    ResetReadAheadTallies();
     runAll();
     const db::StatementClockReading spent = db::ThreadStatementClock();
+    const ReadAheadTally ahead = ReadAheadTallies();
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuSeconds += threadCpu() - cpuStart;
     getrusage(RUSAGE_THREAD, &after);
@@ -353,6 +369,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
     slept += static_cast<double>(after.ru_nvcsw - before.ru_nvcsw);
     faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
     dbSeconds += std::chrono::duration<double>(spent.time).count();
+    readerSeconds += std::chrono::duration<double>(ahead.readerTime).count();
+    waitedSeconds += std::chrono::duration<double>(ahead.waited).count();
     statements += spent.statements;
   }
   result.reset();
@@ -361,9 +379,13 @@ void RunBench(benchmark::State& state, db::Engine which) {
   const double n = static_cast<double>(state.iterations());
   const double employeeDays = employees * static_cast<double>(kDays);
   state.counters["employee-days/s"] = employeeDays * n / wallSeconds;
-  state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds);
-  state.counters["db share"] = dbSeconds / wallSeconds;
+  // The run's thread waits for the database in the layer and for a chunk's
+  // rows its reader thread has not finished; the rest is computing.
+  state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds - waitedSeconds);
+  state.counters["db share"] = (dbSeconds + waitedSeconds) / wallSeconds;
   state.counters["db ms"] = dbSeconds / n * 1e3;
+  state.counters["reader db ms"] = readerSeconds / n * 1e3;
+  state.counters["waited ms"] = waitedSeconds / n * 1e3;
   state.counters["thread CPU ms"] = cpuSeconds / n * 1e3;
   state.counters["sleeps/run"] = slept / n;
   state.counters["preemptions/run"] = preempted / n;
@@ -377,7 +399,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["days with error"] = static_cast<double>(dayErrors) / n;
   const std::string key = std::string(db::EngineName(which)) + "/" + std::to_string(employees);
   Seconds()["Run/" + key] = wallSeconds / n;
-  Seconds()["Database/" + key] = dbSeconds / n;
+  // The database part: the layer's time on both threads.
+  Seconds()["Database/" + key] = (dbSeconds + readerSeconds) / n;
 }
 
 // ---- the yardstick: the same rows, raw, one query per table ----

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +16,11 @@
 #include "engine/attendance/evaluation_run.h"
 #include "engine/attendance/rule_lists.h"
 #include "model/access/run_prefetch.h"
+#include "model/access/run_read_ahead.h"
 #include "model/roster/mitprofil.h"
 #include "model/tree/mit_selection.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/statement_clock.h"
 #include "tests/engine/attendance/attendance_test_db.h"
@@ -55,6 +60,65 @@ class RunPrefetchTest : public AttendanceDbTest {
 
   void Book(std::int32_t mit, int day, int hour, int minute, char art) {
     InsertClockBooking(Data(), mit, D(day, 8, 2024), hour, minute, art);
+  }
+
+  // 300 employees with bookings, absences and exception days that differ
+  // from one employee to the next, selected in "##mitsel" in the reverse
+  // order of their RecNos.
+  std::vector<tMitarbeiter> VariedSelection() {
+    const std::int32_t early = DayRule(1, T(6, 0), T(14, 0));
+    const std::int32_t late = DayRule(2, T(10, 0), T(18, 30));
+    const std::array<std::int32_t, 2> weeks = {WeekRule(10, {0, early, early, early, early, early, 0}),
+                                              WeekRule(11, {0, late, late, late, late, early, 0})};
+    const std::int32_t vacation = Insert("tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0}});
+    Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
+    std::vector<tMitarbeiter> employees;
+    Exec("BEGIN");
+    for (int i = 0; i < 300; ++i) {
+      const tMitarbeiter m = Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "M" + std::to_string(i)}});
+      employees.push_back(m);
+      Insert("tbl_mit_profile", {{"MitID", m.RecNo}, {"Profil_Art", kProfilArtWochenregel},
+                                 {"Profil_ID", weeks[static_cast<std::size_t>(i % 2)]}, {"Von", DateValue(1, 1, 2024)}});
+      Insert("tbl_mit_zkto", {{"MitID", m.RecNo}, {"Nummer", 1}, {"InUse", true}, {"Saldo", 0.25 * i}});
+      for (int day = 5; day <= 10; ++day) {
+        if ((i + day) % 5 == 0) continue;  // a day without bookings
+        Book(m.RecNo, day, 6 + i % 4, (i * 7 + day) % 60, 'K');
+        Book(m.RecNo, day, 14 + i % 3, (i * 11 + day) % 60, 'G');
+      }
+      if (i % 10 == 3) {
+        Insert("tbl_abwesenheit", {{"MitID", m.RecNo}, {"Von", DateValue(8, 8, 2024)}, {"Bis", DateValue(9, 8, 2024)},
+                                   {"Art", vacation}, {"Tage", 2.0}});
+      }
+      if (i % 13 == 5) {
+        Insert("tbl_ausnahme", {{"MitID", m.RecNo}, {"Art", 0}, {"Von", DateValue(7, 8, 2024)},
+                                {"Bis", DateValue(7, 8, 2024)}, {"man_Art", 3}, {"man_Plan", late}});
+      }
+    }
+    Exec("COMMIT");
+    EXPECT_TRUE(OpenMitSelTable());
+    // The sort order runs against the RecNos, as a selection by name would.
+    for (std::size_t i = 0; i < employees.size(); ++i) {
+      db::Query select(Data());
+      select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:r, :s)");
+      select.SetParam("r", employees[i].RecNo).SetParam("s", static_cast<std::int32_t>(employees.size() - i));
+      select.ExecSQL();
+    }
+    return employees;
+  }
+
+  // The days of the selected employees evaluated in the selection's order
+  // with the calculation caches open, and the statements the runs sent.
+  std::pair<std::vector<std::string>, std::int64_t> EvaluateSelection(const std::vector<tMitarbeiter>& employees) {
+    OpenCalcCaches();
+    std::vector<std::string> days;
+    std::int64_t statements = 0;
+    for (auto m = employees.rbegin(); m != employees.rend(); ++m) {
+      const Outcome o = Evaluate(*m);
+      days.push_back(o.days);
+      statements += o.statements;
+    }
+    CloseCalcCaches();
+    return {days, statements};
   }
 };
 
@@ -117,57 +181,12 @@ TEST_P(RunPrefetchTest, SelectedEmployeesGetTheirOwnResultsFromFewerStatements) 
 // that differ from one employee to the next: the results are the same
 // whether the prefetch reads one employee, seven or all of them per chunk.
 TEST_P(RunPrefetchTest, ChunksOfAnySizeGiveTheSameResults) {
-  const std::int32_t early = DayRule(1, T(6, 0), T(14, 0));
-  const std::int32_t late = DayRule(2, T(10, 0), T(18, 30));
-  const std::array<std::int32_t, 2> weeks = {WeekRule(10, {0, early, early, early, early, early, 0}),
-                                            WeekRule(11, {0, late, late, late, late, early, 0})};
-  const std::int32_t vacation = Insert("tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Urlaub"}, {"Art", 0}});
-  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}});
-  std::vector<tMitarbeiter> employees;
-  Exec("BEGIN");
-  for (int i = 0; i < 300; ++i) {
-    const tMitarbeiter m = Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "M" + std::to_string(i)}});
-    employees.push_back(m);
-    Insert("tbl_mit_profile", {{"MitID", m.RecNo}, {"Profil_Art", kProfilArtWochenregel},
-                               {"Profil_ID", weeks[static_cast<std::size_t>(i % 2)]}, {"Von", DateValue(1, 1, 2024)}});
-    Insert("tbl_mit_zkto", {{"MitID", m.RecNo}, {"Nummer", 1}, {"InUse", true}, {"Saldo", 0.25 * i}});
-    for (int day = 5; day <= 10; ++day) {
-      if ((i + day) % 5 == 0) continue;  // a day without bookings
-      Book(m.RecNo, day, 6 + i % 4, (i * 7 + day) % 60, 'K');
-      Book(m.RecNo, day, 14 + i % 3, (i * 11 + day) % 60, 'G');
-    }
-    if (i % 10 == 3) {
-      Insert("tbl_abwesenheit", {{"MitID", m.RecNo}, {"Von", DateValue(8, 8, 2024)}, {"Bis", DateValue(9, 8, 2024)},
-                                 {"Art", vacation}, {"Tage", 2.0}});
-    }
-    if (i % 13 == 5) {
-      Insert("tbl_ausnahme", {{"MitID", m.RecNo}, {"Art", 0}, {"Von", DateValue(7, 8, 2024)},
-                              {"Bis", DateValue(7, 8, 2024)}, {"man_Art", 3}, {"man_Plan", late}});
-    }
-  }
-  Exec("COMMIT");
-  ASSERT_TRUE(OpenMitSelTable());
-  // The sort order runs against the RecNos, as a selection by name would.
-  for (std::size_t i = 0; i < employees.size(); ++i) {
-    db::Query select(Data());
-    select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:r, :s)");
-    select.SetParam("r", employees[i].RecNo).SetParam("s", static_cast<std::int32_t>(employees.size() - i));
-    select.ExecSQL();
-  }
-
+  const std::vector<tMitarbeiter> employees = VariedSelection();
   const auto runAll = [&](std::size_t chunk) {
     SetRunPrefetchChunkSize(chunk);
-    OpenCalcCaches();
-    std::vector<std::string> days;
-    std::int64_t statements = 0;
-    for (auto m = employees.rbegin(); m != employees.rend(); ++m) {
-      const Outcome o = Evaluate(*m);
-      days.push_back(o.days);
-      statements += o.statements;
-    }
-    CloseCalcCaches();
+    const auto outcome = EvaluateSelection(employees);
     SetRunPrefetchChunkSize(kRunPrefetchChunk);
-    return std::make_pair(days, statements);
+    return outcome;
   };
   const auto [all, allStatements] = runAll(0);
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}}) {
@@ -180,6 +199,106 @@ TEST_P(RunPrefetchTest, ChunksOfAnySizeGiveTheSameResults) {
   // The employees' results differ, so a mix-up of rows would have shown.
   EXPECT_NE(all[0], all[1]);
   EXPECT_NE(all[3], all[13]);
+}
+
+// The next chunk, read on the reader thread while the chunk before is
+// computed, gives every employee what the chunk read in place gives, from
+// as many statements.
+TEST_P(RunPrefetchTest, ChunksReadAheadGiveWhatChunksReadInPlaceGive) {
+  const std::vector<tMitarbeiter> employees = VariedSelection();
+  SetRunPrefetchChunkSize(7);
+  SetRunPrefetchReadAhead(RunReadAhead::Never);
+  ResetReadAheadTallies();
+  const auto [inPlace, inPlaceStatements] = EvaluateSelection(employees);
+  EXPECT_EQ(ReadAheadTallies().batchesTaken, 0);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
+  const auto [readAhead, readAheadStatements] = EvaluateSelection(employees);
+  const ReadAheadTally tally = ReadAheadTallies();
+  SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
+  SetRunPrefetchChunkSize(kRunPrefetchChunk);
+
+  // 43 chunks: every one but the first came from the reader, bookings,
+  // absences, exception days and profiles at least.
+  EXPECT_GE(tally.batchesTaken, 42 * 4);
+  ASSERT_EQ(readAhead.size(), inPlace.size());
+  for (std::size_t i = 0; i < inPlace.size(); ++i) EXPECT_EQ(readAhead[i], inPlace[i]) << "employee " << i;
+  // The reader's statements count as the run's. Not to the last: on
+  // PostgreSQL the statement caches of two connections prepare and let go
+  // of statements at other times; the reader's share is far above that.
+  EXPECT_GT(tally.readerStatements, inPlaceStatements / 10);
+  EXPECT_GE(readAheadStatements, inPlaceStatements * 97 / 100);
+  EXPECT_LE(readAheadStatements, inPlaceStatements * 103 / 100);
+}
+
+// An error on the reader thread meets the run where it takes the chunk's
+// batch, as the same error reading in place would: after a database error
+// the employee's own statement decides (it answers where only the batch
+// failed, fails where the table is gone); any other error reaches the
+// caller as it is.
+TEST_P(RunPrefetchTest, AnErrorOnTheReaderReachesTheRun) {
+  std::vector<tMitarbeiter> staff;
+  ASSERT_TRUE(OpenMitSelTable());
+  for (int i = 0; i < 4; ++i) {
+    staff.push_back(Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "M" + std::to_string(i)}}));
+    for (int day : {i + 1, i + 10}) {
+      Insert("tbl_abwesenheit", {{"MitID", staff.back().RecNo}, {"Von", DateValue(day, 8, 2024)},
+                                 {"Bis", DateValue(day, 8, 2024)}});
+    }
+    db::Query select(Data());
+    select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:r, :s)");
+    select.SetParam("r", staff.back().RecNo).SetParam("s", i);
+    select.ExecSQL();
+  }
+  const auto absences = [&](const tMitarbeiter& m) {
+    db::Query q(Data());
+    q.SetSQL("SELECT * FROM tbl_abwesenheit WHERE MitID = :MitID ORDER BY Von, RecNo");
+    q.SetParam("MitID", m.RecNo);
+    OpenForEmployee(q, m.RecNo);
+    std::vector<std::int32_t> seen;
+    for (; !q.Eof(); q.Next()) seen.push_back(q.AsInt("RecNo"));
+    return seen;
+  };
+  std::vector<std::vector<std::int32_t>> alone;
+  for (const tMitarbeiter& m : staff) alone.push_back(absences(m));
+
+  enum class Outcome { Answers, FailsWithTheDatabase, Throws };
+  struct Case {
+    const char* what;
+    std::function<void(db::Database&)> onReader;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"the batch failed", [](db::Database&) { throw db::DbError(db::ErrorKind::Other, "the batch failed"); },
+       Outcome::Answers},
+      {"not a database error", [](db::Database&) { throw std::runtime_error("out of something"); },
+       Outcome::Throws},
+      {"the table is gone", [](db::Database& reader) { reader.ExecSQL("DROP TABLE tbl_abwesenheit"); },
+       Outcome::FailsWithTheDatabase},  // the last: it drops the table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRunPrefetchChunkSize(2);
+    SetRunPrefetchReadAhead(RunReadAhead::Always);
+    run_prefetch_detail::SetReadAheadHook([&c](db::Database& reader, std::size_t chunk) {
+      if (chunk == 1) c.onReader(reader);
+    });
+    OpenRunPrefetch();
+    // The first chunk is read in place and has the second read ahead.
+    EXPECT_EQ(absences(staff[0]), alone[0]);
+    EXPECT_EQ(absences(staff[1]), alone[1]);
+    switch (c.outcome) {
+      case Outcome::Answers:
+        EXPECT_EQ(absences(staff[2]), alone[2]);
+        EXPECT_EQ(absences(staff[3]), alone[3]);
+        break;
+      case Outcome::FailsWithTheDatabase: EXPECT_THROW(absences(staff[2]), db::DbError); break;
+      case Outcome::Throws: EXPECT_THROW(absences(staff[2]), std::runtime_error); break;
+    }
+    CloseRunPrefetch();
+    run_prefetch_detail::SetReadAheadHook({});
+    SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
+    SetRunPrefetchChunkSize(kRunPrefetchChunk);
+  }
 }
 
 // A batch asks the engine for MitID order only when the employee's ORDER BY

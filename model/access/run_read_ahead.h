@@ -1,0 +1,99 @@
+// The reader thread of the batch prefetch: while the run computes the
+// employees of one chunk, it reads the next chunk's rows on a database
+// connection of its own, so that the run finds them waiting.
+//
+// The thread opens its connection from the parameters of the run's database
+// (on SQLite a second connection to the same file, on PostgreSQL a second
+// session) and runs the jobs posted to it one after another, in the order
+// they came. The run takes a job's outcome with Await, which waits while the
+// job is queued or running. A job's exception is kept for the one who takes
+// it: the run meets it where it would have met it reading on its own
+// thread. When the connection cannot be opened, no job runs and every Await
+// answers false: the run then reads in place, as without the thread.
+//
+// The thread ends with its owner: queued jobs are dropped, a running one
+// finishes its statement first.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/db/connection_params.h"
+
+namespace kalvex {
+
+namespace db {
+class Database;
+}  // namespace db
+
+namespace run_prefetch_detail {
+
+class ReadAheadJob {
+ public:
+  virtual ~ReadAheadJob() = default;
+  // Reads on the reader's connection, on the reader thread.
+  virtual void Run(db::Database& reader) = 0;
+
+  // Set by the thread before Await returns true.
+  std::exception_ptr error;
+  std::int64_t statements = 0;  // sent for this job
+
+ private:
+  friend class ReadAheadThread;
+  enum class Stage { Queued, Running, Done, Dropped };
+  Stage stage_ = Stage::Queued;
+};
+
+class ReadAheadThread {
+ public:
+  // `start` runs on the thread once its connection is open, `finish` before
+  // the connection closes (they set up and drop what the jobs read through).
+  ReadAheadThread(db::ConnectionParams params, std::function<void(db::Database&)> start,
+                  std::function<void()> finish);
+  ~ReadAheadThread();
+  ReadAheadThread(const ReadAheadThread&) = delete;
+  ReadAheadThread& operator=(const ReadAheadThread&) = delete;
+
+  void Post(std::shared_ptr<ReadAheadJob> job);
+  // Waits until the job has run: true, with its error (if any) set; false
+  // when it was dropped or never could run.
+  bool Await(ReadAheadJob& job);
+  // Drops the jobs not yet started (the run went elsewhere).
+  void DropQueued();
+
+ private:
+  void Loop(db::ConnectionParams params, std::function<void(db::Database&)> start, std::function<void()> finish);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<ReadAheadJob>> queue_;
+  bool stopping_ = false;
+  bool unavailable_ = false;  // the connection could not be opened
+  std::thread thread_;
+};
+
+void CountReadAheadTaken();
+
+}  // namespace run_prefetch_detail
+
+// Process-wide tallies of the reader threads, for benchmarks: the readers'
+// time inside the database layer (their statement clocks) and their
+// statements, how long the runs' threads waited for a chunk's rows still
+// being read, and how many batches the runs took from a reader.
+struct ReadAheadTally {
+  std::chrono::nanoseconds readerTime{0};
+  std::int64_t readerStatements = 0;
+  std::chrono::nanoseconds waited{0};
+  std::int64_t batchesTaken = 0;
+};
+ReadAheadTally ReadAheadTallies();
+void ResetReadAheadTallies();
+
+}  // namespace kalvex

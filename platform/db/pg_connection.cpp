@@ -9,6 +9,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
@@ -421,16 +422,36 @@ class PgConnection final : public Connection {
     }
   }
 
+  // The server's integer text, read without the C library's locale and
+  // error checks; anything from_chars does not take whole goes to strtoll,
+  // which decided alone before.
+  static std::int64_t DecodeInteger(const char* text, int length) {
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text, text + length, v);
+    if (ec == std::errc() && end == text + length) return v;
+    return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+  }
+
+  // The same for float8, float4 and numeric text: from_chars rounds as
+  // strtod does (correctly) and takes "Infinity", "-Infinity" and "NaN";
+  // what it refuses (out of range) strtod still answers.
+  static double DecodeDouble(const char* text, int length) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text, text + length, v);
+    if (ec == std::errc() && end == text + length) return v;
+    return std::strtod(text, nullptr);
+  }
+
   static Value Decode(const char* text, int length, Oid type) {
     switch (type) {
       case kBoolOid: return Value(text[0] == 't');
       case kInt2Oid:
       case kInt4Oid:
       case kInt8Oid:
-      case kOidOid: return Value(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+      case kOidOid: return Value(DecodeInteger(text, length));
       case kFloat4Oid:
       case kFloat8Oid:
-      case kNumericOid: return Value(std::strtod(text, nullptr));
+      case kNumericOid: return Value(DecodeDouble(text, length));
       case kDateOid:
       case kTimeOid:
       case kTimestampOid:

@@ -292,10 +292,14 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   q.Add("    OR (c_Ist_Satz_Mit <> 0)  OR (c_Ist_Satz_Ress <> 0)  OR (a_Soll_Qty <> 0) OR (a_Ist_Qty_Good <> 0)"
         " OR (a_Ist_Qty_Bad <> 0) OR (a_Ist_Qty_Redo <> 0)");
   // In the selection's order: FillProjLevelTables sorts the rows by it.
-  q.Open();
+  // The result rows are sent along: the server computes them while the
+  // order rows are received (PostgreSQL; elsewhere they are read below).
+  db::Query results(MainDb());
+  SetErgebnisQuery(results, 1);
+  q.OpenSendingAhead(results);
   if (q.IsEmpty()) return false;
   FillProjLevelTables(c, q);
-  FillErgebnisView(c, 1);
+  FillErgebnisFrom(c, 1, results);
   return true;
 }
 

@@ -151,12 +151,17 @@ void Query::OpenSendingAhead(Query& next) {
   Close();
   next.Close();
   const std::vector<PreparedText>& mine = Translated(conn);
+  // Only single statements go together: a script's "#name" tables and its
+  // statements in between need the plain path.
   const std::vector<PreparedText>* theirs = nullptr;
   try {
     theirs = &next.Translated(conn);
     std::size_t slot = 0;
-    if (theirs->size() == 1 && (*theirs)[0].createdTempTable.empty()) next.Bind((*theirs)[0], slot);
-    else theirs = nullptr;
+    if (theirs->size() == 1 && (*theirs)[0].createdTempTable.empty()) {
+      next.Bind((*theirs)[0], slot);
+    } else {
+      theirs = nullptr;
+    }
   } catch (const DbError&) {
     theirs = nullptr;  // met again at next's own Open
   }

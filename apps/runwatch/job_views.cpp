@@ -49,13 +49,14 @@ tObDate Today() {
 }
 
 // The start of every page job: the range, the recalculation, an empty
-// project selection. Answers the range.
-tObDateRange BeginPageJob(JobContext& c, bool recalculate) {
+// project selection (unless the page replaces it whole itself). Answers the
+// range.
+tObDateRange BeginPageJob(JobContext& c, bool recalculate, bool emptySelection = true) {
   const tObDateRange range = JobRange(Today(), JMSettings.CalcRange);
   if (recalculate) RunRecalcJob(range, c.evaluation, c.processEvents);
   db::MemTable& projSel = ProjSelTable();
   projSel.Open();
-  projSel.Empty();
+  if (emptySelection) projSel.Empty();
   ProcessEvents(c);
   return range;
 }
@@ -81,30 +82,28 @@ double DoubleAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : 
 TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDateTime(); }
 std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
 
-// Adds the orders booked in the range, each with the whole tree of its top
-// order, to the emptied "##projsel": the trees in the order of their first booked order
+// Makes "##projsel" the orders booked in the range, each with the whole
+// tree of its top order: the trees in the order of their first booked order
 // by RecNo, each node once. The top orders of all booked orders are found
-// together, so the page costs the same few statements for any size of tree.
-// Answers the rows added.
+// together, so the page costs the same few statements for any size of
+// tree; a selection that holds these rows already from the refresh before
+// is kept as it is. Answers the rows selected.
 std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
   db::Query q(MainDb());
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  return SelectTopOrderTrees(q,
-                             "SELECT RecNo AS v, RecNo AS k FROM"
-                             " (SELECT DISTINCT RecNo FROM"
-                             " (SELECT DISTINCT ProjID AS RecNo FROM"
-                             "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
-                             "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                             "   UNION ALL"
-                             "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
-                             "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                             "   UNION ALL"
-                             "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
-                             "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) Sel1"
-                             " WHERE RecNo NOT IN (SELECT RecNo FROM ##projsel)) booked"
-                             " WHERE RecNo > 0",
-                             TableState::Empty);
+  return ReplaceWithTopOrderTrees(q,
+                                  "SELECT RecNo AS v, RecNo AS k FROM"
+                                  " (SELECT DISTINCT ProjID AS RecNo FROM"
+                                  "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                                  "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                                  "   UNION ALL"
+                                  "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                                  "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                                  "   UNION ALL"
+                                  "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                                  "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) booked"
+                                  " WHERE RecNo > 0");
 }
 
 // The orders with result rows of the kind in the range into the emptied
@@ -192,6 +191,12 @@ constexpr const char* kErgColumns =
     "e.RecNo,e.ProjID,e.MitID,e.RessID,e.Von,e.Bis,e.Modus,e.Dauer,e.Provisory,e.Satz_Mit,e.Satz_Gem,"
     "e.Faktor_Zeit,e.Faktor_Wert,e.Qty_Good,e.Qty_Bad,e.Qty_ReDo,e.CalcTime";
 
+// The result rows of the kind (1: of the orders, 2: of the employees, 3: of
+// the resources) of the shown window on the selected orders: the query,
+// and the page's rows from it (opened here, unless it was read already).
+void SetErgebnisQuery(db::Query& q, int kind);
+bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q);
+
 // The expanded names of the orders of the open result rows; an error of
 // the read (other than a lost connection) leaves every row its order's own
 // name, as a failing single look-up leaves it.
@@ -263,10 +268,13 @@ std::string MitStatusText(std::int32_t status, const std::vector<std::string>& o
 bool FillProjekteView(JobContext& c, bool recalculate) {
   for (auto& level : c.data.Proj) level.clear();
   c.data.Erg.clear();
-  const tObDateRange range = BeginPageJob(c, recalculate);
-  if (!JMSettings.RunShow) return false;
+  // The selection is replaced below, or kept when it holds those rows.
+  const tObDateRange range = BeginPageJob(c, recalculate, false);
+  if (!JMSettings.RunShow) {
+    ProjSelTable().Empty();
+    return false;
+  }
 
-  // "##projsel" was emptied above: the rows added are all it holds.
   const std::size_t selected = SelectBookedOrderTrees(range);
   ProcessEvents(c);
   if (selected == 0) return false;
@@ -284,10 +292,14 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   q.Add("    OR (c_Ist_Satz_Mit <> 0)  OR (c_Ist_Satz_Ress <> 0)  OR (a_Soll_Qty <> 0) OR (a_Ist_Qty_Good <> 0)"
         " OR (a_Ist_Qty_Bad <> 0) OR (a_Ist_Qty_Redo <> 0)");
   // In the selection's order: FillProjLevelTables sorts the rows by it.
-  q.Open();
+  // The result rows are sent along: the server computes them while the
+  // order rows are received (PostgreSQL; elsewhere they are read below).
+  db::Query results(MainDb());
+  SetErgebnisQuery(results, 1);
+  q.OpenSendingAhead(results);
   if (q.IsEmpty()) return false;
   FillProjLevelTables(c, q);
-  FillErgebnisView(c, 1);
+  FillErgebnisFrom(c, 1, results);
   return true;
 }
 
@@ -385,31 +397,41 @@ bool FillRessourcenView(JobContext& c, bool recalculate) {
 }
 
 bool FillErgebnisView(JobContext& c, int kind) {
+  db::Query q(MainDb());
+  SetErgebnisQuery(q, kind);
+  return FillErgebnisFrom(c, kind, q);
+}
+
+namespace {
+
+void SetErgebnisQuery(db::Query& q, int kind) {
+  TDateTime von = 0, bis = 0;
+  ErgebnisWindow(Today(), JMSettings.ShowRange, von, bis);
+  if (kind == 1) {
+    q.Add("SELECT " + std::string(kErgColumns) + ",m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
+    q.Add(" FROM tbl_erg_bde e");
+    q.Add(" LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID)");
+    q.Add(" LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)");
+  } else {
+    q.Add("SELECT " + std::string(kErgColumns) + ",p.ForeignKey,p.Nummer,p.Bezeichnung");
+    q.Add(" FROM tbl_erg_bde e");
+    q.Add(" LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)");
+  }
+  q.Add(" WHERE e.ProjID IN (SELECT RecNo FROM ##projsel)");
+  if (kind == 2) q.Add(" AND e.MitID IN (SELECT MitID FROM ##mitright)");
+  if (kind == 3) q.Add(" AND e.RessID IN (SELECT RessID FROM ##ressright)");
+  q.Add(" AND (e.Von BETWEEN :sRangeVon AND :sRangeBis");
+  q.Add("  OR e.Bis BETWEEN :sRangeVon AND :sRangeBis");
+  q.Add("  OR (e.Von <= :sRangeVon AND e.Bis >= :sRangeVon)");
+  q.Add("  OR (e.Von <= :sRangeBis AND e.Bis >= :sRangeBis))");
+  q.Add(" ORDER BY e.Von,e.Bis");
+  q.ParamByName("sRangeVon") = Value::DateTime(von);
+  q.ParamByName("sRangeBis") = Value::DateTime(bis);
+}
+
+bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
   c.data.Erg.clear();
   try {
-    TDateTime von = 0, bis = 0;
-    ErgebnisWindow(Today(), JMSettings.ShowRange, von, bis);
-    db::Query q(MainDb());
-    if (kind == 1) {
-      q.Add("SELECT " + std::string(kErgColumns) + ",m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung");
-      q.Add(" FROM tbl_erg_bde e");
-      q.Add(" LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID)");
-      q.Add(" LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)");
-    } else {
-      q.Add("SELECT " + std::string(kErgColumns) + ",p.ForeignKey,p.Nummer,p.Bezeichnung");
-      q.Add(" FROM tbl_erg_bde e");
-      q.Add(" LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)");
-    }
-    q.Add(" WHERE e.ProjID IN (SELECT RecNo FROM ##projsel)");
-    if (kind == 2) q.Add(" AND e.MitID IN (SELECT MitID FROM ##mitright)");
-    if (kind == 3) q.Add(" AND e.RessID IN (SELECT RessID FROM ##ressright)");
-    q.Add(" AND (e.Von BETWEEN :sRangeVon AND :sRangeBis");
-    q.Add("  OR e.Bis BETWEEN :sRangeVon AND :sRangeBis");
-    q.Add("  OR (e.Von <= :sRangeVon AND e.Bis >= :sRangeVon)");
-    q.Add("  OR (e.Von <= :sRangeBis AND e.Bis >= :sRangeBis))");
-    q.Add(" ORDER BY e.Von,e.Bis");
-    q.ParamByName("sRangeVon") = Value::DateTime(von);
-    q.ParamByName("sRangeBis") = Value::DateTime(bis);
     q.Open();
     // Many rows share an employee, resource or order: the rights come once
     // for the page, the orders' expanded names in one read for all rows.
@@ -485,6 +507,8 @@ bool FillErgebnisView(JobContext& c, int kind) {
   c.data.SortErg(kind == 1 ? ErgKey::ProjID : kind == 2 ? ErgKey::MitID : ErgKey::RessID);
   return !c.data.Erg.empty();
 }
+
+}  // namespace
 
 ProjFooter CalcProjFooter(const std::vector<JMProjRow>& rows) {
   ProjFooter f;

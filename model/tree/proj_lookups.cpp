@@ -58,13 +58,15 @@ struct TopCandidates {
   std::unordered_map<std::int32_t, std::int32_t> lftByRecNo;
 };
 
-TopCandidates ReadTopCandidates(db::Database& db) {
+// The query `next` goes to the server along with the bounds' read and is
+// read with it (Query::OpenSendingAhead): its own Open takes those rows.
+TopCandidates ReadTopCandidates(db::Database& db, db::Query& next) {
   // The running maximum of the right bounds is kept here rather than asked
   // of the engine as a window: the bounds come in the index's order either
   // way, and the window's spool cost more than the rows it saved.
   db::Query q(db);
   q.SetSQL("SELECT RecNo, Set_LFT, Set_RGT FROM tbl_proj_level WHERE Set_LFT > 1 ORDER BY Set_LFT, RecNo");
-  q.Open();
+  q.OpenSendingAhead(next);
   TopCandidates read;
   std::vector<TopCandidate>& candidates = read.candidates;
   read.lftByRecNo.reserve(static_cast<std::size_t>(q.RecordCount()));
@@ -345,13 +347,16 @@ std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database*
 
 std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes) {
   db::Database& db = *q.GetDatabase();
-  const TopCandidates read = ReadTopCandidates(db);
-  std::vector<ProjTopOrder> tops;
-  if (read.candidates.empty()) return tops;
   // RecNo is the tree's key: a node asked for has at most one left bound.
   std::string sql = "SELECT s.v FROM (";
   sql.append(nodes).append(") s ORDER BY s.k, s.v");
   q.SetSQL(sql);
+  const TopCandidates read = ReadTopCandidates(db, q);
+  std::vector<ProjTopOrder> tops;
+  if (read.candidates.empty()) {
+    q.Close();
+    return tops;
+  }
   q.Open();
   tops.reserve(static_cast<std::size_t>(q.RecordCount()));
   for (; !q.Eof(); q.Next()) {

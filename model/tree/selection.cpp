@@ -145,12 +145,12 @@ bool SpansDisjoint(const std::vector<ProjTopOrder>& tops) {
 }
 
 // The subtrees of the top orders (nodes with a level, by the left bound),
-// one top order after the other, appended to the project selection as
-// SelectProjSubtree of each would append them; a node's place is its top
-// order's rank and its left bound, in one number.
-std::int64_t AppendTopOrderTrees(db::MemTable& projSel, db::Database& db, const std::vector<ProjTopOrder>& tops,
-                                 TableState state) {
-  if (tops.empty()) return 0;
+// one top order after the other, as SelectProjSubtree of each would append
+// them: the source (v, k) of AddSelectToSelection, whose values never
+// repeat. A node's place is its top order's rank and its left bound, in one
+// number. Empty without top orders.
+std::string TopOrderTreesSource(const std::vector<ProjTopOrder>& tops) {
+  if (tops.empty()) return {};
   std::string subtrees;
   for (std::size_t i = 0; i < tops.size(); ++i) {
     subtrees += (i ? ", (" : "VALUES (") + std::to_string(i + 1) + ", " + std::to_string(tops[i].topLft) + ", " +
@@ -161,13 +161,18 @@ std::int64_t AppendTopOrderTrees(db::MemTable& projSel, db::Database& db, const 
   // node is met once and needs no grouping.
   const std::string place = "t.column1 * 4294967296 + sub.Set_LFT";
   const bool disjoint = SpansDisjoint(tops);
-  const std::string widened =
-      "SELECT sub.RecNo AS v, " + (disjoint ? place : "MIN(" + place + ")") + " AS k FROM (" + subtrees + ") t"
-      " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
-      " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)" +
-      (disjoint ? "" : " GROUP BY sub.RecNo");
+  return "SELECT sub.RecNo AS v, " + (disjoint ? place : "MIN(" + place + ")") + " AS k FROM (" + subtrees + ") t"
+         " JOIN tbl_proj_level sub ON (sub.Set_LFT BETWEEN t.column2 AND t.column3)"
+         " JOIN tbl_stamm_ebene se ON (se.RecNo = sub.EbeneID)" +
+         (disjoint ? "" : " GROUP BY sub.RecNo");
+}
+
+// The subtrees of the top orders appended to the project selection.
+std::int64_t AppendTopOrderTrees(db::MemTable& projSel, db::Database& db, const std::vector<ProjTopOrder>& tops,
+                                 TableState state) {
+  if (tops.empty()) return 0;
   db::Query fill(db);
-  return AddSelectToSelection(projSel, fill, widened, SourceValues::Distinct, state);
+  return AddSelectToSelection(projSel, fill, TopOrderTreesSource(tops), SourceValues::Distinct, state);
 }
 
 // Each top order once, at the place of its first node.
@@ -328,6 +333,20 @@ std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes, TableState
   db::Database& db = ModelDatabase(nullptr);
   const std::vector<ProjTopOrder> tops = DistinctTops(GetTopProjRecNosBySet(q, nodes));
   return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, state));
+}
+
+std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes) {
+  db::MemTable& projSel = ProjSelTable();
+  projSel.Open();
+  db::Database& db = ModelDatabase(nullptr);
+  const std::vector<ProjTopOrder> tops = DistinctTops(GetTopProjRecNosBySet(q, nodes));
+  if (!tops.empty()) {
+    db::Query check(db);
+    const std::int64_t held = RowsHeldAsSelected(projSel, check, TopOrderTreesSource(tops));
+    if (held > 0) return static_cast<std::size_t>(held);
+  }
+  projSel.Empty();
+  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, TableState::Empty));
 }
 
 bool SelectProjOfMitInRange(const tObDateRange& range) {

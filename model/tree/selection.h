@@ -79,6 +79,13 @@ bool ExpandProjSelection();
 // added. Errors reach the caller.
 std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes,
                                 TableState state = TableState::MayHoldRows);
+// The project selection made to hold just what SelectTopOrderTrees of the
+// nodes would add to it emptied: when it holds exactly those rows already
+// (the same orders with the same numbers, as a page refreshed on a timer
+// finds them), it is left as it is; else it is emptied and filled. The
+// nodes' SELECT must not read the selection. Answers the rows it holds.
+// Errors reach the caller.
+std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes);
 // Adds the orders booked by the selected employees (resources) in the range
 // that are not selected yet. False when the employee (resource) selection is
 // empty, nothing was found or on an error.

@@ -45,6 +45,25 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
   return q.ExecSQL();
 }
 
+std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source) {
+  table.Open();
+  const std::string& name = table.TableName();
+  const db::Dialect d = table.GetDatabase().GetDialect();
+  // The numbers an emptied table would give, joined to the rows held by
+  // value and number. The values are distinct and so are the table's
+  // RecNo: each side's row meets at most one of the other, so both sides
+  // are the same set when all three counts agree.
+  std::string sql = "SELECT COUNT(*) AS wanted, COUNT(x.RecNo) AS same, (SELECT COUNT(*) FROM ";
+  sql.append(name).append(") AS held FROM (SELECT f.v, ROW_NUMBER() OVER (ORDER BY ");
+  sql.append(d.SortKey("f.k")).append(", f.v) AS n FROM (").append(source).append(") f) w");
+  sql.append(" LEFT JOIN ").append(name).append(" x ON (x.RecNo = w.v AND x.iSortOrder = w.n)");
+  q.SetSQL(sql);
+  q.Open();
+  const std::int64_t wanted = q.AsInt64("wanted"), same = q.AsInt64("same"), held = q.AsInt64("held");
+  q.Close();
+  return wanted == same && same == held ? held : -1;
+}
+
 bool SourceHasRows(db::Query& q, std::string_view source) {
   std::string sql = "SELECT 1 AS found FROM (";
   sql.append(source).append(") s LIMIT 1");

@@ -39,6 +39,15 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
                                   SourceValues values = SourceValues::MayRepeat,
                                   TableState state = TableState::MayHoldRows);
 
+// Whether the table holds exactly the rows that emptying it and appending
+// the source (Distinct values, see above) would leave in it: the same
+// values with the same sort numbers. Answers the rows held when it does,
+// -1 when it does not. One statement, which writes nothing: a selection
+// refilled on a timer with what it already holds keeps its rows, where
+// emptying and refilling it costs a delete, an insert and the upkeep of
+// its unique indices. `q` as above.
+std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source);
+
 // Whether the SELECT returns a row, run with q's parameters (q's text is
 // replaced): for the callers that answer whether the source found anything
 // when nothing new came of it.

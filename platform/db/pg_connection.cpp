@@ -9,6 +9,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
@@ -27,6 +28,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/db/lru_cache.h"
+#include "platform/db/paired_read.h"
 #include "platform/db/password_prompt.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
@@ -165,7 +167,7 @@ void CheckGermanCollation(PGconn* conn, const std::string& server) {
   NotePgGermanCollation(available);
 }
 
-class PgConnection final : public Connection {
+class PgConnection final : public Connection, public PairedReads {
  public:
   explicit PgConnection(const ConnectionParams& params) : params_(params) {}
   ~PgConnection() override {
@@ -267,6 +269,82 @@ class PgConnection final : public Connection {
     }
     if (savepoint) Command("RELEASE SAVEPOINT kx_guard");
     NoteInsertTarget(sql);
+  }
+
+  // Both statements go in one pipeline, each followed by its own sync, so
+  // each runs as a statement of its own; the rows come row by row as on the
+  // plain path. Outside a transaction only (an error would abort one), and
+  // without a bounded read or a sink (they take results whole). A kept
+  // statement the server no longer knows (its table made anew) is run again
+  // on the plain path, which prepares it afresh.
+  bool ExecuteBoth(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
+                   const std::string& second, const std::vector<Value>& secondParams, ResultSet& secondOut,
+                   int timeoutMs) override {
+    if (InTransaction() || !Preparable(first) || !Preparable(second) || bounded_read::Open() ||
+        bounded_read::Sink() != nullptr) {
+      Execute(first, firstParams, firstOut, timeoutMs, false);
+      return false;
+    }
+    const StatementClockScope clock;
+    NoteStatement(first);
+    NoteStatement(second);
+    SetStatementTimeout(timeoutMs);
+    // The second's parameters and name first, kept aside: the scratch
+    // members then serve the first.
+    Bind(second, secondParams);
+    bool fresh = false;
+    std::string secondName;
+    try {
+      secondName = PreparedName(second, fresh);
+    } catch (const DbError&) {
+      // The server refuses the second's text: it meets that at its own run.
+      Execute(first, firstParams, firstOut, timeoutMs, false);
+      return false;
+    }
+    std::vector<std::string> secondTexts;
+    secondTexts.swap(texts_);
+    std::vector<const char*> secondPointers;
+    secondPointers.swap(pointers_);
+    Bind(first, firstParams);
+    bool firstFresh = false;
+    const std::string firstName = PreparedName(first, firstFresh);
+    CountThreadStatement();
+    CountThreadStatement();
+    if (PQenterPipelineMode(conn_) != 1) Fail(nullptr);
+    const bool sent =
+        PQsendQueryPrepared(conn_, firstName.c_str(), static_cast<int>(pointers_.size()), pointers_.data(), nullptr,
+                            nullptr, 0) == 1 &&
+        PQpipelineSync(conn_) == 1 &&
+        PQsendQueryPrepared(conn_, secondName.c_str(), static_cast<int>(secondPointers.size()),
+                            secondPointers.data(), nullptr, nullptr, 0) == 1 &&
+        PQpipelineSync(conn_) == 1;
+    PgResultPtr firstError, secondError;
+    if (sent) {
+      PQsetSingleRowMode(conn_);
+      firstError = Receive(firstOut);
+      ExpectPipelineSync();
+      PQsetSingleRowMode(conn_);
+      secondError = Receive(secondOut);
+      ExpectPipelineSync();
+    }
+    const bool left = PQexitPipelineMode(conn_) == 1;
+    if (!sent || !left) {
+      // Only a connection gone wrong gets here: report it as such.
+      Fail(firstError ? firstError.get() : secondError.get());
+    }
+    texts_.swap(secondTexts);  // keeps the larger scratch for the next statement
+    if (firstError) {
+      const char* state = PQresultErrorField(firstError.get(), PG_DIAG_SQLSTATE);
+      const bool stale = !firstFresh && state != nullptr &&
+                         (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "42P01") == 0);
+      if (!stale) Fail(firstError.get());
+      Execute(first, firstParams, firstOut, timeoutMs, false);
+    }
+    if (secondError) {
+      secondOut = ResultSet{};
+      return false;
+    }
+    return true;
   }
 
   void Begin() override { Command("BEGIN"); }
@@ -421,16 +499,36 @@ class PgConnection final : public Connection {
     }
   }
 
+  // The server's integer text, read without the C library's locale and
+  // error checks; anything from_chars does not take whole goes to strtoll,
+  // which decided alone before.
+  static std::int64_t DecodeInteger(const char* text, int length) {
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text, text + length, v);
+    if (ec == std::errc() && end == text + length) return v;
+    return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+  }
+
+  // The same for float8, float4 and numeric text: from_chars rounds as
+  // strtod does (correctly) and takes "Infinity", "-Infinity" and "NaN";
+  // what it refuses (out of range) strtod still answers.
+  static double DecodeDouble(const char* text, int length) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text, text + length, v);
+    if (ec == std::errc() && end == text + length) return v;
+    return std::strtod(text, nullptr);
+  }
+
   static Value Decode(const char* text, int length, Oid type) {
     switch (type) {
       case kBoolOid: return Value(text[0] == 't');
       case kInt2Oid:
       case kInt4Oid:
       case kInt8Oid:
-      case kOidOid: return Value(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+      case kOidOid: return Value(DecodeInteger(text, length));
       case kFloat4Oid:
       case kFloat8Oid:
-      case kNumericOid: return Value(std::strtod(text, nullptr));
+      case kNumericOid: return Value(DecodeDouble(text, length));
       case kDateOid:
       case kTimeOid:
       case kTimestampOid:
@@ -449,8 +547,8 @@ class PgConnection final : public Connection {
     }
   }
 
-  void Run(const std::string& sql, const std::vector<Value>& params, ResultSet& out) {
-    CountThreadStatement();
+  // The parameters into the scratch members, and the statement's cache key.
+  void Bind(const std::string& sql, const std::vector<Value>& params) {
     const int n = static_cast<int>(params.size());
     texts_.resize(n);
     types_.resize(n);
@@ -459,13 +557,25 @@ class PgConnection final : public Connection {
       Encode(params[i], texts_[i], types_[i]);
       pointers_[i] = params[i].IsNull() ? nullptr : texts_[i].c_str();
     }
+    SetPreparedKey(sql);
+  }
+
+  // The sync result that ends each statement of a pipeline.
+  void ExpectPipelineSync() {
+    PgResultPtr sync(PQgetResult(conn_));
+    (void)sync;
+  }
+
+  void Run(const std::string& sql, const std::vector<Value>& params, ResultSet& out) {
+    CountThreadStatement();
+    const int n = static_cast<int>(params.size());
+    Bind(sql, params);
     if (!Preparable(sql)) {
       Send(PQsendQueryParams(conn_, sql.c_str(), n, types_.data(), pointers_.data(), nullptr, nullptr, 0));
       if (PgResultPtr error = Receive(out)) Fail(error.get());
       ForgetStatementsOverDropped(sql);
       return;
     }
-    SetPreparedKey(sql);
     bool fresh = false;
     Send(PQsendQueryPrepared(conn_, PreparedName(sql, fresh).c_str(), n, pointers_.data(), nullptr, nullptr, 0));
     PgResultPtr error = Receive(out);

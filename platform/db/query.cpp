@@ -4,6 +4,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/paired_read.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
 
@@ -59,10 +60,12 @@ void Query::TakeSpareStorage() {
 
 void Query::SetDatabase(Database& db) {
   Close();
+  readAhead_ = false;
   db_ = &db;
 }
 
 Query& Query::Add(std::string_view line) {
+  readAhead_ = false;
   statements_.reset();
   sql_.append(line);
   sql_.push_back('\n');
@@ -70,6 +73,7 @@ Query& Query::Add(std::string_view line) {
 }
 
 void Query::SetSQL(std::string_view text) {
+  readAhead_ = false;
   statements_.reset();
   sql_.assign(text);
 }
@@ -83,6 +87,7 @@ void Query::ClearSQL() {
 }
 
 Value& Query::ParamByName(std::string_view name) {
+  readAhead_ = false;  // the caller may change the value
   // A rerun sets the parameters its text names: look among those first,
   // which spares building a lower-case key and searching the map.
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -101,8 +106,75 @@ Query& Query::SetParam(std::string_view name, Value value) {
 }
 
 void Query::ClearParams() {
+  readAhead_ = false;
   params_.clear();
   slots_.clear();
+}
+
+const std::vector<PreparedText>& Query::Translated(Connection& conn) {
+  if (!statements_ || statementsEngine_ != conn.GetEngine()) {
+    statements_ = db_->Translate(sql_);
+    statementsEngine_ = conn.GetEngine();
+    slots_.clear();
+  }
+  if (statements_->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  return *statements_;
+}
+
+void Query::Bind(const PreparedText& text, std::size_t& slot) {
+  // Assigned over the last run's values, whose text buffers are reused.
+  values_.resize(text.paramNames.size());
+  for (std::size_t i = 0; i < text.paramNames.size(); ++i, ++slot) {
+    if (slot == slots_.size()) slots_.push_back(params_.end());
+    auto& found = slots_[slot];
+    if (found == params_.end()) found = params_.find(text.paramNames[i]);
+    if (found == params_.end()) {
+      throw DbError(ErrorKind::Other, "Parameter :" + text.paramNames[i] + " hat keinen Wert");
+    }
+    values_[i] = found->second;
+  }
+}
+
+void Query::OpenSendingAhead(Query& next) {
+  if (db_ == nullptr || next.db_ != db_) {
+    Open();
+    return;
+  }
+  const StatementClockScope clock;
+  Connection& conn = db_->Conn();
+  auto* pair = dynamic_cast<PairedReads*>(&conn);
+  if (pair == nullptr || timeoutMs_ != next.timeoutMs_ || guarded_ || next.guarded_) {
+    Open();
+    return;
+  }
+  if (result_.rows.capacity() == 0 && values_.capacity() == 0) TakeSpareStorage();
+  Close();
+  next.Close();
+  const std::vector<PreparedText>& mine = Translated(conn);
+  // Only single statements go together: a script's "#name" tables and its
+  // statements in between need the plain path.
+  const std::vector<PreparedText>* theirs = nullptr;
+  try {
+    theirs = &next.Translated(conn);
+    std::size_t slot = 0;
+    if (theirs->size() == 1 && (*theirs)[0].createdTempTable.empty()) {
+      next.Bind((*theirs)[0], slot);
+    } else {
+      theirs = nullptr;
+    }
+  } catch (const DbError&) {
+    theirs = nullptr;  // met again at next's own Open
+  }
+  if (theirs == nullptr || mine.size() != 1 || !mine[0].createdTempTable.empty()) {
+    Open();
+    return;
+  }
+  std::size_t slot = 0;
+  Bind(mine[0], slot);
+  next.readAhead_ = pair->ExecuteBoth(mine[0].sql, values_, result_, (*theirs)[0].sql, next.values_, next.result_,
+                                      timeoutMs_);
+  row_ = 0;
+  active_ = true;
 }
 
 void Query::Run() {
@@ -112,12 +184,7 @@ void Query::Run() {
   Connection& conn = db_->Conn();
   if (result_.rows.capacity() == 0 && values_.capacity() == 0) TakeSpareStorage();
   Close();
-  if (!statements_ || statementsEngine_ != conn.GetEngine()) {
-    statements_ = db_->Translate(sql_);
-    statementsEngine_ = conn.GetEngine();
-    slots_.clear();
-  }
-  if (statements_->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  Translated(conn);
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {
@@ -133,17 +200,7 @@ void Query::Run() {
   try {
     std::size_t slot = 0;  // of the script's parameters, statement after statement
     for (const PreparedText& text : *statements_) {
-      // Assigned over the last run's values, whose text buffers are reused.
-      values_.resize(text.paramNames.size());
-      for (std::size_t i = 0; i < text.paramNames.size(); ++i, ++slot) {
-        if (slot == slots_.size()) slots_.push_back(params_.end());
-        auto& found = slots_[slot];
-        if (found == params_.end()) found = params_.find(text.paramNames[i]);
-        if (found == params_.end()) {
-          throw DbError(ErrorKind::Other, "Parameter :" + text.paramNames[i] + " hat keinen Wert");
-        }
-        values_[i] = found->second;
-      }
+      Bind(text, slot);
       if (!text.createdTempTable.empty()) {
         // A leftover of an earlier run that failed to clean up would refuse the new one.
         ResultSet ignored;
@@ -161,6 +218,13 @@ void Query::Run() {
 }
 
 void Query::Open() {
+  if (readAhead_) {
+    // Read by the query that sent this one along; nothing changed since.
+    readAhead_ = false;
+    row_ = 0;
+    active_ = true;
+    return;
+  }
   Run();
   active_ = true;
 }
@@ -185,6 +249,7 @@ ResultSet Query::TakeResult() {
 
 void Query::Close() {
   active_ = false;
+  readAhead_ = false;
   ClearResult(result_);
   row_ = 0;
 }

@@ -70,6 +70,15 @@ class Query {
 
   // Runs the statements; the last one's rows become the result.
   void Open();
+  // Opens this query and sends `next` along: on PostgreSQL, outside a
+  // transaction, both go to the server together, so the server computes
+  // next's rows while this query's are received, and next's rows are read
+  // too. next.Open() then opens on them without running again, unless its
+  // text, parameters or database changed in between. Where that cannot be
+  // (SQLite, a transaction, a script of several statements, another
+  // database) or next fails there, next runs at its own Open, and meets its
+  // error there. This query's error is thrown here, as Open throws it.
+  void OpenSendingAhead(Query& next);
   // Runs the statements; answers the rows affected by the last one.
   std::int64_t ExecSQL();
   void Close();
@@ -118,6 +127,12 @@ class Query {
 
  private:
   void Run();
+  // The statements of sql_ for the connection's engine, each parameter's
+  // place in params_ found; throws as Run does.
+  const std::vector<PreparedText>& Translated(Connection& conn);
+  // The values of the statement's parameters into values_; slot counts the
+  // script's parameters on from statement to statement.
+  void Bind(const PreparedText& text, std::size_t& slot);
   void TakeSpareStorage();
   int FieldIndex(std::string_view name) const;
 
@@ -154,6 +169,9 @@ class Query {
   bool guarded_ = false;
 
   bool active_ = false;
+  // Rows read by another query's OpenSendingAhead, for the next Open; any
+  // change of the text, the parameters or the database drops the mark.
+  bool readAhead_ = false;
   ResultSet result_;
   std::size_t row_ = 0;
 };

@@ -254,13 +254,14 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
   runwatch::MainWindow window("");
   window.resize(1100, 700);
   // Timed in the state a window refreshing on a timer lives in, not on a
-  // fresh selection: on PostgreSQL "##projsel" is emptied by DELETE and
-  // keeps the dead rows of earlier refreshes until 100 000 have gathered,
-  // when it is truncated. The first warm-up of each engine and size runs
-  // that many of the tree's rows through it, so every state of that cycle
-  // has been reached before any timing; the table lasts the whole run, so
-  // a later call (the library calls again to settle its iterations) only
-  // gives its new window the refresh that fills its width cache.
+  // fresh selection: a refresh that finds "##projsel" holding its trees
+  // already keeps it, and one that refills it on PostgreSQL empties it by
+  // DELETE, whose dead rows stay until 100 000 have gathered. The first
+  // warm-up of each engine and size refreshes as often as it takes that
+  // many of the tree's rows to go through the table when each refresh
+  // refilled it; the table lasts the whole run, so a later call (the
+  // library calls again to settle its iterations) only gives its new
+  // window the refresh that fills its width cache.
   static std::set<std::pair<std::int64_t, std::int64_t>> warmed;  // engine, size
   const bool firstCall = warmed.insert({state.range(0), state.range(1)}).second;
   const int warmRefreshes = firstCall ? 100'000 / SizeOf(state) + 1 : 1;

@@ -263,6 +263,75 @@ class SetViewsTest : public RunwatchTest {
   }
 };
 
+// A refresh keeps the order selection when it holds the page's rows
+// already; every change between two refreshes is still seen: trees added
+// and removed, a tree grown in front of others (every later number moves),
+// a tree coming back at another place.
+TEST_P(SetViewsTest, OrderRefreshSeesEachChangeSinceTheLast) {
+  LogIn("chef");
+  Show();
+  db::Database& data = Own("kalvex_data");
+  EngineEvaluation engine;
+  JobMonData sets, perRow;
+  JobContext setC{sets, &engine, {}};
+  JobContext rowC{perRow, &engine, {}};
+  std::vector<std::pair<std::int32_t, std::int32_t>> before;
+  auto refresh = [&](const char* what, bool changed) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(FillProjekteView(setC, false));
+    const auto selected = ProjSel();
+    ASSERT_TRUE(PerRowProjekteView(rowC));
+    EXPECT_EQ(selected, ProjSel());
+    for (int level = 0; level < 3; ++level) ExpectRowsAlike(sets.Proj[level], perRow.Proj[level], "orders");
+    ExpectRowsAlike(sets.Erg, perRow.Erg, "results of the orders");
+    if (!before.empty()) EXPECT_EQ(changed, selected != before);
+    before = selected;
+  };
+  auto book = [&](std::int32_t node) {
+    Insert(data, "tbl_zeit_bde",
+           {{"MitID", 500}, {"Datum", DateOf(today_)}, {"Zeit", TimeValue(8, 0)}, {"Art", 'A'}, {"ProjID", node}});
+  };
+  auto addNode = [&](const std::string& nummer, std::int32_t level, std::int32_t owner) {
+    return Insert(data, "tbl_proj_level", {{"Nummer", nummer},
+                                           {"Bezeichnung", "Auftrag " + nummer},
+                                           {"EbeneID", level},
+                                           {"OwnerID", owner},
+                                           {"OPos", 50},
+                                           {"h_Soll_Mit", 3.0}});
+  };
+  refresh("first", true);
+  refresh("nothing changed", false);
+
+  const std::int32_t top = addNode("N-1", plant_.level[1], plant_.root);
+  book(addNode("N-1-1", plant_.level[2], top));
+  refresh("a tree added", true);
+  refresh("nothing changed again", false);
+
+  // The first tree of the selection grows: every number after it moves.
+  const std::int32_t first = before.front().first;
+  addNode("N-2", plant_.level[2], first);
+  refresh("a node added to the first tree", true);
+
+  // The first tree's bookings go: it leaves the selection; booked again on
+  // its top order, it comes back where its top order's RecNo puts it.
+  const auto bounds = [&] {
+    db::Query q(data);
+    q.SetSQL("SELECT Set_LFT, Set_RGT FROM tbl_proj_level WHERE RecNo = " + std::to_string(first));
+    q.Open();
+    return std::make_pair(q.AsInt("Set_LFT"), q.AsInt("Set_RGT"));
+  }();
+  const std::string inTree = " WHERE ProjID IN (SELECT RecNo FROM tbl_proj_level WHERE Set_LFT BETWEEN " +
+                             std::to_string(bounds.first) + " AND " + std::to_string(bounds.second) + ")";
+  for (const char* table : {"tbl_zeit_bde", "tbl_stdnachweis", "tbl_zeit_ress"}) {
+    RunSql(data, std::string("DELETE FROM ") + table + inTree);
+  }
+  refresh("a tree's bookings removed", true);
+  EXPECT_TRUE(std::none_of(before.begin(), before.end(), [&](const auto& row) { return row.first == first; }));
+  book(first);
+  refresh("the tree booked again", true);
+  EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const auto& row) { return row.first == first; }));
+}
+
 TEST_P(SetViewsTest, PagesAsTheRowWalkForAUserWhoSeesEverybody) {
   LogIn("chef");
   Show();

@@ -1,5 +1,6 @@
 #include "apps/desktop/desktop_application.h"
 
+#include <clocale>
 #include <string>
 #include <utility>
 
@@ -33,7 +34,9 @@ bool IsDbErrorKind(const std::exception_ptr& error, db::ErrorKind kind) {
   }
 }
 
-DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+void KeepNumbersInCForm() { std::setlocale(LC_NUMERIC, "C"); }
+
+DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) { KeepNumbersInCForm(); }
 
 bool DesktopApplication::notify(QObject* receiver, QEvent* event) {
   try {

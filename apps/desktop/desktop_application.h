@@ -25,9 +25,20 @@ using ExceptionHandler = std::function<void(std::exception_ptr error)>;
 
 class DesktopApplication : public QApplication {
  public:
+  // Takes the user's locale as Qt does, but keeps numbers in the C form
+  // (KeepNumbersInCForm).
   DesktopApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Sets the C library's number format back to "C" after a Qt application
+// object was made. Qt takes the whole locale from the environment, so under
+// a German locale strtod stopped at the "." of "1.5" and printf wrote "1,5":
+// values parsed from texts, doubles sent to PostgreSQL and read back from it
+// went wrong. Every conversion here writes and reads the "." form (display
+// texts put the user's separator in themselves); dates, texts and sorting
+// keep the user's locale.
+void KeepNumbersInCForm();
 
 // Replaces the current handler; answers the previous one.
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler);

@@ -54,6 +54,7 @@ int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArgume
   hooks.CreateMainWindow = [&] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(args.argc, args.argv);
+    desktop::KeepNumbersInCForm();
     controller = std::make_unique<SelfdeskController>(true);
     controller->Start();
   };

@@ -249,13 +249,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
       };
     };
-    const bool posted = lane != nullptr
-                            ? shared_.workers.PostToLane(std::move(job), lane)
-                            : shared_.workers.Post([job = std::move(job)]() mutable {
-                                if (WorkerPool::Job then = job()) then();
-                              });
-    if (!posted) Close();
-    else Read();
+    // The read goes out first: this thread may run the call itself, and the
+    // connection then watches for its client's next request or leaving as
+    // it does while a worker runs it.
+    Read();
+    if (!shared_.workers.RunOrPost(std::move(job), lane)) Close();
   }
 
   // On a worker: sends the answer on the socket itself. A stopping pool

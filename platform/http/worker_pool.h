@@ -26,7 +26,9 @@
 // never fewer than its configured ones serve the sockets). Jobs of the lane
 // that arrive meanwhile queue and are run by the caller as by a lane's
 // worker, up to kCallerBatch of them; then the lane goes to a worker and
-// the caller back to its sockets.
+// the caller back to its sockets. The caller gives its slot back before it
+// runs the follow-ups it gathered: they are sends, which never block, and
+// so the I/O thread's own kind of work.
 #pragma once
 
 #include <atomic>

@@ -235,6 +235,8 @@ TEST(WorkerPoolCallers, RunTheirJobWithinTheSlotsOrPostIt) {
   release.set_value();
   callerA.join();
   EXPECT_EQ(cEntered.wait_for(5s), std::future_status::ready);
+  // Stop would drop a job not begun: all four are let finish first.
+  for (int i = 0; i < 500 && journal.Ids().size() < 4; ++i) std::this_thread::sleep_for(10ms);
   pool.Stop();
   EXPECT_TRUE(ranOnCaller);
   EXPECT_EQ(maxInside.load(), 2);

@@ -199,14 +199,14 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(*call, road)) return Write(std::move(*refused));
     shared_.road.TouchSession(*call, road);
     phase_ = Phase::Busy;
-    // Plain TCP: the worker sends the answer itself, saving the hop to an
-    // I/O thread before the client has it, and when the whole answer went
-    // out and the connection stays, the hop after it too: the connection
-    // takes the answer as sent at its next event (the client's next
-    // request, its leaving, or the idle deadline armed here). Nothing else
-    // touches the socket while the call is busy: the deadline and the
-    // watching read do not close it before the worker is done with it. An
-    // interim answer still being written rules it out.
+    // Plain TCP: the thread that runs the call sends the answer, saving
+    // the hop to an I/O thread before the client has it, and when the
+    // whole answer went out and the connection stays, the hop after it
+    // too: the connection takes the answer as sent at its next event (the
+    // client's next request, its leaving, or the idle deadline armed here).
+    // Nothing else touches the socket while the call is busy: the deadline
+    // and the watching read do not close it before the sender is done with
+    // it. An interim answer still being written rules it out.
     const bool sendDirect = !kTls && !continueWriting_;
     if (sendDirect) {
       // Bytes of a pipelined request wait already: the connection needs the
@@ -249,16 +249,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
       };
     };
-    const bool posted = lane != nullptr
-                            ? shared_.workers.PostToLane(std::move(job), lane)
-                            : shared_.workers.Post([job = std::move(job)]() mutable {
-                                if (WorkerPool::Job then = job()) then();
-                              });
-    if (!posted) Close();
-    else Read();
+    // The read goes out first: this thread may run the call itself, and the
+    // connection then watches for its client's next request or leaving as
+    // it does while a worker runs it.
+    Read();
+    if (!shared_.workers.RunOrPost(std::move(job), lane)) Close();
   }
 
-  // On a worker: sends the answer on the socket itself. A stopping pool
+  // On the thread that ran the call (a worker, or an I/O thread that ran it
+  // itself): sends the answer on the socket. A stopping pool
   // that drops the call unrun leaves the connection busy until the server
   // ends.
   void SendDirect(const RoadAnswer& answer, bool keepAliveHeader, bool keepAlive) {

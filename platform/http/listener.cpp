@@ -49,9 +49,22 @@ std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
   return out;
 }
 
+namespace {
+
+// How many I/O threads may run calls themselves at once (WorkerPool::
+// RunOrPost): a call that finds its module's lane idle then starts at once,
+// without waking a worker. The listener runs as many threads beyond the
+// configured I/O threads, so that while they run handlers the configured
+// ones still serve every socket. One is enough to take the wake-up out of
+// a module's busy stretch; every further one is an I/O thread more, and
+// with each the I/O threads wake each other more often for the same work.
+constexpr std::size_t kCallerSlots = 1;
+
+}  // namespace
+
 struct Listener::Impl {
   Impl(const ServerOptions& options, RequestRoad& road, std::shared_ptr<std::atomic<std::size_t>> open)
-      : workers(std::max<std::size_t>(options.workerThreads, 1)),
+      : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
         shared{options, road, workers, std::move(open)},
         acceptor(io),
         retry(io),
@@ -163,7 +176,9 @@ bool Listener::Bind(std::string& error) {
 }
 
 bool Listener::Run() {
-  const std::size_t count = std::max<std::size_t>(impl_->shared.options.ioThreads, 1);
+  // The configured I/O threads and one for each caller slot: however many
+  // of them run calls, the configured number still serve the sockets.
+  const std::size_t count = std::max<std::size_t>(impl_->shared.options.ioThreads, 1) + impl_->workers.Callers();
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < count; ++i) threads.emplace_back([this] { impl_->io.run(); });
   impl_->io.run();

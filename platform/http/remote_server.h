@@ -8,8 +8,12 @@
 // A few I/O threads accept, read and write every connection asynchronously,
 // so an open, idle or slow connection costs a socket and a small buffer, not
 // a thread. A request that has arrived whole goes to a bounded pool of
-// worker threads, which run the handlers (request_road.h says what is
-// checked and answered); a request waiting for a worker holds no thread.
+// handler slots (request_road.h says what is checked and answered); a
+// request waiting for a slot holds no thread. Worker threads run the
+// handlers, and so does the I/O thread that read a call when its module is
+// idle and a slot is free, which saves waking a worker; one I/O thread more
+// than configured runs for that, so the configured number always serve the
+// sockets.
 //
 // Reading is strict HTTP/1.1 (Beast's parser) with the limits enforced as
 // the bytes arrive: the request line and headers at most maxHeaderBytes
@@ -62,6 +66,8 @@ struct ServerOptions {
   std::size_t maxRequestBytes = 128000;
   std::size_t maxHeaderBytes = 16000;
   std::size_t maxConnections = 10000;
+  // Serving the sockets at every moment; one more runs, as the I/O thread
+  // that may run a call itself (see above).
   std::size_t ioThreads = 4;
   // Calls of one module run one after the other, so more workers than a
   // few per module only wait on the module locks.

@@ -1,11 +1,14 @@
 #include "platform/http/worker_pool.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
 namespace kalvex::http {
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, std::size_t callers)
+    : callers_(std::min(callers, std::max<std::size_t>(threads, 1))) {
   if (threads == 0) threads = 1;
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
@@ -36,16 +39,69 @@ bool WorkerPool::PostToLane(LaneJob job, const void* lane) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return false;
-    Lane& l = lanes_[lane];
-    l.jobs.push_back(std::move(job));
-    // The lane's worker takes this one after the earlier ones: nobody
-    // needs waking.
-    if (l.queued) return true;
-    l.queued = true;
-    ready_.push_back({nullptr, &l, {}});
-    NoteWaiting();
+    if (!Enqueue(std::move(job), lane)) return true;
   }
   wake_.notify_one();
+  return true;
+}
+
+bool WorkerPool::Enqueue(LaneJob job, const void* lane) {
+  if (lane == nullptr) {
+    ready_.push_back({[job = std::move(job)]() mutable {
+                        if (Job then = job()) then();
+                      },
+                      nullptr,
+                      {}});
+    NoteWaiting();
+    return true;
+  }
+  Lane& l = lanes_[lane];
+  l.jobs.push_back(std::move(job));
+  // The lane's worker takes this one after the earlier ones: nobody needs
+  // waking.
+  if (l.queued) return false;
+  l.queued = true;
+  ready_.push_back({nullptr, &l, {}});
+  NoteWaiting();
+  return true;
+}
+
+bool WorkerPool::RunOrPost(LaneJob job, const void* lane) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stop_) return false;
+  Lane* l = lane != nullptr ? &lanes_[lane] : nullptr;
+  // Only with a slot to spare beyond the turns already waiting for one, so
+  // that no caller overtakes them.
+  if ((l != nullptr && l->queued) || calling_ >= callers_ || FreeSlots() <= ready_.size()) {
+    const bool wake = Enqueue(std::move(job), lane);
+    lock.unlock();
+    if (wake) wake_.notify_one();
+    return true;
+  }
+  ++calling_;
+  NoteWaiting();
+  std::vector<Job> followUps;
+  if (l != nullptr) {
+    l->queued = true;
+    l->jobs.push_back(std::move(job));
+    followUps = RunLane(*l, lock, kCallerBatch);
+  } else {
+    lock.unlock();
+    if (Job then = job()) followUps.push_back(std::move(then));
+    job = nullptr;
+    lock.lock();
+  }
+  // The slot is free again once the handlers have run: the follow-ups
+  // (the answers' sends, which never block) are the I/O thread's own work.
+  // A turn that waited for the slot (the lane this caller handed on among
+  // them) goes to a worker.
+  --calling_;
+  NoteWaiting();
+  const bool wake = !ready_.empty();
+  if (calling_ == 0) callersDone_.notify_all();
+  lock.unlock();
+  if (wake) wake_.notify_one();
+  RunAll(followUps);
   return true;
 }
 
@@ -62,7 +118,10 @@ void WorkerPool::Stop() {
     if (t.joinable()) t.join();
   threads_.clear();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Callers running a lane's jobs hold it; they stop after the job at
+    // hand, as the workers did.
+    callersDone_.wait(lock, [this] { return calling_ == 0; });
     droppedLanes.swap(lanes_);
     for (Turn& turn : ready_) dropped.push_back(std::move(turn));
     ready_.clear();
@@ -87,14 +146,19 @@ void WorkerPool::Run() {
   for (;;) {
     ++idle_;
     NoteWaiting();
-    wake_.wait(lock, [this] { return stop_ || !ready_.empty(); });
+    // A worker takes a turn only with a slot free: callers may hold some.
+    wake_.wait(lock, [this] { return stop_ || (!ready_.empty() && idle_ > calling_); });
     --idle_;
     if (stop_) return;
     Turn turn = std::move(ready_.front());
     ready_.pop_front();
     NoteWaiting();
     if (turn.lane != nullptr) {
-      RunLane(*turn.lane, lock);
+      std::vector<Job> followUps = RunLane(*turn.lane, lock, SIZE_MAX);
+      if (followUps.empty()) continue;
+      lock.unlock();
+      RunAll(followUps);
+      lock.lock();
       continue;
     }
     lock.unlock();
@@ -105,9 +169,9 @@ void WorkerPool::Run() {
   }
 }
 
-void WorkerPool::NoteWaiting() { othersWait_.store(ready_.size() > idle_, std::memory_order_relaxed); }
+void WorkerPool::NoteWaiting() { othersWait_.store(ready_.size() > FreeSlots(), std::memory_order_relaxed); }
 
-void WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock) {
+std::vector<WorkerPool::Job> WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock, std::size_t limit) {
   // Entered and left with the lock held. The lane's waiting jobs are taken
   // in one go and run without the lock: the I/O threads take it for every
   // call they post, and a lane's worker that had to sleep on it (twice a
@@ -115,6 +179,7 @@ void WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock) {
   // the module.
   std::deque<LaneJob> batch;
   std::vector<Job> followUps;
+  std::size_t ran = 0;
   for (;;) {
     if (batch.empty()) {
       if (stop_ || lane.jobs.empty()) {
@@ -125,7 +190,7 @@ void WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock) {
     }
     bool handedOff = false;
     if (followUps.size() >= kFollowUpBatch) {
-      if (idle_ <= ready_.size()) {
+      if (FreeSlots() <= ready_.size()) {
         // Nobody is free to take the gathered follow-ups: the lane's next
         // job takes its turn behind the waiting ones, and this worker runs
         // its follow-ups itself.
@@ -145,7 +210,8 @@ void WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock) {
       batch.pop_front();
       if (Job followUp = job()) followUps.push_back(std::move(followUp));
       job = nullptr;
-      if (batch.empty() || followUps.size() >= kFollowUpBatch) break;
+      ++ran;
+      if (batch.empty() || followUps.size() >= kFollowUpBatch || ran >= limit) break;
       // A hint read without the lock; the lock confirms it below.
       if (othersWait_.load(std::memory_order_relaxed)) break;
     }
@@ -156,17 +222,14 @@ void WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock) {
       lane.queued = false;
       break;
     }
-    if ((!batch.empty() || !lane.jobs.empty()) && ready_.size() > idle_) {
-      // Every worker is busy and others wait: the lane's next job takes
-      // its turn behind them.
+    if ((!batch.empty() || !lane.jobs.empty()) && (ran >= limit || ready_.size() > FreeSlots())) {
+      // A caller has run its share, or every slot is taken and others
+      // wait: the lane's next job takes its turn behind them.
       Requeue(lane, batch);
       break;
     }
   }
-  if (followUps.empty()) return;
-  lock.unlock();
-  RunAll(followUps);
-  lock.lock();
+  return followUps;
 }
 
 void WorkerPool::Requeue(Lane& lane, std::deque<LaneJob>& batch) {

@@ -17,6 +17,18 @@
 // an idle worker, one wake-up for several answers, and goes on with the
 // lane; when the lane runs dry or yields, the worker runs the rest itself.
 // So the serial stretch of a module is its handlers, not their sends.
+//
+// A thread that hands in a job (an I/O thread with a request) may run it
+// itself when the job's lane is idle and a handler slot is free, saving the
+// wake-up of a worker: the pool's size bounds the handlers running at once,
+// workers and such callers together, and at most `callers` of them are
+// callers at a time (the listener runs that many more I/O threads, so that
+// never fewer than its configured ones serve the sockets). Jobs of the lane
+// that arrive meanwhile queue and are run by the caller as by a lane's
+// worker, up to kCallerBatch of them; then the lane goes to a worker and
+// the caller back to its sockets. The caller gives its slot back before it
+// runs the follow-ups it gathered: they are sends, which never block, and
+// so the I/O thread's own kind of work.
 #pragma once
 
 #include <atomic>
@@ -39,8 +51,13 @@ class WorkerPool {
 
   // How many follow-ups a lane's worker gathers before it hands them on.
   static constexpr std::size_t kFollowUpBatch = 16;
+  // How many jobs a caller that took up its job's lane runs before it
+  // hands the lane on to a worker.
+  static constexpr std::size_t kCallerBatch = 16;
 
-  explicit WorkerPool(std::size_t threads);
+  // threads: the workers and with them the handler slots; callers: how
+  // many of the slots callers may hold at once (RunOrPost).
+  explicit WorkerPool(std::size_t threads, std::size_t callers = 0);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -49,6 +66,12 @@ class WorkerPool {
   // runs beside any other.
   bool Post(Job job, const void* lane = nullptr);
   bool PostToLane(LaneJob job, const void* lane);
+  // Runs the job and its follow-up on the calling thread when its lane (a
+  // null lane: none) is idle and a slot is free, with the lane's jobs that
+  // arrive meanwhile; otherwise posts it as PostToLane does. False once
+  // Stop has begun: the job is not taken.
+  bool RunOrPost(LaneJob job, const void* lane);
+  std::size_t Callers() const { return callers_; }
   // Lets the running jobs end, drops the waiting ones and joins the
   // threads. The follow-ups of jobs that ran are run, not dropped: they
   // finish what their job began.
@@ -68,21 +91,32 @@ class WorkerPool {
   };
 
   void Run();
-  void RunLane(Lane& lane, std::unique_lock<std::mutex>& lock);
+  // Runs the lane's jobs until it runs dry, yields, or limit jobs ran;
+  // answers the follow-ups left for the caller to run without the lock.
+  std::vector<Job> RunLane(Lane& lane, std::unique_lock<std::mutex>& lock, std::size_t limit);
+  // Queues the job under the lock; answers whether a worker needs waking.
+  bool Enqueue(LaneJob job, const void* lane);
+  // Slots that an idle worker could take up now; under the lock.
+  std::size_t FreeSlots() const { return idle_ > calling_ ? idle_ - calling_ : 0; }
   // Puts a lane's jobs not begun back in front of it and its turn at the
   // end of the waiting ones.
   void Requeue(Lane& lane, std::deque<LaneJob>& batch);
-  // Keeps othersWait_ up to date; called under the lock after ready_ or
-  // idle_ changed.
+  // Keeps othersWait_ up to date; called under the lock after ready_,
+  // idle_ or calling_ changed.
   void NoteWaiting();
   static void RunAll(std::vector<Job>& jobs);
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable callersDone_;  // Stop waits for the callers
   std::deque<Turn> ready_;
   std::unordered_map<const void*, Lane> lanes_;
   std::size_t idle_ = 0;  // workers waiting for a turn
-  // More turns wait than workers are idle: a lane's worker reads it
+  // Callers running jobs (each holds a slot; a worker may take a turn
+  // only while more workers idle than callers run), and their bound.
+  std::size_t calling_ = 0;
+  const std::size_t callers_;
+  // More turns wait than slots are free: a lane's worker reads it
   // between its jobs without the lock.
   std::atomic<bool> othersWait_{false};
   std::atomic<bool> stop_{false};

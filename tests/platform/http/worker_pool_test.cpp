@@ -1,9 +1,11 @@
 // The worker pool's lanes: one job of a lane at a time and in order, the
 // other lanes and the plain jobs beside it, the jobs' follow-ups outside
 // the lane, a busy lane yielding to waiting jobs when every worker is busy,
-// and the waiting jobs dropped at stop.
+// the waiting jobs dropped at stop, and callers that run a job themselves
+// within the pool's slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -173,6 +175,75 @@ TEST(WorkerPoolLanes, StopDropsTheWaitingJobsOfLanesUnrun) {
     EXPECT_EQ(held.use_count(), 1);
   }
   EXPECT_EQ(ran.load(), 1);
+}
+
+// A caller runs its job itself when the lane is idle; a job for a busy lane
+// waits its turn there and the caller goes on at once. Callers and workers
+// together never run more jobs than the pool has slots, and no more callers
+// than allowed run jobs at once.
+TEST(WorkerPoolCallers, RunTheirJobWithinTheSlotsOrPostIt) {
+  WorkerPool pool(2, 1);
+  // A caller takes a slot only from an idle worker: both have started and
+  // are back waiting.
+  std::latch started(2);
+  for (int i = 0; i < 2; ++i) pool.Post([&] { started.arrive_and_wait(); });
+  started.wait();
+  std::this_thread::sleep_for(100ms);
+  const int laneA = 0, laneB = 0, laneC = 0;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> inside{0}, maxInside{0};
+  std::atomic<bool> ranOnCaller{false};
+  Journal journal;
+  auto holding = [&](int id, std::promise<void>* entered) {
+    return [&, id, entered]() -> WorkerPool::Job {
+      const int now = ++inside;
+      if (now > maxInside) maxInside = now;
+      if (entered != nullptr) entered->set_value();
+      released.wait();
+      journal.Add(id);
+      --inside;
+      return {};
+    };
+  };
+
+  // Lane A idle, a slot free: the calling thread runs the job and then the
+  // one that queued behind it meanwhile.
+  std::promise<void> enteredA, enteredB, enteredC;
+  std::thread callerA([&] {
+    const std::thread::id self = std::this_thread::get_id();
+    pool.RunOrPost(
+        [&, self, job = holding(1, &enteredA)]() mutable {
+          ranOnCaller = std::this_thread::get_id() == self;
+          return job();
+        },
+        &laneA);
+  });
+  enteredA.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pool.RunOrPost(holding(2, nullptr), &laneA));  // queued behind 1: returns at once
+  // The one caller slot is taken: lane B goes to a worker, which takes the
+  // second and last slot; lane C waits for one.
+  EXPECT_TRUE(pool.RunOrPost(holding(3, &enteredB), &laneB));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  enteredB.get_future().wait();
+  EXPECT_TRUE(pool.RunOrPost(holding(4, &enteredC), &laneC));
+  std::future<void> cEntered = enteredC.get_future();
+  EXPECT_EQ(cEntered.wait_for(200ms), std::future_status::timeout);
+  EXPECT_EQ(inside.load(), 2);
+
+  release.set_value();
+  callerA.join();
+  EXPECT_EQ(cEntered.wait_for(5s), std::future_status::ready);
+  // Stop would drop a job not begun: all four are let finish first.
+  for (int i = 0; i < 500 && journal.Ids().size() < 4; ++i) std::this_thread::sleep_for(10ms);
+  pool.Stop();
+  EXPECT_TRUE(ranOnCaller);
+  EXPECT_EQ(maxInside.load(), 2);
+  std::vector<int> ids = journal.Ids();
+  ASSERT_EQ(ids.size(), 4u);
+  // Lane A's two in order, whoever ran the second.
+  EXPECT_LT(std::find(ids.begin(), ids.end(), 1), std::find(ids.begin(), ids.end(), 2));
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ void Query::Bind(const PreparedText& text, std::size_t& slot) {
 }
 
 void Query::OpenSendingAhead(Query& next) {
+  // Rows next kept from an earlier pairing it never opened are not the
+  // ones this call promises: every path below reads next anew or not at all.
+  next.readAhead_ = false;
   if (db_ == nullptr || next.db_ != db_) {
     Open();
     return;

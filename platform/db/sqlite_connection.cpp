@@ -62,6 +62,17 @@ ValueKind DeclaredKind(const char* decl) {
   return ValueKind::Null;  // no special reading
 }
 
+// SQLite counts every allocation in process-wide statistics under one mutex.
+// Nothing here reads them (no soft heap limit is set), and with two connections
+// working on two threads, as a run's reader does, each allocation of one thread
+// waited for the other's. The setting only takes while the library is not yet
+// initialized; in a process that started SQLite before (a test's raw handle)
+// the statistics simply stay on.
+void SwitchOffMemoryStatistics() {
+  static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)once;
+}
+
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(const ConnectionParams& params) : params_(params) {}
@@ -72,6 +83,7 @@ class SqliteConnection final : public Connection {
   }
 
   void Open() {
+    SwitchOffMemoryStatistics();
     const std::string path = SqliteFilePath(params_);
     struct stat st{};
     if (!params_.createIfMissing && ::stat(path.c_str(), &st) != 0) {

@@ -110,7 +110,12 @@ class Query {
   int FieldCount() const { return static_cast<int>(result_.names.size()); }
   const std::string& FieldName(int index) const { return result_.names.at(index); }
   const Value& Field(int index) const;
-  const Value& FieldByName(std::string_view name) const;
+  // Inline: readers look up every field of every row by name.
+  const Value& FieldByName(std::string_view name) const {
+    const int i = FieldIndex(name);
+    if (i < 0 || Eof()) FieldByNameFailed(name, i);
+    return result_.rows[row_].at(static_cast<std::size_t>(i));
+  }
   const Value* FindField(std::string_view name) const;
 
   // Null-safe getters of the current row's fields.
@@ -121,9 +126,15 @@ class Query {
   std::int64_t AsInt64(std::string_view name, std::int64_t def = 0) const {
     return VarAsInt64Def(FieldByName(name), def);
   }
-  double AsDouble(std::string_view name, double def = 0) const;
+  double AsDouble(std::string_view name, double def = 0) const {
+    const Value& v = FieldByName(name);
+    return v.IsNull() ? def : v.AsDouble();
+  }
   std::string AsString(std::string_view name) const { return FieldByName(name).AsString(); }
-  TDateTime AsDateTime(std::string_view name, TDateTime def = 0) const;
+  TDateTime AsDateTime(std::string_view name, TDateTime def = 0) const {
+    const Value& v = FieldByName(name);
+    return v.IsNull() ? def : v.AsDateTime();
+  }
 
  private:
   void Run();
@@ -134,7 +145,11 @@ class Query {
   // script's parameters on from statement to statement.
   void Bind(const PreparedText& text, std::size_t& slot);
   void TakeSpareStorage();
-  int FieldIndex(std::string_view name) const;
+  // The thread's spare text storage for sql_, when sql_ has less.
+  void TakeSpareText();
+  int FieldIndex(std::string_view name) const { return ColumnIndex(result_.names, name); }
+  // Throws FieldByName's error: no field of that name (i < 0), or no row.
+  [[noreturn]] void FieldByNameFailed(std::string_view name, int i) const;
 
   Database* db_ = nullptr;
   std::string sql_;
@@ -165,6 +180,7 @@ class Query {
     ~ParamSlots() = default;
   };
   ParamSlots slots_;
+  std::size_t nextSlot_ = 0;  // where ParamByName looks first
   int timeoutMs_ = 0;
   bool guarded_ = false;
 

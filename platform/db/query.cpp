@@ -42,7 +42,11 @@ SpareStorage::~SpareStorage() { spareStorageAlive = false; }
 }  // namespace
 
 Query::~Query() {
-  if (!spareStorageAlive) return;
+  // A query that never held a text, a parameter or a result (one made and
+  // left unused, or moved from) has nothing to leave.
+  const bool nothingHeld = sql_.capacity() <= std::string().capacity() && params_.empty() &&
+                           result_.rows.capacity() == 0 && values_.capacity() == 0;
+  if (nothingHeld || !spareStorageAlive) return;
   SpareStorage& spare = spareStorage;
   if (sql_.capacity() > spare.sql.capacity() && sql_.capacity() <= kKeptTextCapacity) {
     sql_.clear();
@@ -122,7 +126,7 @@ Value& Query::ParamByName(std::string_view name) {
     const auto slot = slots_[k];
     if (slot == params_.end() || !SameColumnName(slot->first, name)) continue;
     nextSlot_ = k + 1;
-    return params_.erase(slot, slot)->second;  // the mutable entry of slot
+    return const_cast<Value&>(slot->second);  // slots_ holds const iterators to params_'s own entries
   }
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   if (!spareStorageAlive || spareStorage.param.empty()) return params_[AsciiLower(name)];

@@ -114,15 +114,12 @@ void Query::ClearSQL() {
   slots_.clear();
 }
 
-Value& Query::ParamByName(std::string_view name) {
-  readAhead_ = false;  // the caller may change the value
-  // A rerun sets the parameters its text names: look among those first,
-  // which spares building a lower-case key and searching the map. Callers
-  // mostly set them in the text's order, so the search starts after the
-  // place the last one was found at. (The keys are lower case: a name that
-  // matches one ignoring case is that parameter.)
+Value& Query::FindParam(std::string_view name) {
+  // The slot after the one found last missed (see ParamByName): the other
+  // slots, in order after it.
   const std::size_t count = slots_.size();
-  for (std::size_t n = 0, k = nextSlot_ < count ? nextSlot_ : 0; n < count; ++n, k = k + 1 < count ? k + 1 : 0) {
+  for (std::size_t n = 1, k = nextSlot_ + 1; n < count; ++n, ++k) {
+    if (k >= count) k -= count;
     const auto slot = slots_[k];
     if (slot == params_.end() || !SameColumnName(slot->first, name)) continue;
     nextSlot_ = k + 1;
@@ -136,13 +133,10 @@ Value& Query::ParamByName(std::string_view name) {
   std::string& key = node.key();
   key.assign(name);
   for (char& c : key) c = lower(c);
-  if (const auto found = params_.find(key); found != params_.end()) return found->second;
+  if (!params_.empty()) {
+    if (const auto found = params_.find(key); found != params_.end()) return found->second;
+  }
   return params_.insert(std::move(node)).position->second;
-}
-
-Query& Query::SetParam(std::string_view name, Value value) {
-  ParamByName(name) = std::move(value);
-  return *this;
 }
 
 void Query::ClearParams() {

@@ -56,8 +56,27 @@ class Query {
   const std::string& SQL() const { return sql_; }
 
   // Parameters keep their values across Close and reruns; ClearSQL drops them.
-  Value& ParamByName(std::string_view name);
-  Query& SetParam(std::string_view name, Value value);
+  Value& ParamByName(std::string_view name) {
+    readAhead_ = false;  // the caller may change the value
+    // A rerun sets the parameters its text names: look among those first,
+    // which spares building a lower-case key and searching the map.
+    // Callers mostly set them in the text's order, so the slot after the
+    // one found last comes first. (The keys are lower case: a name that
+    // matches one ignoring case is that parameter.)
+    if (nextSlot_ >= slots_.size()) nextSlot_ = 0;
+    if (nextSlot_ < slots_.size()) {
+      const auto slot = slots_[nextSlot_];
+      if (slot != params_.end() && SameColumnName(slot->first, name)) {
+        ++nextSlot_;
+        return const_cast<Value&>(slot->second);  // slots_ holds const iterators to params_'s own entries
+      }
+    }
+    return FindParam(name);
+  }
+  Query& SetParam(std::string_view name, Value value) {
+    ParamByName(name) = std::move(value);
+    return *this;
+  }
   void ClearParams();
 
   // Statement time-out in ms (0: none); stays set for later runs.
@@ -145,6 +164,8 @@ class Query {
   // script's parameters on from statement to statement.
   void Bind(const PreparedText& text, std::size_t& slot);
   void TakeSpareStorage();
+  // ParamByName past the slot it tried first.
+  Value& FindParam(std::string_view name);
   // The thread's spare text storage for sql_, when sql_ has less.
   void TakeSpareText();
   int FieldIndex(std::string_view name) const { return ColumnIndex(result_.names, name); }

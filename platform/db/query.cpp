@@ -305,7 +305,6 @@ const Value& Query::Field(int index) const {
 
 void Query::FieldByNameFailed(std::string_view name, int i) const {
   if (i < 0) throw DbError(ErrorKind::Other, "Feld '" + std::string(name) + "' nicht gefunden");
-  Field(i);  // throws: no current row
   throw DbError(ErrorKind::Other, "Kein aktueller Datensatz");
 }
 

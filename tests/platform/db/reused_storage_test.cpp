@@ -54,6 +54,7 @@ class ReusedStorage : public kalvex::testing::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;  // no PostgreSQL cluster
     Data().ExecSQL("CREATE TABLE misch (RecNo INTEGER PRIMARY KEY, Name VARCHAR(80), Zahl INTEGER, "
                    "Datum TIMESTAMP(3))");
     Query ins(Data());

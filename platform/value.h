@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/datetime.h"
@@ -48,6 +49,20 @@ class Value {
   double AsDouble() const;
   std::string AsString() const;
   TDateTime AsDateTime() const;
+
+  // The text of a Text value without a copy; nullptr for every other kind.
+  const std::string* TextIf() const { return std::get_if<std::string>(&data_); }
+  // Makes this a Text value holding text, in the text storage it already
+  // has when it was one: a reader that fills the same values row after row
+  // then allocates nothing for texts that fit.
+  void AssignText(std::string_view text) {
+    if (auto* own = std::get_if<std::string>(&data_)) {
+      own->assign(text);
+    } else {
+      data_.emplace<std::string>(text);
+    }
+    kind_ = ValueKind::Text;
+  }
 
   bool operator==(const Value& other) const { return kind_ == other.kind_ && data_ == other.data_; }
 

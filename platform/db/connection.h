@@ -23,23 +23,33 @@ struct ResultSet {
   std::vector<std::vector<Value>> rows;
   std::int64_t rowsAffected = 0;
   bool hasRows = false;  // the statement produced a result table (maybe empty)
-  // The storage of a one-row result's row, kept by ClearResult for the next
-  // statement's first row: a read by key then allocates no row.
+  // A one-row result's row, kept by ClearResult with its values for the
+  // next statement's first row: a read by key then allocates no row, and
+  // an engine that fills the row's values in place none for its texts.
   std::vector<Value> spareRow;
 };
+
+// Whether two column names are the same, ASCII case ignored.
+inline bool SameColumnName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const auto x = static_cast<unsigned char>(a[k]);
+    const auto y = static_cast<unsigned char>(b[k]);
+    if (x == y) continue;
+    // Letters of the two cases differ only in the bit 0x20.
+    const unsigned folded = x | 0x20u;
+    if ((x ^ y) != 0x20u || folded < 'a' || folded > 'z') return false;
+  }
+  return true;
+}
 
 // The position of a column among a result's names, case ignored (the first
 // of equal names wins); -1 when it is missing. Few columns, mostly looked
 // up by a few names: a linear search that ignores case beats lower-casing
 // or mapping the names of every result.
 inline int ColumnIndex(const std::vector<std::string>& names, std::string_view name) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& candidate = names[i];
-    if (candidate.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == lower(candidate[k]);
-    if (same) return static_cast<int>(i);
+    if (SameColumnName(names[i], name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -53,10 +63,7 @@ inline void ClearResult(ResultSet& rs) {
     return;
   }
   rs.names.clear();
-  if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) {
-    rs.spareRow = std::move(rs.rows.front());
-    rs.spareRow.clear();
-  }
+  if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) rs.spareRow = std::move(rs.rows.front());
   rs.rows.clear();
   rs.rowsAffected = 0;
   rs.hasRows = false;

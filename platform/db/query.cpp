@@ -22,8 +22,15 @@ struct SpareStorage {
   std::vector<std::map<std::string, Value>::const_iterator> slots;
   ResultSet result;
   bool held = false;
+  // The SQL text's storage and one parameter's map node (name and value),
+  // each taken by the next query that sets a text or a new parameter.
+  std::string sql;
+  std::map<std::string, Value>::node_type param;
   ~SpareStorage();
 };
+
+// A long script's text is not worth keeping for the next query.
+constexpr std::size_t kKeptTextCapacity = 4096;
 
 // Trivially destructible, so a query that ends after the thread's storage
 // (a static one) still reads it.
@@ -35,9 +42,22 @@ SpareStorage::~SpareStorage() { spareStorageAlive = false; }
 }  // namespace
 
 Query::~Query() {
-  // A query that never ran, or was moved from, has nothing to leave.
-  if (!spareStorageAlive || (result_.rows.capacity() == 0 && values_.capacity() == 0)) return;
+  // A query that never held a text, a parameter or a result (one made and
+  // left unused, or moved from) has nothing to leave.
+  const bool nothingHeld = sql_.capacity() <= std::string().capacity() && params_.empty() &&
+                           result_.rows.capacity() == 0 && values_.capacity() == 0;
+  if (nothingHeld || !spareStorageAlive) return;
   SpareStorage& spare = spareStorage;
+  if (sql_.capacity() > spare.sql.capacity() && sql_.capacity() <= kKeptTextCapacity) {
+    sql_.clear();
+    spare.sql.swap(sql_);
+  }
+  if (spare.param.empty() && !params_.empty()) {
+    spare.param = params_.extract(params_.begin());
+    spare.param.mapped() = Value();
+  }
+  // A query that never ran, or was moved from, has no vectors to leave.
+  if (result_.rows.capacity() == 0 && values_.capacity() == 0) return;
   if (spare.held) return;
   ClearResult(result_);
   spare.result = std::move(result_);
@@ -58,6 +78,12 @@ void Query::TakeSpareStorage() {
   spare.held = false;
 }
 
+void Query::TakeSpareText() {
+  if (!spareStorageAlive || spareStorage.sql.capacity() <= sql_.capacity()) return;
+  spareStorage.sql.clear();
+  sql_.swap(spareStorage.sql);
+}
+
 void Query::SetDatabase(Database& db) {
   Close();
   readAhead_ = false;
@@ -67,6 +93,7 @@ void Query::SetDatabase(Database& db) {
 Query& Query::Add(std::string_view line) {
   readAhead_ = false;
   statements_.reset();
+  if (sql_.empty()) TakeSpareText();
   sql_.append(line);
   sql_.push_back('\n');
   return *this;
@@ -75,6 +102,7 @@ Query& Query::Add(std::string_view line) {
 void Query::SetSQL(std::string_view text) {
   readAhead_ = false;
   statements_.reset();
+  if (sql_.capacity() < text.size()) TakeSpareText();
   sql_.assign(text);
 }
 
@@ -86,23 +114,29 @@ void Query::ClearSQL() {
   slots_.clear();
 }
 
-Value& Query::ParamByName(std::string_view name) {
-  readAhead_ = false;  // the caller may change the value
-  // A rerun sets the parameters its text names: look among those first,
-  // which spares building a lower-case key and searching the map.
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const auto& slot : slots_) {
-    if (slot == params_.end() || slot->first.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == slot->first[k];
-    if (same) return params_.erase(slot, slot)->second;  // the mutable entry of slot
+Value& Query::FindParam(std::string_view name) {
+  // The slot after the one found last missed (see ParamByName): the other
+  // slots, in order after it.
+  const std::size_t count = slots_.size();
+  for (std::size_t n = 1, k = nextSlot_ + 1; n < count; ++n, ++k) {
+    if (k >= count) k -= count;
+    const auto slot = slots_[k];
+    if (slot == params_.end() || !SameColumnName(slot->first, name)) continue;
+    nextSlot_ = k + 1;
+    return const_cast<Value&>(slot->second);  // slots_ holds const iterators to params_'s own entries
   }
-  return params_[AsciiLower(name)];
-}
-
-Query& Query::SetParam(std::string_view name, Value value) {
-  ParamByName(name) = std::move(value);
-  return *this;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (!spareStorageAlive || spareStorage.param.empty()) return params_[AsciiLower(name)];
+  // A new name goes into the thread's spare map node, when it is not a
+  // parameter already, which spares allocating a node.
+  auto& node = spareStorage.param;
+  std::string& key = node.key();
+  key.assign(name);
+  for (char& c : key) c = lower(c);
+  if (!params_.empty()) {
+    if (const auto found = params_.find(key); found != params_.end()) return found->second;
+  }
+  return params_.insert(std::move(node)).position->second;
 }
 
 void Query::ClearParams() {
@@ -191,6 +225,7 @@ void Query::Run() {
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {
+    if (localTables.empty()) return;
     ResultSet ignored;
     for (const std::string& t : localTables) {
       try {
@@ -257,8 +292,6 @@ void Query::Close() {
   row_ = 0;
 }
 
-int Query::FieldIndex(std::string_view name) const { return ColumnIndex(result_.names, name); }
-
 const Value* Query::FindField(std::string_view name) const {
   const int i = FieldIndex(name);
   if (i < 0 || Eof()) return nullptr;
@@ -270,20 +303,9 @@ const Value& Query::Field(int index) const {
   return result_.rows[row_].at(index);
 }
 
-const Value& Query::FieldByName(std::string_view name) const {
-  const int i = FieldIndex(name);
+void Query::FieldByNameFailed(std::string_view name, int i) const {
   if (i < 0) throw DbError(ErrorKind::Other, "Feld '" + std::string(name) + "' nicht gefunden");
-  return Field(i);
-}
-
-double Query::AsDouble(std::string_view name, double def) const {
-  const Value& v = FieldByName(name);
-  return v.IsNull() ? def : v.AsDouble();
-}
-
-TDateTime Query::AsDateTime(std::string_view name, TDateTime def) const {
-  const Value& v = FieldByName(name);
-  return v.IsNull() ? def : v.AsDateTime();
+  throw DbError(ErrorKind::Other, "Kein aktueller Datensatz");
 }
 
 }  // namespace kalvex::db

@@ -56,8 +56,27 @@ class Query {
   const std::string& SQL() const { return sql_; }
 
   // Parameters keep their values across Close and reruns; ClearSQL drops them.
-  Value& ParamByName(std::string_view name);
-  Query& SetParam(std::string_view name, Value value);
+  Value& ParamByName(std::string_view name) {
+    readAhead_ = false;  // the caller may change the value
+    // A rerun sets the parameters its text names: look among those first,
+    // which spares building a lower-case key and searching the map.
+    // Callers mostly set them in the text's order, so the slot after the
+    // one found last comes first. (The keys are lower case: a name that
+    // matches one ignoring case is that parameter.)
+    if (nextSlot_ >= slots_.size()) nextSlot_ = 0;
+    if (nextSlot_ < slots_.size()) {
+      const auto slot = slots_[nextSlot_];
+      if (slot != params_.end() && SameColumnName(slot->first, name)) {
+        ++nextSlot_;
+        return const_cast<Value&>(slot->second);  // slots_ holds const iterators to params_'s own entries
+      }
+    }
+    return FindParam(name);
+  }
+  Query& SetParam(std::string_view name, Value value) {
+    ParamByName(name) = std::move(value);
+    return *this;
+  }
   void ClearParams();
 
   // Statement time-out in ms (0: none); stays set for later runs.
@@ -110,7 +129,12 @@ class Query {
   int FieldCount() const { return static_cast<int>(result_.names.size()); }
   const std::string& FieldName(int index) const { return result_.names.at(index); }
   const Value& Field(int index) const;
-  const Value& FieldByName(std::string_view name) const;
+  // Inline: readers look up every field of every row by name.
+  const Value& FieldByName(std::string_view name) const {
+    const int i = FieldIndex(name);
+    if (i < 0 || Eof()) FieldByNameFailed(name, i);
+    return result_.rows[row_].at(static_cast<std::size_t>(i));
+  }
   const Value* FindField(std::string_view name) const;
 
   // Null-safe getters of the current row's fields.
@@ -121,9 +145,15 @@ class Query {
   std::int64_t AsInt64(std::string_view name, std::int64_t def = 0) const {
     return VarAsInt64Def(FieldByName(name), def);
   }
-  double AsDouble(std::string_view name, double def = 0) const;
+  double AsDouble(std::string_view name, double def = 0) const {
+    const Value& v = FieldByName(name);
+    return v.IsNull() ? def : v.AsDouble();
+  }
   std::string AsString(std::string_view name) const { return FieldByName(name).AsString(); }
-  TDateTime AsDateTime(std::string_view name, TDateTime def = 0) const;
+  TDateTime AsDateTime(std::string_view name, TDateTime def = 0) const {
+    const Value& v = FieldByName(name);
+    return v.IsNull() ? def : v.AsDateTime();
+  }
 
  private:
   void Run();
@@ -134,7 +164,13 @@ class Query {
   // script's parameters on from statement to statement.
   void Bind(const PreparedText& text, std::size_t& slot);
   void TakeSpareStorage();
-  int FieldIndex(std::string_view name) const;
+  // ParamByName past the slot it tried first.
+  Value& FindParam(std::string_view name);
+  // The thread's spare text storage for sql_, when sql_ has less.
+  void TakeSpareText();
+  int FieldIndex(std::string_view name) const { return ColumnIndex(result_.names, name); }
+  // Throws FieldByName's error: no field of that name (i < 0), or no row.
+  [[noreturn]] void FieldByNameFailed(std::string_view name, int i) const;
 
   Database* db_ = nullptr;
   std::string sql_;
@@ -165,6 +201,7 @@ class Query {
     ~ParamSlots() = default;
   };
   ParamSlots slots_;
+  std::size_t nextSlot_ = 0;  // where ParamByName looks first
   int timeoutMs_ = 0;
   bool guarded_ = false;
 

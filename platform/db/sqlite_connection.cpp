@@ -176,10 +176,12 @@ class SqliteConnection final : public Connection {
       rc = StepIntoSink(stmt, rc, columns, kinds, out.names, *sink, timeoutMs, rows);
     } else {
       for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        // The first row takes the spare row's values and fills them in
+        // place (their texts' storage too); the rows after it start empty.
         std::vector<Value>& row = out.rows.emplace_back(std::move(out.spareRow));
         out.spareRow.clear();  // moved from: empty, as a later row finds it
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
+        row.resize(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) ReadColumn(stmt, c, kinds[c], row[c]);
       }
       rows = static_cast<std::int64_t>(out.rows.size());
     }
@@ -404,7 +406,7 @@ class SqliteConnection final : public Connection {
       case ValueKind::Integer: sqlite3_bind_int64(stmt, index, v.AsInt64()); break;
       case ValueKind::Boolean: sqlite3_bind_int(stmt, index, v.AsBool() ? 1 : 0); break;
       case ValueKind::Text: {
-        text = v.AsString();
+        text.assign(*v.TextIf());  // into the copy's storage of the last run
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         break;
       }
@@ -412,31 +414,49 @@ class SqliteConnection final : public Connection {
     }
   }
 
-  static Value Column(sqlite3_stmt* stmt, int c, ValueKind declared) {
-    const int type = sqlite3_column_type(stmt, c);
-    if (type == SQLITE_NULL) return Value();
+  // Column c of the current row into `into`, whose text storage a text
+  // reuses. The column is read through its sqlite3_value: each
+  // sqlite3_column_* call looks the column up and checks the connection's
+  // state again, which cost as much as the rest of the layer's decoding.
+  // SQLite calls reading an unprotected value this way not thread-safe;
+  // a connection here is only ever used by one thread at a time (it is
+  // opened without SQLite's own mutex anyway).
+  static void ReadColumn(sqlite3_stmt* stmt, int c, ValueKind declared, Value& into) {
+    sqlite3_value* column = sqlite3_column_value(stmt, c);
+    const int type = sqlite3_value_type(column);
+    if (type == SQLITE_NULL) {
+      into = Value();
+      return;
+    }
     switch (declared) {
       case ValueKind::Date:
       case ValueKind::Time:
       case ValueKind::DateTime:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-          const double d = sqlite3_column_double(stmt, c);
-          return declared == ValueKind::Date ? Value::Date(d)
+          const double d = sqlite3_value_double(column);
+          into = declared == ValueKind::Date ? Value::Date(d)
                  : declared == ValueKind::Time ? Value::Time(d)
                                                : Value::DateTime(d);
+          return;
         }
         break;
       case ValueKind::Boolean:
-        if (type == SQLITE_INTEGER) return Value(sqlite3_column_int64(stmt, c) != 0);
+        if (type == SQLITE_INTEGER) {
+          into = Value(sqlite3_value_int64(column) != 0);
+          return;
+        }
         break;
       default: break;
     }
     switch (type) {
-      case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
-      case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, c));
+      case SQLITE_INTEGER: into = Value(static_cast<std::int64_t>(sqlite3_value_int64(column))); break;
+      case SQLITE_FLOAT: into = Value(sqlite3_value_double(column)); break;
       default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        return Value(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+        // Text, and a blob read as its bytes; the bytes are asked after
+        // the text, which may have converted the value.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(column));
+        into.AssignText(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(column))));
+        break;
       }
     }
   }
@@ -451,12 +471,13 @@ class SqliteConnection final : public Connection {
   int StepIntoSink(sqlite3_stmt* stmt, int rc, int columns, const std::vector<ValueKind>& kinds,
                    const std::vector<std::string>& names, const RowSink& sink, int timeoutMs, std::int64_t& rows) {
     const auto deadline = deadline_;
+    // One row filled in place again and again: its texts keep their
+    // storage, unless the sink took the row or its values over.
     std::vector<Value> row;
-    row.reserve(static_cast<std::size_t>(columns));
     try {
       for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-        row.clear();
-        for (int c = 0; c < columns; ++c) row.push_back(Column(stmt, c, kinds[c]));
+        row.resize(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) ReadColumn(stmt, c, kinds[c], row[c]);
         ++rows;
         {
           const bounded_read::Outside outside;

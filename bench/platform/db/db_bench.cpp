@@ -11,6 +11,11 @@
 // connection; the databases are made and the connections opened outside
 // the timed part.
 //
+// SQLite's memory statistics are process-wide and can only be switched off
+// before the library starts: the layer does that on its first open, which
+// comes first here (the layer's warm-up runs before the yardstick's), so
+// both sides run without them, as the programs do.
+//
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 
@@ -59,7 +64,8 @@ struct Clocks {
 };
 
 void SideBySide(benchmark::State& state, const Side& layer, const Side& raw) {
-  for (const Side* side : {&layer, &raw}) {  // the untimed warm-up of each
+  // The untimed warm-up of each, the layer's first (see the top).
+  for (const Side* side : {&layer, &raw}) {
     if (!side->prepare()) return;
     side->measure();
     side->release();

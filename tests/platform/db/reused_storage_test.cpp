@@ -1,0 +1,209 @@
+// Storage the layer fills again in place, on both engines: a one-row
+// result's values, a bounded read's row, and the text and parameters a
+// query takes over from the one that ended before it on the thread. None
+// of what was there before may show; and column and parameter names keep
+// ignoring ASCII case only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/bounded_read.h"
+#include "platform/db/connection.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "tests/support/db_fixture.h"
+
+namespace kalvex::db {
+namespace {
+
+TEST(ColumnNames, MatchIgnoringTheCaseOfAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"RecNo", "recno", true},
+      {"RECNO", "RecNo", true},
+      {"Wert", "Wert", true},
+      {"Wert", "Wer", false},
+      {"", "", true},
+      {"Wert_1", "wert_1", true},
+      // Bytes that differ in the case bit but are no letters.
+      {"a@", "a`", false},
+      {"x[", "x{", false},
+      {"1", "\x11", false},
+      // UTF-8: the second bytes of "Ä" and "ä" differ in the same bit.
+      {"\xC3\x84", "\xC3\xA4", false},
+      {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameColumnName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameColumnName(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+  const std::vector<std::string> names = {"Name", "WERT", "wert", "Datum"};
+  EXPECT_EQ(ColumnIndex(names, "Wert"), 1) << "the first of equal names";
+  EXPECT_EQ(ColumnIndex(names, "datum"), 3);
+  EXPECT_EQ(ColumnIndex(names, "Dat"), -1);
+}
+
+class ReusedStorage : public kalvex::testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;  // no PostgreSQL cluster
+    Data().ExecSQL("CREATE TABLE misch (RecNo INTEGER PRIMARY KEY, Name VARCHAR(80), Zahl INTEGER, "
+                   "Datum TIMESTAMP(3))");
+    Query ins(Data());
+    ins.SetSQL("INSERT INTO misch (RecNo, Name, Zahl, Datum) VALUES (:r, :n, :z, :d)");
+    for (const Row& row : kRows) {
+      ins.SetParam("r", row.recNo).SetParam("n", row.name).SetParam("z", row.zahl).SetParam("d", row.datum);
+      ins.ExecSQL();
+    }
+  }
+
+  struct Row {
+    int recNo;
+    Value name;
+    Value zahl;
+    Value datum;
+  };
+  // Long and short texts, empty ones and NULLs after one another.
+  inline static const Row kRows[] = {
+      {1, Value("ein recht langer Name, der in keinen kurzen Text passt"), Value(1), Value::DateTime(45000.5)},
+      {2, Value(), Value(), Value()},
+      {3, Value("kurz"), Value(3), Value::DateTime(45001.25)},
+      {4, Value(""), Value(-4), Value()},
+      {5, Value("noch ein Name mit mehr als sechzehn Zeichen"), Value(), Value::DateTime(45002)},
+  };
+
+  static void ExpectRow(const Query& q, const Row& row) {
+    ASSERT_EQ(q.RecordCount(), 1u) << row.recNo;
+    EXPECT_EQ(q.FieldByName("Name"), row.name) << row.recNo;
+    EXPECT_EQ(q.FieldByName("Zahl"), row.zahl) << row.recNo;
+    EXPECT_EQ(q.FieldByName("Datum"), row.datum) << row.recNo;
+  }
+};
+
+// Each read by key shows its own row, through one query run again and
+// again and through a query built for every read, in both directions.
+TEST_P(ReusedStorage, AReadByKeyShowsNothingOfTheRowBefore) {
+  const char* sql = "SELECT Name, Zahl, Datum FROM misch WHERE RecNo = :r";
+  Query again(Data());
+  again.SetSQL(sql);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < 5; ++k) {
+      const Row& row = kRows[pass == 0 ? k : 4 - k];
+      again.SetParam("r", row.recNo);
+      again.Open();
+      ExpectRow(again, row);
+
+      Query fresh(Data());
+      fresh.SetSQL(sql);
+      fresh.SetParam("r", row.recNo);
+      fresh.Open();
+      ExpectRow(fresh, row);
+    }
+  }
+  // Fewer columns, then more, in the values the last row left.
+  again.SetSQL("SELECT Zahl FROM misch WHERE RecNo = :r");
+  again.Open();
+  ASSERT_EQ(again.FieldCount(), 1);
+  ASSERT_EQ(again.Result().rows.at(0).size(), 1u);
+  EXPECT_EQ(again.Field(0), Value(1));
+  again.SetSQL("SELECT RecNo, Name, Zahl, Datum FROM misch WHERE RecNo = :r");
+  again.SetParam("r", 2);
+  again.Open();
+  ASSERT_EQ(again.Result().rows.at(0).size(), 4u);
+  EXPECT_EQ(again.Field(0), Value(2));
+  ExpectRow(again, kRows[1]);
+  // Rows handed over keep their values when the query reads again.
+  ResultSet taken = again.TakeResult();
+  again.SetParam("r", 1);
+  again.Open();
+  EXPECT_EQ(taken.rows.at(0).at(1), kRows[1].name);
+  ExpectRow(again, kRows[0]);
+}
+
+// A bounded read's sink gets each row's own values, also when it takes the
+// row, or a value of it, over.
+TEST_P(ReusedStorage, ASinkSeesEachRowsOwnValues) {
+  std::vector<std::vector<Value>> seen;
+  const RowSink sink = [&](const std::vector<std::string>&, std::vector<Value>& row) {
+    if (seen.size() % 2 == 0) {
+      seen.push_back(std::move(row));
+    } else {
+      seen.emplace_back();
+      for (Value& v : row) seen.back().push_back(std::move(v));
+    }
+  };
+  Query q(Data());
+  {
+    const BoundedReadScope bounded(sink);
+    q.SetSQL("SELECT RecNo, Name, Zahl, Datum FROM misch ORDER BY RecNo");
+    q.Open();
+  }
+  ASSERT_EQ(seen.size(), 5u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const std::vector<Value> want = {Value(kRows[i].recNo), kRows[i].name, kRows[i].zahl, kRows[i].datum};
+    EXPECT_EQ(seen[i], want) << i;
+  }
+}
+
+// The text's storage and a parameter's map entry are taken over from the
+// query that ended before; the new query starts without its text, its
+// parameters and their values.
+TEST_P(ReusedStorage, ANewQueryHasNoTextOrParameterOfTheOneBefore) {
+  {
+    Query before(Data());
+    before.SetSQL("SELECT Name, Zahl, Datum FROM misch WHERE RecNo = :r AND Zahl IS NOT NULL ORDER BY RecNo");
+    before.SetParam("r", 3).SetParam("einRechtLangerParameterName", Value("ein langer Wert, der Speicher braucht"));
+    before.Open();
+  }
+  Query q(Data());
+  EXPECT_TRUE(q.SQL().empty());
+  EXPECT_TRUE(q.Params().empty());
+  EXPECT_TRUE(q.ParamByName("r").IsNull());
+  EXPECT_TRUE(q.ParamByName("einRechtLangerParameterName").IsNull());
+  q.ClearParams();
+  q.Add("SELECT Name FROM misch");
+  q.Add("WHERE RecNo = :r");
+  EXPECT_EQ(q.SQL(), "SELECT Name FROM misch\nWHERE RecNo = :r\n");
+  EXPECT_THROW(q.Open(), DbError) << ":r has no value";
+  q.SetParam("R", 1);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("Name"), kRows[0].name);
+  EXPECT_EQ(q.Params().size(), 1u);
+  EXPECT_EQ(q.Params().begin()->first, "r");
+}
+
+// Parameters set in any order and case, and one named twice in the text,
+// each take their own value, run after run.
+TEST_P(ReusedStorage, ParametersSetInAnyOrderAndCaseKeepTheirValues) {
+  Query q(Data());
+  q.SetSQL("SELECT RecNo FROM misch WHERE RecNo BETWEEN :von AND :bis AND RecNo <> :von + 1 ORDER BY RecNo");
+  auto keys = [&] {
+    q.Open();
+    std::vector<int> found;
+    for (; !q.Eof(); q.Next()) found.push_back(q.AsInt("RecNo"));
+    return found;
+  };
+  q.SetParam("BIS", 4).SetParam("Von", 1);
+  EXPECT_EQ(keys(), (std::vector<int>{1, 3, 4}));
+  q.SetParam("von", 2);
+  EXPECT_EQ(keys(), (std::vector<int>{2, 4}));
+  q.SetParam("bis", 5).SetParam("VON", 3).SetParam("Bis", 3);
+  EXPECT_EQ(keys(), (std::vector<int>{3}));
+  q.ParamByName("vON") = 1;
+  q.ParamByName("bIS") = 5;
+  EXPECT_EQ(keys(), (std::vector<int>{1, 3, 4, 5}));
+  EXPECT_EQ(q.Params().size(), 2u);
+}
+
+KALVEX_INSTANTIATE_DB_TEST(ReusedStorage);
+
+}  // namespace
+}  // namespace kalvex::db

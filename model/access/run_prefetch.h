@@ -33,7 +33,10 @@
 // would be missing from the reader's rows. The run writes no table that the
 // prefetch reads. An error on the reader meets the run when it takes the
 // chunk's batch, as the same error reading in place would; when the second
-// connection cannot be opened, the run reads in place.
+// connection cannot be opened, the run reads in place. On PostgreSQL the
+// reader stays with the thread for its next prefetch on the same database
+// (a new session starts cold: statements prepared afresh, the server's
+// caches empty); each prefetch still reads what the tables hold then.
 //
 // The rows are those of the moment they were fetched, like the rule caches:
 // a change in the tables while the prefetch is open is seen only after the

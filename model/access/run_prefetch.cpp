@@ -130,8 +130,9 @@ struct Prefetch {
   std::unique_ptr<ReadAheadThread> reader;
   bool keepReader = false;
   std::shared_ptr<const ReaderSelection> readerSelection;  // this prefetch's, once the reader has a job
-  // On the reader thread: the selection its prefetch holds.
-  const ReaderSelection* heldSelection = nullptr;
+  // On the reader thread: the selection its prefetch holds (held, so that
+  // a later run's selection cannot come at the same address).
+  std::shared_ptr<const ReaderSelection> heldSelection;
   std::unordered_map<std::string, std::shared_ptr<BatchJob>> heldBatchJobs, nextBatchJobs;
   std::unordered_map<std::string, std::shared_ptr<RecNoJob>> heldRecNoJobs, nextRecNoJobs;
 };
@@ -539,15 +540,17 @@ constexpr std::chrono::minutes kReaderIdleClose{10};
 // its reads take longer than the run's own. It is checked at the start of
 // each run (a session the server ended is opened again) and ends with the
 // thread, with a run on another database, or when idle (kReaderIdleClose).
-// On SQLite it ends with the prefetch: an open connection there holds the
-// file's shared lock (write-ahead log), which an exclusive open waits for.
+// On SQLite it ends with the prefetch: a connection kept open there would
+// keep the file in use between runs, where an exclusive open must be the
+// only one.
 void JoinReader(Prefetch& p) {
   db::ConnectionParams params = p.db->Conn().Params();
   params.exclusive = false;
   params.createIfMissing = false;
   params.timeoutMs = params.timeoutMs <= 0 ? kReaderTimeoutMs : std::min(params.timeoutMs, kReaderTimeoutMs);
   p.keepReader = params.engine == db::Engine::PostgreSQL;
-  if (p.reader && !p.reader->Serves(params)) p.reader.reset();
+  // A reader that could not connect is tried again with each run.
+  if (p.reader && (!p.reader->Serves(params) || p.reader->Unavailable())) p.reader.reset();
   if (!p.reader) {
     // The reader thread answers its own decoders' look-ups through a
     // prefetch of its own over the same selection, on its own connection;
@@ -571,7 +574,7 @@ void JoinReader(Prefetch& p) {
 // False when the reader's database is not the one the job runs on.
 bool TakeSelection(db::Database& reader, const std::shared_ptr<const ReaderSelection>& selection) {
   Prefetch& r = State();
-  if (r.heldSelection == selection.get() && r.db == &reader) return true;
+  if (r.heldSelection == selection && r.db == &reader) return true;
   CloseRunPrefetch();
   if (!reader.Connected()) return false;
   r.active = true;
@@ -581,7 +584,7 @@ bool TakeSelection(db::Database& reader, const std::shared_ptr<const ReaderSelec
   r.position = selection->position;
   r.chunkSize = selection->chunkSize;
   r.readAhead = RunReadAhead::Never;
-  r.heldSelection = selection.get();
+  r.heldSelection = selection;
   return true;
 }
 
@@ -687,7 +690,7 @@ void CloseRunPrefetch() {
     p.reader.reset();  // drops what it has not started and waits for the rest
   }
   p.readerSelection.reset();
-  p.heldSelection = nullptr;
+  p.heldSelection.reset();
   p.heldBatchJobs.clear();
   p.nextBatchJobs.clear();
   p.heldRecNoJobs.clear();

@@ -94,6 +94,11 @@ bool ReadAheadThread::Serves(const db::ConnectionParams& params) const {
          p.sslMode == params.sslMode && p.passFile == params.passFile;
 }
 
+bool ReadAheadThread::Unavailable() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return unavailable_;
+}
+
 void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::Database&)> start,
                            std::function<void()> finish, std::chrono::milliseconds idleClose) {
   db::Session session(params);

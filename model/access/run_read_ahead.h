@@ -80,6 +80,8 @@ class ReadAheadThread {
   void CheckSession();
   // Whether the connection was opened from `params` (the same database).
   bool Serves(const db::ConnectionParams& params) const;
+  // Whether the connection could not be opened at the start.
+  bool Unavailable();
 
  private:
   void Loop(db::ConnectionParams params, std::function<void(db::Database&)> start, std::function<void()> finish,

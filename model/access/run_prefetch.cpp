@@ -1,6 +1,7 @@
 #include "model/access/run_prefetch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -534,6 +535,11 @@ std::function<void(db::Database&, std::size_t)>& ReadAheadHook() {
 // a server process.
 constexpr std::chrono::minutes kReaderIdleClose{10};
 
+std::atomic<std::int64_t>& ReaderIdleCloseMs() {
+  static std::atomic<std::int64_t> ms{std::chrono::duration_cast<std::chrono::milliseconds>(kReaderIdleClose).count()};
+  return ms;
+}
+
 // Gives p's run a reader. On PostgreSQL the reader of the thread's last run
 // on the same database is taken again: a new session starts with an empty
 // statement cache and a server process whose caches are cold, which made
@@ -557,10 +563,10 @@ void JoinReader(Prefetch& p) {
     // each job brings the selection of its run.
     p.reader = std::make_unique<ReadAheadThread>(
         std::move(params), [](db::Database&) {}, [] { CloseRunPrefetch(); },
-        p.keepReader ? std::chrono::duration_cast<std::chrono::milliseconds>(kReaderIdleClose)
-                     : std::chrono::milliseconds::zero());
+        p.keepReader ? std::chrono::milliseconds(ReaderIdleCloseMs().load()) : std::chrono::milliseconds::zero());
   } else {
     p.reader->CheckSession();
+    if (p.keepReader) p.reader->SetIdleClose(std::chrono::milliseconds(ReaderIdleCloseMs().load()));
   }
   auto selection = std::make_shared<ReaderSelection>();
   selection->order = p.order;
@@ -721,6 +727,8 @@ RunReadAhead RunPrefetchReadAhead() { return State().readAhead; }
 namespace run_prefetch_detail {
 
 void SetReadAheadHook(std::function<void(db::Database&, std::size_t)> hook) { ReadAheadHook() = std::move(hook); }
+
+void SetReaderIdleClose(std::chrono::milliseconds idle) { ReaderIdleCloseMs() = idle.count(); }
 
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {

@@ -47,6 +47,7 @@
 // that opened it; other threads read the tables.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -152,6 +153,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 // For tests: runs on the reader thread before each statement it reads
 // ahead, with its connection and the chunk (empty: nothing).
 void SetReadAheadHook(std::function<void(db::Database&, std::size_t chunk)> hook);
+// For tests: how long a reader kept for the next run waits without work
+// before it gives its session back; from the next prefetch that reads ahead.
+void SetReaderIdleClose(std::chrono::milliseconds idle);
 
 template <class Record>
 class RecordSlices final : public EmployeeSlices {

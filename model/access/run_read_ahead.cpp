@@ -23,9 +23,9 @@ std::atomic<std::int64_t> jobsTaken{0};
 
 ReadAheadThread::ReadAheadThread(db::ConnectionParams params, std::function<void(db::Database&)> start,
                                  std::function<void()> finish, std::chrono::milliseconds idleClose)
-    : params_(params) {
-  thread_ = std::thread([this, params = std::move(params), start = std::move(start), finish = std::move(finish),
-                         idleClose]() mutable { Loop(std::move(params), start, finish, idleClose); });
+    : params_(params), idleClose_(idleClose) {
+  thread_ = std::thread([this, params = std::move(params), start = std::move(start),
+                         finish = std::move(finish)]() mutable { Loop(std::move(params), start, finish); });
 }
 
 ReadAheadThread::~ReadAheadThread() {
@@ -99,8 +99,16 @@ bool ReadAheadThread::Unavailable() {
   return unavailable_;
 }
 
+void ReadAheadThread::SetIdleClose(std::chrono::milliseconds idle) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idleClose_ = idle;
+  }
+  changed_.notify_all();
+}
+
 void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::Database&)> start,
-                           std::function<void()> finish, std::chrono::milliseconds idleClose) {
+                           std::function<void()> finish) {
   db::Session session(params);
   db::Database reader(session, params.database);
   try {
@@ -143,8 +151,8 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
   std::unique_lock<std::mutex> lock(mutex_);
   const auto ready = [this] { return stopping_ || !queue_.empty(); };
   for (;;) {
-    if (idleClose > std::chrono::milliseconds::zero() && reader.Connected()) {
-      if (!changed_.wait_for(lock, idleClose, ready)) {
+    if (idleClose_ > std::chrono::milliseconds::zero() && reader.Connected()) {
+      if (!changed_.wait_for(lock, idleClose_, ready)) {
         // Idle long enough: the session goes back until the next job.
         lock.unlock();
         finish();

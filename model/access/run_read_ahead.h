@@ -82,10 +82,12 @@ class ReadAheadThread {
   bool Serves(const db::ConnectionParams& params) const;
   // Whether the connection could not be opened at the start.
   bool Unavailable();
+  // How long the thread waits without work before it gives its connection
+  // back (zero: it keeps it); from its next wait on.
+  void SetIdleClose(std::chrono::milliseconds idle);
 
  private:
-  void Loop(db::ConnectionParams params, std::function<void(db::Database&)> start, std::function<void()> finish,
-            std::chrono::milliseconds idleClose);
+  void Loop(db::ConnectionParams params, std::function<void(db::Database&)> start, std::function<void()> finish);
 
   const db::ConnectionParams params_;
   std::mutex mutex_;
@@ -95,6 +97,7 @@ class ReadAheadThread {
   bool unavailable_ = false;  // the connection could not be opened
   bool running_ = false;      // a job is running
   bool checkSession_ = false;
+  std::chrono::milliseconds idleClose_;
   std::thread thread_;
 };
 

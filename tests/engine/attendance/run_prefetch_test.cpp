@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -362,6 +364,23 @@ TEST_P(RunPrefetchTest, EachRunReadsAheadWhatTheTablesHoldThen) {
     AdminExec("SELECT pg_terminate_backend(" + firstSession + ", 5000)");  // waits for it to end
     EXPECT_EQ(run(), expected);
     EXPECT_NE(readerSession, firstSession);
+
+    // Left without work, the reader gives its session back; the next run
+    // opens one again.
+    run_prefetch_detail::SetReaderIdleClose(std::chrono::milliseconds(20));
+    EXPECT_EQ(run(), expected);
+    const std::string idleSession = readerSession;
+    const auto sessionOpen = [&] {
+      db::Query q(Data());
+      q.SetSQL("SELECT count(*) AS n FROM pg_stat_activity WHERE pid = " + idleSession);
+      q.Open();
+      return q.AsInt("n") != 0;
+    };
+    for (int i = 0; i < 200 && sessionOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(sessionOpen());
+    run_prefetch_detail::SetReaderIdleClose(std::chrono::minutes(10));
+    EXPECT_EQ(run(), expected);
+    EXPECT_NE(readerSession, idleSession);
   }
   run_prefetch_detail::SetReadAheadHook({});
   SetRunPrefetchReadAhead(RunReadAhead::ByEngine);

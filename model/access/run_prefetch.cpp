@@ -1,7 +1,9 @@
 #include "model/access/run_prefetch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -72,9 +74,18 @@ struct RowsByRecNo {
 
 struct Prefetch;
 
+// The selection as a run hands it to its reader: the reader's prefetch
+// takes it over with the first job of the run.
+struct ReaderSelection {
+  std::vector<std::int32_t> order;
+  std::unordered_map<std::int32_t, std::size_t> position;
+  std::size_t chunkSize = 0;
+};
+
 // A batch statement read for the next chunk on the reader thread.
 class BatchJob final : public ReadAheadJob {
  public:
+  std::shared_ptr<const ReaderSelection> selection;
   std::size_t chunk = 0;
   BatchStatement statement;
   std::vector<std::pair<std::string, Value>> params;
@@ -90,6 +101,7 @@ class BatchJob final : public ReadAheadJob {
 // The rows by RecNo of a per-employee table, read for the next chunk.
 class RecNoJob final : public ReadAheadJob {
  public:
+  std::shared_ptr<const ReaderSelection> selection;
   std::size_t chunk = 0;
   std::string sql;
   std::shared_ptr<const RowsByRecNo> rows;
@@ -115,7 +127,13 @@ struct Prefetch {
   // statement; the jobs it read (or reads) for the chunk held and for the
   // next one, by batch key or statement.
   RunReadAhead readAhead = RunReadAhead::ByEngine;  // the thread's setting, kept across Close
+  // On PostgreSQL the reader outlives the prefetch (see JoinReader).
   std::unique_ptr<ReadAheadThread> reader;
+  bool keepReader = false;
+  std::shared_ptr<const ReaderSelection> readerSelection;  // this prefetch's, once the reader has a job
+  // On the reader thread: the selection its prefetch holds (held, so that
+  // a later run's selection cannot come at the same address).
+  std::shared_ptr<const ReaderSelection> heldSelection;
   std::unordered_map<std::string, std::shared_ptr<BatchJob>> heldBatchJobs, nextBatchJobs;
   std::unordered_map<std::string, std::shared_ptr<RecNoJob>> heldRecNoJobs, nextRecNoJobs;
 };
@@ -512,25 +530,75 @@ std::function<void(db::Database&, std::size_t)>& ReadAheadHook() {
   return hook;
 }
 
-std::unique_ptr<ReadAheadThread> MakeReader(const Prefetch& p) {
+// A reader whose session ends this long after its last job: Runwatch
+// recalculates every few minutes, and a session kept longer would only hold
+// a server process.
+constexpr std::chrono::minutes kReaderIdleClose{10};
+
+std::atomic<std::int64_t>& ReaderIdleCloseMs() {
+  static std::atomic<std::int64_t> ms{std::chrono::duration_cast<std::chrono::milliseconds>(kReaderIdleClose).count()};
+  return ms;
+}
+
+// Gives p's run a reader. On PostgreSQL the reader of the thread's last run
+// on the same database is taken again: a new session starts with an empty
+// statement cache and a server process whose caches are cold, which made
+// its reads take longer than the run's own. It is checked at the start of
+// each run (a session the server ended is opened again) and ends with the
+// thread, with a run on another database, or when idle (kReaderIdleClose).
+// On SQLite it ends with the prefetch: a connection kept open there would
+// keep the file in use between runs, where an exclusive open must be the
+// only one.
+void JoinReader(Prefetch& p) {
   db::ConnectionParams params = p.db->Conn().Params();
   params.exclusive = false;
   params.createIfMissing = false;
   params.timeoutMs = params.timeoutMs <= 0 ? kReaderTimeoutMs : std::min(params.timeoutMs, kReaderTimeoutMs);
-  // The reader thread answers its own decoders' look-ups through a prefetch
-  // of its own over the same selection, on its own connection.
-  auto start = [order = p.order, position = p.position, chunkSize = p.chunkSize](db::Database& reader) {
-    Prefetch& r = State();
-    r.active = true;
-    r.db = &reader;
-    r.selectionRead = true;
-    r.order = order;
-    r.position = position;
-    r.chunkSize = chunkSize;
-    r.readAhead = RunReadAhead::Never;
-  };
-  return std::make_unique<ReadAheadThread>(std::move(params), std::move(start), [] { CloseRunPrefetch(); });
+  p.keepReader = params.engine == db::Engine::PostgreSQL;
+  // A reader that could not connect is tried again with each run.
+  if (p.reader && (!p.reader->Serves(params) || p.reader->Unavailable())) p.reader.reset();
+  if (!p.reader) {
+    // The reader thread answers its own decoders' look-ups through a
+    // prefetch of its own over the same selection, on its own connection;
+    // each job brings the selection of its run.
+    p.reader = std::make_unique<ReadAheadThread>(
+        std::move(params), [](db::Database&) {}, [] { CloseRunPrefetch(); },
+        p.keepReader ? std::chrono::milliseconds(ReaderIdleCloseMs().load()) : std::chrono::milliseconds::zero());
+  } else {
+    p.reader->CheckSession();
+    if (p.keepReader) p.reader->SetIdleClose(std::chrono::milliseconds(ReaderIdleCloseMs().load()));
+  }
+  auto selection = std::make_shared<ReaderSelection>();
+  selection->order = p.order;
+  selection->position = p.position;
+  selection->chunkSize = p.chunkSize;
+  p.readerSelection = std::move(selection);
 }
+
+// On the reader thread: makes its prefetch the one of the job's run (a new
+// run starts it afresh: master look-ups are answered anew in each run).
+// False when the reader's database is not the one the job runs on.
+bool TakeSelection(db::Database& reader, const std::shared_ptr<const ReaderSelection>& selection) {
+  Prefetch& r = State();
+  if (r.heldSelection == selection && r.db == &reader) return true;
+  CloseRunPrefetch();
+  if (!reader.Connected()) return false;
+  r.active = true;
+  r.db = &reader;
+  r.selectionRead = true;
+  r.order = selection->order;
+  r.position = selection->position;
+  r.chunkSize = selection->chunkSize;
+  r.readAhead = RunReadAhead::Never;
+  r.heldSelection = selection;
+  return true;
+}
+
+// Frees what the reader's prefetch holds of the run before.
+class ReleaseJob final : public ReadAheadJob {
+ public:
+  void Run(db::Database&) override { CloseRunPrefetch(); }
+};
 
 // Whether the statement `text` may be read for the chunk after p's.
 bool MayReadAhead(Prefetch& p, const std::string& text) {
@@ -541,7 +609,7 @@ bool MayReadAhead(Prefetch& p, const std::string& text) {
   if (text.find('#') != std::string::npos) return false;
   // Rows the run wrote and has not committed the reader would not see.
   if (p.db->Exclusive() || p.db->InTransaction()) return false;
-  if (!p.reader) p.reader = MakeReader(p);
+  if (!p.readerSelection) JoinReader(p);
   return true;
 }
 
@@ -566,6 +634,7 @@ void ReadBatchAhead(Prefetch& p, const std::string& key, const BatchStatement& s
                     const SliceBuilder& builder) {
   if (p.nextBatchJobs.count(key) != 0 || !MayReadAhead(p, statement.text)) return;
   auto job = std::make_shared<BatchJob>();
+  job->selection = p.readerSelection;
   job->chunk = p.chunk + 1;
   job->statement = statement;
   job->params = std::move(params);
@@ -578,6 +647,7 @@ void ReadBatchAhead(Prefetch& p, const std::string& key, const BatchStatement& s
 void ReadRecNoAhead(Prefetch& p, const std::string& sql) {
   if (p.nextRecNoJobs.count(sql) != 0 || !MayReadAhead(p, sql)) return;
   auto job = std::make_shared<RecNoJob>();
+  job->selection = p.readerSelection;
   job->chunk = p.chunk + 1;
   job->sql = sql;
   p.nextRecNoJobs.emplace(sql, job);
@@ -585,16 +655,16 @@ void ReadRecNoAhead(Prefetch& p, const std::string& sql) {
 }
 
 void BatchJob::Run(db::Database& reader) {
+  if (!TakeSelection(reader, selection)) return;
   Prefetch& r = State();  // the reader thread's
-  if (r.db != &reader) return;
   EnterChunk(r, chunk);
   if (ReadAheadHook()) ReadAheadHook()(reader, chunk);
   if (FetchBatch(r, statement, params, employeeColumn, *builder, slices) != Fetched::Rows) slices.reset();
 }
 
 void RecNoJob::Run(db::Database& reader) {
+  if (!TakeSelection(reader, selection)) return;
   Prefetch& r = State();  // the reader thread's
-  if (r.db != &reader) return;
   EnterChunk(r, chunk);
   if (ReadAheadHook()) ReadAheadHook()(reader, chunk);
   std::shared_ptr<const RowsByRecNo>& own = r.rowsByRecNo[sql];
@@ -617,7 +687,16 @@ void OpenRunPrefetch() {
 
 void CloseRunPrefetch() {
   Prefetch& p = State();
-  p.reader.reset();  // drops what it has not started and waits for the rest
+  if (p.reader && p.keepReader) {
+    // Kept for the next run: nothing of this one runs on after it, and
+    // what the reader holds of it goes.
+    p.reader->Settle();
+    p.reader->Post(std::make_shared<ReleaseJob>());
+  } else {
+    p.reader.reset();  // drops what it has not started and waits for the rest
+  }
+  p.readerSelection.reset();
+  p.heldSelection.reset();
   p.heldBatchJobs.clear();
   p.nextBatchJobs.clear();
   p.heldRecNoJobs.clear();
@@ -648,6 +727,8 @@ RunReadAhead RunPrefetchReadAhead() { return State().readAhead; }
 namespace run_prefetch_detail {
 
 void SetReadAheadHook(std::function<void(db::Database&, std::size_t)> hook) { ReadAheadHook() = std::move(hook); }
+
+void SetReaderIdleClose(std::chrono::milliseconds idle) { ReaderIdleCloseMs() = idle.count(); }
 
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {

@@ -33,7 +33,10 @@
 // would be missing from the reader's rows. The run writes no table that the
 // prefetch reads. An error on the reader meets the run when it takes the
 // chunk's batch, as the same error reading in place would; when the second
-// connection cannot be opened, the run reads in place.
+// connection cannot be opened, the run reads in place. On PostgreSQL the
+// reader stays with the thread for its next prefetch on the same database
+// (a new session starts cold: statements prepared afresh, the server's
+// caches empty); each prefetch still reads what the tables hold then.
 //
 // The rows are those of the moment they were fetched, like the rule caches:
 // a change in the tables while the prefetch is open is seen only after the
@@ -44,6 +47,7 @@
 // that opened it; other threads read the tables.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -149,6 +153,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 // For tests: runs on the reader thread before each statement it reads
 // ahead, with its connection and the chunk (empty: nothing).
 void SetReadAheadHook(std::function<void(db::Database&, std::size_t chunk)> hook);
+// For tests: how long a reader kept for the next run waits without work
+// before it gives its session back; from the next prefetch that reads ahead.
+void SetReaderIdleClose(std::chrono::milliseconds idle);
 
 template <class Record>
 class RecordSlices final : public EmployeeSlices {

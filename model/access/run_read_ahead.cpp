@@ -22,7 +22,8 @@ std::atomic<std::int64_t> jobsTaken{0};
 }  // namespace
 
 ReadAheadThread::ReadAheadThread(db::ConnectionParams params, std::function<void(db::Database&)> start,
-                                 std::function<void()> finish) {
+                                 std::function<void()> finish, std::chrono::milliseconds idleClose)
+    : params_(params), idleClose_(idleClose) {
   thread_ = std::thread([this, params = std::move(params), start = std::move(start),
                          finish = std::move(finish)]() mutable { Loop(std::move(params), start, finish); });
 }
@@ -73,6 +74,39 @@ void ReadAheadThread::DropQueued() {
   changed_.notify_all();
 }
 
+void ReadAheadThread::Settle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (const auto& job : queue_) job->stage_ = ReadAheadJob::Stage::Dropped;
+  queue_.clear();
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return !running_; });
+}
+
+void ReadAheadThread::CheckSession() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  checkSession_ = true;
+}
+
+bool ReadAheadThread::Serves(const db::ConnectionParams& params) const {
+  const db::ConnectionParams& p = params_;
+  return p.engine == params.engine && p.database == params.database && p.folder == params.folder &&
+         p.host == params.host && p.port == params.port && p.socketDir == params.socketDir && p.user == params.user &&
+         p.sslMode == params.sslMode && p.passFile == params.passFile;
+}
+
+bool ReadAheadThread::Unavailable() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return unavailable_;
+}
+
+void ReadAheadThread::SetIdleClose(std::chrono::milliseconds idle) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idleClose_ = idle;
+  }
+  changed_.notify_all();
+}
+
 void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::Database&)> start,
                            std::function<void()> finish) {
   db::Session session(params);
@@ -91,16 +125,55 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
   // Whatever a job reads without naming its database reads the reader's.
   db::SetThreadMainDatabase(&reader);
   start(reader);
+  // Opens the session again when it is closed or, asked to check it, no
+  // longer answers (the server ended it, the database was dropped). A
+  // session that cannot be opened leaves the jobs to fail on it: the run
+  // then reads in place.
+  const auto reopen = [&](bool check) {
+    bool alive = reader.Connected();
+    if (alive && check) {
+      try {
+        alive = reader.Conn().Alive();
+      } catch (const std::exception&) {
+        alive = false;
+      }
+    }
+    if (alive) return;
+    finish();
+    reader.Close();
+    try {
+      reader.Open();
+      start(reader);
+    } catch (const std::exception&) {
+      reader.Close();
+    }
+  };
   std::unique_lock<std::mutex> lock(mutex_);
+  const auto ready = [this] { return stopping_ || !queue_.empty(); };
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (idleClose_ > std::chrono::milliseconds::zero() && reader.Connected()) {
+      if (!changed_.wait_for(lock, idleClose_, ready)) {
+        // Idle long enough: the session goes back until the next job.
+        lock.unlock();
+        finish();
+        reader.Close();
+        lock.lock();
+        continue;
+      }
+    } else {
+      changed_.wait(lock, ready);
+    }
     if (stopping_) break;
     std::shared_ptr<ReadAheadJob> job = std::move(queue_.front());
     queue_.pop_front();
     job->stage_ = ReadAheadJob::Stage::Running;
+    running_ = true;
+    const bool check = checkSession_;
+    checkSession_ = false;
     lock.unlock();
     const db::StatementClockReading before = db::ThreadStatementClock();
     try {
+      reopen(check);
       job->Run(reader);
     } catch (...) {
       job->error = std::current_exception();
@@ -111,6 +184,7 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     readerStatements += job->statements;
     lock.lock();
     job->stage_ = ReadAheadJob::Stage::Done;
+    running_ = false;
     changed_.notify_all();
   }
   lock.unlock();

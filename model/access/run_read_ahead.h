@@ -12,7 +12,12 @@
 // answers false: the run then reads in place, as without the thread.
 //
 // The thread ends with its owner: queued jobs are dropped, a running one
-// finishes its statement first.
+// finishes its statement first. An owner that keeps the thread from one
+// batch to the next (so that its session and statement cache stay warm)
+// asks for a check of the session at the start of each batch
+// (CheckSession): a session the server ended is opened again before the
+// next job. A thread left idle for `idleClose` gives its connection back
+// and opens it again with the next job.
 #pragma once
 
 #include <chrono>
@@ -56,7 +61,8 @@ class ReadAheadThread {
   // `start` runs on the thread once its connection is open, `finish` before
   // the connection closes (they set up and drop what the jobs read through).
   ReadAheadThread(db::ConnectionParams params, std::function<void(db::Database&)> start,
-                  std::function<void()> finish);
+                  std::function<void()> finish,
+                  std::chrono::milliseconds idleClose = std::chrono::milliseconds::zero());
   ~ReadAheadThread();
   ReadAheadThread(const ReadAheadThread&) = delete;
   ReadAheadThread& operator=(const ReadAheadThread&) = delete;
@@ -67,15 +73,31 @@ class ReadAheadThread {
   bool Await(ReadAheadJob& job);
   // Drops the jobs not yet started (the run went elsewhere).
   void DropQueued();
+  // Drops the jobs not yet started and waits for the one running.
+  void Settle();
+  // Before its next job the thread makes sure its session still answers,
+  // and opens it again when it does not.
+  void CheckSession();
+  // Whether the connection was opened from `params` (the same database).
+  bool Serves(const db::ConnectionParams& params) const;
+  // Whether the connection could not be opened at the start.
+  bool Unavailable();
+  // How long the thread waits without work before it gives its connection
+  // back (zero: it keeps it); from its next wait on.
+  void SetIdleClose(std::chrono::milliseconds idle);
 
  private:
   void Loop(db::ConnectionParams params, std::function<void(db::Database&)> start, std::function<void()> finish);
 
+  const db::ConnectionParams params_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<ReadAheadJob>> queue_;
   bool stopping_ = false;
   bool unavailable_ = false;  // the connection could not be opened
+  bool running_ = false;      // a job is running
+  bool checkSession_ = false;
+  std::chrono::milliseconds idleClose_;
   std::thread thread_;
 };
 

@@ -30,10 +30,7 @@ void ReadRound(const db::Query& q, const char* step, const char* threshold, tObR
 
 }  // namespace
 
-bool ReadZeitprofilEintrag(tZeitprofilEintrag& e, std::int32_t recNo) {
-  if (recNo == 0) return false;
-  db::Query q(ModelDatabase(nullptr));
-  if (!OpenRow(q, "tbl_zeitprof_entry", recNo)) return false;
+void CopyZeitprofilEintrag(const db::Query& q, tZeitprofilEintrag& e) {
   e.ProfID = q.AsInt("ProfID");
   e.Bezeichnung = ReadText(q, "Bezeichnung");
   e.Typ = static_cast<std::uint8_t>(q.AsInt("Typ"));
@@ -50,6 +47,66 @@ bool ReadZeitprofilEintrag(tZeitprofilEintrag& e, std::int32_t recNo) {
   ReadRange(q, "KernVon", "KernBis", e.Kern);
   e.KeinRahmen = q.AsBool("KeinRahmen");
   e.KeinKern = q.AsBool("KeinKern");
+}
+
+void CopyPausenprofilEintrag(const db::Query& q, tPausenprofilEintrag& e) {
+  e.ProfID = q.AsInt("ProfID");
+  e.Bezeichnung = ReadText(q, "Bezeichnung");
+  e.pTyp = static_cast<std::uint8_t>(q.AsInt("pTyp"));
+  e.zTyp = static_cast<std::uint8_t>(q.AsInt("zTyp"));
+  e.AbSchwelle = q.AsBool("AbSchwelle");
+  ReadTimeOfDay(q, "Von", e.Von);
+  ReadTimeOfDay(q, "Bis", e.Bis);
+  e.Ab = ReadHoursAsMinutes(q, "Ab");
+  e.Dauer = ReadHoursAsMinutes(q, "Dauer");
+  e.Maximal = ReadHoursAsMinutes(q, "Maximal");
+  e.Schwelle = ReadHoursAsMinutes(q, "Schwelle");
+  e.MinLaenge = ReadHoursAsMinutes(q, "MinLaenge");
+  e.Folgetag = q.AsBool("Folgetag");
+  e.Lohnart = q.AsInt("Lohnart");
+  e.Normal = q.AsBool("Normal");
+  e.Feiertags = q.AsBool("Feiertags");
+  e.Exklusiv = q.AsBool("Exklusiv");
+}
+
+void CopyBewertprofilEintrag(const db::Query& q, tBewertprofilEintrag& e) {
+  e.ProfID = q.AsInt("ProfID");
+  e.Bezeichnung = ReadText(q, "Bezeichnung");
+  e.Typ = static_cast<std::uint8_t>(q.AsInt("Typ"));
+  ReadTimeOfDay(q, "Von", e.Von);
+  ReadTimeOfDay(q, "Bis", e.Bis);
+  e.Ab = ReadHoursAsMinutes(q, "Ab");
+  e.Maximal = ReadHoursAsMinutes(q, "Maximal");
+  e.Laenge = ReadHoursAsMinutes(q, "Laenge");
+  e.Folgetag = q.AsBool("Folgetag");
+  e.Normal = q.AsBool("Normal");
+  e.Feiertags = q.AsBool("Feiertags");
+  e.FStufe = q.AsInt("FStufe");
+  e.Schwelle = ReadHoursAsMinutes(q, "Schwelle");
+  e.AbSchwelle = q.AsBool("AbSchwelle");
+  e.BisSchwelle = q.AsBool("BisSchwelle");
+  e.Gen = q.AsBool("Gen");
+  e.Lohnart = q.AsInt("Lohnart");
+  e.Konto = q.AsInt("Konto");
+  e.UseWennVoll = q.AsBool("UseWennVoll");
+  e.WennVollKto = q.AsInt("WennVollKto");
+  e.Exklusiv = q.AsBool("Exklusiv");
+  e.UseWeek = q.AsBool("UseWeek");
+  e.WeekMo = q.AsBool("WeekMo");
+  e.WeekDi = q.AsBool("WeekDi");
+  e.WeekMi = q.AsBool("WeekMi");
+  e.WeekDo = q.AsBool("WeekDo");
+  e.WeekFr = q.AsBool("WeekFr");
+  e.WeekSa = q.AsBool("WeekSa");
+  e.WeekSo = q.AsBool("WeekSo");
+  e.Faktor = q.AsDouble("Faktor");
+}
+
+bool ReadZeitprofilEintrag(tZeitprofilEintrag& e, std::int32_t recNo) {
+  if (recNo == 0) return false;
+  db::Query q(ModelDatabase(nullptr));
+  if (!OpenRow(q, "tbl_zeitprof_entry", recNo)) return false;
+  CopyZeitprofilEintrag(q, e);
   return true;
 }
 
@@ -92,23 +149,7 @@ bool ReadPausenprofilEintrag(tPausenprofilEintrag& e, std::int32_t recNo) {
   if (recNo == 0) return false;
   db::Query q(ModelDatabase(nullptr));
   if (!OpenRow(q, "tbl_pausprof_entry", recNo)) return false;
-  e.ProfID = q.AsInt("ProfID");
-  e.Bezeichnung = ReadText(q, "Bezeichnung");
-  e.pTyp = static_cast<std::uint8_t>(q.AsInt("pTyp"));
-  e.zTyp = static_cast<std::uint8_t>(q.AsInt("zTyp"));
-  e.AbSchwelle = q.AsBool("AbSchwelle");
-  ReadTimeOfDay(q, "Von", e.Von);
-  ReadTimeOfDay(q, "Bis", e.Bis);
-  e.Ab = ReadHoursAsMinutes(q, "Ab");
-  e.Dauer = ReadHoursAsMinutes(q, "Dauer");
-  e.Maximal = ReadHoursAsMinutes(q, "Maximal");
-  e.Schwelle = ReadHoursAsMinutes(q, "Schwelle");
-  e.MinLaenge = ReadHoursAsMinutes(q, "MinLaenge");
-  e.Folgetag = q.AsBool("Folgetag");
-  e.Lohnart = q.AsInt("Lohnart");
-  e.Normal = q.AsBool("Normal");
-  e.Feiertags = q.AsBool("Feiertags");
-  e.Exklusiv = q.AsBool("Exklusiv");
+  CopyPausenprofilEintrag(q, e);
   return true;
 }
 
@@ -126,36 +167,7 @@ bool ReadBewertprofilEintrag(tBewertprofilEintrag& e, std::int32_t recNo) {
   if (recNo <= 0) return false;
   db::Query q(ModelDatabase(nullptr));
   if (!OpenRow(q, "tbl_bewprof_entry", recNo)) return false;
-  e.ProfID = q.AsInt("ProfID");
-  e.Bezeichnung = ReadText(q, "Bezeichnung");
-  e.Typ = static_cast<std::uint8_t>(q.AsInt("Typ"));
-  ReadTimeOfDay(q, "Von", e.Von);
-  ReadTimeOfDay(q, "Bis", e.Bis);
-  e.Ab = ReadHoursAsMinutes(q, "Ab");
-  e.Maximal = ReadHoursAsMinutes(q, "Maximal");
-  e.Laenge = ReadHoursAsMinutes(q, "Laenge");
-  e.Folgetag = q.AsBool("Folgetag");
-  e.Normal = q.AsBool("Normal");
-  e.Feiertags = q.AsBool("Feiertags");
-  e.FStufe = q.AsInt("FStufe");
-  e.Schwelle = ReadHoursAsMinutes(q, "Schwelle");
-  e.AbSchwelle = q.AsBool("AbSchwelle");
-  e.BisSchwelle = q.AsBool("BisSchwelle");
-  e.Gen = q.AsBool("Gen");
-  e.Lohnart = q.AsInt("Lohnart");
-  e.Konto = q.AsInt("Konto");
-  e.UseWennVoll = q.AsBool("UseWennVoll");
-  e.WennVollKto = q.AsInt("WennVollKto");
-  e.Exklusiv = q.AsBool("Exklusiv");
-  e.UseWeek = q.AsBool("UseWeek");
-  e.WeekMo = q.AsBool("WeekMo");
-  e.WeekDi = q.AsBool("WeekDi");
-  e.WeekMi = q.AsBool("WeekMi");
-  e.WeekDo = q.AsBool("WeekDo");
-  e.WeekFr = q.AsBool("WeekFr");
-  e.WeekSa = q.AsBool("WeekSa");
-  e.WeekSo = q.AsBool("WeekSo");
-  e.Faktor = q.AsDouble("Faktor");
+  CopyBewertprofilEintrag(q, e);
   return true;
 }
 

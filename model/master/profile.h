@@ -15,6 +15,10 @@
 
 namespace kalvex {
 
+namespace db {
+class Query;
+}  // namespace db
+
 // One time section of a time profile (tbl_zeitprof_entry).
 class tZeitprofilEintrag {
  public:
@@ -191,5 +195,12 @@ bool ReadPausenprofilEintrag(tPausenprofilEintrag& entry, std::int32_t recNo);
 bool ReadPausenprofil(tPausenprofil& profile, std::int32_t recNo);
 bool ReadBewertprofilEintrag(tBewertprofilEintrag& entry, std::int32_t recNo);
 bool ReadBewertprofil(tBewertprofil& profile, std::int32_t recNo);
+
+// The columns of the current row of a query on the entry's table ("SELECT
+// *") into the entry, as the entry readers above fill it: for readers that
+// take all entries of a profile in one statement.
+void CopyZeitprofilEintrag(const db::Query& q, tZeitprofilEintrag& entry);
+void CopyPausenprofilEintrag(const db::Query& q, tPausenprofilEintrag& entry);
+void CopyBewertprofilEintrag(const db::Query& q, tBewertprofilEintrag& entry);
 
 }  // namespace kalvex

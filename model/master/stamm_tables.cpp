@@ -10,14 +10,16 @@ namespace kalvex {
 
 std::string GetZeitkontoBezeichnung(std::int32_t nummer, db::Database* db) {
   if (nummer <= 0) return {};
+  // The few accounts' names in one statement, answered once per batch: a
+  // run asks for each account's name in turn.
   db::Query q(ModelDatabase(db));
   q.Add("SELECT RecNo,Nummer,Bezeichnung FROM tbl_stamm_zkto");
-  q.Add(" WHERE Nummer = :Nummer");
   q.Add(kOrderByRecNo);
-  q.ParamByName("Nummer") = nummer;
-  q.Open();
-  if (q.IsEmpty()) return "Zeitkonto " + std::to_string(nummer);
-  return ReadText(q, "Bezeichnung");
+  OpenMasterLookup(q);
+  for (; !q.Eof(); q.Next()) {
+    if (q.AsInt("Nummer") == nummer) return ReadText(q, "Bezeichnung");  // Nummer is unique
+  }
+  return "Zeitkonto " + std::to_string(nummer);
 }
 
 std::int32_t GetZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db) {

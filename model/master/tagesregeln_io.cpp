@@ -27,7 +27,7 @@ std::int32_t GetTagesregelnRecNoByNummer(std::int32_t nummer) {
   q.Add(" WHERE Nummer = :Nummer");
   q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = nummer;
-  q.Open();
+  OpenMasterLookup(q);
   return q.IsEmpty() ? 0 : q.AsInt("RecNo");
 }
 
@@ -124,38 +124,40 @@ void FillWerte(tTagesregeln_Werte& w, const tBewertprofilEintrag& e) {
   w.SetFaktor(e.Faktor);
 }
 
-// The RecNo values of a profile's entries in the order the rule numbers its
-// slots. NULL times sort first on both engines; RecNo settles equal times.
-std::vector<std::int32_t> EntryRecNos(const char* table, std::int32_t profID, bool byFolgetag) {
-  db::Database& database = ModelDatabase(nullptr);
-  const db::Dialect d = database.GetDialect();
-  db::Query q(database);
-  q.Add(std::string("SELECT ProfID,RecNo FROM ") + table);
+// Opens the entries of a profile in the order the rule numbers its slots,
+// whole rows in one statement. NULL times sort first on both engines;
+// RecNo settles equal times.
+void OpenEntries(db::Query& q, const char* table, std::int32_t profID, bool byFolgetag) {
+  const db::Dialect d = q.GetDatabase()->GetDialect();
+  q.Add(std::string("SELECT * FROM ") + table);
   q.Add(" WHERE ProfID = :ProfID");
   q.Add(" ORDER BY " + (byFolgetag ? d.SortKey("Folgetag") + "," : std::string()) + d.SortKey("Von") + "," +
         d.SortKey("Bis") + ",RecNo");
   q.ParamByName("ProfID") = profID;
   q.Open();
-  std::vector<std::int32_t> recNos;
-  recNos.reserve(q.RecordCount());
-  for (; !q.Eof(); q.Next()) recNos.push_back(q.AsInt("RecNo"));
-  return recNos;
 }
 
-// Fills slots 1..High of the array from the entries; answers how many
-// entries found no slot. An entry that cannot be read leaves its slot cleared.
-template <class Entry, class Slots, class ReadFn, class FillFn>
-int FillSlots(const std::vector<std::int32_t>& recNos, Slots& slots, ReadFn read, FillFn fill) {
+// Fills slots 1..High of the array from the entries of a profile; answers
+// how many entries found no slot. An entry with no valid RecNo takes its
+// slot and leaves it cleared, as reading it by that RecNo would.
+template <class Entry, class Slots, class CopyFn, class FillFn>
+int FillSlots(const char* table, std::int32_t profID, bool byFolgetag, bool recNoAboveZero, Slots& slots,
+              CopyFn copy, FillFn fill) {
+  db::Query q(ModelDatabase(nullptr));
+  OpenEntries(q, table, profID, byFolgetag);
   int slot = 0;
   int dropped = 0;
-  for (const std::int32_t recNo : recNos) {
+  for (; !q.Eof(); q.Next()) {
     ++slot;
     if (slot > Slots::High) {
       ++dropped;
       continue;
     }
+    const std::int32_t recNo = q.AsInt("RecNo");
+    if (recNoAboveZero ? recNo <= 0 : recNo == 0) continue;
     Entry e;
-    if (read(e, recNo)) fill(slots[slot], e);
+    copy(q, e);
+    fill(slots[slot], e);
   }
   return dropped;
 }
@@ -186,12 +188,12 @@ bool ReadTagesregeln(tTagesregeln& r, std::int32_t recNo) {
   r.Bezeichnung = ReadText(q, "Bezeichnung");
   r.Kommentar = ReadText(q, "Kommentar");
 
-  const int droppedA = FillSlots<tZeitprofilEintrag>(EntryRecNos("tbl_zeitprof_entry", zProfID, false),
-                                                     r.Abschnitte, ReadZeitprofilEintrag, FillAbschnitt);
-  const int droppedP = FillSlots<tPausenprofilEintrag>(EntryRecNos("tbl_pausprof_entry", pProfID, true),
-                                                       r.Pausen, ReadPausenprofilEintrag, FillPause);
-  const int droppedW = FillSlots<tBewertprofilEintrag>(EntryRecNos("tbl_bewprof_entry", bProfID, true), r.Werte,
-                                                       ReadBewertprofilEintrag, FillWerte);
+  const int droppedA = FillSlots<tZeitprofilEintrag>("tbl_zeitprof_entry", zProfID, false, false, r.Abschnitte,
+                                                     CopyZeitprofilEintrag, FillAbschnitt);
+  const int droppedP = FillSlots<tPausenprofilEintrag>("tbl_pausprof_entry", pProfID, true, false, r.Pausen,
+                                                       CopyPausenprofilEintrag, FillPause);
+  const int droppedW = FillSlots<tBewertprofilEintrag>("tbl_bewprof_entry", bProfID, true, true, r.Werte,
+                                                       CopyBewertprofilEintrag, FillWerte);
   if (droppedA + droppedP + droppedW > 0) {
     Trace("Tagesregel " + std::to_string(r.Nummer) + " (" + r.Bezeichnung + "): " + std::to_string(droppedA) +
           " Abschnitte, " + std::to_string(droppedP) + " Pausen und " + std::to_string(droppedW) +

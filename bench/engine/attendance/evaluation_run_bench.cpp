@@ -338,6 +338,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
     SetRunPrefetchReadAhead(m == "always" ? RunReadAhead::Always
                                           : m == "never" ? RunReadAhead::Never : RunReadAhead::ByEngine);
   }
+  // KALVEX_BENCH_CHUNK=<employees> sets the prefetch's chunk size.
+  if (const char* chunk = std::getenv("KALVEX_BENCH_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
   runAll();  // the warm-up
   netMinutes = 0;
   dayErrors = 0;

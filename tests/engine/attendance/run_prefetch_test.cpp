@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -299,6 +301,90 @@ TEST_P(RunPrefetchTest, AnErrorOnTheReaderReachesTheRun) {
     SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
     SetRunPrefetchChunkSize(kRunPrefetchChunk);
   }
+}
+
+// The reader of one run stays for the next on the same database on
+// PostgreSQL (its session and statements warm); every run still reads what
+// the tables hold when it reads them, and a session that the server ended
+// between two runs is opened again.
+TEST_P(RunPrefetchTest, EachRunReadsAheadWhatTheTablesHoldThen) {
+  std::vector<tMitarbeiter> staff;
+  ASSERT_TRUE(OpenMitSelTable());
+  for (int i = 0; i < 4; ++i) {
+    staff.push_back(Employee(D(1, 1, 2020), tObDate{}, {{"Nachname", "M" + std::to_string(i)}}));
+    Insert("tbl_abwesenheit", {{"MitID", staff.back().RecNo}, {"Von", DateValue(i + 1, 8, 2024)},
+                               {"Bis", DateValue(i + 1, 8, 2024)}});
+    db::Query select(Data());
+    select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:r, :s)");
+    select.SetParam("r", staff.back().RecNo).SetParam("s", i);
+    select.ExecSQL();
+  }
+  const auto absences = [&](const tMitarbeiter& m) {
+    db::Query q(Data());
+    q.SetSQL("SELECT * FROM tbl_abwesenheit WHERE MitID = :MitID ORDER BY Von, RecNo");
+    q.SetParam("MitID", m.RecNo);
+    OpenForEmployee(q, m.RecNo);
+    std::vector<std::int32_t> seen;
+    for (; !q.Eof(); q.Next()) seen.push_back(q.AsInt("RecNo"));
+    return seen;
+  };
+  std::string readerSession;  // the reader's server process, on PostgreSQL
+  run_prefetch_detail::SetReadAheadHook([&](db::Database& reader, std::size_t) {
+    if (!IsPg()) return;
+    db::Query pid(reader);
+    pid.SetSQL("SELECT pg_backend_pid() AS pid");
+    pid.Open();
+    readerSession = pid.AsString("pid");
+  });
+  SetRunPrefetchChunkSize(2);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
+  // The employees in the selection's order; the last two come from the
+  // reader.
+  const auto run = [&] {
+    ResetReadAheadTallies();
+    OpenRunPrefetch();
+    std::vector<std::vector<std::int32_t>> seen;
+    for (const tMitarbeiter& m : staff) seen.push_back(absences(m));
+    CloseRunPrefetch();
+    EXPECT_GE(ReadAheadTallies().batchesTaken, 1);
+    return seen;
+  };
+  const auto first = run();
+  const std::string firstSession = readerSession;
+  for (const auto& own : first) EXPECT_EQ(own.size(), 1u);
+
+  // A row written between the runs, for an employee of the chunk read ahead.
+  const std::int32_t added = Insert("tbl_abwesenheit", {{"MitID", staff[3].RecNo}, {"Von", DateValue(20, 8, 2024)},
+                                                        {"Bis", DateValue(20, 8, 2024)}});
+  auto expected = first;
+  expected[3].push_back(added);
+  EXPECT_EQ(run(), expected);
+  if (IsPg()) {
+    EXPECT_EQ(readerSession, firstSession);  // the same session
+    AdminExec("SELECT pg_terminate_backend(" + firstSession + ", 5000)");  // waits for it to end
+    EXPECT_EQ(run(), expected);
+    EXPECT_NE(readerSession, firstSession);
+
+    // Left without work, the reader gives its session back; the next run
+    // opens one again.
+    run_prefetch_detail::SetReaderIdleClose(std::chrono::milliseconds(20));
+    EXPECT_EQ(run(), expected);
+    const std::string idleSession = readerSession;
+    const auto sessionOpen = [&] {
+      db::Query q(Data());
+      q.SetSQL("SELECT count(*) AS n FROM pg_stat_activity WHERE pid = " + idleSession);
+      q.Open();
+      return q.AsInt("n") != 0;
+    };
+    for (int i = 0; i < 200 && sessionOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(sessionOpen());
+    run_prefetch_detail::SetReaderIdleClose(std::chrono::minutes(10));
+    EXPECT_EQ(run(), expected);
+    EXPECT_NE(readerSession, idleSession);
+  }
+  run_prefetch_detail::SetReadAheadHook({});
+  SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
+  SetRunPrefetchChunkSize(kRunPrefetchChunk);
 }
 
 // A batch asks the engine for MitID order only when the employee's ORDER BY

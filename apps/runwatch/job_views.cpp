@@ -35,6 +35,12 @@ namespace {
 
 constexpr int kEventsEvery = 10;
 
+// Whether the last page job of this program was an order page that left
+// "##projsel" holding its trees: the next refresh of the order page then
+// most likely finds them there still, and reads its rows before it has
+// made sure of that.
+bool selectionLeftByOrderPage = false;
+
 // The main database as the model sees it (the connection sets it).
 db::Database& MainDb() { return ModelDatabase(nullptr); }
 
@@ -53,6 +59,7 @@ tObDate Today() {
 // range.
 tObDateRange BeginPageJob(JobContext& c, bool recalculate, bool emptySelection = true) {
   const tObDateRange range = JobRange(Today(), JMSettings.CalcRange);
+  selectionLeftByOrderPage = false;
   if (recalculate) RunRecalcJob(range, c.evaluation, c.processEvents);
   db::MemTable& projSel = ProjSelTable();
   projSel.Open();
@@ -82,28 +89,26 @@ double DoubleAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : 
 TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDateTime(); }
 std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
 
-// Makes "##projsel" the orders booked in the range, each with the whole
-// tree of its top order: the trees in the order of their first booked order
-// by RecNo, each node once. The top orders of all booked orders are found
-// together, so the page costs the same few statements for any size of
-// tree; a selection that holds these rows already from the refresh before
-// is kept as it is. Answers the rows selected.
-std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
+// The top orders of the orders booked in the range, each once, in the order
+// of their first booked order by RecNo: their trees are the page's
+// selection. The top orders of all booked orders are found together, so
+// the page costs the same few statements for any size of tree.
+TopOrderTrees BookedTopOrders(const tObDateRange& range) {
   db::Query q(MainDb());
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  return ReplaceWithTopOrderTrees(q,
-                                  "SELECT RecNo AS v, RecNo AS k FROM"
-                                  " (SELECT DISTINCT ProjID AS RecNo FROM"
-                                  "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
-                                  "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                                  "   UNION ALL"
-                                  "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
-                                  "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                                  "   UNION ALL"
-                                  "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
-                                  "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) booked"
-                                  " WHERE RecNo > 0");
+  return TopOrdersOfNodes(q,
+                          "SELECT RecNo AS v, RecNo AS k FROM"
+                          " (SELECT DISTINCT ProjID AS RecNo FROM"
+                          "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                          "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                          "   UNION ALL"
+                          "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                          "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                          "   UNION ALL"
+                          "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                          "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) booked"
+                          " WHERE RecNo > 0");
 }
 
 // The orders with result rows of the kind in the range into the emptied
@@ -268,6 +273,10 @@ std::string MitStatusText(std::int32_t status, const std::vector<std::string>& o
 bool FillProjekteView(JobContext& c, bool recalculate) {
   for (auto& level : c.data.Proj) level.clear();
   c.data.Erg.clear();
+  // A refresh that follows an order page finds the selection as that page
+  // left it, unless a recalculation (which fills it with the orders to
+  // recalculate) or something else changed it.
+  const bool selectionLikelyHeld = selectionLeftByOrderPage && !(recalculate && JMSettings.RunCalc);
   // The selection is replaced below, or kept when it holds those rows.
   const tObDateRange range = BeginPageJob(c, recalculate, false);
   if (!JMSettings.RunShow) {
@@ -275,10 +284,7 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
     return false;
   }
 
-  const std::size_t selected = SelectBookedOrderTrees(range);
-  ProcessEvents(c);
-  if (selected == 0) return false;
-
+  const TopOrderTrees trees = BookedTopOrders(range);
   db::Query q(MainDb());
   q.Add("SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
         "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,");
@@ -296,7 +302,30 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   // order rows are received (PostgreSQL; elsewhere they are read below).
   db::Query results(MainDb());
   SetErgebnisQuery(results, 1);
-  q.OpenSendingAhead(results);
+  // When the selection most likely holds the trees already, the rows are
+  // read first and the comparison goes last, behind both reads: the server
+  // then compares while the window decodes the rows, where it would wait
+  // for the comparison before the first row. The rows stand only when the
+  // comparison finds the selection as the trees would make it; else they
+  // are dropped and read again from the selection made anew.
+  std::size_t selected = 0;
+  if (selectionLikelyHeld && !trees.tops.empty()) {
+    db::Query check(MainDb());
+    SetTopOrderTreesHeldQuery(check, trees);
+    q.OpenSendingAhead(results, check);
+    const std::int64_t held = RowsHeldAnswer(check);
+    if (held > 0) selected = static_cast<std::size_t>(held);
+    ProcessEvents(c);
+  }
+  if (selected == 0) {
+    // Compared already when the rows were read first: it differs.
+    const bool compared = selectionLikelyHeld && !trees.tops.empty();
+    selected = ReplaceWithTopOrderTrees(trees, !compared);
+    ProcessEvents(c);
+    if (selected == 0) return false;
+    q.OpenSendingAhead(results);
+  }
+  selectionLeftByOrderPage = true;
   if (q.IsEmpty()) return false;
   FillProjLevelTables(c, q);
   FillErgebnisFrom(c, 1, results);

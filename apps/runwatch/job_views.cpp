@@ -84,10 +84,9 @@ int ColumnOf(const db::Query& q, std::string_view name) {
 }
 
 // Column values as the query's by-name accessors read them.
-std::int32_t IntAt(const db::Query& q, int i) { return VarAsIntDef(q.Field(i), 0); }
-double DoubleAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDouble(); }
-TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDateTime(); }
-std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
+std::int32_t IntOf(const Value& v) { return VarAsIntDef(v, 0); }
+double DoubleOf(const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); }
+TDateTime DateTimeOf(const Value& v) { return v.IsNull() ? 0.0 : v.AsDateTime(); }
 
 // The top orders of the orders booked in the range, each once, in the order
 // of their first booked order by RecNo: their trees are the page's
@@ -153,32 +152,30 @@ void FillProjLevelTables(JobContext& c, db::Query& q) {
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsInt64Def(rows[i][sortOrder], 0), i);
   std::sort(order.begin(), order.end());
-  const auto intOf = [](const Value& v) { return VarAsIntDef(v, 0); };
-  const auto doubleOf = [](const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); };
   int done = 0;
   for (const auto& [place, i] : order) {
     const std::vector<Value>& f = rows[i];
-    const std::int32_t level = intOf(f[ebNr]);
+    const std::int32_t level = IntOf(f[ebNr]);
     for (std::size_t table = 0; table < wanted.size(); ++table) {
       if (level != wanted[table]) continue;
       try {
         JMProjRow r;
-        r.RecNo = intOf(f[recNo]);
+        r.RecNo = IntOf(f[recNo]);
         r.Nummer = utf8::Left(f[nummer].AsString(), 30);
         r.Bezeichnung = utf8::Left(f[bezeichnung].AsString(), 60);
         r.Kurz = utf8::Left(f[kurz].AsString(), 10);
-        r.EbeneID = intOf(f[ebeneID]);
-        r.OwnerID = intOf(f[ownerID]);
-        r.OPos = intOf(f[oPos]);
+        r.EbeneID = IntOf(f[ebeneID]);
+        r.OwnerID = IntOf(f[ownerID]);
+        r.OPos = IntOf(f[oPos]);
         r.ebNr = level;
-        r.Sollzeit = doubleOf(f[sollMit]) + doubleOf(f[sollRuest]);
-        r.IstZeit = doubleOf(f[istMit]) + doubleOf(f[istRuest]);
+        r.Sollzeit = DoubleOf(f[sollMit]) + DoubleOf(f[sollRuest]);
+        r.IstZeit = DoubleOf(f[istMit]) + DoubleOf(f[istRuest]);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
-        r.SollQty = doubleOf(f[sollQty]);
-        r.IstQty = doubleOf(f[istQty]);
+        r.SollQty = DoubleOf(f[sollQty]);
+        r.IstQty = DoubleOf(f[istQty]);
         r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
-        r.SollKosten = r.Sollzeit * doubleOf(f[sollSatz]);
-        r.IstKosten = r.IstZeit * doubleOf(f[istSatz]);
+        r.SollKosten = r.Sollzeit * DoubleOf(f[sollSatz]);
+        r.IstKosten = r.IstZeit * DoubleOf(f[istSatz]);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
         c.data.Proj[table].push_back(std::move(r));
       } catch (const std::exception& e) {
@@ -479,42 +476,53 @@ bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
               bezeichnungCol = ColumnOf(q, "Bezeichnung");
     const int persNr = kind == 1 ? ColumnOf(q, "PersNr") : -1, nachname = kind == 1 ? ColumnOf(q, "Nachname") : -1,
               vorname = kind == 1 ? ColumnOf(q, "Vorname") : -1;
+    // The rows are taken in the order the page sorts them to (by the key,
+    // then as read), so that the sort below finds them in order and moves
+    // none of them.
+    const std::vector<std::vector<Value>>& rows = q.Result().rows;
+    const int keyCol = kind == 1 ? projID : kind == 2 ? mitID : ressID;
+    std::vector<std::pair<std::int32_t, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsIntDef(rows[i][keyCol], 0), i);
+    std::sort(order.begin(), order.end());
+    c.data.Erg.reserve(rows.size());
     int row = 0;
-    for (; !q.Eof(); q.Next()) {
+    for (const auto& [key, i] : order) {
+      const std::vector<Value>& f = rows[i];
       try {
         JMErgRow r;
-        r.RecNo = IntAt(q, recNo);
-        r.ProjID = IntAt(q, projID);
-        r.MitID = IntAt(q, mitID);
-        r.RessID = IntAt(q, ressID);
-        r.Von = DateTimeAt(q, vonCol);
-        r.Bis = DateTimeAt(q, bisCol);
-        r.Modus = IntAt(q, modus);
-        r.Dauer = DoubleAt(q, dauer);
-        r.Provisory = VarAsBool(q.Field(provisory));
-        r.Satz_Mit = DoubleAt(q, satzMit);
-        r.Satz_Gem = DoubleAt(q, satzGem);
-        r.Faktor_Zeit = DoubleAt(q, faktorZeit);
-        r.Faktor_Wert = DoubleAt(q, faktorWert);
-        r.Qty_Good = DoubleAt(q, qtyGood);
-        r.Qty_Bad = DoubleAt(q, qtyBad);
-        r.Qty_Redo = DoubleAt(q, qtyRedo);
-        r.CalcTime = DateTimeAt(q, calcTime);
+        r.RecNo = IntOf(f[recNo]);
+        r.ProjID = IntOf(f[projID]);
+        r.MitID = IntOf(f[mitID]);
+        r.RessID = IntOf(f[ressID]);
+        r.Von = DateTimeOf(f[vonCol]);
+        r.Bis = DateTimeOf(f[bisCol]);
+        r.Modus = IntOf(f[modus]);
+        r.Dauer = DoubleOf(f[dauer]);
+        r.Provisory = VarAsBool(f[provisory]);
+        r.Satz_Mit = DoubleOf(f[satzMit]);
+        r.Satz_Gem = DoubleOf(f[satzGem]);
+        r.Faktor_Zeit = DoubleOf(f[faktorZeit]);
+        r.Faktor_Wert = DoubleOf(f[faktorWert]);
+        r.Qty_Good = DoubleOf(f[qtyGood]);
+        r.Qty_Bad = DoubleOf(f[qtyBad]);
+        r.Qty_Redo = DoubleOf(f[qtyRedo]);
+        r.CalcTime = DateTimeOf(f[calcTime]);
         std::string nummer, bezeichnung;
         if (kind == 1) {
           if (r.MitID != 0) {
             if (mayMit(r.MitID)) {
-              nummer = TextAt(q, persNr);
-              bezeichnung = TextAt(q, nachname) + ", " + TextAt(q, vorname);
+              nummer = f[persNr].AsString();
+              bezeichnung = f[nachname].AsString() + ", " + f[vorname].AsString();
             }
           } else if (r.RessID != 0 && mayRess(r.RessID)) {
-            nummer = TextAt(q, nummerCol);
-            bezeichnung = TextAt(q, bezeichnungCol);
+            nummer = f[nummerCol].AsString();
+            bezeichnung = f[bezeichnungCol].AsString();
           }
         } else {
-          nummer = TextAt(q, nummerCol);
+          nummer = f[nummerCol].AsString();
           const auto name = expanded.find(r.ProjID);
-          bezeichnung = name != expanded.end() ? name->second : TextAt(q, bezeichnungCol);
+          bezeichnung = name != expanded.end() ? name->second : f[bezeichnungCol].AsString();
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

@@ -336,8 +336,11 @@ std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes, TableState
 }
 
 TopOrderTrees TopOrdersOfNodes(db::Query& q, std::string_view nodes) {
+  // The nodes serve the comparison by array, which only PostgreSQL makes;
+  // elsewhere their levels would be checked for nothing.
   TopOrderTrees trees;
-  trees.tops = DistinctTops(GetTopProjRecNosBySet(q, nodes, &trees.tree));
+  const bool pg = q.GetDatabase()->GetEngine() == db::Engine::PostgreSQL;
+  trees.tops = DistinctTops(GetTopProjRecNosBySet(q, nodes, pg ? &trees.tree : nullptr));
   return trees;
 }
 

@@ -35,6 +35,12 @@ namespace {
 
 constexpr int kEventsEvery = 10;
 
+// Whether the last page job of this program was an order page that left
+// "##projsel" holding its trees: the next refresh of the order page then
+// most likely finds them there still, and reads its rows before it has
+// made sure of that.
+bool selectionLeftByOrderPage = false;
+
 // The main database as the model sees it (the connection sets it).
 db::Database& MainDb() { return ModelDatabase(nullptr); }
 
@@ -53,6 +59,7 @@ tObDate Today() {
 // range.
 tObDateRange BeginPageJob(JobContext& c, bool recalculate, bool emptySelection = true) {
   const tObDateRange range = JobRange(Today(), JMSettings.CalcRange);
+  selectionLeftByOrderPage = false;
   if (recalculate) RunRecalcJob(range, c.evaluation, c.processEvents);
   db::MemTable& projSel = ProjSelTable();
   projSel.Open();
@@ -77,33 +84,30 @@ int ColumnOf(const db::Query& q, std::string_view name) {
 }
 
 // Column values as the query's by-name accessors read them.
-std::int32_t IntAt(const db::Query& q, int i) { return VarAsIntDef(q.Field(i), 0); }
-double DoubleAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDouble(); }
-TDateTime DateTimeAt(const db::Query& q, int i) { return q.Field(i).IsNull() ? 0.0 : q.Field(i).AsDateTime(); }
-std::string TextAt(const db::Query& q, int i) { return q.Field(i).AsString(); }
+std::int32_t IntOf(const Value& v) { return VarAsIntDef(v, 0); }
+double DoubleOf(const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); }
+TDateTime DateTimeOf(const Value& v) { return v.IsNull() ? 0.0 : v.AsDateTime(); }
 
-// Makes "##projsel" the orders booked in the range, each with the whole
-// tree of its top order: the trees in the order of their first booked order
-// by RecNo, each node once. The top orders of all booked orders are found
-// together, so the page costs the same few statements for any size of
-// tree; a selection that holds these rows already from the refresh before
-// is kept as it is. Answers the rows selected.
-std::size_t SelectBookedOrderTrees(const tObDateRange& range) {
+// The top orders of the orders booked in the range, each once, in the order
+// of their first booked order by RecNo: their trees are the page's
+// selection. The top orders of all booked orders are found together, so
+// the page costs the same few statements for any size of tree.
+TopOrderTrees BookedTopOrders(const tObDateRange& range) {
   db::Query q(MainDb());
   q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
   q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
-  return ReplaceWithTopOrderTrees(q,
-                                  "SELECT RecNo AS v, RecNo AS k FROM"
-                                  " (SELECT DISTINCT ProjID AS RecNo FROM"
-                                  "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
-                                  "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                                  "   UNION ALL"
-                                  "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
-                                  "           WHERE Datum BETWEEN :fromDate AND :toDate"
-                                  "   UNION ALL"
-                                  "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
-                                  "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) booked"
-                                  " WHERE RecNo > 0");
+  return TopOrdersOfNodes(q,
+                          "SELECT RecNo AS v, RecNo AS k FROM"
+                          " (SELECT DISTINCT ProjID AS RecNo FROM"
+                          "   (SELECT DISTINCT ProjID FROM tbl_zeit_bde"
+                          "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                          "   UNION ALL"
+                          "    SELECT DISTINCT ProjID FROM tbl_stdnachweis"
+                          "           WHERE Datum BETWEEN :fromDate AND :toDate"
+                          "   UNION ALL"
+                          "    SELECT DISTINCT ProjID FROM tbl_zeit_ress"
+                          "           WHERE Datum BETWEEN :fromDate AND :toDate) Sel2) booked"
+                          " WHERE RecNo > 0");
 }
 
 // The orders with result rows of the kind in the range into the emptied
@@ -148,32 +152,30 @@ void FillProjLevelTables(JobContext& c, db::Query& q) {
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsInt64Def(rows[i][sortOrder], 0), i);
   std::sort(order.begin(), order.end());
-  const auto intOf = [](const Value& v) { return VarAsIntDef(v, 0); };
-  const auto doubleOf = [](const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); };
   int done = 0;
   for (const auto& [place, i] : order) {
     const std::vector<Value>& f = rows[i];
-    const std::int32_t level = intOf(f[ebNr]);
+    const std::int32_t level = IntOf(f[ebNr]);
     for (std::size_t table = 0; table < wanted.size(); ++table) {
       if (level != wanted[table]) continue;
       try {
         JMProjRow r;
-        r.RecNo = intOf(f[recNo]);
+        r.RecNo = IntOf(f[recNo]);
         r.Nummer = utf8::Left(f[nummer].AsString(), 30);
         r.Bezeichnung = utf8::Left(f[bezeichnung].AsString(), 60);
         r.Kurz = utf8::Left(f[kurz].AsString(), 10);
-        r.EbeneID = intOf(f[ebeneID]);
-        r.OwnerID = intOf(f[ownerID]);
-        r.OPos = intOf(f[oPos]);
+        r.EbeneID = IntOf(f[ebeneID]);
+        r.OwnerID = IntOf(f[ownerID]);
+        r.OPos = IntOf(f[oPos]);
         r.ebNr = level;
-        r.Sollzeit = doubleOf(f[sollMit]) + doubleOf(f[sollRuest]);
-        r.IstZeit = doubleOf(f[istMit]) + doubleOf(f[istRuest]);
+        r.Sollzeit = DoubleOf(f[sollMit]) + DoubleOf(f[sollRuest]);
+        r.IstZeit = DoubleOf(f[istMit]) + DoubleOf(f[istRuest]);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
-        r.SollQty = doubleOf(f[sollQty]);
-        r.IstQty = doubleOf(f[istQty]);
+        r.SollQty = DoubleOf(f[sollQty]);
+        r.IstQty = DoubleOf(f[istQty]);
         r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
-        r.SollKosten = r.Sollzeit * doubleOf(f[sollSatz]);
-        r.IstKosten = r.IstZeit * doubleOf(f[istSatz]);
+        r.SollKosten = r.Sollzeit * DoubleOf(f[sollSatz]);
+        r.IstKosten = r.IstZeit * DoubleOf(f[istSatz]);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
         c.data.Proj[table].push_back(std::move(r));
       } catch (const std::exception& e) {
@@ -268,6 +270,10 @@ std::string MitStatusText(std::int32_t status, const std::vector<std::string>& o
 bool FillProjekteView(JobContext& c, bool recalculate) {
   for (auto& level : c.data.Proj) level.clear();
   c.data.Erg.clear();
+  // A refresh that follows an order page finds the selection as that page
+  // left it, unless a recalculation (which fills it with the orders to
+  // recalculate) or something else changed it.
+  const bool selectionLikelyHeld = selectionLeftByOrderPage && !(recalculate && JMSettings.RunCalc);
   // The selection is replaced below, or kept when it holds those rows.
   const tObDateRange range = BeginPageJob(c, recalculate, false);
   if (!JMSettings.RunShow) {
@@ -275,10 +281,7 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
     return false;
   }
 
-  const std::size_t selected = SelectBookedOrderTrees(range);
-  ProcessEvents(c);
-  if (selected == 0) return false;
-
+  const TopOrderTrees trees = BookedTopOrders(range);
   db::Query q(MainDb());
   q.Add("SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
         "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,");
@@ -296,7 +299,30 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   // order rows are received (PostgreSQL; elsewhere they are read below).
   db::Query results(MainDb());
   SetErgebnisQuery(results, 1);
-  q.OpenSendingAhead(results);
+  // When the selection most likely holds the trees already, the rows are
+  // read first and the comparison goes last, behind both reads: the server
+  // then compares while the window decodes the rows, where it would wait
+  // for the comparison before the first row. The rows stand only when the
+  // comparison finds the selection as the trees would make it; else they
+  // are dropped and read again from the selection made anew.
+  std::size_t selected = 0;
+  if (selectionLikelyHeld && !trees.tops.empty()) {
+    db::Query check(MainDb());
+    SetTopOrderTreesHeldQuery(check, trees);
+    q.OpenSendingAhead(results, check);
+    const std::int64_t held = RowsHeldAnswer(check);
+    if (held > 0) selected = static_cast<std::size_t>(held);
+    ProcessEvents(c);
+  }
+  if (selected == 0) {
+    // Compared already when the rows were read first: it differs.
+    const bool compared = selectionLikelyHeld && !trees.tops.empty();
+    selected = ReplaceWithTopOrderTrees(trees, !compared);
+    ProcessEvents(c);
+    if (selected == 0) return false;
+    q.OpenSendingAhead(results);
+  }
+  selectionLeftByOrderPage = true;
   if (q.IsEmpty()) return false;
   FillProjLevelTables(c, q);
   FillErgebnisFrom(c, 1, results);
@@ -450,42 +476,53 @@ bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
               bezeichnungCol = ColumnOf(q, "Bezeichnung");
     const int persNr = kind == 1 ? ColumnOf(q, "PersNr") : -1, nachname = kind == 1 ? ColumnOf(q, "Nachname") : -1,
               vorname = kind == 1 ? ColumnOf(q, "Vorname") : -1;
+    // The rows are taken in the order the page sorts them to (by the key,
+    // then as read), so that the sort below finds them in order and moves
+    // none of them.
+    const std::vector<std::vector<Value>>& rows = q.Result().rows;
+    const int keyCol = kind == 1 ? projID : kind == 2 ? mitID : ressID;
+    std::vector<std::pair<std::int32_t, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsIntDef(rows[i][keyCol], 0), i);
+    std::sort(order.begin(), order.end());
+    c.data.Erg.reserve(rows.size());
     int row = 0;
-    for (; !q.Eof(); q.Next()) {
+    for (const auto& [key, i] : order) {
+      const std::vector<Value>& f = rows[i];
       try {
         JMErgRow r;
-        r.RecNo = IntAt(q, recNo);
-        r.ProjID = IntAt(q, projID);
-        r.MitID = IntAt(q, mitID);
-        r.RessID = IntAt(q, ressID);
-        r.Von = DateTimeAt(q, vonCol);
-        r.Bis = DateTimeAt(q, bisCol);
-        r.Modus = IntAt(q, modus);
-        r.Dauer = DoubleAt(q, dauer);
-        r.Provisory = VarAsBool(q.Field(provisory));
-        r.Satz_Mit = DoubleAt(q, satzMit);
-        r.Satz_Gem = DoubleAt(q, satzGem);
-        r.Faktor_Zeit = DoubleAt(q, faktorZeit);
-        r.Faktor_Wert = DoubleAt(q, faktorWert);
-        r.Qty_Good = DoubleAt(q, qtyGood);
-        r.Qty_Bad = DoubleAt(q, qtyBad);
-        r.Qty_Redo = DoubleAt(q, qtyRedo);
-        r.CalcTime = DateTimeAt(q, calcTime);
+        r.RecNo = IntOf(f[recNo]);
+        r.ProjID = IntOf(f[projID]);
+        r.MitID = IntOf(f[mitID]);
+        r.RessID = IntOf(f[ressID]);
+        r.Von = DateTimeOf(f[vonCol]);
+        r.Bis = DateTimeOf(f[bisCol]);
+        r.Modus = IntOf(f[modus]);
+        r.Dauer = DoubleOf(f[dauer]);
+        r.Provisory = VarAsBool(f[provisory]);
+        r.Satz_Mit = DoubleOf(f[satzMit]);
+        r.Satz_Gem = DoubleOf(f[satzGem]);
+        r.Faktor_Zeit = DoubleOf(f[faktorZeit]);
+        r.Faktor_Wert = DoubleOf(f[faktorWert]);
+        r.Qty_Good = DoubleOf(f[qtyGood]);
+        r.Qty_Bad = DoubleOf(f[qtyBad]);
+        r.Qty_Redo = DoubleOf(f[qtyRedo]);
+        r.CalcTime = DateTimeOf(f[calcTime]);
         std::string nummer, bezeichnung;
         if (kind == 1) {
           if (r.MitID != 0) {
             if (mayMit(r.MitID)) {
-              nummer = TextAt(q, persNr);
-              bezeichnung = TextAt(q, nachname) + ", " + TextAt(q, vorname);
+              nummer = f[persNr].AsString();
+              bezeichnung = f[nachname].AsString() + ", " + f[vorname].AsString();
             }
           } else if (r.RessID != 0 && mayRess(r.RessID)) {
-            nummer = TextAt(q, nummerCol);
-            bezeichnung = TextAt(q, bezeichnungCol);
+            nummer = f[nummerCol].AsString();
+            bezeichnung = f[bezeichnungCol].AsString();
           }
         } else {
-          nummer = TextAt(q, nummerCol);
+          nummer = f[nummerCol].AsString();
           const auto name = expanded.find(r.ProjID);
-          bezeichnung = name != expanded.end() ? name->second : TextAt(q, bezeichnungCol);
+          bezeichnung = name != expanded.end() ? name->second : f[bezeichnungCol].AsString();
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);

@@ -60,21 +60,31 @@ struct TopCandidates {
 
 // The query `next` goes to the server along with the bounds' read and is
 // read with it (Query::OpenSendingAhead): its own Open takes those rows.
-TopCandidates ReadTopCandidates(db::Database& db, db::Query& next) {
+TopCandidates ReadTopCandidates(db::Database& db, db::Query& next, std::vector<ProjNodeLeft>* nodes) {
   // The running maximum of the right bounds is kept here rather than asked
   // of the engine as a window: the bounds come in the index's order either
   // way, and the window's spool cost more than the rows it saved.
   db::Query q(db);
-  q.SetSQL("SELECT RecNo, Set_LFT, Set_RGT FROM tbl_proj_level WHERE Set_LFT > 1 ORDER BY Set_LFT, RecNo");
+  q.SetSQL(nodes == nullptr
+               ? "SELECT p.RecNo, p.Set_LFT, p.Set_RGT FROM tbl_proj_level p WHERE p.Set_LFT > 1"
+                 " ORDER BY p.Set_LFT, p.RecNo"
+               : "SELECT p.RecNo, p.Set_LFT, p.Set_RGT,"
+                 " CASE WHEN EXISTS (SELECT 1 FROM tbl_stamm_ebene se WHERE se.RecNo = p.EbeneID) THEN 1 ELSE 0 END"
+                 " FROM tbl_proj_level p WHERE p.Set_LFT > 1 ORDER BY p.Set_LFT, p.RecNo");
   q.OpenSendingAhead(next);
   TopCandidates read;
   std::vector<TopCandidate>& candidates = read.candidates;
   read.lftByRecNo.reserve(static_cast<std::size_t>(q.RecordCount()));
+  if (nodes != nullptr) {
+    nodes->clear();
+    nodes->reserve(static_cast<std::size_t>(q.RecordCount()));
+  }
   bool first = true;
   std::int32_t maxRgt = 0;  // of the rows before, the candidates or not
   for (; !q.Eof(); q.Next()) {
     const std::int32_t recNo = VarAsIntDef(q.Field(0), 0), lft = VarAsIntDef(q.Field(1), 0);
     read.lftByRecNo.emplace(recNo, lft);
+    if (nodes != nullptr) nodes->push_back({recNo, lft, VarAsIntDef(q.Field(3), 0) != 0});
     if (q.Field(2).IsNull()) continue;  // no right bound: never a candidate
     const std::int32_t rgt = VarAsIntDef(q.Field(2), 0);
     if (first || rgt > maxRgt) {
@@ -345,13 +355,14 @@ std::int32_t GetTopProjRecNo(std::int32_t recNo, bool includeSelf, db::Database*
   return 0;
 }
 
-std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes) {
+std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes,
+                                                std::vector<ProjNodeLeft>* tree) {
   db::Database& db = *q.GetDatabase();
   // RecNo is the tree's key: a node asked for has at most one left bound.
   std::string sql = "SELECT s.v FROM (";
   sql.append(nodes).append(") s ORDER BY s.k, s.v");
   q.SetSQL(sql);
-  const TopCandidates read = ReadTopCandidates(db, q);
+  const TopCandidates read = ReadTopCandidates(db, q, tree);
   std::vector<ProjTopOrder> tops;
   if (read.candidates.empty()) {
     q.Close();

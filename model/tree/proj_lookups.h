@@ -83,7 +83,16 @@ struct ProjTopOrder {
 // the root, no bounds) are left out. q is a query on the tree's database
 // that carries the source's parameters; its text is replaced. Errors reach
 // the caller.
-std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes);
+// A node of the tree with a left bound above 1, and whether its level
+// exists (the nodes a subtree of the selection takes).
+struct ProjNodeLeft {
+  std::int32_t recNo = 0, lft = 0;
+  bool hasLevel = false;
+};
+// With `tree` set, the nodes the search read are handed out there too, in
+// the order of their left bounds (then RecNo), with their levels checked.
+std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view nodes,
+                                                std::vector<ProjNodeLeft>* tree = nullptr);
 
 // What GetTopProjRecNo answers for each of the nodes, and the Nummer of
 // that top order (as GetProjNummerByRecNo reads it): one statement per step

@@ -335,18 +335,68 @@ std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes, TableState
   return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, state));
 }
 
-std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes) {
+TopOrderTrees TopOrdersOfNodes(db::Query& q, std::string_view nodes) {
+  // The nodes serve the comparison by array, which only PostgreSQL makes;
+  // elsewhere their levels would be checked for nothing.
+  TopOrderTrees trees;
+  const bool pg = q.GetDatabase()->GetEngine() == db::Engine::PostgreSQL;
+  trees.tops = DistinctTops(GetTopProjRecNosBySet(q, nodes, pg ? &trees.tree : nullptr));
+  return trees;
+}
+
+void SetTopOrderTreesHeldQuery(db::Query& q, const TopOrderTrees& trees) {
+  db::MemTable& projSel = ProjSelTable();
+  projSel.Open();
+  const bool pg = projSel.GetDatabase().GetEngine() == db::Engine::PostgreSQL;
+  if (!pg || trees.tree.empty() || !SpansDisjoint(trees.tops)) {
+    SetRowsHeldQuery(projSel, q, TopOrderTreesSource(trees.tops));
+    return;
+  }
+  // The rows the trees give, numbered, are known here from the nodes the
+  // search read: each top order's nodes with a level by their left bounds,
+  // one top order after the other. They go to the server as one array of
+  // RecNo in their numbers' order, and each row held finds the RecNo its
+  // number wants by subscript: no range join over the tree, no sort, no
+  // join of the two sides. The numbers held are unique, so a table of as
+  // many rows as wanted, each with its wanted RecNo, holds exactly them.
+  std::string wanted = "{";
+  std::int64_t count = 0;
+  const std::vector<ProjNodeLeft>& tree = trees.tree;
+  for (const ProjTopOrder& top : trees.tops) {
+    auto node = std::lower_bound(tree.begin(), tree.end(), top.topLft,
+                                 [](const ProjNodeLeft& n, std::int32_t lft) { return n.lft < lft; });
+    for (; node != tree.end() && node->lft <= top.topRgt; ++node) {
+      if (!node->hasLevel) continue;
+      if (count++ > 0) wanted.push_back(',');
+      wanted.append(std::to_string(node->recNo));
+    }
+  }
+  wanted.push_back('}');
+  q.SetSQL("WITH w AS MATERIALIZED (SELECT CAST(:wanted AS BIGINT[]) AS a)"
+           " SELECT CAST(:count AS BIGINT) AS wanted, COUNT(*) AS held,"
+           " COUNT(CASE WHEN x.iSortOrder BETWEEN 1 AND :count THEN"
+           "  CASE WHEN x.RecNo = w.a[CAST(x.iSortOrder AS INTEGER)] THEN 1 END END) AS same"
+           " FROM " + projSel.TableName() + " x CROSS JOIN w");
+  q.ParamByName("wanted") = Value(std::move(wanted));
+  q.ParamByName("count") = Value(count);
+}
+
+std::size_t ReplaceWithTopOrderTrees(const TopOrderTrees& trees, bool compare) {
   db::MemTable& projSel = ProjSelTable();
   projSel.Open();
   db::Database& db = ModelDatabase(nullptr);
-  const std::vector<ProjTopOrder> tops = DistinctTops(GetTopProjRecNosBySet(q, nodes));
-  if (!tops.empty()) {
+  if (compare && !trees.tops.empty()) {
     db::Query check(db);
-    const std::int64_t held = RowsHeldAsSelected(projSel, check, TopOrderTreesSource(tops));
+    SetTopOrderTreesHeldQuery(check, trees);
+    const std::int64_t held = RowsHeldAnswer(check);
     if (held > 0) return static_cast<std::size_t>(held);
   }
   projSel.Empty();
-  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, tops, TableState::Empty));
+  return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, trees.tops, TableState::Empty));
+}
+
+std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes) {
+  return ReplaceWithTopOrderTrees(TopOrdersOfNodes(q, nodes));
 }
 
 bool SelectProjOfMitInRange(const tObDateRange& range) {

@@ -19,8 +19,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/obdate.h"
+#include "model/tree/proj_lookups.h"
 #include "model/tree/selection_set.h"
 
 namespace kalvex {
@@ -86,6 +88,20 @@ std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes,
 // nodes' SELECT must not read the selection. Answers the rows it holds.
 // Errors reach the caller.
 std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes);
+// The same in steps, for a page that reads the selection's rows before it
+// knows whether they stand (and reads again when not): the top orders of
+// the nodes, each once at the place of its first node (the nodes' SELECT as
+// above; q's text is replaced); the statement that tells whether the
+// selection holds their trees, into q without running it (RowsHeldAnswer
+// of the opened q answers); and the selection made to hold the trees,
+// compared first unless the caller knows it differs.
+struct TopOrderTrees {
+  std::vector<ProjTopOrder> tops;
+  std::vector<ProjNodeLeft> tree;  // the nodes the search read
+};
+TopOrderTrees TopOrdersOfNodes(db::Query& q, std::string_view nodes);
+void SetTopOrderTreesHeldQuery(db::Query& q, const TopOrderTrees& trees);
+std::size_t ReplaceWithTopOrderTrees(const TopOrderTrees& trees, bool compare = true);
 // Adds the orders booked by the selected employees (resources) in the range
 // that are not selected yet. False when the employee (resource) selection is
 // empty, nothing was found or on an error.

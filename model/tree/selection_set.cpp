@@ -45,7 +45,7 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
   return q.ExecSQL();
 }
 
-std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source) {
+void SetRowsHeldQuery(db::MemTable& table, db::Query& q, std::string_view source) {
   table.Open();
   const std::string& name = table.TableName();
   const db::Dialect d = table.GetDatabase().GetDialect();
@@ -58,10 +58,18 @@ std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_v
   sql.append(d.SortKey("f.k")).append(", f.v) AS n FROM (").append(source).append(") f) w");
   sql.append(" LEFT JOIN ").append(name).append(" x ON (x.RecNo = w.v AND x.iSortOrder = w.n)");
   q.SetSQL(sql);
+}
+
+std::int64_t RowsHeldAnswer(db::Query& q) {
   q.Open();
   const std::int64_t wanted = q.AsInt64("wanted"), same = q.AsInt64("same"), held = q.AsInt64("held");
   q.Close();
   return wanted == same && same == held ? held : -1;
+}
+
+std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source) {
+  SetRowsHeldQuery(table, q, source);
+  return RowsHeldAnswer(q);
 }
 
 bool SourceHasRows(db::Query& q, std::string_view source) {

@@ -47,6 +47,11 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
 // emptying and refilling it costs a delete, an insert and the upkeep of
 // its unique indices. `q` as above.
 std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source);
+// RowsHeldAsSelected in two steps, for a caller that sends the statement
+// along with other reads: its text into q (q carries the source's
+// parameters; nothing runs yet), then its answer, with q opened.
+void SetRowsHeldQuery(db::MemTable& table, db::Query& q, std::string_view source);
+std::int64_t RowsHeldAnswer(db::Query& q);
 
 // Whether the SELECT returns a row, run with q's parameters (q's text is
 // replaced): for the callers that answer whether the source found anything

@@ -1,9 +1,9 @@
-// Two reads in one round trip: a connection that can send a second
-// statement before the first one's rows are read, so that the server
-// computes the second's rows while the first's are received and decoded.
-// PostgreSQL's connection offers it (libpq's pipeline); Query reaches it
-// through Query::OpenSendingAhead and uses the plain path where a
-// connection does not.
+// Reads in one round trip: a connection that can send further statements
+// before the first one's rows are read, so that the server computes the
+// next one's rows while the first's are received and decoded. PostgreSQL's
+// connection offers it (libpq's pipeline); Query reaches it through
+// Query::OpenSendingAhead and uses the plain path where a connection does
+// not.
 #pragma once
 
 #include <string>
@@ -14,18 +14,26 @@
 
 namespace kalvex::db {
 
+// One statement sent along behind the first: its text, its parameters and
+// where its rows go; ran tells whether they are there.
+struct ReadSentAlong {
+  const std::string* sql = nullptr;
+  const std::vector<Value>* params = nullptr;
+  ResultSet* out = nullptr;
+  bool ran = false;
+};
+
 class PairedReads {
  public:
-  // Runs `first` into firstOut and `second` into secondOut, both sent
-  // together, each a statement of its own: an error of one leaves the
-  // other's run alone. The first's error is thrown (the connection is idle
-  // and usable again by then). Answers whether the second ran and its rows
-  // are in secondOut; when not (it failed, or the pair could not be sent
-  // together and only the first ran), its caller runs it on its own, where
-  // its error, if any, is met in its place.
-  virtual bool ExecuteBoth(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
-                           const std::string& second, const std::vector<Value>& secondParams, ResultSet& secondOut,
-                           int timeoutMs) = 0;
+  // Runs `first` into firstOut and each of `along` into its out, all sent
+  // together and in that order, each a statement of its own: an error of
+  // one leaves the others' runs alone. The first's error is thrown (the
+  // connection is idle and usable again by then). Sets each one's ran when
+  // it ran and its rows are in its out; when not (it failed, or the reads
+  // could not be sent together and only the first ran), its caller runs it
+  // on its own, where its error, if any, is met in its place.
+  virtual void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
+                            std::vector<ReadSentAlong>& along, int timeoutMs) = 0;
 
  protected:
   ~PairedReads() = default;

@@ -271,68 +271,84 @@ class PgConnection final : public Connection, public PairedReads {
     NoteInsertTarget(sql);
   }
 
-  // Both statements go in one pipeline, each followed by its own sync, so
+  // All statements go in one pipeline, each followed by its own sync, so
   // each runs as a statement of its own; the rows come row by row as on the
   // plain path. Outside a transaction only (an error would abort one), and
   // without a bounded read or a sink (they take results whole). A kept
   // statement the server no longer knows (its table made anew) is run again
   // on the plain path, which prepares it afresh.
-  bool ExecuteBoth(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
-                   const std::string& second, const std::vector<Value>& secondParams, ResultSet& secondOut,
-                   int timeoutMs) override {
-    if (InTransaction() || !Preparable(first) || !Preparable(second) || bounded_read::Open() ||
-        bounded_read::Sink() != nullptr) {
+  void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
+                    std::vector<ReadSentAlong>& along, int timeoutMs) override {
+    for (ReadSentAlong& read : along) read.ran = false;
+    bool pipelined = !InTransaction() && Preparable(first) && !bounded_read::Open() && bounded_read::Sink() == nullptr;
+    for (const ReadSentAlong& read : along) pipelined = pipelined && Preparable(*read.sql);
+    if (!pipelined) {
       Execute(first, firstParams, firstOut, timeoutMs, false);
-      return false;
+      return;
     }
     const StatementClockScope clock;
     NoteStatement(first);
-    NoteStatement(second);
+    for (const ReadSentAlong& read : along) NoteStatement(*read.sql);
     SetStatementTimeout(timeoutMs);
-    // The second's parameters and name first, kept aside: the scratch
+    // The others' parameters and names first, each kept aside: the scratch
     // members then serve the first.
-    Bind(second, secondParams);
-    bool fresh = false;
-    std::string secondName;
-    try {
-      secondName = PreparedName(second, fresh);
-    } catch (const DbError&) {
-      // The server refuses the second's text: it meets that at its own run.
-      Execute(first, firstParams, firstOut, timeoutMs, false);
-      return false;
+    struct Bound {
+      std::string name;
+      std::vector<std::string> texts;
+      std::vector<const char*> pointers;
+    };
+    std::vector<Bound> bound(along.size());
+    for (std::size_t i = 0; i < along.size(); ++i) {
+      Bind(*along[i].sql, *along[i].params);
+      bool fresh = false;
+      try {
+        bound[i].name = PreparedName(*along[i].sql, fresh);
+      } catch (const DbError&) {
+        // The server refuses this one's text: it meets that at its own run,
+        // and so do the ones behind it, which are not sent either.
+        bound.resize(i);
+        break;
+      }
+      bound[i].texts.swap(texts_);
+      bound[i].pointers.swap(pointers_);
     }
-    std::vector<std::string> secondTexts;
-    secondTexts.swap(texts_);
-    std::vector<const char*> secondPointers;
-    secondPointers.swap(pointers_);
     Bind(first, firstParams);
     bool firstFresh = false;
     const std::string firstName = PreparedName(first, firstFresh);
     CountThreadStatement();
-    CountThreadStatement();
+    for (std::size_t i = 0; i < bound.size(); ++i) CountThreadStatement();
     if (PQenterPipelineMode(conn_) != 1) Fail(nullptr);
-    const bool sent =
-        PQsendQueryPrepared(conn_, firstName.c_str(), static_cast<int>(pointers_.size()), pointers_.data(), nullptr,
-                            nullptr, 0) == 1 &&
-        PQpipelineSync(conn_) == 1 &&
-        PQsendQueryPrepared(conn_, secondName.c_str(), static_cast<int>(secondPointers.size()),
-                            secondPointers.data(), nullptr, nullptr, 0) == 1 &&
-        PQpipelineSync(conn_) == 1;
-    PgResultPtr firstError, secondError;
+    bool sent = PQsendQueryPrepared(conn_, firstName.c_str(), static_cast<int>(pointers_.size()), pointers_.data(),
+                                    nullptr, nullptr, 0) == 1 &&
+                PQpipelineSync(conn_) == 1;
+    for (std::size_t i = 0; i < bound.size() && sent; ++i) {
+      sent = PQsendQueryPrepared(conn_, bound[i].name.c_str(), static_cast<int>(bound[i].pointers.size()),
+                                 bound[i].pointers.data(), nullptr, nullptr, 0) == 1 &&
+             PQpipelineSync(conn_) == 1;
+    }
+    PgResultPtr firstError, alongError;
     if (sent) {
       PQsetSingleRowMode(conn_);
       firstError = Receive(firstOut);
       ExpectPipelineSync();
-      PQsetSingleRowMode(conn_);
-      secondError = Receive(secondOut);
-      ExpectPipelineSync();
+      for (std::size_t i = 0; i < bound.size(); ++i) {
+        PQsetSingleRowMode(conn_);
+        PgResultPtr error = Receive(*along[i].out);
+        ExpectPipelineSync();
+        along[i].ran = !error;
+        if (error) {
+          *along[i].out = ResultSet{};
+          if (!alongError) alongError = std::move(error);
+        }
+      }
     }
     const bool left = PQexitPipelineMode(conn_) == 1;
     if (!sent || !left) {
       // Only a connection gone wrong gets here: report it as such.
-      Fail(firstError ? firstError.get() : secondError.get());
+      Fail(firstError ? firstError.get() : alongError.get());
     }
-    texts_.swap(secondTexts);  // keeps the larger scratch for the next statement
+    // Keeps the larger scratch for the next statement.
+    if (!bound.empty() && bound.front().texts.capacity() > texts_.capacity()) texts_.swap(bound.front().texts);
     if (firstError) {
       const char* state = PQresultErrorField(firstError.get(), PG_DIAG_SQLSTATE);
       const bool stale = !firstFresh && state != nullptr &&
@@ -340,11 +356,6 @@ class PgConnection final : public Connection, public PairedReads {
       if (!stale) Fail(firstError.get());
       Execute(first, firstParams, firstOut, timeoutMs, false);
     }
-    if (secondError) {
-      secondOut = ResultSet{};
-      return false;
-    }
-    return true;
   }
 
   void Begin() override { Command("BEGIN"); }

@@ -169,47 +169,59 @@ void Query::Bind(const PreparedText& text, std::size_t& slot) {
   }
 }
 
-void Query::OpenSendingAhead(Query& next) {
-  // Rows next kept from an earlier pairing it never opened are not the
-  // ones this call promises: every path below reads next anew or not at all.
-  next.readAhead_ = false;
-  if (db_ == nullptr || next.db_ != db_) {
+void Query::OpenSendingAhead(Query& next) { OpenSendingAheadAll({&next}); }
+
+void Query::OpenSendingAhead(Query& next, Query& last) { OpenSendingAheadAll({&next, &last}); }
+
+void Query::OpenSendingAheadAll(const std::vector<Query*>& along) {
+  // Rows a query sent along kept from an earlier pairing it never opened
+  // are not the ones this call promises: every path below reads it anew or
+  // not at all.
+  bool sameDatabase = db_ != nullptr;
+  for (Query* next : along) {
+    next->readAhead_ = false;
+    sameDatabase = sameDatabase && next->db_ == db_;
+  }
+  if (!sameDatabase) {
     Open();
     return;
   }
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
   auto* pair = dynamic_cast<PairedReads*>(&conn);
-  if (pair == nullptr || timeoutMs_ != next.timeoutMs_ || guarded_ || next.guarded_) {
+  bool plain = pair == nullptr || guarded_;
+  for (const Query* next : along) plain = plain || timeoutMs_ != next->timeoutMs_ || next->guarded_;
+  if (plain) {
     Open();
     return;
   }
   if (result_.rows.capacity() == 0 && values_.capacity() == 0) TakeSpareStorage();
   Close();
-  next.Close();
+  for (Query* next : along) next->Close();
   const std::vector<PreparedText>& mine = Translated(conn);
   // Only single statements go together: a script's "#name" tables and its
-  // statements in between need the plain path.
-  const std::vector<PreparedText>* theirs = nullptr;
-  try {
-    theirs = &next.Translated(conn);
-    std::size_t slot = 0;
-    if (theirs->size() == 1 && (*theirs)[0].createdTempTable.empty()) {
-      next.Bind((*theirs)[0], slot);
-    } else {
-      theirs = nullptr;
+  // statements in between need the plain path. A query that cannot go
+  // along (nor the ones behind it) runs at its own Open.
+  std::vector<ReadSentAlong> sent;
+  for (Query* next : along) {
+    try {
+      const std::vector<PreparedText>& theirs = next->Translated(conn);
+      if (theirs.size() != 1 || !theirs[0].createdTempTable.empty()) break;
+      std::size_t slot = 0;
+      next->Bind(theirs[0], slot);
+      sent.push_back({&theirs[0].sql, &next->values_, &next->result_, false});
+    } catch (const DbError&) {
+      break;  // met again at its own Open
     }
-  } catch (const DbError&) {
-    theirs = nullptr;  // met again at next's own Open
   }
-  if (theirs == nullptr || mine.size() != 1 || !mine[0].createdTempTable.empty()) {
+  if (sent.empty() || mine.size() != 1 || !mine[0].createdTempTable.empty()) {
     Open();
     return;
   }
   std::size_t slot = 0;
   Bind(mine[0], slot);
-  next.readAhead_ = pair->ExecuteBoth(mine[0].sql, values_, result_, (*theirs)[0].sql, next.values_, next.result_,
-                                      timeoutMs_);
+  pair->ExecuteAlong(mine[0].sql, values_, result_, sent, timeoutMs_);
+  for (std::size_t i = 0; i < sent.size(); ++i) along[i]->readAhead_ = sent[i].ran;
   row_ = 0;
   active_ = true;
 }

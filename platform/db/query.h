@@ -98,6 +98,8 @@ class Query {
   // database) or next fails there, next runs at its own Open, and meets its
   // error there. This query's error is thrown here, as Open throws it.
   void OpenSendingAhead(Query& next);
+  // The same with two queries sent along, next and then last.
+  void OpenSendingAhead(Query& next, Query& last);
   // Runs the statements; answers the rows affected by the last one.
   std::int64_t ExecSQL();
   void Close();
@@ -164,6 +166,8 @@ class Query {
   // script's parameters on from statement to statement.
   void Bind(const PreparedText& text, std::size_t& slot);
   void TakeSpareStorage();
+  // OpenSendingAhead with the queries sent along in order.
+  void OpenSendingAheadAll(const std::vector<Query*>& along);
   // ParamByName past the slot it tried first.
   Value& FindParam(std::string_view name);
   // The thread's spare text storage for sql_, when sql_ has less.

@@ -332,6 +332,43 @@ TEST_P(SetViewsTest, OrderRefreshSeesEachChangeSinceTheLast) {
   EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const auto& row) { return row.first == first; }));
 }
 
+// A refresh that follows an order page reads its rows before it knows the
+// selection still stands; a selection changed under it in any way (not
+// through another page) must give the rows of the trees all the same.
+TEST_P(SetViewsTest, OrderRefreshReadsAgainWhenTheSelectionChangedUnderIt) {
+  LogIn("chef");
+  Show();
+  EngineEvaluation engine;
+  JobMonData first, again;
+  JobContext firstC{first, &engine, {}};
+  JobContext againC{again, &engine, {}};
+  ASSERT_TRUE(FillProjekteView(firstC, false));
+  const auto selected = ProjSel();
+  ASSERT_GE(selected.size(), 3u);
+  db::Database& main = ProjSelTable().GetDatabase();
+  const std::string last = std::to_string(selected.back().first);
+  const std::vector<std::pair<const char*, std::vector<std::string>>> changes = {
+      {"nothing changed", {}},
+      {"emptied", {"DELETE FROM ##projsel"}},
+      {"two numbers swapped",
+       {"UPDATE ##projsel SET iSortOrder = -1 WHERE iSortOrder = 1",
+        "UPDATE ##projsel SET iSortOrder = 1 WHERE iSortOrder = 2",
+        "UPDATE ##projsel SET iSortOrder = 2 WHERE iSortOrder = -1"}},
+      {"a node more", {"INSERT INTO ##projsel (RecNo, iSortOrder) VALUES (987654, " +
+                       std::to_string(selected.size() + 1) + ")"}},
+      {"the last node gone", {"DELETE FROM ##projsel WHERE RecNo = " + last}},
+      {"another page's selection", {"DELETE FROM ##projsel WHERE iSortOrder > 1"}},
+  };
+  for (const auto& [what, statements] : changes) {
+    SCOPED_TRACE(what);
+    for (const std::string& sql : statements) RunSql(main, sql);
+    ASSERT_TRUE(FillProjekteView(againC, false));
+    EXPECT_EQ(ProjSel(), selected);
+    for (int level = 0; level < 3; ++level) ExpectRowsAlike(again.Proj[level], first.Proj[level], "orders");
+    ExpectRowsAlike(again.Erg, first.Erg, "results of the orders");
+  }
+}
+
 TEST_P(SetViewsTest, PagesAsTheRowWalkForAUserWhoSeesEverybody) {
   LogIn("chef");
   Show();

@@ -301,7 +301,52 @@ class SelectionSetsTest : public TreeDbTest {
       EXPECT_GT(trails[0].size(), 8u) << "the case selected nothing";
     }
     ExpectTopOrdersAlike(p);
+    ExpectSelectionKeptOnlyAsFilled(p);
     if (onlyCase.empty()) ExpectTreesWithResultsAlike(p);
+  }
+
+  // The order page's selection: kept when it holds the trees of the nodes'
+  // top orders just as filling the emptied table makes it, and refilled to
+  // that after any change of its rows or numbers.
+  void ExpectSelectionKeptOnlyAsFilled(const Plant& p) {
+    Ids reversed(p.nodes.rbegin(), p.nodes.rend());
+    for (const Ids& nodes : {p.nodes, reversed}) {
+      db::Query q(ModelDatabase(nullptr));
+      const TopOrderTrees trees = TopOrdersOfNodes(q, NodesSource(nodes));
+      Trail filled;
+      Preset(ProjSelTable(), {});
+      SetTopOrderTrees(nodes);
+      Snap(ProjSelTable(), filled);
+      const std::size_t rows = (filled.size() - 1) / 2;
+      ASSERT_GE(rows, 3u);
+      const auto held = [&] {
+        db::Query check(ModelDatabase(nullptr));
+        SetTopOrderTreesHeldQuery(check, trees);
+        return RowsHeldAnswer(check);
+      };
+      EXPECT_EQ(held(), static_cast<std::int64_t>(rows));
+      const std::string last = std::to_string(filled[filled.size() - 2]);
+      const std::vector<std::pair<const char*, std::vector<std::string>>> changes = {
+          {"emptied", {"DELETE FROM ##projsel"}},
+          {"two numbers swapped",
+           {"UPDATE ##projsel SET iSortOrder = -1 WHERE iSortOrder = 1",
+            "UPDATE ##projsel SET iSortOrder = 1 WHERE iSortOrder = 2",
+            "UPDATE ##projsel SET iSortOrder = 2 WHERE iSortOrder = -1"}},
+          {"a row more", {"INSERT INTO ##projsel (RecNo, iSortOrder) VALUES (987654, " + std::to_string(rows + 1) + ")"}},
+          {"a row more with a number out of the row", {"INSERT INTO ##projsel (RecNo, iSortOrder) VALUES (987654, 0)"}},
+          {"the last row gone", {"DELETE FROM ##projsel WHERE RecNo = " + last}},
+          {"the last row another node", {"UPDATE ##projsel SET RecNo = 987654 WHERE RecNo = " + last}},
+      };
+      for (const auto& [what, statements] : changes) {
+        SCOPED_TRACE(what);
+        for (const std::string& sql : statements) Exec(sql, {});
+        EXPECT_EQ(held(), -1);
+        EXPECT_EQ(ReplaceWithTopOrderTrees(trees), rows);
+        Trail again;
+        Snap(ProjSelTable(), again);
+        EXPECT_EQ(again, filled);
+      }
+    }
   }
 
   // The orders with results widened to their trees, straight into the

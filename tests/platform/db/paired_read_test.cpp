@@ -115,6 +115,55 @@ TEST_P(PairedRead, AnErrorInEitherReachesItsCaller) {
   }
 }
 
+TEST_P(PairedRead, TwoSentAlongAsThreePlainReads) {
+  static constexpr const char* kThird = "SELECT COUNT(*) AS n, SUM(Wert) AS s FROM paar WHERE RecNo > :n";
+  Query first(Data()), second(Data()), third(Data());
+  first.SetSQL(kFirst);
+  first.SetParam("n", 200);
+  second.SetSQL(kSecond);
+  second.SetParam("n", 400);
+  third.SetSQL(kThird);
+  third.SetParam("n", 50);
+  first.OpenSendingAhead(second, third);
+  EXPECT_EQ(first.Result().rows, Plain(kFirst, 200));
+  ResetThreadStatementClock();
+  third.Open();
+  second.Open();
+  EXPECT_EQ(ThreadStatementClock().statements, IsPg() ? 0 : 2);
+  EXPECT_EQ(second.Result().rows, Plain(kSecond, 400));
+  EXPECT_EQ(third.Result().rows, Plain(kThird, 50));
+
+  // One that fails in the middle: met at its own Open; the ones around it
+  // keep their rows, and the connection serves the next read.
+  Query bad(Data());
+  bad.SetSQL("SELECT CASE WHEN RecNo = :n THEN abs(-9223372036854775807 - RecNo / RecNo) ELSE RecNo END AS q"
+             " FROM paar ORDER BY RecNo");
+  bad.SetParam("n", 250);
+  first.OpenSendingAhead(bad, third);
+  EXPECT_EQ(first.Result().rows, Plain(kFirst, 200));
+  EXPECT_THROW(bad.Open(), DbError);
+  third.Open();
+  EXPECT_EQ(third.Result().rows, Plain(kThird, 50));
+  EXPECT_EQ(Plain(kFirst, 4).size(), 4u);
+
+  // A text the engine refuses in the middle: it and the one behind it run
+  // at their own Open.
+  Query missing(Data());
+  missing.SetSQL("SELECT x FROM gibt_es_nicht");
+  first.OpenSendingAhead(missing, second);
+  EXPECT_EQ(first.RecordCount(), 200u);
+  EXPECT_THROW(missing.Open(), DbError);
+  second.Open();
+  EXPECT_EQ(second.Result().rows, Plain(kSecond, 400));
+
+  // The first failing: thrown at once; the others run anew at their Open.
+  EXPECT_THROW(bad.OpenSendingAhead(second, third), DbError);
+  second.Open();
+  third.Open();
+  EXPECT_EQ(second.Result().rows, Plain(kSecond, 400));
+  EXPECT_EQ(third.Result().rows, Plain(kThird, 50));
+}
+
 KALVEX_INSTANTIATE_DB_TEST(PairedRead);
 
 }  // namespace

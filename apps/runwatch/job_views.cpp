@@ -306,7 +306,8 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   // comparison finds the selection as the trees would make it; else they
   // are dropped and read again from the selection made anew.
   std::size_t selected = 0;
-  if (selectionLikelyHeld && !trees.tops.empty()) {
+  const bool readFirst = selectionLikelyHeld && !trees.tops.empty();
+  if (readFirst) {
     db::Query check(MainDb());
     SetTopOrderTreesHeldQuery(check, trees);
     q.OpenSendingAhead(results, check);
@@ -316,8 +317,7 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   }
   if (selected == 0) {
     // Compared already when the rows were read first: it differs.
-    const bool compared = selectionLikelyHeld && !trees.tops.empty();
-    selected = ReplaceWithTopOrderTrees(trees, !compared);
+    selected = ReplaceWithTopOrderTrees(trees, !readFirst);
     ProcessEvents(c);
     if (selected == 0) return false;
     q.OpenSendingAhead(results);

@@ -395,10 +395,6 @@ std::size_t ReplaceWithTopOrderTrees(const TopOrderTrees& trees, bool compare) {
   return static_cast<std::size_t>(AppendTopOrderTrees(projSel, db, trees.tops, TableState::Empty));
 }
 
-std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes) {
-  return ReplaceWithTopOrderTrees(TopOrdersOfNodes(q, nodes));
-}
-
 bool SelectProjOfMitInRange(const tObDateRange& range) {
   return SelectProjOfSelectionInRange(
       MitSelTable(),

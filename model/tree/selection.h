@@ -82,19 +82,18 @@ bool ExpandProjSelection();
 std::size_t SelectTopOrderTrees(db::Query& q, std::string_view nodes,
                                 TableState state = TableState::MayHoldRows);
 // The project selection made to hold just what SelectTopOrderTrees of the
-// nodes would add to it emptied: when it holds exactly those rows already
-// (the same orders with the same numbers, as a page refreshed on a timer
-// finds them), it is left as it is; else it is emptied and filled. The
-// nodes' SELECT must not read the selection. Answers the rows it holds.
-// Errors reach the caller.
-std::size_t ReplaceWithTopOrderTrees(db::Query& q, std::string_view nodes);
-// The same in steps, for a page that reads the selection's rows before it
-// knows whether they stand (and reads again when not): the top orders of
-// the nodes, each once at the place of its first node (the nodes' SELECT as
-// above; q's text is replaced); the statement that tells whether the
-// selection holds their trees, into q without running it (RowsHeldAnswer
-// of the opened q answers); and the selection made to hold the trees,
-// compared first unless the caller knows it differs.
+// nodes would add to it emptied, in steps, so that a page can read the
+// selection's rows before it knows whether they stand (and read again when
+// not): the top orders of the nodes, each once at the place of its first
+// node (q is a query on the main database carrying the nodes' SELECT's
+// parameters; its text is replaced; the SELECT must not read the
+// selection); the statement that tells whether the selection holds their
+// trees already, into q without running it (RowsHeldAnswer of the opened q
+// answers); and the selection made to hold the trees: when it holds exactly
+// those rows already (the same orders with the same numbers, as a page
+// refreshed on a timer finds them) it is left as it is, else it is emptied
+// and filled; the comparison is left out when the caller knows they differ.
+// Answers the rows it holds. Errors reach the caller.
 struct TopOrderTrees {
   std::vector<ProjTopOrder> tops;
   std::vector<ProjNodeLeft> tree;  // the nodes the search read

@@ -67,11 +67,6 @@ std::int64_t RowsHeldAnswer(db::Query& q) {
   return wanted == same && same == held ? held : -1;
 }
 
-std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source) {
-  SetRowsHeldQuery(table, q, source);
-  return RowsHeldAnswer(q);
-}
-
 bool SourceHasRows(db::Query& q, std::string_view source) {
   std::string sql = "SELECT 1 AS found FROM (";
   sql.append(source).append(") s LIMIT 1");

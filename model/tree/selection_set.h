@@ -41,15 +41,13 @@ std::int64_t AddSelectToSelection(db::MemTable& table, db::Query& q, std::string
 
 // Whether the table holds exactly the rows that emptying it and appending
 // the source (Distinct values, see above) would leave in it: the same
-// values with the same sort numbers. Answers the rows held when it does,
-// -1 when it does not. One statement, which writes nothing: a selection
-// refilled on a timer with what it already holds keeps its rows, where
-// emptying and refilling it costs a delete, an insert and the upkeep of
-// its unique indices. `q` as above.
-std::int64_t RowsHeldAsSelected(db::MemTable& table, db::Query& q, std::string_view source);
-// RowsHeldAsSelected in two steps, for a caller that sends the statement
-// along with other reads: its text into q (q carries the source's
-// parameters; nothing runs yet), then its answer, with q opened.
+// values with the same sort numbers. One statement, which writes nothing: a
+// selection refilled on a timer with what it already holds keeps its rows,
+// where emptying and refilling it costs a delete, an insert and the upkeep
+// of its unique indices. In two steps, so that a caller can send the
+// statement along with other reads: its text into q (q carries the source's
+// parameters; nothing runs yet), then its answer with q opened: the rows
+// held when the table holds those rows, -1 when it does not.
 void SetRowsHeldQuery(db::MemTable& table, db::Query& q, std::string_view source);
 std::int64_t RowsHeldAnswer(db::Query& q);
 

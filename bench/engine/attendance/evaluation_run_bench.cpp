@@ -25,20 +25,23 @@
 //     chunk ahead ("reader db ms"), the run's waits for it, the
 //     thread's CPU time, how often the
 //     thread slept (waits for the server) or was preempted, and its page
-//     faults, each per run; the peak of the resident memory over what the
-//     process held before the run (the peak is reset after the fixture is
-//     built; run one benchmark per process for a figure of the run alone).
-//   Yardstick/<engine>: raw sqlite3 or libpq reading the rows the run reads
-//     (employees, accounts, employment, profiles, bookings, absences,
-//     exceptions, deployments, calendar, closes, master data) with one
-//     query per table for all employees, every value touched once; the
-//     connect lies outside the timed part.
+//     faults, each per run; the peak of the resident memory of the first
+//     run over what the process held before it (the peak is reset after
+//     the fixture is built; run one benchmark per process for a figure of
+//     the run alone).
+//     The yardstick reads in every iteration just before the run, outside
+//     its timing ("yardstick ms", "run/yardstick" as the median of the
+//     iterations' own ratios, "db part/yardstick"): raw sqlite3 or libpq
+//     reading the rows the run reads (employees, accounts, employment,
+//     profiles, bookings, absences, exceptions, deployments, calendar,
+//     closes, master data) with one query per table for all employees,
+//     every value touched once, on a connection opened before.
 //
-// Each benchmark runs one untimed iteration first, so that caches, the
-// database's pages and the allocator are warm for all timed ones. The
-// argument is the number of employees. At the end the ratios of the run
-// and of its database part to the yardstick, and the growth from 1 000 to
-// 10 000 employees, are printed per engine.
+// The run and the yardstick each go through one untimed iteration first, so
+// that caches, the database's pages and the allocator are warm for all
+// timed ones. The argument is the number of employees. At the end the
+// ratios of the run and of its database part to the yardstick, and the
+// growth from 1 000 to 10 000 employees, are printed per engine.
 // PostgreSQL needs the test cluster (bench/support/bench_db.h).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -47,6 +50,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -297,114 +301,6 @@ double StatusKb(const std::string& key) {
 // Makes the peak of the resident memory start again from the current size.
 void ResetMemoryPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// ---- the run ----
-
-void RunBench(benchmark::State& state, db::Engine which) {
-  const int employees = static_cast<int>(state.range(0));
-  Fixture* f = Get(which, employees, state);
-  if (f == nullptr) return;
-  const tObDateRange range = testing::Range(kFrom, kTo);
-  // The employees of the recalculation, selected as Runwatch selects them
-  // before it opens the caches.
-  OpenMitSelTable();
-  db::Query select(*f->data);
-  select.SetSQL("DELETE FROM ##mitsel; INSERT INTO ##mitsel (RecNo, iSortOrder) SELECT RecNo, RecNo FROM tbl_mit");
-  select.ExecSQL();
-  double netMinutes = 0, dbSeconds = 0, readerSeconds = 0, waitedSeconds = 0, wallSeconds = 0;
-  std::int64_t statements = 0, dayErrors = 0;
-  const double rssBefore = StatusKb("VmRSS");
-  ResetMemoryPeak();
-  // One result for the whole batch, built afresh for each employee.
-  std::unique_ptr<tErgebnis_PZE> result;
-  const auto runAll = [&] {
-    OpenLocalCalcCache();
-    OpenCalcCaches();
-    for (const tMitarbeiter& m : f->employees) {
-      // Runwatch's flags: FehlVerrechnen; MitTagesLA, MitAbschluss,
-      // AbschlussAlsLA, Reserve, OffenBisJetzt, NurTageszaehlung.
-      CalcErgebnisPZE(m, range, true, true, false, false, false, true, false, result);
-      for (std::int32_t i = 1; i <= result->DayCount; ++i) {
-        netMinutes += result->Day(i).NetTime;
-        dayErrors += result->Day(i).DayError != 0 ? 1 : 0;
-      }
-    }
-    CloseCalcCaches();
-    CloseLocalCalcCache();
-  };
-  // KALVEX_BENCH_READ_AHEAD=always or never overrides the engine's choice
-  // of reading the next chunk ahead, to compare both in one program.
-  if (const char* mode = std::getenv("KALVEX_BENCH_READ_AHEAD")) {
-    const std::string m = mode;
-    SetRunPrefetchReadAhead(m == "always" ? RunReadAhead::Always
-                                          : m == "never" ? RunReadAhead::Never : RunReadAhead::ByEngine);
-  }
-  // KALVEX_BENCH_CHUNK=<employees> sets the prefetch's chunk size.
-  if (const char* chunk = std::getenv("KALVEX_BENCH_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
-  runAll();  // the warm-up
-  netMinutes = 0;
-  dayErrors = 0;
-  // How the run's thread spent its time: its own CPU time, how often it
-  // slept (waiting for the server, on PostgreSQL), how often it was put
-  // aside for another task, and its page faults. Computing on PostgreSQL
-  // runs slower than the same steps on SQLite; these counters show it is
-  // not database work missing from the statement clock (see the README).
-  double cpuSeconds = 0, preempted = 0, slept = 0, faults = 0;
-  const auto threadCpu = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
-  for (auto _ : state) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_THREAD, &before);
-    const double cpuStart = threadCpu();
-    const auto start = std::chrono::steady_clock::now();
-    db::ResetThreadStatementClock();
-    ResetReadAheadTallies();
-    runAll();
-    const db::StatementClockReading spent = db::ThreadStatementClock();
-    const ReadAheadTally ahead = ReadAheadTallies();
-    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuSeconds += threadCpu() - cpuStart;
-    getrusage(RUSAGE_THREAD, &after);
-    preempted += static_cast<double>(after.ru_nivcsw - before.ru_nivcsw);
-    slept += static_cast<double>(after.ru_nvcsw - before.ru_nvcsw);
-    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
-    dbSeconds += std::chrono::duration<double>(spent.time).count();
-    readerSeconds += std::chrono::duration<double>(ahead.readerTime).count();
-    waitedSeconds += std::chrono::duration<double>(ahead.waited).count();
-    statements += spent.statements;
-  }
-  result.reset();
-  state.counters["peak MB over start"] = (StatusKb("VmHWM") - rssBefore) / 1024.0;
-  state.counters["peak MB"] = StatusKb("VmHWM") / 1024.0;
-  const double n = static_cast<double>(state.iterations());
-  const double employeeDays = employees * static_cast<double>(kDays);
-  state.counters["employee-days/s"] = employeeDays * n / wallSeconds;
-  // The run's thread waits for the database in the layer and for a chunk's
-  // rows its reader thread has not finished; the rest is computing.
-  state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds - waitedSeconds);
-  state.counters["db share"] = (dbSeconds + waitedSeconds) / wallSeconds;
-  state.counters["db ms"] = dbSeconds / n * 1e3;
-  state.counters["reader db ms"] = readerSeconds / n * 1e3;
-  state.counters["waited ms"] = waitedSeconds / n * 1e3;
-  state.counters["thread CPU ms"] = cpuSeconds / n * 1e3;
-  state.counters["sleeps/run"] = slept / n;
-  state.counters["preemptions/run"] = preempted / n;
-  state.counters["page faults/run"] = faults / n;
-  state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
-  // What the run computed, so that a change that breaks it shows. Both
-  // depend on the time of day the run starts: OffenBisJetzt closes the open
-  // night of 31 May at the clock time, before the night is joined with its
-  // go on 1 June.
-  state.counters["net hours"] = netMinutes / n / 60.0;
-  state.counters["days with error"] = static_cast<double>(dayErrors) / n;
-  const std::string key = std::string(db::EngineName(which)) + "/" + std::to_string(employees);
-  Seconds()["Run/" + key] = wallSeconds / n;
-  // The database part: the layer's time on both threads.
-  Seconds()["Database/" + key] = (dbSeconds + readerSeconds) / n;
-}
-
 // ---- the yardstick: the same rows, raw, one query per table ----
 
 // The rows of the run's reads for all employees; the slot range reaches
@@ -514,33 +410,144 @@ struct RawConnection {
   std::size_t Read(benchmark::State& state) { return sqlite != nullptr ? ReadSqlite(sqlite, state) : ReadPg(pg, state); }
 };
 
-void YardstickBench(benchmark::State& state, db::Engine which) {
+// ---- the run ----
+
+void RunBench(benchmark::State& state, db::Engine which) {
   const int employees = static_cast<int>(state.range(0));
   Fixture* f = Get(which, employees, state);
   if (f == nullptr) return;
+  const tObDateRange range = testing::Range(kFrom, kTo);
+  // The employees of the recalculation, selected as Runwatch selects them
+  // before it opens the caches.
+  OpenMitSelTable();
+  db::Query select(*f->data);
+  select.SetSQL("DELETE FROM ##mitsel; INSERT INTO ##mitsel (RecNo, iSortOrder) SELECT RecNo, RecNo FROM tbl_mit");
+  select.ExecSQL();
+  double netMinutes = 0, dbSeconds = 0, readerSeconds = 0, waitedSeconds = 0, wallSeconds = 0;
+  std::int64_t statements = 0, dayErrors = 0;
+  // One result for the whole batch, built afresh for each employee.
+  std::unique_ptr<tErgebnis_PZE> result;
+  const auto runAll = [&] {
+    OpenLocalCalcCache();
+    OpenCalcCaches();
+    for (const tMitarbeiter& m : f->employees) {
+      // Runwatch's flags: FehlVerrechnen; MitTagesLA, MitAbschluss,
+      // AbschlussAlsLA, Reserve, OffenBisJetzt, NurTageszaehlung.
+      CalcErgebnisPZE(m, range, true, true, false, false, false, true, false, result);
+      for (std::int32_t i = 1; i <= result->DayCount; ++i) {
+        netMinutes += result->Day(i).NetTime;
+        dayErrors += result->Day(i).DayError != 0 ? 1 : 0;
+      }
+    }
+    CloseCalcCaches();
+    CloseLocalCalcCache();
+  };
+  // KALVEX_BENCH_READ_AHEAD=always or never overrides the engine's choice
+  // of reading the next chunk ahead, to compare both in one program.
+  if (const char* mode = std::getenv("KALVEX_BENCH_READ_AHEAD")) {
+    const std::string m = mode;
+    SetRunPrefetchReadAhead(m == "always" ? RunReadAhead::Always
+                                          : m == "never" ? RunReadAhead::Never : RunReadAhead::ByEngine);
+  }
+  // KALVEX_BENCH_CHUNK=<employees> sets the prefetch's chunk size.
+  if (const char* chunk = std::getenv("KALVEX_BENCH_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
+  // The warm-up, which is also the run whose memory is counted: the
+  // yardstick's whole libpq results would otherwise set the peak.
+  const double rssBefore = StatusKb("VmRSS");
+  ResetMemoryPeak();
+  runAll();
+  const double peakOverStart = (StatusKb("VmHWM") - rssBefore) / 1024.0;
+  netMinutes = 0;
+  dayErrors = 0;
+  // The yardstick reads beside the run in every iteration, just before it,
+  // so that both meet the machine in the same state: on a shared machine
+  // the speed moves by half from one minute to the next, and a ratio of
+  // two benchmarks run one after the other moved with it.
   RawConnection raw;
   if (!raw.Open(which, f->name, state)) return;
-  benchmark::DoNotOptimize(raw.Read(state));  // the warm-up
-  double wallSeconds = 0;
+  benchmark::DoNotOptimize(raw.Read(state));  // its warm-up
+  double yardstickSeconds = 0;
+  std::vector<double> ratios;
+  // How the run's thread spent its time: its own CPU time, how often it
+  // slept (waiting for the server, on PostgreSQL), how often it was put
+  // aside for another task, and its page faults. Computing on PostgreSQL
+  // runs slower than the same steps on SQLite; these counters show it is
+  // not database work missing from the statement clock (see the README).
+  double cpuSeconds = 0, preempted = 0, slept = 0, faults = 0;
+  const auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    const auto yardstickStart = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(raw.Read(state));
-    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double yardstick =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - yardstickStart).count();
+    yardstickSeconds += yardstick;
+    state.ResumeTiming();
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double cpuStart = threadCpu();
+    const auto start = std::chrono::steady_clock::now();
+    db::ResetThreadStatementClock();
+    ResetReadAheadTallies();
+    runAll();
+    const db::StatementClockReading spent = db::ThreadStatementClock();
+    const ReadAheadTally ahead = ReadAheadTallies();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    wallSeconds += wall;
+    ratios.push_back(wall / yardstick);
+    cpuSeconds += threadCpu() - cpuStart;
+    getrusage(RUSAGE_THREAD, &after);
+    preempted += static_cast<double>(after.ru_nivcsw - before.ru_nivcsw);
+    slept += static_cast<double>(after.ru_nvcsw - before.ru_nvcsw);
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+    dbSeconds += std::chrono::duration<double>(spent.time).count();
+    readerSeconds += std::chrono::duration<double>(ahead.readerTime).count();
+    waitedSeconds += std::chrono::duration<double>(ahead.waited).count();
+    statements += spent.statements;
   }
-  state.counters["employee-days/s"] =
-      benchmark::Counter(employees * static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
-  Seconds()["Yardstick/" + std::string(db::EngineName(which)) + "/" + std::to_string(employees)] =
-      wallSeconds / static_cast<double>(state.iterations());
+  result.reset();
+  state.counters["peak MB over start"] = peakOverStart;
+  const double n = static_cast<double>(state.iterations());
+  const double employeeDays = employees * static_cast<double>(kDays);
+  state.counters["employee-days/s"] = employeeDays * n / wallSeconds;
+  // The run's thread waits for the database in the layer and for a chunk's
+  // rows its reader thread has not finished; the rest is computing.
+  state.counters["computing employee-days/s"] = employeeDays * n / (wallSeconds - dbSeconds - waitedSeconds);
+  state.counters["db share"] = (dbSeconds + waitedSeconds) / wallSeconds;
+  state.counters["db ms"] = dbSeconds / n * 1e3;
+  state.counters["reader db ms"] = readerSeconds / n * 1e3;
+  state.counters["waited ms"] = waitedSeconds / n * 1e3;
+  state.counters["thread CPU ms"] = cpuSeconds / n * 1e3;
+  state.counters["sleeps/run"] = slept / n;
+  state.counters["preemptions/run"] = preempted / n;
+  state.counters["page faults/run"] = faults / n;
+  state.counters["yardstick ms"] = yardstickSeconds / n * 1e3;
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["run/yardstick"] = ratios[ratios.size() / 2];  // the median of the iterations' own ratios
+  state.counters["db part/yardstick"] = (dbSeconds + readerSeconds) / yardstickSeconds;
+  state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
+  // What the run computed, so that a change that breaks it shows. Both
+  // depend on the time of day the run starts: OffenBisJetzt closes the open
+  // night of 31 May at the clock time, before the night is joined with its
+  // go on 1 June.
+  state.counters["net hours"] = netMinutes / n / 60.0;
+  state.counters["days with error"] = static_cast<double>(dayErrors) / n;
+  const std::string key = std::string(db::EngineName(which)) + "/" + std::to_string(employees);
+  Seconds()["Run/" + key] = wallSeconds / n;
+  // The database part: the layer's time on both threads.
+  Seconds()["Database/" + key] = (dbSeconds + readerSeconds) / n;
+  Seconds()["Yardstick/" + key] = yardstickSeconds / n;
+  Seconds()["Ratio/" + key] = ratios[ratios.size() / 2];
 }
 
 void Register(db::Engine which) {
   const std::string n = db::EngineName(which);
   for (const int employees : {1000, 10000}) {
     benchmark::RegisterBenchmark(("Run/" + n).c_str(), RunBench, which)
-        ->Arg(employees)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("Yardstick/" + n).c_str(), YardstickBench, which)
         ->Arg(employees)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -558,10 +565,10 @@ void PrintRatios() {
       const double run = seconds("Run/" + key), database = seconds("Database/" + key);
       const double yardstick = seconds("Yardstick/" + key);
       if (run <= 0 || yardstick <= 0) continue;
-      std::printf("%s, %d employees: run %.1f ms, its database part %.1f ms, yardstick %.1f ms; run/yardstick %.2f,"
-                  " database/yardstick %.2f\n",
+      std::printf("%s, %d employees: run %.1f ms, its database part %.1f ms, yardstick %.1f ms; run/yardstick %.2f"
+                  " (median of the iterations' own ratios %.2f), database/yardstick %.2f\n",
                   engine, employees, run * 1e3, database * 1e3, yardstick * 1e3, run / yardstick,
-                  database / yardstick);
+                  seconds("Ratio/" + key), database / yardstick);
     }
     const double small = seconds(std::string("Run/") + engine + "/1000");
     const double large = seconds(std::string("Run/") + engine + "/10000");

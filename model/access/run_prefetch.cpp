@@ -72,6 +72,14 @@ struct RowsByRecNo {
   std::unordered_map<std::int32_t, std::vector<Value>> rows;
 };
 
+// A master table's rows by the integer value of one key column, each key's
+// rows in the order of the statement it answers.
+struct MasterRows {
+  bool failed = false;  // the table's statement could not run: each ask reads the database
+  std::vector<std::string> names;
+  std::unordered_map<std::int64_t, std::vector<std::vector<Value>>> byKey;
+};
+
 struct Prefetch;
 
 // The selection as a run hands it to its reader: the reader's prefetch
@@ -120,6 +128,7 @@ struct Prefetch {
   std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
   std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
+  std::unordered_map<std::string, MasterRows> masterRows;      // by the key's statement
   std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
@@ -711,6 +720,7 @@ void CloseRunPrefetch() {
   p.batchCounts.clear();
   p.batchTexts.clear();
   p.lookups.clear();
+  p.masterRows.clear();
   p.rowsByRecNo.clear();
 }
 
@@ -849,6 +859,108 @@ void OpenMasterLookup(db::Query& q) {
   std::string key = p.key;
   q.Open();
   p.lookups.emplace(std::move(key), q.Result());
+}
+
+namespace {
+
+// The statement for all rows of a key's table: `sql` without its
+// " WHERE <key> = :<key>", ordered by the key first, with the key as an
+// extra first column (the statement's own columns need not hold it). Empty
+// when `sql` has another form (another condition, more parameters).
+std::string WholeTableStatement(const std::string& sql, std::string_view keyColumn) {
+  constexpr std::string_view kSelect = "SELECT ";
+  if (sql.compare(0, kSelect.size(), kSelect) != 0 || sql.compare(kSelect.size(), 9, "DISTINCT ") == 0) return {};
+  const std::string test = " WHERE " + std::string(keyColumn) + " = :" + std::string(keyColumn);
+  const std::size_t at = sql.find(test);
+  if (at == std::string::npos || sql.find(':') != at + test.size() - keyColumn.size() - 1) return {};
+  const std::size_t restAt = at + test.size();
+  if (sql.find(':', restAt) != std::string::npos) return {};
+  std::string_view rest(sql);
+  rest.remove_prefix(restAt);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+  std::string whole(kSelect);
+  whole += keyColumn;
+  whole += ',';
+  whole.append(sql, kSelect.size(), at - kSelect.size());
+  whole += " ORDER BY ";
+  whole += keyColumn;
+  if (rest.empty()) return whole;
+  constexpr std::string_view kOrderBy = "ORDER BY ";
+  if (rest.substr(0, kOrderBy.size()) != kOrderBy) return {};
+  rest.remove_prefix(kOrderBy.size());
+  whole += ',';
+  whole += rest;
+  return whole;
+}
+
+// All rows of the table that `whole` reads, by their key.
+MasterRows FetchMasterRows(db::Database& db, const std::string& whole, std::string_view keyColumn) {
+  MasterRows rows;
+  db::Query q(db);
+  q.Add(whole);
+  try {
+    q.Open();
+  } catch (const db::DbError&) {
+    rows.failed = true;
+    return rows;
+  }
+  db::ResultSet result = q.TakeResult();
+  if (result.names.empty()) {
+    rows.failed = true;
+    return rows;
+  }
+  for (std::vector<Value>& row : result.rows) {
+    const Value& v = row.front();  // the key, put first
+    if (v.IsNull()) continue;  // "= :key" never matches a NULL
+    if (v.Kind() != ValueKind::Integer) {  // compared by the engine's rules, not ours
+      rows.failed = true;
+      return rows;
+    }
+    const std::int64_t key = v.AsInt64();
+    row.erase(row.begin());
+    rows.byKey[key].push_back(std::move(row));
+  }
+  result.names.erase(result.names.begin());
+  rows.names = std::move(result.names);
+  return rows;
+}
+
+}  // namespace
+
+void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
+  Prefetch& p = State();
+  if (!p.active || q.GetDatabase() != p.db || q.Params().size() != 1) {
+    q.Open();
+    return;
+  }
+  const Value& param = q.Params().begin()->second;
+  if (param.Kind() != ValueKind::Integer) {
+    q.Open();
+    return;
+  }
+  auto it = p.masterRows.find(q.SQL());
+  if (it == p.masterRows.end()) {
+    const std::string whole = WholeTableStatement(q.SQL(), keyColumn);
+    MasterRows rows;
+    if (whole.empty()) {
+      rows.failed = true;
+    } else {
+      rows = FetchMasterRows(*p.db, whole, keyColumn);
+    }
+    it = p.masterRows.emplace(q.SQL(), std::move(rows)).first;
+  }
+  const MasterRows& rows = it->second;
+  if (rows.failed) {
+    q.Open();
+    return;
+  }
+  db::ResultSet answer;
+  answer.names = rows.names;
+  answer.hasRows = true;
+  if (const auto own = rows.byKey.find(param.AsInt64()); own != rows.byKey.end()) answer.rows = own->second;
+  answer.rowsAffected = static_cast<std::int64_t>(answer.rows.size());
+  q.OpenOn(std::move(answer));
 }
 
 namespace {

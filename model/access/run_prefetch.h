@@ -111,6 +111,19 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employee
 // prefetch is open, else on the database.
 void OpenMasterLookup(db::Query& q);
 
+// Opens `q`, a read of a master table by one key column, whose text is
+// "... WHERE <keyColumn> = :<keyColumn>", perhaps followed by an ORDER BY,
+// with that one integer parameter: while the prefetch is open, from one
+// statement for all the table's rows (ordered by the key, then by q's
+// order), read the first time the batch asks and kept until Close, like
+// the look-ups above; else on the database. A run asks the same small
+// tables for several keys (its day rules and their profiles' entries, a
+// number by RecNo), and each statement would cost a round trip to the
+// server. A text of another form, or a key that is no integer, reads the
+// database as without the prefetch, and so does every ask when the
+// table's statement fails (the ask then meets the error itself).
+void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn);
+
 // Opens `q`, a look-up of one row of a per-employee table by its key, whose
 // text holds "RecNo = :RecNo" once, no other parameter, and a MitID column
 // in the table (an account that another account's limit names): while the

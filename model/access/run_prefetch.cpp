@@ -80,6 +80,12 @@ struct MasterRows {
   std::unordered_map<std::int64_t, std::vector<std::vector<Value>>> byKey;
 };
 
+// The rows a batch statement gave for how many employees.
+struct RowsSeen {
+  std::size_t rows = 0;
+  std::size_t employees = 0;
+};
+
 struct Prefetch;
 
 // The selection as a run hands it to its reader: the reader's prefetch
@@ -132,6 +138,10 @@ struct Prefetch {
   std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
+  // The rows the last batch of a statement gave for how many employees, by
+  // batch statement: the next chunk's is about as large per employee. The
+  // thread's, kept from run to run (a few numbers per statement text).
+  std::unordered_map<std::string, RowsSeen> batchRowsSeen;
   // The reader of the next chunk, made when the first chunk has fetched a
   // statement; the jobs it read (or reads) for the chunk held and for the
   // next one, by batch key or statement.
@@ -216,9 +226,14 @@ bool HasChunkAfter(const Prefetch& p, std::size_t chunk) {
 
 // The test "MitID IN (...)" for the employees of a chunk. The numbers come
 // from the selection table's integer column, so the text holds digits only.
-std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+std::pair<std::size_t, std::size_t> ChunkBounds(const Prefetch& p, std::size_t chunk) {
   const std::size_t first = p.chunkSize == 0 ? 0 : chunk * p.chunkSize;
   const std::size_t last = p.chunkSize == 0 ? p.order.size() : std::min(p.order.size(), first + p.chunkSize);
+  return {first, last};
+}
+
+std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+  const auto [first, last] = ChunkBounds(p, chunk);
   std::string test = "MitID IN (";
   for (std::size_t i = first; i < last; ++i) {
     if (i > first) test += ',';
@@ -309,9 +324,12 @@ BatchStatement MakeOrderedBatchStatement(const std::string& sql, std::string_vie
 // unordered here; the caller then fetches in the statement's order.
 class BatchRows {
  public:
+  // `expectedRows`: about how many rows are coming (0: unknown), so that
+  // the row lists grow once rather than by doubling through the chunk.
   BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
-            run_prefetch_detail::SliceBuilder& builder, db::Database* db)
-      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db) {}
+            run_prefetch_detail::SliceBuilder& builder, db::Database* db, std::size_t expectedRows)
+      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db),
+        expectedRows_(expectedRows) {}
 
   void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
     if (!begun_) Begin(names);
@@ -347,6 +365,10 @@ class BatchRows {
       keys_.push_back(static_cast<std::size_t>(at));
     }
     builder_.Begin(names, db_);
+    if (expectedRows_ == 0 || mitColumn_ < 0 || unordered_) return;
+    keyValues_.reserve(expectedRows_ * keys_.size());
+    order_.reserve(expectedRows_);
+    builder_.Reserve(expectedRows_);
   }
 
   bool Begun() const { return begun_; }
@@ -382,6 +404,7 @@ class BatchRows {
   std::string_view employeeColumn_;
   run_prefetch_detail::SliceBuilder& builder_;
   db::Database* db_;
+  std::size_t expectedRows_;
   bool begun_ = false;
   bool unordered_ = false;
   int mitColumn_ = -1;
@@ -424,6 +447,7 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
     names_ = names;
     rows_.clear();
   }
+  void Reserve(std::size_t rows) override { rows_.reserve(rows); }
   bool Add(std::vector<Value>& row) override {
     rows_.push_back(std::move(row));
     return true;
@@ -432,7 +456,11 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
   std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
     auto slices = std::make_unique<ValueSlices>();
     slices->names = std::move(names_);
-    for (const auto& [owner, index] : order) slices->byEmployee[owner].push_back(std::move(rows_[index]));
+    run_prefetch_detail::ForEachEmployeeRun(order, [&](std::int32_t owner, std::size_t from, std::size_t to) {
+      std::vector<std::vector<Value>>& own = slices->byEmployee[owner];
+      own.reserve(own.size() + (to - from));
+      for (std::size_t k = from; k < to; ++k) own.push_back(std::move(rows_[order[k].second]));
+    });
     rows_.clear();
     return slices;
   }
@@ -465,7 +493,11 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
   // employee's own statement.
   all.SetGuarded(true);
   for (const auto& [name, value] : params) all.SetParam(name, value);
-  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db);
+  const auto [first, last] = ChunkBounds(p, p.chunk);
+  const std::size_t employees = std::max<std::size_t>(last - first, 1);
+  RowsSeen& seen = p.batchRowsSeen[statement.text];
+  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db,
+                 seen.employees == 0 ? 0 : seen.rows * employees / seen.employees);
   const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
     rows.Add(names, row);
   };
@@ -487,6 +519,7 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
   }
   if (!rows.Splittable()) return Fetched::Unsplittable;
   if (rows.Unordered()) return Fetched::Unordered;
+  seen = {rows.Order().size(), employees};
   slices = builder.Finish(rows.Order());
   return Fetched::Rows;
 }

@@ -928,10 +928,13 @@ std::string WholeTableStatement(const std::string& sql, std::string_view keyColu
 }
 
 // All rows of the table that `whole` reads, by their key.
-MasterRows FetchMasterRows(db::Database& db, const std::string& whole, std::string_view keyColumn) {
+MasterRows FetchMasterRows(db::Database& db, const std::string& whole) {
   MasterRows rows;
   db::Query q(db);
   q.Add(whole);
+  // Inside a transaction a failed read must leave it usable for the ask's
+  // own statement, which then meets the error as it would have.
+  q.SetGuarded(true);
   try {
     q.Open();
   } catch (const db::DbError&) {
@@ -979,7 +982,7 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     if (whole.empty()) {
       rows.failed = true;
     } else {
-      rows = FetchMasterRows(*p.db, whole, keyColumn);
+      rows = FetchMasterRows(*p.db, whole);
     }
     it = p.masterRows.emplace(q.SQL(), std::move(rows)).first;
   }

@@ -72,6 +72,20 @@ struct RowsByRecNo {
   std::unordered_map<std::int32_t, std::vector<Value>> rows;
 };
 
+// A master table's rows by the integer value of one key column, each key's
+// rows in the order of the statement it answers.
+struct MasterRows {
+  bool failed = false;  // the table's statement could not run: each ask reads the database
+  std::vector<std::string> names;
+  std::unordered_map<std::int64_t, std::vector<std::vector<Value>>> byKey;
+};
+
+// The rows a batch statement gave for how many employees.
+struct RowsSeen {
+  std::size_t rows = 0;
+  std::size_t employees = 0;
+};
+
 struct Prefetch;
 
 // The selection as a run hands it to its reader: the reader's prefetch
@@ -120,9 +134,14 @@ struct Prefetch {
   std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
   std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
+  std::unordered_map<std::string, MasterRows> masterRows;      // by the key's statement
   std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
+  // The rows the last batch of a statement gave for how many employees, by
+  // batch statement: the next chunk's is about as large per employee. The
+  // thread's, kept from run to run (a few numbers per statement text).
+  std::unordered_map<std::string, RowsSeen> batchRowsSeen;
   // The reader of the next chunk, made when the first chunk has fetched a
   // statement; the jobs it read (or reads) for the chunk held and for the
   // next one, by batch key or statement.
@@ -207,9 +226,14 @@ bool HasChunkAfter(const Prefetch& p, std::size_t chunk) {
 
 // The test "MitID IN (...)" for the employees of a chunk. The numbers come
 // from the selection table's integer column, so the text holds digits only.
-std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+std::pair<std::size_t, std::size_t> ChunkBounds(const Prefetch& p, std::size_t chunk) {
   const std::size_t first = p.chunkSize == 0 ? 0 : chunk * p.chunkSize;
   const std::size_t last = p.chunkSize == 0 ? p.order.size() : std::min(p.order.size(), first + p.chunkSize);
+  return {first, last};
+}
+
+std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+  const auto [first, last] = ChunkBounds(p, chunk);
   std::string test = "MitID IN (";
   for (std::size_t i = first; i < last; ++i) {
     if (i > first) test += ',';
@@ -300,9 +324,12 @@ BatchStatement MakeOrderedBatchStatement(const std::string& sql, std::string_vie
 // unordered here; the caller then fetches in the statement's order.
 class BatchRows {
  public:
+  // `expectedRows`: about how many rows are coming (0: unknown), so that
+  // the row lists grow once rather than by doubling through the chunk.
   BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
-            run_prefetch_detail::SliceBuilder& builder, db::Database* db)
-      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db) {}
+            run_prefetch_detail::SliceBuilder& builder, db::Database* db, std::size_t expectedRows)
+      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db),
+        expectedRows_(expectedRows) {}
 
   void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
     if (!begun_) Begin(names);
@@ -338,6 +365,10 @@ class BatchRows {
       keys_.push_back(static_cast<std::size_t>(at));
     }
     builder_.Begin(names, db_);
+    if (expectedRows_ == 0 || mitColumn_ < 0 || unordered_) return;
+    keyValues_.reserve(expectedRows_ * keys_.size());
+    order_.reserve(expectedRows_);
+    builder_.Reserve(expectedRows_);
   }
 
   bool Begun() const { return begun_; }
@@ -373,6 +404,7 @@ class BatchRows {
   std::string_view employeeColumn_;
   run_prefetch_detail::SliceBuilder& builder_;
   db::Database* db_;
+  std::size_t expectedRows_;
   bool begun_ = false;
   bool unordered_ = false;
   int mitColumn_ = -1;
@@ -415,6 +447,7 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
     names_ = names;
     rows_.clear();
   }
+  void Reserve(std::size_t rows) override { rows_.reserve(rows); }
   bool Add(std::vector<Value>& row) override {
     rows_.push_back(std::move(row));
     return true;
@@ -423,7 +456,11 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
   std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
     auto slices = std::make_unique<ValueSlices>();
     slices->names = std::move(names_);
-    for (const auto& [owner, index] : order) slices->byEmployee[owner].push_back(std::move(rows_[index]));
+    run_prefetch_detail::ForEachEmployeeRun(order, [&](std::int32_t owner, std::size_t from, std::size_t to) {
+      std::vector<std::vector<Value>>& own = slices->byEmployee[owner];
+      own.reserve(own.size() + (to - from));
+      for (std::size_t k = from; k < to; ++k) own.push_back(std::move(rows_[order[k].second]));
+    });
     rows_.clear();
     return slices;
   }
@@ -456,7 +493,11 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
   // employee's own statement.
   all.SetGuarded(true);
   for (const auto& [name, value] : params) all.SetParam(name, value);
-  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db);
+  const auto [first, last] = ChunkBounds(p, p.chunk);
+  const std::size_t employees = std::max<std::size_t>(last - first, 1);
+  RowsSeen& seen = p.batchRowsSeen[statement.text];
+  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db,
+                 seen.employees == 0 ? 0 : seen.rows * employees / seen.employees);
   const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
     rows.Add(names, row);
   };
@@ -478,6 +519,7 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
   }
   if (!rows.Splittable()) return Fetched::Unsplittable;
   if (rows.Unordered()) return Fetched::Unordered;
+  seen = {rows.Order().size(), employees};
   slices = builder.Finish(rows.Order());
   return Fetched::Rows;
 }
@@ -711,6 +753,7 @@ void CloseRunPrefetch() {
   p.batchCounts.clear();
   p.batchTexts.clear();
   p.lookups.clear();
+  p.masterRows.clear();
   p.rowsByRecNo.clear();
 }
 
@@ -849,6 +892,111 @@ void OpenMasterLookup(db::Query& q) {
   std::string key = p.key;
   q.Open();
   p.lookups.emplace(std::move(key), q.Result());
+}
+
+namespace {
+
+// The statement for all rows of a key's table: `sql` without its
+// " WHERE <key> = :<key>", ordered by the key first, with the key as an
+// extra first column (the statement's own columns need not hold it). Empty
+// when `sql` has another form (another condition, more parameters).
+std::string WholeTableStatement(const std::string& sql, std::string_view keyColumn) {
+  constexpr std::string_view kSelect = "SELECT ";
+  if (sql.compare(0, kSelect.size(), kSelect) != 0 || sql.compare(kSelect.size(), 9, "DISTINCT ") == 0) return {};
+  const std::string test = " WHERE " + std::string(keyColumn) + " = :" + std::string(keyColumn);
+  const std::size_t at = sql.find(test);
+  if (at == std::string::npos || sql.find(':') != at + test.size() - keyColumn.size() - 1) return {};
+  const std::size_t restAt = at + test.size();
+  if (sql.find(':', restAt) != std::string::npos) return {};
+  std::string_view rest(sql);
+  rest.remove_prefix(restAt);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+  std::string whole(kSelect);
+  whole += keyColumn;
+  whole += ',';
+  whole.append(sql, kSelect.size(), at - kSelect.size());
+  whole += " ORDER BY ";
+  whole += keyColumn;
+  if (rest.empty()) return whole;
+  constexpr std::string_view kOrderBy = "ORDER BY ";
+  if (rest.substr(0, kOrderBy.size()) != kOrderBy) return {};
+  rest.remove_prefix(kOrderBy.size());
+  whole += ',';
+  whole += rest;
+  return whole;
+}
+
+// All rows of the table that `whole` reads, by their key.
+MasterRows FetchMasterRows(db::Database& db, const std::string& whole) {
+  MasterRows rows;
+  db::Query q(db);
+  q.Add(whole);
+  // Inside a transaction a failed read must leave it usable for the ask's
+  // own statement, which then meets the error as it would have.
+  q.SetGuarded(true);
+  try {
+    q.Open();
+  } catch (const db::DbError&) {
+    rows.failed = true;
+    return rows;
+  }
+  db::ResultSet result = q.TakeResult();
+  if (result.names.empty()) {
+    rows.failed = true;
+    return rows;
+  }
+  for (std::vector<Value>& row : result.rows) {
+    const Value& v = row.front();  // the key, put first
+    if (v.IsNull()) continue;  // "= :key" never matches a NULL
+    if (v.Kind() != ValueKind::Integer) {  // compared by the engine's rules, not ours
+      rows.failed = true;
+      return rows;
+    }
+    const std::int64_t key = v.AsInt64();
+    row.erase(row.begin());
+    rows.byKey[key].push_back(std::move(row));
+  }
+  result.names.erase(result.names.begin());
+  rows.names = std::move(result.names);
+  return rows;
+}
+
+}  // namespace
+
+void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
+  Prefetch& p = State();
+  if (!p.active || q.GetDatabase() != p.db || q.Params().size() != 1) {
+    q.Open();
+    return;
+  }
+  const Value& param = q.Params().begin()->second;
+  if (param.Kind() != ValueKind::Integer) {
+    q.Open();
+    return;
+  }
+  auto it = p.masterRows.find(q.SQL());
+  if (it == p.masterRows.end()) {
+    const std::string whole = WholeTableStatement(q.SQL(), keyColumn);
+    MasterRows rows;
+    if (whole.empty()) {
+      rows.failed = true;
+    } else {
+      rows = FetchMasterRows(*p.db, whole);
+    }
+    it = p.masterRows.emplace(q.SQL(), std::move(rows)).first;
+  }
+  const MasterRows& rows = it->second;
+  if (rows.failed) {
+    q.Open();
+    return;
+  }
+  db::ResultSet answer;
+  answer.names = rows.names;
+  answer.hasRows = true;
+  if (const auto own = rows.byKey.find(param.AsInt64()); own != rows.byKey.end()) answer.rows = own->second;
+  answer.rowsAffected = static_cast<std::int64_t>(answer.rows.size());
+  q.OpenOn(std::move(answer));
 }
 
 namespace {

@@ -111,6 +111,19 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employee
 // prefetch is open, else on the database.
 void OpenMasterLookup(db::Query& q);
 
+// Opens `q`, a read of a master table by one key column, whose text is
+// "... WHERE <keyColumn> = :<keyColumn>", perhaps followed by an ORDER BY,
+// with that one integer parameter: while the prefetch is open, from one
+// statement for all the table's rows (ordered by the key, then by q's
+// order), read the first time the batch asks and kept until Close, like
+// the look-ups above; else on the database. A run asks the same small
+// tables for several keys (its day rules and their profiles' entries, a
+// number by RecNo), and each statement would cost a round trip to the
+// server. A text of another form, or a key that is no integer, reads the
+// database as without the prefetch, and so does every ask when the
+// table's statement fails (the ask then meets the error itself).
+void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn);
+
 // Opens `q`, a look-up of one row of a per-employee table by its key, whose
 // text holds "RecNo = :RecNo" once, no other parameter, and a MitID column
 // in the table (an account that another account's limit names): while the
@@ -133,6 +146,9 @@ class SliceBuilder {
   // The result's columns, before the first row; drops what an earlier
   // fetch left.
   virtual void Begin(const std::vector<std::string>& names, db::Database* db) = 0;
+  // About how many rows are coming (the last chunk's count of the same
+  // statement), after Begin.
+  virtual void Reserve(std::size_t /*rows*/) {}
   // Keeps what it needs of the row (it may take the row over) as its next
   // payload; false leaves the row out.
   virtual bool Add(std::vector<Value>& row) = 0;
@@ -157,6 +173,18 @@ void SetReadAheadHook(std::function<void(db::Database&, std::size_t chunk)> hook
 // before it gives its session back; from the next prefetch that reads ahead.
 void SetReaderIdleClose(std::chrono::milliseconds idle);
 
+// Calls fn(employee, from, to) for each run [from, to) of one employee's
+// entries in `order`, so that each slice is sized once.
+template <class Fn>
+void ForEachEmployeeRun(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order, Fn fn) {
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && order[to].first == order[from].first) ++to;
+    fn(order[from].first, from, to);
+    from = to;
+  }
+}
+
 template <class Record>
 class RecordSlices final : public EmployeeSlices {
  public:
@@ -171,6 +199,7 @@ class RecordSliceBuilder final : public SliceBuilder {
     decoder_.emplace(names, db);
     records_.clear();
   }
+  void Reserve(std::size_t rows) override { records_.reserve(rows); }
   bool Add(std::vector<Value>& row) override {
     Record record{};
     if (!(*decoder_)(row, record)) return false;
@@ -179,7 +208,11 @@ class RecordSliceBuilder final : public SliceBuilder {
   }
   std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
     auto slices = std::make_unique<RecordSlices<Record>>();
-    for (const auto& [owner, index] : order) slices->byEmployee[owner].push_back(std::move(records_[index]));
+    ForEachEmployeeRun(order, [&](std::int32_t owner, std::size_t from, std::size_t to) {
+      std::vector<Record>& own = slices->byEmployee[owner];
+      own.reserve(own.size() + (to - from));
+      for (std::size_t k = from; k < to; ++k) own.push_back(std::move(records_[order[k].second]));
+    });
     records_.clear();
     return slices;
   }

@@ -2,19 +2,21 @@
 
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
+#include "model/access/run_prefetch.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
 
 namespace {
 
-// Opens "SELECT * FROM <table> WHERE RecNo = :RecNo" on the main database;
-// answers whether the row exists.
+// Opens "SELECT * FROM <table> WHERE RecNo = :RecNo" on the main database
+// (during a batch from the table's rows read once); answers whether the row
+// exists.
 bool OpenRow(db::Query& q, const char* table, std::int32_t recNo) {
   q.Add(std::string("SELECT * FROM ") + table);
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterRowsByKey(q, "RecNo");
   return !q.IsEmpty();
 }
 

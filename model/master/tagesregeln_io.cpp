@@ -27,7 +27,7 @@ std::int32_t GetTagesregelnRecNoByNummer(std::int32_t nummer) {
   q.Add(" WHERE Nummer = :Nummer");
   q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = nummer;
-  OpenMasterLookup(q);
+  OpenMasterRowsByKey(q, "Nummer");
   return q.IsEmpty() ? 0 : q.AsInt("RecNo");
 }
 
@@ -37,7 +37,7 @@ std::int32_t GetTagesregelnNummerByRecNo(std::int32_t recNo) {
   q.Add("SELECT RecNo,Nummer FROM tbl_tagprofil");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  OpenMasterLookup(q);
+  OpenMasterRowsByKey(q, "RecNo");
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 
@@ -134,7 +134,7 @@ void OpenEntries(db::Query& q, const char* table, std::int32_t profID, bool byFo
   q.Add(" ORDER BY " + (byFolgetag ? d.SortKey("Folgetag") + "," : std::string()) + d.SortKey("Von") + "," +
         d.SortKey("Bis") + ",RecNo");
   q.ParamByName("ProfID") = profID;
-  q.Open();
+  OpenMasterRowsByKey(q, "ProfID");
 }
 
 // Fills slots 1..High of the array from the entries of a profile; answers
@@ -170,7 +170,7 @@ bool ReadTagesregeln(tTagesregeln& r, std::int32_t recNo) {
   q.Add("SELECT * FROM tbl_tagprofil");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterRowsByKey(q, "RecNo");
   if (q.IsEmpty()) return false;
   r.Clear();
   const std::int32_t zProfID = q.AsInt("ZProfID");

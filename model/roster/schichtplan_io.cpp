@@ -71,7 +71,7 @@ std::int32_t GetSchichtplanRecNoByNummer(std::int32_t nummer) {
   q.Add(" WHERE Nummer = :Nummer");
   q.Add(kOrderByRecNo);
   q.ParamByName("Nummer") = nummer;
-  q.Open();
+  OpenMasterRowsByKey(q, "Nummer");
   return q.IsEmpty() ? 0 : q.AsInt("RecNo");
 }
 
@@ -81,7 +81,7 @@ std::int32_t GetSchichtplanNummerByRecNo(std::int32_t recNo) {
   q.Add("SELECT RecNo,Nummer FROM tbl_schichtplan");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  OpenMasterLookup(q);
+  OpenMasterRowsByKey(q, "RecNo");
   return q.IsEmpty() ? 0 : q.AsInt("Nummer");
 }
 
@@ -91,7 +91,7 @@ bool ReadSchichtplan(TSchichtPlanAusw& plan, std::int32_t recNo) {
   q.Add("SELECT * FROM tbl_schichtplan");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterRowsByKey(q, "RecNo");
   if (q.IsEmpty()) return false;
   plan.Clear();
   ReadHeader(q, plan);
@@ -107,7 +107,7 @@ bool ReadSchichtplanAusw(TSchichtPlanAusw& plan, std::int32_t recNo) {
   // order of its own.
   q.Add(" ORDER BY WocheNr NULLS LAST, RecNo");
   q.ParamByName("SPID") = recNo;
-  q.Open();
+  OpenMasterRowsByKey(q, "SPID");
   int n = 0;
   for (; !q.Eof() && n < 52; q.Next()) {
     tSPlanWoche& week = plan.Woche[++n];
@@ -136,7 +136,7 @@ bool ReadSchichtwoche(tSchichtwoche& woche, std::int32_t recNo) {
   q.Add("SELECT * FROM tbl_sp_woche");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  OpenMasterRowsByKey(q, "RecNo");
   if (q.IsEmpty()) return false;
   woche.Clear();
   woche.SPID = q.AsInt("SPID");

@@ -444,6 +444,76 @@ TEST_P(RunPrefetchTest, BatchRowsComeInTheOrderOfTheEmployeesStatement) {
   }
 }
 
+// A master table read by one key column while the prefetch is open: every
+// key answers the rows the statement gives on the database, in its order,
+// from one statement for the whole table; texts of another form and errors
+// take the database's road.
+TEST_P(RunPrefetchTest, MasterRowsByKeyAnswerWhatTheDatabaseAnswers) {
+  // Entries of two profiles with Typ values that the statements' order sorts
+  // against the RecNos, one without a profile.
+  for (const auto& [profID, typ] : std::vector<std::pair<std::int32_t, int>>{
+           {7, 1}, {7, 3}, {8, 2}, {7, 2}, {8, 1}, {9, 5}, {7, 3}}) {
+    Insert("tbl_zeitprof_entry", {{"ProfID", profID}, {"Typ", typ}, {"Bezeichnung", "E"}});
+  }
+  Insert("tbl_zeitprof_entry", {{"Typ", 4}, {"Bezeichnung", "ohne Profil"}});
+  const auto read = [&](const std::string& sql, const std::map<std::string, Value>& params, const char* key) {
+    db::Query q(Data());
+    q.SetSQL(sql);
+    for (const auto& [name, value] : params) q.SetParam(name, value);
+    OpenMasterRowsByKey(q, key);
+    std::vector<std::int32_t> recNos;
+    for (; !q.Eof(); q.Next()) recNos.push_back(q.AsInt("RecNo"));
+    return recNos;
+  };
+  struct Case {
+    const char* what;
+    std::string sql;
+    std::map<std::string, Value> params;
+    const char* key;
+    bool sends;  // whether the ask sends statements with the prefetch open (in the order of the cases)
+  };
+  const std::string byProfile = "SELECT RecNo,Typ FROM tbl_zeitprof_entry WHERE ProfID = :ProfID";
+  const std::vector<Case> cases = {
+      {"ordered", byProfile + " ORDER BY Typ DESC,RecNo", {{"ProfID", Value(7)}}, "ProfID", true},
+      {"another key of the same text", byProfile + " ORDER BY Typ DESC,RecNo", {{"ProfID", Value(8)}}, "ProfID",
+       false},
+      {"no row", byProfile + " ORDER BY Typ DESC,RecNo", {{"ProfID", Value(42)}}, "ProfID", false},
+      {"no order", byProfile, {{"ProfID", Value(9)}}, "ProfID", true},
+      {"a text key", byProfile, {{"ProfID", Value("7")}}, "ProfID", true},
+      {"another condition", byProfile + " AND Typ = :Typ", {{"ProfID", Value(7)}, {"Typ", Value(3)}}, "ProfID", true},
+      {"another condition again", byProfile + " AND Typ = :Typ", {{"ProfID", Value(7)}, {"Typ", Value(1)}}, "ProfID",
+       true},
+      {"by RecNo", "SELECT * FROM tbl_zeitprof_entry WHERE RecNo = :RecNo", {{"RecNo", Value(3)}}, "RecNo", true},
+      {"by RecNo again", "SELECT * FROM tbl_zeitprof_entry WHERE RecNo = :RecNo", {{"RecNo", Value(1)}}, "RecNo",
+       false},
+  };
+  std::vector<std::vector<std::int32_t>> alone;
+  for (const Case& c : cases) alone.push_back(read(c.sql, c.params, c.key));
+  EXPECT_EQ(alone[0].size(), 4U);
+  EXPECT_TRUE(alone[2].empty());
+
+  OpenRunPrefetch();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    db::ResetThreadStatementClock();
+    EXPECT_EQ(read(cases[i].sql, cases[i].params, cases[i].key), alone[i]);
+    EXPECT_EQ(db::ThreadStatementClock().statements > 0, cases[i].sends);
+  }
+  // The rows are those of the first read until the prefetch is opened again,
+  // as with the other master look-ups.
+  Insert("tbl_zeitprof_entry", {{"ProfID", 9}, {"Typ", 6}, {"Bezeichnung", "neu"}});
+  EXPECT_EQ(read(byProfile, {{"ProfID", Value(9)}}, "ProfID"), alone[3]);
+  CloseRunPrefetch();
+  OpenRunPrefetch();
+  EXPECT_EQ(read(byProfile, {{"ProfID", Value(9)}}, "ProfID").size(), 2U);
+
+  // A table the statement cannot read fails each ask as on the database.
+  const std::string missing = "SELECT * FROM tbl_no_such_table WHERE RecNo = :RecNo";
+  EXPECT_THROW(read(missing, {{"RecNo", Value(1)}}, "RecNo"), db::DbError);
+  EXPECT_THROW(read(missing, {{"RecNo", Value(2)}}, "RecNo"), db::DbError);
+  CloseRunPrefetch();
+}
+
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchTest);
 
 }  // namespace

@@ -20,42 +20,51 @@ constexpr std::size_t kKeptTextCapacity = 4096;
 }  // namespace
 
 // The states of queries that ended on this thread, emptied, for the next
-// queries to take (see Query::State). A few cover nested walks.
+// queries to take (see Query::State). A few cover nested walks. Trivially
+// destructible and constant-initialized, so a query reaches it without the
+// check for a first use that a thread-local object with a destructor costs
+// on every access; the states are freed by SpareStatesCleanup, armed when
+// the first one is put here.
 struct QuerySpareStates {
   static constexpr std::size_t kKept = 8;
   Query::State* states[kKept] = {};
   std::size_t count = 0;
-  ~QuerySpareStates();
+  bool armed = false;
+  bool closed = false;  // the thread is ending: states are freed, not kept
 };
 
 namespace {
 
-// Trivially destructible, so a query that ends after the thread's spare
-// states (a static one) still reads it.
-thread_local bool spareStatesAlive = true;
 thread_local QuerySpareStates spareStates;
+
+struct SpareStatesCleanup {
+  void Arm() {}
+  ~SpareStatesCleanup() {
+    for (std::size_t i = 0; i < spareStates.count; ++i) delete spareStates.states[i];
+    spareStates.count = 0;
+    spareStates.closed = true;
+  }
+};
+thread_local SpareStatesCleanup spareStatesCleanup;
 
 }  // namespace
 
-QuerySpareStates::~QuerySpareStates() {
-  spareStatesAlive = false;
-  for (std::size_t i = 0; i < count; ++i) delete states[i];
-}
-
 Query::State& Query::NewState() {
-  if (spareStatesAlive && spareStates.count > 0) {
-    state_ = spareStates.states[--spareStates.count];
-  } else {
-    state_ = new State;
-  }
+  QuerySpareStates& spare = spareStates;
+  state_ = spare.count > 0 ? spare.states[--spare.count] : new State;
   return *state_;
 }
 
 Query::~Query() {
   if (state_ == nullptr) return;
-  if (!spareStatesAlive || spareStates.count == QuerySpareStates::kKept) {
+  QuerySpareStates& spare = spareStates;
+  if (spare.closed || spare.count == QuerySpareStates::kKept) {
     delete state_;
     return;
+  }
+  if (!spare.armed) {
+    spareStatesCleanup.Arm();  // makes the thread's cleanup run at its end
+    spare.armed = true;
   }
   // Emptied as a new query starts, each part keeping its storage (a long
   // text's and a large result's excepted). The values of the parameters
@@ -65,6 +74,7 @@ Query::~Query() {
   if (s.sql.capacity() > kKeptTextCapacity) {
     std::string().swap(s.sql);
   } else if (s.statements && s.statements != s.lastStatements) {
+    // Kept for the next query (see State::lastSql).
     s.sql.swap(s.lastSql);
     s.sql.clear();
     s.lastStatements = std::move(s.statements);
@@ -75,7 +85,7 @@ Query::~Query() {
   s.statements.reset();
   s.params.count_ = 0;
   ClearResult(s.result);
-  spareStates.states[spareStates.count++] = state_;
+  spare.states[spare.count++] = state_;
 }
 
 Query::Query(const Query& other)

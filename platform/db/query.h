@@ -207,9 +207,9 @@ class Query {
     // rerun costs no text work.
     std::shared_ptr<const std::vector<PreparedText>> statements;
     Engine statementsEngine = Engine::SQLite;
-    // The text and statements of the query that held this state before:
-    // a reader that builds the same query for every read finds them here
-    // and needs no look-up in the database's cache.
+    // The text and statements of a query that held this state before: a
+    // reader that builds the same query for every read finds them here and
+    // needs no look-up in the database's cache.
     std::string lastSql;
     std::shared_ptr<const std::vector<PreparedText>> lastStatements;
     Engine lastEngine = Engine::SQLite;

@@ -5,6 +5,7 @@
 // ignoring ASCII case only.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,7 +154,7 @@ TEST_P(ReusedStorage, ASinkSeesEachRowsOwnValues) {
   }
 }
 
-// The text's storage and a parameter's map entry are taken over from the
+// The text's storage and the parameters' entries are taken over from the
 // query that ended before; the new query starts without its text, its
 // parameters and their values.
 TEST_P(ReusedStorage, ANewQueryHasNoTextOrParameterOfTheOneBefore) {
@@ -292,6 +293,48 @@ TEST_P(ReusedStorage, CopiesAndMovedQueriesRunOnTheirOwnParameters) {
   EXPECT_TRUE(after.SQL().empty());
   EXPECT_TRUE(after.Params().empty());
   EXPECT_EQ(after.RecordCount(), 0u);
+}
+
+// A query built again takes the statements of the one before only for the
+// same text: another text, an empty one or one built line by line runs as
+// itself.
+TEST_P(ReusedStorage, AQueryBuiltAgainRunsItsOwnText) {
+  const char* sql = "SELECT Name FROM misch WHERE RecNo = :r";
+  auto runOnce = [&](const std::function<void(Query&)>& build) {
+    Query q(Data());
+    build(q);
+    q.SetParam("r", 3);
+    q.Open();
+    return q.RecordCount() == 1 ? q.Field(0) : Value("keine Zeile");
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL(sql); }), kRows[2].name);
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL(sql); }), kRows[2].name);
+    EXPECT_EQ(runOnce([&](Query& q) {
+                q.SetSQL(sql);
+                q.SetSQL("SELECT Zahl FROM misch WHERE RecNo = :r");
+              }),
+              kRows[2].zahl);
+    EXPECT_EQ(runOnce([&](Query& q) {
+                q.Add("SELECT Name FROM misch");
+                q.Add("WHERE RecNo = :r");
+              }),
+              kRows[2].name);
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL("SELECT Name FROM misch WHERE RecNo = :r + 1"); }),
+              kRows[3].name);
+    EXPECT_THROW(runOnce([&](Query& q) {
+                   q.SetSQL(sql);
+                   q.SetSQL("");
+                 }),
+                 DbError)
+        << "no text";
+    EXPECT_THROW(runOnce([&](Query& q) {
+                   q.SetSQL(sql);
+                   q.ClearSQL();
+                 }),
+                 DbError)
+        << "no text";
+  }
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ReusedStorage);

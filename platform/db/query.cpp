@@ -192,19 +192,18 @@ void Query::ClearSQL() {
 
 Value& Query::FindParam(std::string_view name) {
   QueryParams& params = Own().params;
-  auto& entries = params.entries_;
   for (std::size_t i = 0; i < params.count_; ++i) {
-    if (!SameColumnName(entries[i].first, name)) continue;
+    if (!SameColumnName(params.at_[i]->first, name)) continue;
     nextParam_ = i + 1;
-    return entries[i].second;
+    return params.at_[i]->second;
   }
   // A new parameter, in the entry after the last one when one is left
   // there (its name's storage is reused; its old value goes).
   // A query built again sets the names of the one before in the same
   // order, so the entry has the name already (it is lower case: a name
   // that matches it ignoring case is it).
-  if (params.count_ == entries.size()) entries.emplace_back();
-  QueryParams::Entry& entry = entries[params.count_++];
+  if (params.count_ == params.at_.size()) params.at_.push_back(&params.entries_.emplace_back());
+  QueryParams::Entry& entry = *params.at_[params.count_++];
   if (!SameColumnName(entry.first, name)) {
     ++params.names_;
     entry.first.assign(name);

@@ -45,6 +45,19 @@ class QueryParams {
   using Entry = std::pair<std::string, Value>;
   using const_iterator = std::deque<Entry>::const_iterator;
 
+  QueryParams() = default;
+  QueryParams(const QueryParams& other) : entries_(other.entries_), count_(other.count_), names_(other.names_) {
+    Index();
+  }
+  QueryParams& operator=(const QueryParams& other) {
+    if (this == &other) return *this;
+    entries_ = other.entries_;
+    count_ = other.count_;
+    names_ = other.names_;
+    Index();
+    return *this;
+  }
+
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.begin() + static_cast<std::ptrdiff_t>(count_); }
   std::size_t size() const { return count_; }
@@ -52,7 +65,7 @@ class QueryParams {
   // The parameter of that (lower-case) name, or end().
   const_iterator find(std::string_view name) const {
     for (std::size_t i = 0; i < count_; ++i) {
-      if (entries_[i].first == name) return entries_.begin() + static_cast<std::ptrdiff_t>(i);
+      if (at_[i]->first == name) return entries_.begin() + static_cast<std::ptrdiff_t>(i);
     }
     return end();
   }
@@ -62,11 +75,18 @@ class QueryParams {
   // The first count_ entries are the parameters; the ones after them are
   // left from earlier ones, kept for their storage.
   std::deque<Entry> entries_;
+  // Each of entries_, reached without the deque's arithmetic.
+  std::vector<Entry*> at_;
   std::size_t count_ = 0;
   // Changes whenever an entry gets another name. While it stays, each of
   // the first count_ entries has the name it had: a parameter found at
   // entry i is still there as long as count_ > i.
   std::uint64_t names_ = 0;
+
+  void Index() {
+    at_.clear();
+    for (Entry& entry : entries_) at_.push_back(&entry);
+  }
 };
 
 class Query {
@@ -98,7 +118,7 @@ class Query {
     // case is that parameter.)
     if (state_ != nullptr && state_->params.count_ > 0) {
       if (nextParam_ >= state_->params.count_) nextParam_ = 0;
-      QueryParams::Entry& entry = state_->params.entries_[nextParam_];
+      QueryParams::Entry& entry = *state_->params.at_[nextParam_];
       if (SameColumnName(entry.first, name)) {
         ++nextParam_;
         return entry.second;

@@ -1,5 +1,6 @@
 #include "platform/db/query.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/db/database.h"
@@ -12,77 +13,152 @@ namespace kalvex::db {
 
 namespace {
 
-// The vectors of the last query that ended on this thread, emptied, with
-// their storage: the model's readers build a query for every call, and a
-// query's first run would otherwise allocate its values, parameter places,
-// column names, rows and first row anew (five allocations and five frees
-// of a read by key, a tenth of the layer's cost of it).
-struct SpareStorage {
-  std::vector<Value> values;
-  std::vector<std::map<std::string, Value>::const_iterator> slots;
-  ResultSet result;
-  bool held = false;
-  // The SQL text's storage and one parameter's map node (name and value),
-  // each taken by the next query that sets a text or a new parameter.
-  std::string sql;
-  std::map<std::string, Value>::node_type param;
-  ~SpareStorage();
-};
-
-// A long script's text is not worth keeping for the next query.
+// Text storage beyond this (a long script's) is not worth keeping for the
+// next query.
 constexpr std::size_t kKeptTextCapacity = 4096;
-
-// Trivially destructible, so a query that ends after the thread's storage
-// (a static one) still reads it.
-thread_local bool spareStorageAlive = true;
-thread_local SpareStorage spareStorage;
-
-SpareStorage::~SpareStorage() { spareStorageAlive = false; }
 
 }  // namespace
 
+// The states of queries that ended on this thread, emptied, for the next
+// queries to take (see Query::State). A few cover nested walks. Trivially
+// destructible and constant-initialized, so a query reaches it without the
+// check for a first use that a thread-local object with a destructor costs
+// on every access; the states are freed by SpareStatesCleanup, armed when
+// the first one is put here.
+struct QuerySpareStates {
+  static constexpr std::size_t kKept = 8;
+  Query::State* states[kKept] = {};
+  std::size_t count = 0;
+  bool armed = false;
+  bool closed = false;  // the thread is ending: states are freed, not kept
+};
+
+namespace {
+
+thread_local QuerySpareStates spareStates;
+
+struct SpareStatesCleanup {
+  void Arm() {}
+  ~SpareStatesCleanup() {
+    for (std::size_t i = 0; i < spareStates.count; ++i) delete spareStates.states[i];
+    spareStates.count = 0;
+    spareStates.closed = true;
+  }
+};
+thread_local SpareStatesCleanup spareStatesCleanup;
+
+}  // namespace
+
+Query::State& Query::NewState() {
+  QuerySpareStates& spare = spareStates;
+  state_ = spare.count > 0 ? spare.states[--spare.count] : new State;
+  return *state_;
+}
+
 Query::~Query() {
-  // A query that never held a text, a parameter or a result (one made and
-  // left unused, or moved from) has nothing to leave.
-  const bool nothingHeld = sql_.capacity() <= std::string().capacity() && params_.empty() &&
-                           result_.rows.capacity() == 0 && values_.capacity() == 0;
-  if (nothingHeld || !spareStorageAlive) return;
-  SpareStorage& spare = spareStorage;
-  if (sql_.capacity() > spare.sql.capacity() && sql_.capacity() <= kKeptTextCapacity) {
-    sql_.clear();
-    spare.sql.swap(sql_);
+  if (state_ == nullptr) return;
+  QuerySpareStates& spare = spareStates;
+  if (spare.closed || spare.count == QuerySpareStates::kKept) {
+    delete state_;
+    return;
   }
-  if (spare.param.empty() && !params_.empty()) {
-    spare.param = params_.extract(params_.begin());
-    spare.param.mapped() = Value();
+  if (!spare.armed) {
+    spareStatesCleanup.Arm();  // makes the thread's cleanup run at its end
+    spare.armed = true;
   }
-  // A query that never ran, or was moved from, has no vectors to leave.
-  if (result_.rows.capacity() == 0 && values_.capacity() == 0) return;
-  if (spare.held) return;
-  ClearResult(result_);
-  spare.result = std::move(result_);
-  values_.clear();
-  spare.values = std::move(values_);
-  slots_.clear();
-  spare.slots.swap(slots_);
-  spare.held = true;
+  // Emptied as a new query starts, each part keeping its storage (a long
+  // text's and a large result's excepted). The values of the parameters
+  // stay until their entries are used again, and the places found for
+  // them hold again once the same names are set.
+  State& s = *state_;
+  if (s.sql.capacity() > kKeptTextCapacity) {
+    std::string().swap(s.sql);
+  } else if (s.statements && s.statements != s.lastStatements) {
+    // Kept for the next query (see State::lastSql).
+    s.sql.swap(s.lastSql);
+    s.sql.clear();
+    s.lastStatements = std::move(s.statements);
+    s.lastEngine = s.statementsEngine;
+  } else {
+    s.sql.clear();
+  }
+  s.statements.reset();
+  s.params.count_ = 0;
+  ClearResult(s.result);
+  spare.states[spare.count++] = state_;
 }
 
-void Query::TakeSpareStorage() {
-  if (!spareStorageAlive) return;
-  SpareStorage& spare = spareStorage;
-  if (!spare.held) return;
-  result_ = std::move(spare.result);
-  values_ = std::move(spare.values);
-  slots_.swap(spare.slots);  // both empty: the new query finds its own places
-  spare.held = false;
+Query::Query(const Query& other)
+    : db_(other.db_),
+      nextParam_(other.nextParam_),
+      timeoutMs_(other.timeoutMs_),
+      guarded_(other.guarded_),
+      active_(other.active_),
+      readAhead_(other.readAhead_),
+      row_(other.row_) {
+  if (other.state_ != nullptr) {
+    Own() = *other.state_;
+    state_->slotsFor = State::kNoSlots;  // they point into the other's parameters
+  }
 }
 
-void Query::TakeSpareText() {
-  if (!spareStorageAlive || spareStorage.sql.capacity() <= sql_.capacity()) return;
-  spareStorage.sql.clear();
-  sql_.swap(spareStorage.sql);
+Query::Query(Query&& other) noexcept
+    : db_(other.db_),
+      state_(std::exchange(other.state_, nullptr)),
+      nextParam_(other.nextParam_),
+      timeoutMs_(other.timeoutMs_),
+      guarded_(other.guarded_),
+      active_(std::exchange(other.active_, false)),
+      readAhead_(std::exchange(other.readAhead_, false)),
+      row_(std::exchange(other.row_, 0)) {}
+
+Query& Query::operator=(const Query& other) {
+  if (this == &other) return *this;
+  if (other.state_ != nullptr) {
+    Own() = *other.state_;
+    state_->slotsFor = State::kNoSlots;  // they point into the other's parameters
+  } else if (state_ != nullptr) {
+    Query emptied(std::move(*this));  // gives the state back
+  }
+  db_ = other.db_;
+  nextParam_ = other.nextParam_;
+  timeoutMs_ = other.timeoutMs_;
+  guarded_ = other.guarded_;
+  active_ = other.active_;
+  readAhead_ = other.readAhead_;
+  row_ = other.row_;
+  return *this;
 }
+
+Query& Query::operator=(Query&& other) noexcept {
+  if (this == &other) return *this;
+  if (state_ != nullptr) {
+    Query released(std::move(*this));  // gives the state back
+  }
+  db_ = other.db_;
+  state_ = std::exchange(other.state_, nullptr);
+  nextParam_ = other.nextParam_;
+  timeoutMs_ = other.timeoutMs_;
+  guarded_ = other.guarded_;
+  active_ = std::exchange(other.active_, false);
+  readAhead_ = std::exchange(other.readAhead_, false);
+  row_ = std::exchange(other.row_, 0);
+  return *this;
+}
+
+namespace {
+// What a query that holds no state yet shows.
+const std::string kNoText;
+const ResultSet kNoResult;
+}  // namespace
+
+const std::string& Query::SQL() const { return state_ != nullptr ? state_->sql : kNoText; }
+const QueryParams& Query::Params() const {
+  if (state_ != nullptr) return state_->params;
+  static const QueryParams none;  // made on first use: a deque is made at run time
+  return none;
+}
+const ResultSet& Query::Result() const { return state_ != nullptr ? state_->result : kNoResult; }
 
 void Query::SetDatabase(Database& db) {
   Close();
@@ -92,80 +168,96 @@ void Query::SetDatabase(Database& db) {
 
 Query& Query::Add(std::string_view line) {
   readAhead_ = false;
-  statements_.reset();
-  if (sql_.empty()) TakeSpareText();
-  sql_.append(line);
-  sql_.push_back('\n');
+  State& s = Own();
+  s.statements.reset();
+  s.sql.append(line);
+  s.sql.push_back('\n');
   return *this;
 }
 
 void Query::SetSQL(std::string_view text) {
   readAhead_ = false;
-  statements_.reset();
-  if (sql_.capacity() < text.size()) TakeSpareText();
-  sql_.assign(text);
+  State& s = Own();
+  s.statements.reset();
+  s.sql.assign(text);
 }
 
 void Query::ClearSQL() {
   Close();
-  statements_.reset();
-  sql_.clear();
-  params_.clear();
-  slots_.clear();
+  if (state_ == nullptr) return;
+  state_->statements.reset();
+  state_->sql.clear();
+  state_->params.count_ = 0;
 }
 
 Value& Query::FindParam(std::string_view name) {
-  // The slot after the one found last missed (see ParamByName): the other
-  // slots, in order after it.
-  const std::size_t count = slots_.size();
-  for (std::size_t n = 1, k = nextSlot_ + 1; n < count; ++n, ++k) {
-    if (k >= count) k -= count;
-    const auto slot = slots_[k];
-    if (slot == params_.end() || !SameColumnName(slot->first, name)) continue;
-    nextSlot_ = k + 1;
-    return const_cast<Value&>(slot->second);  // slots_ holds const iterators to params_'s own entries
+  QueryParams& params = Own().params;
+  for (std::size_t i = 0; i < params.count_; ++i) {
+    if (!SameColumnName(params.at_[i]->first, name)) continue;
+    nextParam_ = i + 1;
+    return params.at_[i]->second;
   }
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (!spareStorageAlive || spareStorage.param.empty()) return params_[AsciiLower(name)];
-  // A new name goes into the thread's spare map node, when it is not a
-  // parameter already, which spares allocating a node.
-  auto& node = spareStorage.param;
-  std::string& key = node.key();
-  key.assign(name);
-  for (char& c : key) c = lower(c);
-  if (!params_.empty()) {
-    if (const auto found = params_.find(key); found != params_.end()) return found->second;
+  // A new parameter, in the entry after the last one when one is left
+  // there (its name's storage is reused; its old value goes).
+  // A query built again sets the names of the one before in the same
+  // order, so the entry has the name already (it is lower case: a name
+  // that matches it ignoring case is it).
+  if (params.count_ == params.at_.size()) params.at_.push_back(&params.entries_.emplace_back());
+  QueryParams::Entry& entry = *params.at_[params.count_++];
+  if (!SameColumnName(entry.first, name)) {
+    ++params.names_;
+    entry.first.assign(name);
+    for (char& c : entry.first) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
   }
-  return params_.insert(std::move(node)).position->second;
+  entry.second = Value();
+  nextParam_ = params.count_;
+  return entry.second;
 }
 
 void Query::ClearParams() {
   readAhead_ = false;
-  params_.clear();
-  slots_.clear();
+  if (state_ != nullptr) state_->params.count_ = 0;
 }
 
 const std::vector<PreparedText>& Query::Translated(Connection& conn) {
-  if (!statements_ || statementsEngine_ != conn.GetEngine()) {
-    statements_ = db_->Translate(sql_);
-    statementsEngine_ = conn.GetEngine();
-    slots_.clear();
+  State& s = Own();
+  if (!s.statements || s.statementsEngine != conn.GetEngine()) {
+    if (s.lastStatements && s.lastEngine == conn.GetEngine() && s.sql == s.lastSql) {
+      s.statements = s.lastStatements;
+      s.statementsEngine = s.lastEngine;
+    } else {
+      s.statements = db_->Translate(s.sql);
+      s.statementsEngine = conn.GetEngine();
+    }
   }
-  if (statements_->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
-  return *statements_;
+  if (s.statements->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  return *s.statements;
 }
 
 void Query::Bind(const PreparedText& text, std::size_t& slot) {
+  State& s = *state_;
+  const QueryParams& params = s.params;
+  const bool slotsHold =
+      s.slotsFor == params.names_ && params.count_ >= s.slotsNeed && s.slotsStatements == s.statements;
+  if (slot == 0 && !slotsHold) {
+    s.paramSlots.clear();
+    s.slotsStatements = s.statements;
+    s.slotsFor = params.names_;
+    s.slotsNeed = 0;
+  }
   // Assigned over the last run's values, whose text buffers are reused.
-  values_.resize(text.paramNames.size());
+  s.values.resize(text.paramNames.size());
   for (std::size_t i = 0; i < text.paramNames.size(); ++i, ++slot) {
-    if (slot == slots_.size()) slots_.push_back(params_.end());
-    auto& found = slots_[slot];
-    if (found == params_.end()) found = params_.find(text.paramNames[i]);
-    if (found == params_.end()) {
-      throw DbError(ErrorKind::Other, "Parameter :" + text.paramNames[i] + " hat keinen Wert");
+    if (slot == s.paramSlots.size()) {
+      const std::string& name = text.paramNames[i];
+      const auto found = params.find(name);
+      if (found == params.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
+      s.paramSlots.push_back(&found->second);
+      s.slotsNeed = std::max(s.slotsNeed, static_cast<std::size_t>(found - params.begin()) + 1);
     }
-    values_[i] = found->second;
+    s.values[i] = *s.paramSlots[slot];
   }
 }
 
@@ -195,7 +287,7 @@ void Query::OpenSendingAheadAll(const std::vector<Query*>& along) {
     Open();
     return;
   }
-  if (result_.rows.capacity() == 0 && values_.capacity() == 0) TakeSpareStorage();
+  State& s = Own();
   Close();
   for (Query* next : along) next->Close();
   const std::vector<PreparedText>& mine = Translated(conn);
@@ -209,7 +301,7 @@ void Query::OpenSendingAheadAll(const std::vector<Query*>& along) {
       if (theirs.size() != 1 || !theirs[0].createdTempTable.empty()) break;
       std::size_t slot = 0;
       next->Bind(theirs[0], slot);
-      sent.push_back({&theirs[0].sql, &next->values_, &next->result_, false});
+      sent.push_back({&theirs[0].sql, &next->state_->values, &next->state_->result, false});
     } catch (const DbError&) {
       break;  // met again at its own Open
     }
@@ -220,7 +312,7 @@ void Query::OpenSendingAheadAll(const std::vector<Query*>& along) {
   }
   std::size_t slot = 0;
   Bind(mine[0], slot);
-  pair->ExecuteAlong(mine[0].sql, values_, result_, sent, timeoutMs_);
+  pair->ExecuteAlong(mine[0].sql, s.values, s.result, sent, timeoutMs_);
   for (std::size_t i = 0; i < sent.size(); ++i) along[i]->readAhead_ = sent[i].ran;
   row_ = 0;
   active_ = true;
@@ -231,9 +323,9 @@ void Query::Run() {
   // The translation and the copies of the rows count as database time too.
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
-  if (result_.rows.capacity() == 0 && values_.capacity() == 0) TakeSpareStorage();
+  State& s = Own();
   Close();
-  Translated(conn);
+  const std::vector<PreparedText>& statements = Translated(conn);
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {
@@ -249,7 +341,7 @@ void Query::Run() {
   };
   try {
     std::size_t slot = 0;  // of the script's parameters, statement after statement
-    for (const PreparedText& text : *statements_) {
+    for (const PreparedText& text : statements) {
       Bind(text, slot);
       if (!text.createdTempTable.empty()) {
         // A leftover of an earlier run that failed to clean up would refuse the new one.
@@ -257,7 +349,7 @@ void Query::Run() {
         conn.Execute("DROP TABLE IF EXISTS " + text.createdTempTable, {}, ignored, 0, false);
         localTables.push_back(text.createdTempTable);
       }
-      conn.Execute(text.sql, values_, result_, timeoutMs_, guarded_);
+      conn.Execute(text.sql, s.values, s.result, timeoutMs_, guarded_);
     }
   } catch (...) {
     dropLocalTables();
@@ -281,18 +373,18 @@ void Query::Open() {
 
 std::int64_t Query::ExecSQL() {
   Run();
-  return result_.rowsAffected;
+  return state_->result.rowsAffected;
 }
 
 void Query::OpenOn(ResultSet rows) {
   Close();
-  result_ = std::move(rows);
+  Own().result = std::move(rows);
   row_ = 0;
   active_ = true;
 }
 
 ResultSet Query::TakeResult() {
-  ResultSet taken = std::move(result_);
+  ResultSet taken = std::move(Own().result);
   Close();
   return taken;
 }
@@ -300,19 +392,19 @@ ResultSet Query::TakeResult() {
 void Query::Close() {
   active_ = false;
   readAhead_ = false;
-  ClearResult(result_);
+  if (state_ != nullptr) ClearResult(state_->result);
   row_ = 0;
 }
 
 const Value* Query::FindField(std::string_view name) const {
   const int i = FieldIndex(name);
   if (i < 0 || Eof()) return nullptr;
-  return &result_.rows[row_][i];
+  return &state_->result.rows[row_][i];
 }
 
 const Value& Query::Field(int index) const {
   if (Eof()) throw DbError(ErrorKind::Other, "Kein aktueller Datensatz");
-  return result_.rows[row_].at(index);
+  return state_->result.rows[row_].at(index);
 }
 
 void Query::FieldByNameFailed(std::string_view name, int i) const {

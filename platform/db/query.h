@@ -20,10 +20,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -33,18 +35,70 @@
 namespace kalvex::db {
 
 class Database;
+struct QuerySpareStates;
+
+// A query's parameters by lower-cased name, in the order they were first
+// set. A parameter's value stays where it is while others are added (a
+// reference from ParamByName holds until ClearParams or ClearSQL).
+class QueryParams {
+ public:
+  using Entry = std::pair<std::string, Value>;
+  using const_iterator = std::deque<Entry>::const_iterator;
+
+  QueryParams() = default;
+  QueryParams(const QueryParams& other) : entries_(other.entries_), count_(other.count_), names_(other.names_) {
+    Index();
+  }
+  QueryParams& operator=(const QueryParams& other) {
+    if (this == &other) return *this;
+    entries_ = other.entries_;
+    count_ = other.count_;
+    names_ = other.names_;
+    Index();
+    return *this;
+  }
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.begin() + static_cast<std::ptrdiff_t>(count_); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // The parameter of that (lower-case) name, or end().
+  const_iterator find(std::string_view name) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (at_[i]->first == name) return entries_.begin() + static_cast<std::ptrdiff_t>(i);
+    }
+    return end();
+  }
+
+ private:
+  friend class Query;
+  // The first count_ entries are the parameters; the ones after them are
+  // left from earlier ones, kept for their storage.
+  std::deque<Entry> entries_;
+  // Each of entries_, reached without the deque's arithmetic.
+  std::vector<Entry*> at_;
+  std::size_t count_ = 0;
+  // Changes whenever an entry gets another name. While it stays, each of
+  // the first count_ entries has the name it had: a parameter found at
+  // entry i is still there as long as count_ > i.
+  std::uint64_t names_ = 0;
+
+  void Index() {
+    at_.clear();
+    for (Entry& entry : entries_) at_.push_back(&entry);
+  }
+};
 
 class Query {
  public:
   Query() = default;
   explicit Query(Database& db) : db_(&db) {}
-  // Leaves its vectors' storage to the next query this thread runs (see
-  // query.cpp).
+  // Gives its state back to the thread's spare ones (see State).
   ~Query();
-  Query(const Query&) = default;
-  Query(Query&&) = default;
-  Query& operator=(const Query&) = default;
-  Query& operator=(Query&&) = default;
+  Query(const Query& other);
+  Query(Query&& other) noexcept;
+  Query& operator=(const Query& other);
+  Query& operator=(Query&& other) noexcept;
 
   void SetDatabase(Database& db);
   Database* GetDatabase() const { return db_; }
@@ -53,22 +107,21 @@ class Query {
   Query& Add(std::string_view line);  // appends the line and a line break
   void SetSQL(std::string_view text);
   void ClearSQL();
-  const std::string& SQL() const { return sql_; }
+  const std::string& SQL() const;
 
   // Parameters keep their values across Close and reruns; ClearSQL drops them.
   Value& ParamByName(std::string_view name) {
     readAhead_ = false;  // the caller may change the value
-    // A rerun sets the parameters its text names: look among those first,
-    // which spares building a lower-case key and searching the map.
-    // Callers mostly set them in the text's order, so the slot after the
-    // one found last comes first. (The keys are lower case: a name that
-    // matches one ignoring case is that parameter.)
-    if (nextSlot_ >= slots_.size()) nextSlot_ = 0;
-    if (nextSlot_ < slots_.size()) {
-      const auto slot = slots_[nextSlot_];
-      if (slot != params_.end() && SameColumnName(slot->first, name)) {
-        ++nextSlot_;
-        return const_cast<Value&>(slot->second);  // slots_ holds const iterators to params_'s own entries
+    // Callers mostly set the parameters in the same order run after run:
+    // the one after the parameter found last is tried first, which spares
+    // a search. (The names are lower case: a name that matches one ignoring
+    // case is that parameter.)
+    if (state_ != nullptr && state_->params.count_ > 0) {
+      if (nextParam_ >= state_->params.count_) nextParam_ = 0;
+      QueryParams::Entry& entry = *state_->params.at_[nextParam_];
+      if (SameColumnName(entry.first, name)) {
+        ++nextParam_;
+        return entry.second;
       }
     }
     return FindParam(name);
@@ -105,9 +158,10 @@ class Query {
   void Close();
   bool Active() const { return active_; }
 
-  // The parameters as set (lower-cased names), and the rows of the last run.
-  const std::map<std::string, Value>& Params() const { return params_; }
-  const ResultSet& Result() const { return result_; }
+  // The parameters as set (lower-cased names, in the order first set), and
+  // the rows of the last run.
+  const QueryParams& Params() const;
+  const ResultSet& Result() const;
   // Makes rows read before the result, as if Open had read them: for
   // readers that answer a statement from rows fetched for many callers at
   // once. The SQL text and the parameters stay as they are.
@@ -115,27 +169,29 @@ class Query {
   // Hands the rows of the last run over and closes the query.
   ResultSet TakeResult();
 
-  // Result navigation
-  bool Eof() const { return !active_ || row_ >= result_.rows.size(); }
+  // Result navigation. An active query always has its state.
+  bool Eof() const { return !active_ || row_ >= state_->result.rows.size(); }
   bool Bof() const { return row_ == 0; }
-  bool IsEmpty() const { return result_.rows.empty(); }
+  bool IsEmpty() const { return Result().rows.empty(); }
   void First() { row_ = 0; }
-  void Last() { row_ = result_.rows.empty() ? 0 : result_.rows.size() - 1; }
-  void Next() { if (row_ < result_.rows.size()) ++row_; }
-  std::size_t RecordCount() const { return result_.rows.size(); }
+  void Last() { row_ = RecordCount() == 0 ? 0 : RecordCount() - 1; }
+  void Next() {
+    if (state_ != nullptr && row_ < state_->result.rows.size()) ++row_;
+  }
+  std::size_t RecordCount() const { return Result().rows.size(); }
   std::size_t RecNo() const { return row_; }
-  std::int64_t RowsAffected() const { return result_.rowsAffected; }
+  std::int64_t RowsAffected() const { return Result().rowsAffected; }
 
   // Fields of the current row; names ignore case. FieldByName throws
   // DbError when the field does not exist; FindField answers nullptr.
-  int FieldCount() const { return static_cast<int>(result_.names.size()); }
-  const std::string& FieldName(int index) const { return result_.names.at(index); }
+  int FieldCount() const { return static_cast<int>(Result().names.size()); }
+  const std::string& FieldName(int index) const { return Result().names.at(index); }
   const Value& Field(int index) const;
   // Inline: readers look up every field of every row by name.
   const Value& FieldByName(std::string_view name) const {
     const int i = FieldIndex(name);
     if (i < 0 || Eof()) FieldByNameFailed(name, i);
-    return result_.rows[row_].at(static_cast<std::size_t>(i));
+    return state_->result.rows[row_].at(static_cast<std::size_t>(i));
   }
   const Value* FindField(std::string_view name) const;
 
@@ -158,54 +214,64 @@ class Query {
   }
 
  private:
+  friend struct QuerySpareStates;
+  // What a query holds besides its settings. It lives apart, made on first
+  // use, so that a query that ends hands it, emptied, to the next query of
+  // its thread with its storage: the model's readers build a query for
+  // every read, and its text, parameters, values and rows would otherwise
+  // be allocated and freed each time.
+  struct State {
+    std::string sql;
+    // The statements of sql translated for the engine (from the database's
+    // cache); looked up again when the text or the engine changes, so a
+    // rerun costs no text work.
+    std::shared_ptr<const std::vector<PreparedText>> statements;
+    Engine statementsEngine = Engine::SQLite;
+    // The text and statements of a query that held this state before: a
+    // reader that builds the same query for every read finds them here and
+    // needs no look-up in the database's cache.
+    std::string lastSql;
+    std::shared_ptr<const std::vector<PreparedText>> lastStatements;
+    Engine lastEngine = Engine::SQLite;
+    QueryParams params;
+    // For each parameter of slotsStatements, one after the other, its value
+    // in params, so a rerun searches no names. They hold for statements
+    // that are slotsStatements while params.names_ == slotsFor and params
+    // has slotsNeed entries or more (its entries stay put as others are
+    // added). A query built again for the same text with the same names
+    // finds them still right.
+    std::vector<const Value*> paramSlots;
+    std::shared_ptr<const std::vector<PreparedText>> slotsStatements;
+    std::uint64_t slotsFor = kNoSlots;
+    std::size_t slotsNeed = 0;
+    static constexpr std::uint64_t kNoSlots = ~std::uint64_t{0};
+    std::vector<Value> values;  // the statement's parameter values, in its order
+    ResultSet result;
+  };
+
+  // This query's state, taken from the thread's spare ones on first use.
+  State& Own() { return state_ != nullptr ? *state_ : NewState(); }
+  State& NewState();
   void Run();
-  // The statements of sql_ for the connection's engine, each parameter's
-  // place in params_ found; throws as Run does.
+  // The statements of the text for the connection's engine; throws as Run
+  // does.
   const std::vector<PreparedText>& Translated(Connection& conn);
-  // The values of the statement's parameters into values_; slot counts the
+  // The values of the statement's parameters into values; slot counts the
   // script's parameters on from statement to statement.
   void Bind(const PreparedText& text, std::size_t& slot);
-  void TakeSpareStorage();
   // OpenSendingAhead with the queries sent along in order.
   void OpenSendingAheadAll(const std::vector<Query*>& along);
-  // ParamByName past the slot it tried first.
+  // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
-  // The thread's spare text storage for sql_, when sql_ has less.
-  void TakeSpareText();
-  int FieldIndex(std::string_view name) const { return ColumnIndex(result_.names, name); }
+  int FieldIndex(std::string_view name) const {
+    return state_ != nullptr ? ColumnIndex(state_->result.names, name) : -1;
+  }
   // Throws FieldByName's error: no field of that name (i < 0), or no row.
   [[noreturn]] void FieldByNameFailed(std::string_view name, int i) const;
 
   Database* db_ = nullptr;
-  std::string sql_;
-  // The statements of sql_ translated for the engine (from the database's
-  // cache); looked up again when the text or the engine changes, so a
-  // rerun costs no text work.
-  std::shared_ptr<const std::vector<PreparedText>> statements_;
-  Engine statementsEngine_ = Engine::SQLite;
-  std::vector<Value> values_;
-  std::map<std::string, Value> params_;  // lower-cased names
-  // Where each parameter of the statements, one after the other, lives in
-  // params_ (end() until found), so a rerun searches no names. Map entries
-  // stay put until the parameters are cleared, and so does this; a copied or
-  // moved query finds its own again.
-  using ParamSlotList = std::vector<std::map<std::string, Value>::const_iterator>;
-  struct ParamSlots : ParamSlotList {
-    ParamSlots() = default;
-    ParamSlots(const ParamSlots&) : ParamSlotList() {}
-    ParamSlots(ParamSlots&&) noexcept : ParamSlotList() {}
-    ParamSlots& operator=(const ParamSlots&) {
-      clear();
-      return *this;
-    }
-    ParamSlots& operator=(ParamSlots&&) noexcept {
-      clear();
-      return *this;
-    }
-    ~ParamSlots() = default;
-  };
-  ParamSlots slots_;
-  std::size_t nextSlot_ = 0;  // where ParamByName looks first
+  State* state_ = nullptr;  // owned; null until first used, and when moved from
+  std::size_t nextParam_ = 0;  // where ParamByName looks first
   int timeoutMs_ = 0;
   bool guarded_ = false;
 
@@ -213,7 +279,6 @@ class Query {
   // Rows read by another query's OpenSendingAhead, for the next Open; any
   // change of the text, the parameters or the database drops the mark.
   bool readAhead_ = false;
-  ResultSet result_;
   std::size_t row_ = 0;
 };
 

@@ -5,6 +5,7 @@
 // ignoring ASCII case only.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,7 +154,7 @@ TEST_P(ReusedStorage, ASinkSeesEachRowsOwnValues) {
   }
 }
 
-// The text's storage and a parameter's map entry are taken over from the
+// The text's storage and the parameters' entries are taken over from the
 // query that ended before; the new query starts without its text, its
 // parameters and their values.
 TEST_P(ReusedStorage, ANewQueryHasNoTextOrParameterOfTheOneBefore) {
@@ -201,6 +202,139 @@ TEST_P(ReusedStorage, ParametersSetInAnyOrderAndCaseKeepTheirValues) {
   q.ParamByName("bIS") = 5;
   EXPECT_EQ(keys(), (std::vector<int>{1, 3, 4, 5}));
   EXPECT_EQ(q.Params().size(), 2u);
+}
+
+// Parameters list in the order they were first set, and a parameter's value
+// stays where it is while more are added; ClearParams forgets them all.
+TEST_P(ReusedStorage, ParametersListInTheOrderFirstSetAndStayPut) {
+  Query q(Data());
+  q.SetSQL("SELECT RecNo FROM misch WHERE RecNo IN (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10) "
+           "ORDER BY RecNo");
+  Value& first = q.ParamByName("P9");
+  const Value* firstPlace = &first;
+  for (int i = 10; i >= 1; --i) q.SetParam("p" + std::to_string(i), 0);
+  first = 5;
+  EXPECT_EQ(&q.ParamByName("p9"), firstPlace);
+  q.SetParam("P2", 2);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : q.Params()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"p9", "p10", "p8", "p7", "p6", "p5", "p4", "p3", "p2", "p1"}));
+  const auto found = q.Params().find("p9");
+  ASSERT_NE(found, q.Params().end());
+  EXPECT_EQ(found->second, Value(5));
+  EXPECT_EQ(q.Params().find("P9"), q.Params().end()) << "the names are kept in lower case";
+  q.Open();
+  std::vector<int> keys;
+  for (; !q.Eof(); q.Next()) keys.push_back(q.AsInt("RecNo"));
+  EXPECT_EQ(keys, (std::vector<int>{2, 5}));
+
+  q.ClearParams();
+  EXPECT_TRUE(q.Params().empty());
+  EXPECT_THROW(q.Open(), DbError) << "no parameter has a value";
+  q.SetParam("p1", 1).SetParam("p2", 1).SetParam("p3", 1).SetParam("p4", 1).SetParam("p5", 1);
+  q.SetParam("p6", 3).SetParam("p7", 3).SetParam("p8", 3).SetParam("p9", 3).SetParam("p10", 3);
+  EXPECT_TRUE(q.ParamByName("p9") == Value(3));
+  q.Open();
+  keys.clear();
+  for (; !q.Eof(); q.Next()) keys.push_back(q.AsInt("RecNo"));
+  EXPECT_EQ(keys, (std::vector<int>{1, 3}));
+}
+
+// A copy runs on parameters of its own, and a query moved from starts
+// afresh, also while many queries are open at once.
+TEST_P(ReusedStorage, CopiesAndMovedQueriesRunOnTheirOwnParameters) {
+  const char* sql = "SELECT Name, Zahl, Datum FROM misch WHERE RecNo = :r";
+  Query original(Data());
+  original.SetSQL(sql);
+  original.SetParam("r", 1);
+  original.Open();
+  ExpectRow(original, kRows[0]);
+  {
+    Query copy(original);
+    ExpectRow(copy, kRows[0]);
+    copy.SetParam("r", 3);
+    copy.Open();
+    ExpectRow(copy, kRows[2]);
+    ExpectRow(original, kRows[0]);
+    Query assigned(Data());
+    assigned = copy;
+    assigned.SetParam("R", 5);
+    assigned.Open();
+    ExpectRow(assigned, kRows[4]);
+  }
+  original.Open();
+  ExpectRow(original, kRows[0]);
+
+  Query moved(std::move(original));
+  ExpectRow(moved, kRows[0]);
+  EXPECT_FALSE(original.Active());  // NOLINT(bugprone-use-after-move): moved from on purpose
+  EXPECT_TRUE(original.SQL().empty());
+  EXPECT_TRUE(original.Params().empty());
+  EXPECT_TRUE(original.Eof());
+  original.SetSQL(sql);
+  EXPECT_THROW(original.Open(), DbError) << ":r went with the move";
+  original.SetParam("r", 4);
+  original.Open();
+  ExpectRow(original, kRows[3]);
+  moved = std::move(original);
+  ExpectRow(moved, kRows[3]);
+
+  // More queries open at once than the thread keeps for later ones.
+  std::vector<Query> open;
+  for (int i = 0; i < 20; ++i) {
+    Query& q = open.emplace_back(Data());
+    q.SetSQL(sql);
+    q.SetParam("r", i % 5 + 1);
+    q.Open();
+  }
+  for (int i = 0; i < 20; ++i) ExpectRow(open[static_cast<std::size_t>(i)], kRows[i % 5]);
+  open.clear();
+  Query after(Data());
+  EXPECT_TRUE(after.SQL().empty());
+  EXPECT_TRUE(after.Params().empty());
+  EXPECT_EQ(after.RecordCount(), 0u);
+}
+
+// A query built again takes the statements of the one before only for the
+// same text: another text, an empty one or one built line by line runs as
+// itself.
+TEST_P(ReusedStorage, AQueryBuiltAgainRunsItsOwnText) {
+  const char* sql = "SELECT Name FROM misch WHERE RecNo = :r";
+  auto runOnce = [&](const std::function<void(Query&)>& build) {
+    Query q(Data());
+    build(q);
+    q.SetParam("r", 3);
+    q.Open();
+    return q.RecordCount() == 1 ? q.Field(0) : Value("keine Zeile");
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL(sql); }), kRows[2].name);
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL(sql); }), kRows[2].name);
+    EXPECT_EQ(runOnce([&](Query& q) {
+                q.SetSQL(sql);
+                q.SetSQL("SELECT Zahl FROM misch WHERE RecNo = :r");
+              }),
+              kRows[2].zahl);
+    EXPECT_EQ(runOnce([&](Query& q) {
+                q.Add("SELECT Name FROM misch");
+                q.Add("WHERE RecNo = :r");
+              }),
+              kRows[2].name);
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL("SELECT Name FROM misch WHERE RecNo = :r + 1"); }),
+              kRows[3].name);
+    EXPECT_THROW(runOnce([&](Query& q) {
+                   q.SetSQL(sql);
+                   q.SetSQL("");
+                 }),
+                 DbError)
+        << "no text";
+    EXPECT_THROW(runOnce([&](Query& q) {
+                   q.SetSQL(sql);
+                   q.ClearSQL();
+                 }),
+                 DbError)
+        << "no text";
+  }
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ReusedStorage);

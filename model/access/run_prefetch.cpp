@@ -548,8 +548,8 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
     if (parts.empty()) {
       all.Open();
     } else {
-      // A part that could not go along runs at its own Open, its rows after
-      // the others': Order() puts them back in place.
+      // A part that could not go along (nor the ones behind it) runs at its
+      // own Open, so the rows still come part after part.
       if (parts.size() == 2) parts[0].OpenSendingAhead(parts[1]);
       if (parts.size() == 3) parts[0].OpenSendingAhead(parts[1], parts[2]);
       for (std::size_t k = 1; k < parts.size(); ++k) parts[k].Open();

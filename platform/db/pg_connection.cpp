@@ -303,9 +303,8 @@ class PgConnection final : public Connection, public PairedReads {
     // The others' parameters and names first, each kept aside: the scratch
     // members then serve the first.
     struct Bound {
-      std::string name;  // empty: sent unnamed (OneOff)
+      std::string name;
       std::vector<std::string> texts;
-      std::vector<Oid> types;
       std::vector<const char*> pointers;
     };
     std::vector<Bound> bound(along.size());
@@ -313,7 +312,7 @@ class PgConnection final : public Connection, public PairedReads {
       Bind(*along[i].sql, *along[i].params);
       bool fresh = false;
       try {
-        if (!OneOff()) bound[i].name = PreparedName(*along[i].sql, fresh);
+        bound[i].name = PreparedName(*along[i].sql, fresh);
       } catch (const DbError&) {
         // The server refuses this one's text: it meets that at its own run,
         // and so do the ones behind it, which are not sent either.
@@ -321,12 +320,11 @@ class PgConnection final : public Connection, public PairedReads {
         break;
       }
       bound[i].texts.swap(texts_);
-      bound[i].types.swap(types_);
       bound[i].pointers.swap(pointers_);
     }
     Bind(first, firstParams);
-    bool firstFresh = true;  // an unnamed statement is never stale
-    const std::string firstName = OneOff() ? std::string() : PreparedName(first, firstFresh);
+    bool firstFresh = false;
+    const std::string firstName = PreparedName(first, firstFresh);
     CountThreadStatement();
     for (std::size_t i = 0; i < bound.size(); ++i) CountThreadStatement();
     if (PQenterPipelineMode(conn_) != 1) Fail(nullptr);
@@ -334,9 +332,12 @@ class PgConnection final : public Connection, public PairedReads {
     // pipeline's first one; a sync ahead of it clears it (a whole result is
     // what a sink's reads want).
     bool sent = sink == nullptr || PQpipelineSync(conn_) == 1;
-    sent = sent && SendBound(firstName, first, types_, pointers_) == 1 && PQpipelineSync(conn_) == 1;
+    sent = sent && PQsendQueryPrepared(conn_, firstName.c_str(), static_cast<int>(pointers_.size()), pointers_.data(),
+                                    nullptr, nullptr, 0) == 1 &&
+                PQpipelineSync(conn_) == 1;
     for (std::size_t i = 0; i < bound.size() && sent; ++i) {
-      sent = SendBound(bound[i].name, *along[i].sql, bound[i].types, bound[i].pointers) == 1 &&
+      sent = PQsendQueryPrepared(conn_, bound[i].name.c_str(), static_cast<int>(bound[i].pointers.size()),
+                                 bound[i].pointers.data(), nullptr, nullptr, 0) == 1 &&
              PQpipelineSync(conn_) == 1;
     }
     PgResultPtr firstError, alongError;
@@ -598,22 +599,6 @@ class PgConnection final : public Connection, public PairedReads {
     SetPreparedKey(sql);
   }
 
-  // Whether the statement bound last (Bind) goes unnamed: parsed with its
-  // run in one round trip, not prepared and kept. So go the statements of a
-  // bounded read that are not kept yet: a chunk's read names the chunk's
-  // employees in its text, which comes once, and preparing it would cost a
-  // round trip of its own and push a statement that does come again out of
-  // the cache (a further round trip to let it go).
-  bool OneOff() { return bounded_read::Open() && prepared_.Find(preparedKey_) == nullptr; }
-
-  // Sends a statement bound earlier: by its kept name, or unnamed.
-  int SendBound(const std::string& name, const std::string& sql, const std::vector<Oid>& types,
-                const std::vector<const char*>& pointers) {
-    const int n = static_cast<int>(pointers.size());
-    if (name.empty()) return PQsendQueryParams(conn_, sql.c_str(), n, types.data(), pointers.data(), nullptr, nullptr, 0);
-    return PQsendQueryPrepared(conn_, name.c_str(), n, pointers.data(), nullptr, nullptr, 0);
-  }
-
   // The sync result that ends each statement of a pipeline.
   void ExpectPipelineSync() {
     PgResultPtr sync(PQgetResult(conn_));
@@ -624,7 +609,7 @@ class PgConnection final : public Connection, public PairedReads {
     CountThreadStatement();
     const int n = static_cast<int>(params.size());
     Bind(sql, params);
-    if (!Preparable(sql) || OneOff()) {
+    if (!Preparable(sql)) {
       Send(PQsendQueryParams(conn_, sql.c_str(), n, types_.data(), pointers_.data(), nullptr, nullptr, 0));
       if (PgResultPtr error = Receive(out)) Fail(error.get());
       ForgetStatementsOverDropped(sql);

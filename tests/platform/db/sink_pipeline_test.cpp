@@ -5,7 +5,6 @@
 // the rest of the rows and the connection as a plain read would.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
-#include "platform/db/statement_clock.h"
 #include "tests/support/db_fixture.h"
 
 namespace kalvex::db {
@@ -151,29 +149,6 @@ TEST_P(SinkPipeline, AFailedReadOrSinkLeavesTheRestAsPlainReadsWould) {
   Data().StartTransaction();
   EXPECT_EQ(Plain(10, 19).size(), 10u);
   Data().Commit();
-}
-
-// A bounded read (a chunk's, whose text names its employees) of a text the
-// connection does not keep goes in one statement and is not kept; a kept
-// text is read through the kept statement.
-TEST_P(SinkPipeline, BoundedReadsOfNewTextsAreNotKept) {
-  const std::string text = "SELECT RecNo, Name FROM stapel WHERE RecNo IN (3, 5, 7) ORDER BY RecNo";
-  const auto statements = [&](bool bounded) {
-    Query q(Data());
-    q.SetSQL(text);
-    ResetThreadStatementClock();
-    {
-      std::optional<BoundedReadScope> scope;
-      if (bounded) scope.emplace();
-      q.Open();
-    }
-    EXPECT_EQ(q.RecordCount(), 3u);
-    return ThreadStatementClock().statements;
-  };
-  EXPECT_EQ(statements(true), 1);
-  EXPECT_EQ(statements(false), IsPg() ? 2 : 1);  // prepared now: it was not kept
-  EXPECT_EQ(statements(true), 1);
-  EXPECT_EQ(statements(false), 1);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(SinkPipeline);

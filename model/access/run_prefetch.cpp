@@ -232,14 +232,18 @@ std::pair<std::size_t, std::size_t> ChunkBounds(const Prefetch& p, std::size_t c
   return {first, last};
 }
 
-std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
-  const auto [first, last] = ChunkBounds(p, chunk);
+std::string EmployeesTest(const std::int32_t* first, const std::int32_t* last) {
   std::string test = "MitID IN (";
-  for (std::size_t i = first; i < last; ++i) {
-    if (i > first) test += ',';
-    test += std::to_string(p.order[i]);
+  for (const std::int32_t* at = first; at != last; ++at) {
+    if (at != first) test += ',';
+    test += std::to_string(*at);
   }
   return test + ")";
+}
+
+std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+  const auto [first, last] = ChunkBounds(p, chunk);
+  return EmployeesTest(p.order.data() + first, p.order.data() + last);
 }
 
 // The plain column names of an ORDER BY list ("Datum,Zeit,RecNo"), or
@@ -482,6 +486,26 @@ std::vector<std::pair<std::string, Value>> BatchParams(const db::Query& q) {
 
 enum class Fetched { Rows, Unsplittable, Unordered };
 
+// A chunk's large read on PostgreSQL goes in parts, each for a run of the
+// chunk's employees in MitID order, all sent at once: while the rows of one
+// part are decoded, the server computes and sends the next (it spends far
+// longer writing a large result as text than finding its rows), where one
+// statement would leave it idle while its whole result is decoded. Parts
+// in MitID order keep the rows in the batch's order. A part is worth it
+// from a few thousand rows on; smaller reads keep their one statement.
+constexpr std::size_t kRowsPerPart = 4000;
+constexpr std::size_t kMostParts = 3;  // the first and the two a query sends along
+
+std::atomic<std::size_t>& RowsPerPart() {
+  static std::atomic<std::size_t> rows{kRowsPerPart};
+  return rows;
+}
+
+std::size_t PartsFor(const Prefetch& p, std::size_t expectedRows, std::size_t employees) {
+  if (p.chunkSize == 0 || p.db->GetEngine() != db::Engine::PostgreSQL || p.db->InTransaction()) return 1;
+  return std::max<std::size_t>(1, std::min({expectedRows / RowsPerPart().load(), kMostParts, employees}));
+}
+
 // Runs a batch statement for p's chunk and makes its slices through
 // `builder` (only for Fetched::Rows). Database errors reach the caller.
 Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
@@ -496,27 +520,51 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
   const auto [first, last] = ChunkBounds(p, p.chunk);
   const std::size_t employees = std::max<std::size_t>(last - first, 1);
   RowsSeen& seen = p.batchRowsSeen[statement.text];
-  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db,
-                 seen.employees == 0 ? 0 : seen.rows * employees / seen.employees);
+  const std::size_t expectedRows = seen.employees == 0 ? 0 : seen.rows * employees / seen.employees;
+  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db, expectedRows);
   const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
     rows.Add(names, row);
   };
+  // The parts, when the read goes in parts (no guard: outside a transaction).
+  std::vector<db::Query> parts;
+  if (const std::size_t count = PartsFor(p, expectedRows, last - first); count > 1) {
+    std::vector<std::int32_t> ids(p.order.begin() + static_cast<std::ptrdiff_t>(first),
+                                  p.order.begin() + static_cast<std::ptrdiff_t>(last));
+    std::sort(ids.begin(), ids.end());
+    parts.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t from = ids.size() * k / count, to = ids.size() * (k + 1) / count;
+      db::Query& part = parts.emplace_back(*p.db);
+      part.SetSQL(WithChunk(statement.text, EmployeesTest(ids.data() + from, ids.data() + to)));
+      for (const auto& [name, value] : params) part.SetParam(name, value);
+    }
+  }
   {
     // A chunk's rows are bounded by the chunk (the whole selection in one
     // chunk is not); the engine then hands them over as it decodes them
     // (PostgreSQL from the result taken whole, SQLite as it steps).
     std::optional<db::BoundedReadScope> bounded;
     if (p.chunkSize != 0) bounded.emplace(sink);
-    all.Open();
+    if (parts.empty()) {
+      all.Open();
+    } else {
+      // A part that could not go along (nor the ones behind it) runs at its
+      // own Open, so the rows still come part after part.
+      if (parts.size() == 2) parts[0].OpenSendingAhead(parts[1]);
+      if (parts.size() == 3) parts[0].OpenSendingAhead(parts[1], parts[2]);
+      for (std::size_t k = 1; k < parts.size(); ++k) parts[k].Open();
+    }
   }
-  {
-    db::ResultSet fetched = all.TakeResult();
+  const auto takeRows = [&rows](db::Query& q) {
+    db::ResultSet fetched = q.TakeResult();
     if (!rows.Begun()) rows.Begin(fetched.names);
     for (std::vector<Value>& row : fetched.rows) {
       rows.Add(fetched.names, row);
       row = {};  // the values go as the rows are taken
     }
-  }
+  };
+  if (parts.empty()) takeRows(all);
+  for (db::Query& part : parts) takeRows(part);
   if (!rows.Splittable()) return Fetched::Unsplittable;
   if (rows.Unordered()) return Fetched::Unordered;
   seen = {rows.Order().size(), employees};
@@ -772,6 +820,8 @@ namespace run_prefetch_detail {
 void SetReadAheadHook(std::function<void(db::Database&, std::size_t)> hook) { ReadAheadHook() = std::move(hook); }
 
 void SetReaderIdleClose(std::chrono::milliseconds idle) { ReaderIdleCloseMs() = idle.count(); }
+
+void SetRowsPerPart(std::size_t rows) { RowsPerPart() = rows == 0 ? kRowsPerPart : rows; }
 
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {

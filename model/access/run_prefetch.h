@@ -172,6 +172,9 @@ void SetReadAheadHook(std::function<void(db::Database&, std::size_t chunk)> hook
 // For tests: how long a reader kept for the next run waits without work
 // before it gives its session back; from the next prefetch that reads ahead.
 void SetReaderIdleClose(std::chrono::milliseconds idle);
+// For tests: from how many expected rows per part a chunk's read on
+// PostgreSQL goes in parts (0: the default).
+void SetRowsPerPart(std::size_t rows);
 
 // Calls fn(employee, from, to) for each run [from, to) of one employee's
 // entries in `order`, so that each slice is sized once.

@@ -32,6 +32,12 @@ class PairedReads {
   // it ran and its rows are in its out; when not (it failed, or the reads
   // could not be sent together and only the first ran), its caller runs it
   // on its own, where its error, if any, is met in its place.
+  //
+  // Inside a BoundedReadScope with a sink, each one's rows go to the sink
+  // (its out keeps the column names), each as soon as it has arrived while
+  // the server goes on with the ones behind it; after one that failed, the
+  // ones behind it do not run here either, so that the sink meets the rows
+  // in the order sent. A statement the sink sends runs in between.
   virtual void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
                             std::vector<ReadSentAlong>& along, int timeoutMs) = 0;
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <strings.h>
 #include <memory>
 #include <string_view>
@@ -253,6 +254,7 @@ class PgConnection final : public Connection, public PairedReads {
 
   void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
                bool guarded) override {
+    DrainAlong();
     const StatementClockScope clock;
     NoteStatement(sql);
     SetStatementTimeout(timeoutMs);
@@ -273,14 +275,22 @@ class PgConnection final : public Connection, public PairedReads {
 
   // All statements go in one pipeline, each followed by its own sync, so
   // each runs as a statement of its own; the rows come row by row as on the
-  // plain path. Outside a transaction only (an error would abort one), and
-  // without a bounded read or a sink (they take results whole). A kept
-  // statement the server no longer knows (its table made anew) is run again
-  // on the plain path, which prepares it afresh.
+  // plain path, or each result whole inside a bounded read. Outside a
+  // transaction only (an error would abort one). A kept statement the server
+  // no longer knows (its table made anew) is run again on the plain path,
+  // which prepares it afresh.
+  //
+  // With a sink, each statement's rows go to it as soon as its result is
+  // whole, while the server goes on computing and sending the ones behind
+  // it: the server's work and the decoding overlap. A statement the sink
+  // sends first takes the rest of the pipeline's results (bounded, as the
+  // reads are) and ends the pipeline (DrainAlong).
   void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
                     std::vector<ReadSentAlong>& along, int timeoutMs) override {
+    DrainAlong();
     for (ReadSentAlong& read : along) read.ran = false;
-    bool pipelined = !InTransaction() && Preparable(first) && !bounded_read::Open() && bounded_read::Sink() == nullptr;
+    const RowSink* sink = bounded_read::Sink();
+    bool pipelined = !InTransaction() && Preparable(first);
     for (const ReadSentAlong& read : along) pipelined = pipelined && Preparable(*read.sql);
     if (!pipelined) {
       Execute(first, firstParams, firstOut, timeoutMs, false);
@@ -318,7 +328,11 @@ class PgConnection final : public Connection, public PairedReads {
     CountThreadStatement();
     for (std::size_t i = 0; i < bound.size(); ++i) CountThreadStatement();
     if (PQenterPipelineMode(conn_) != 1) Fail(nullptr);
-    bool sent = PQsendQueryPrepared(conn_, firstName.c_str(), static_cast<int>(pointers_.size()), pointers_.data(),
+    // libpq keeps the single-row mode of the last plain statement for the
+    // pipeline's first one; a sync ahead of it clears it (a whole result is
+    // what a sink's reads want).
+    bool sent = sink == nullptr || PQpipelineSync(conn_) == 1;
+    sent = sent && PQsendQueryPrepared(conn_, firstName.c_str(), static_cast<int>(pointers_.size()), pointers_.data(),
                                     nullptr, nullptr, 0) == 1 &&
                 PQpipelineSync(conn_) == 1;
     for (std::size_t i = 0; i < bound.size() && sent; ++i) {
@@ -327,12 +341,21 @@ class PgConnection final : public Connection, public PairedReads {
              PQpipelineSync(conn_) == 1;
     }
     PgResultPtr firstError, alongError;
-    if (sent) {
-      PQsetSingleRowMode(conn_);
+    bool left = true;
+    if (sent && sink != nullptr) {
+      alongOpen_ = true;
+      ReceiveAlongIntoSink(*sink, firstOut, along, bound.size(), firstError, alongError);
+      if (alongOpen_) {
+        alongOpen_ = false;
+        left = PQexitPipelineMode(conn_) == 1;
+      }
+    } else if (sent) {
+      const bool whole = bounded_read::Open();
+      if (!whole) PQsetSingleRowMode(conn_);
       firstError = Receive(firstOut);
       ExpectPipelineSync();
       for (std::size_t i = 0; i < bound.size(); ++i) {
-        PQsetSingleRowMode(conn_);
+        if (!whole) PQsetSingleRowMode(conn_);
         PgResultPtr error = Receive(*along[i].out);
         ExpectPipelineSync();
         along[i].ran = !error;
@@ -342,7 +365,7 @@ class PgConnection final : public Connection, public PairedReads {
         }
       }
     }
-    const bool left = PQexitPipelineMode(conn_) == 1;
+    if (sink == nullptr || !sent) left = PQexitPipelineMode(conn_) == 1;
     if (!sent || !left) {
       // Only a connection gone wrong gets here: report it as such.
       Fail(firstError ? firstError.get() : alongError.get());
@@ -376,6 +399,9 @@ class PgConnection final : public Connection, public PairedReads {
   }
 
   bool InTransaction() const override {
+    // A pipeline is open only outside a transaction, though the server is
+    // busy meanwhile (a sink asking between the pipeline's results).
+    if (alongOpen_) return false;
     const PGTransactionStatusType s = PQtransactionStatus(conn_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
   }
@@ -448,6 +474,7 @@ class PgConnection final : public Connection, public PairedReads {
   int ServerVersion() override { return PQserverVersion(conn_); }
 
   bool Alive() override {
+    DrainAlong();
     if (PQstatus(conn_) != CONNECTION_OK) return false;
     const StatementClockScope clock;
     CountThreadStatement();
@@ -471,6 +498,7 @@ class PgConnection final : public Connection, public PairedReads {
   }
 
   void Command(const char* sql) {
+    DrainAlong();
     const StatementClockScope clock;
     CountThreadStatement();
     PgResultPtr r(PQexec(conn_, sql));
@@ -661,23 +689,134 @@ class PgConnection final : public Connection, public PairedReads {
       return error;
     }
     if (forSink) {
-      // Decoded into one row after the other, each handed over at once;
-      // libpq's text goes when the last is done. A statement the sink sends
-      // runs on this connection in between: nothing below uses the
-      // connection's scratch members.
-      const int rows = PQntuples(forSink.get());
-      const bounded_read::Outside outside;
-      std::vector<Value> values;
-      for (int row = 0; row < rows; ++row) {
-        DecodeRow(forSink.get(), row, columnTypes, values);
-        const StatementClockPause paused;  // the sink's work is not the layer's
-        (*sink)(out.names, values);
-      }
-      out.rowsAffected = rows;
+      HandToSink(forSink.get(), columnTypes, out, *sink);
       return nullptr;
     }
     if (out.hasRows) out.rowsAffected = static_cast<std::int64_t>(out.rows.size());
     return nullptr;
+  }
+
+  // The rows of a whole result to the sink, decoded one after the other,
+  // each handed over at once; libpq's text goes when the last is done. A
+  // statement the sink sends runs on this connection in between: nothing
+  // here uses the connection's scratch members. out keeps the names.
+  void HandToSink(const PGresult* result, const std::vector<Oid>& columnTypes, ResultSet& out, const RowSink& sink) {
+    const int rows = PQntuples(result);
+    const bounded_read::Outside outside;
+    std::vector<Value> values;
+    for (int row = 0; row < rows; ++row) {
+      DecodeRow(result, row, columnTypes, values);
+      const StatementClockPause paused;  // the sink's work is not the layer's
+      sink(out.names, values);
+    }
+    out.rowsAffected = rows;
+  }
+
+  // One statement's results in a pipeline, each taken whole, and the sync
+  // behind them.
+  struct Received {
+    std::vector<PgResultPtr> rows;  // the rows' results, if any (one, or one per row)
+    PgResultPtr error;  // the error's, if any
+    std::int64_t affected = 0;
+  };
+  Received ReceiveWhole() {
+    Received got;
+    while (PGresult* raw = PQgetResult(conn_)) {
+      PgResultPtr r(raw);
+      const ExecStatusType status = PQresultStatus(raw);
+      if (got.error) continue;
+      if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
+        bounded_read::NoteResultRows(static_cast<std::size_t>(PQntuples(raw)));
+        got.rows.push_back(std::move(r));
+      } else if (status == PGRES_COMMAND_OK) {
+        const char* tuples = PQcmdTuples(raw);
+        got.affected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
+      } else {
+        got.error = std::move(r);
+      }
+    }
+    ExpectPipelineSync();
+    return got;
+  }
+
+  // The next statement's results of the open sink pipeline: those taken
+  // early by DrainAlong first.
+  Received TakeAlong() {
+    if (!alongDrained_.empty()) {
+      Received got = std::move(alongDrained_.front());
+      alongDrained_.pop_front();
+      return got;
+    }
+    --alongLeft_;
+    return ReceiveWhole();
+  }
+
+  // Before anything else goes over the connection while a sink pipeline is
+  // open (a statement its sink sends): the pipeline's remaining results are
+  // taken, kept for the sink, and the pipeline ends.
+  void DrainAlong() {
+    if (!alongOpen_) return;
+    for (; alongLeft_ > 0; --alongLeft_) alongDrained_.push_back(ReceiveWhole());
+    alongOpen_ = false;
+    PQexitPipelineMode(conn_);
+  }
+
+  // The sink pipeline's results in order: the rows of each to the sink,
+  // the errors aside as ExecuteAlong reports them. Each statement's rows
+  // are handed over in full before the next one's; after one that failed
+  // (it hands over none), the ones behind it are left to run at their own
+  // Open, so that the sink still meets the rows in the order sent.
+  void ReceiveAlongIntoSink(const RowSink& sink, ResultSet& firstOut, std::vector<ReadSentAlong>& along,
+                            std::size_t sentAlong, PgResultPtr& firstError, PgResultPtr& alongError) {
+    alongLeft_ = 1 + sentAlong;
+    alongDrained_.clear();
+    ExpectPipelineSync();  // the one sent ahead of the statements
+    std::vector<Oid> columnTypes;
+    bool failed = false;
+    try {
+      for (std::size_t k = 0; k <= sentAlong; ++k) {
+        ResultSet& out = k == 0 ? firstOut : *along[k - 1].out;
+        Received got = TakeAlong();
+        ClearResult(out);
+        if (failed) continue;
+        if (got.error) {
+          failed = true;
+          out = ResultSet{};
+          if (k == 0) {
+            firstError = std::move(got.error);
+          } else if (!alongError) {
+            alongError = std::move(got.error);
+          }
+          continue;
+        }
+        if (!got.rows.empty()) {
+          const PGresult* raw = got.rows.front().get();
+          const int columns = PQnfields(raw);
+          out.hasRows = true;
+          out.names.reserve(static_cast<std::size_t>(columns));
+          columnTypes.resize(static_cast<std::size_t>(columns));
+          for (int c = 0; c < columns; ++c) {
+            out.names.emplace_back(PQfname(raw, c));
+            columnTypes[static_cast<std::size_t>(c)] = PQftype(raw, c);
+          }
+          std::int64_t handed = 0;
+          for (const PgResultPtr& part : got.rows) {
+            HandToSink(part.get(), columnTypes, out, sink);
+            handed += out.rowsAffected;
+          }
+          out.rowsAffected = handed;
+        } else {
+          out.rowsAffected = got.affected;
+        }
+        if (k > 0) along[k - 1].ran = true;
+      }
+    } catch (...) {
+      // The sink failed: the connection is made idle again for the caller.
+      DrainAlong();
+      alongDrained_.clear();
+      throw;
+    }
+    alongDrained_.clear();
   }
 
   // Row `row` of the result into `values` (emptied first).
@@ -764,6 +903,11 @@ class PgConnection final : public Connection, public PairedReads {
   int statementTimeout_ = 0;
   LruCache<std::string> prepared_{kCacheLimit};  // key (SetPreparedKey) -> server-side name
   unsigned preparedCounter_ = 0;
+  // An open pipeline whose results go to a sink (ExecuteAlong): how many
+  // statements' results are still on the connection, and those taken early.
+  bool alongOpen_ = false;
+  std::size_t alongLeft_ = 0;
+  std::deque<Received> alongDrained_;
   // Scratch of Run, kept to spare allocations per statement.
   std::string preparedKey_;
   std::vector<std::string> texts_;

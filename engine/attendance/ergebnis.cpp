@@ -74,6 +74,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   // the new days take over; days_ keeps the spare vector's storage.
   std::swap(days_, spareDays_);
   days_.clear();
+  daySlots_ = 0;
   ClearCurDayRule();
   Stopped = false;
   ResultCode = kResultOk;
@@ -144,6 +145,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   }
 
   spareDays_.clear();
+  daySlots_ = days_.size();
 
   // The weeks a result built before may have written are made new; the
   // ones beyond were never handed out and are new still. 1431 weeks made

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/indexed_array.h"
@@ -204,6 +205,10 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::int32_t IndexOfDate(const tObDate& date) const;
 
   void SetDayError(tErgebnis_Tag& day, std::uint8_t code);
+  // Sets a line's text. A result built again keeps the text storage of
+  // the lines before (Create), and a text longer than a string holds in
+  // place takes one of those: a batch's line texts then cost no allocation.
+  void SetLineText(std::string& text, std::string_view value);
 
   // ---- current day rule ----
   const tTagesregeln& CurDayRule() const { return curDayRule_ != nullptr ? *curDayRule_ : emptyDayRule_; }
@@ -239,6 +244,8 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::vector<tErgebnis_Tag> days_;
   std::vector<tErgebnis_Tag> spareDays_;  // only within Create
   std::uint64_t daySlots_ = 0;            // days_.size(), for HasDay
+  std::vector<std::string> spareTexts_;   // for SetLineText, filled by Create
+  void KeepTextStorage(tBewertungsListe& lines);
   std::vector<tErgebnis_Woche> weeks_;
   bool built_ = false;  // Create ran before
   // Weeks 0..weeksTouched_-1 may differ from new ones: numbered by Create

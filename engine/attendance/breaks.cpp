@@ -191,10 +191,10 @@ void DeductDay(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, const tTagesr
                const BreakWageTypes& w) {
   std::int32_t sumMinLaenge = 0;
   for (const tTagesregeln_Pause& pause : rule.Pausen) {
-    // Afresh per break: the breaks before have taken their part already.
-    const std::int32_t a = SumMinutes(day.Lines, w.attendance);
     if (!pause.Kind.IsDefined() || !pause.Abschnitt.Kind.IsDefined()) continue;
     if (!result.SlotApplies(pause.Abschnitt.Kind, day.Index, 0, pause.Folgetag)) continue;
+    // Afresh per break: the breaks before have taken their part already.
+    const std::int32_t a = SumMinutes(day.Lines, w.attendance);
     if (pause.Schwelle.GetSeconds() >= a * 60) continue;
     if (pause.Abschnitt.Kind.IsUhrzeit()) {
       ClockWindowBreak(day, pause, a, w);

@@ -235,10 +235,11 @@ std::string PayWageType(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::str
 }  // namespace
 
 void AttendanceAndCredits(tErgebnis_PZE_Vorstufe& result) {
+  StepWageType attendance(kLA_Anwesenheit);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     result.LoadDayRule(i);
-    if (const tLohnart* wt = RunWageType(result, kLA_Anwesenheit)) {
+    if (const tLohnart* wt = attendance.Get(result)) {
       day.NetTime = std::max(0, SumMinutes(day.Lines, *wt));
     }
     MinimumSnippet(result, day);

@@ -107,9 +107,9 @@ void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
     for (tBewertungsEintrag& line : day.Lines) {
       if (line.WageType.empty()) continue;
       if (line.Internal) {
-        if (const tLohnart* wt = RunWageType(result, line.WageType)) line.Text = wt->Bezeichnung;
+        if (const tLohnart* wt = RunWageType(result, line.WageType)) result.SetLineText(line.Text, wt->Bezeichnung);
       } else if (tErgebnis_PZE_Vorstufe::IsValidAccount(line.Account) && line.AccountFactor != 0) {
-        line.Text = AccountLineText(result, line);
+        result.SetLineText(line.Text, AccountLineText(result, line));
         line.WageType.Clear();
       }
     }

@@ -74,6 +74,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   // the new days take over; days_ keeps the spare vector's storage.
   std::swap(days_, spareDays_);
   days_.clear();
+  daySlots_ = 0;
   ClearCurDayRule();
   Stopped = false;
   ResultCode = kResultOk;
@@ -130,6 +131,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
       // Emptied lists with their storage: a new day's lists hold nothing
       // either, and the storage is never looked at.
       tErgebnis_Tag& spare = spareDays_[at];
+      KeepTextStorage(spare.Lines);
       spare.Sections.Clear();
       spare.Lines.Clear();
       day.Sections = std::move(spare.Sections);
@@ -144,6 +146,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   }
 
   spareDays_.clear();
+  daySlots_ = days_.size();
 
   // The weeks a result built before may have written are made new; the
   // ones beyond were never handed out and are new still. 1431 weeks made
@@ -207,6 +210,25 @@ std::int32_t tErgebnis_PZE_Vorstufe::IndexOfDate(const tObDate& date) const {
 
 void tErgebnis_PZE_Vorstufe::SetDayError(tErgebnis_Tag& day, std::uint8_t code) {
   if (day.DayError == 0) day.DayError = code;
+}
+
+void tErgebnis_PZE_Vorstufe::SetLineText(std::string& text, std::string_view value) {
+  if (text.capacity() < value.size() && !spareTexts_.empty()) {
+    text.swap(spareTexts_.back());
+    spareTexts_.pop_back();
+  }
+  text.assign(value);
+}
+
+void tErgebnis_PZE_Vorstufe::KeepTextStorage(tBewertungsListe& lines) {
+  // Bounded: a few hundred texts serve an employee's month; more would
+  // only hold memory after an unusual one.
+  constexpr std::size_t kKeptTexts = 1024;
+  constexpr std::size_t kInPlace = std::string().capacity();
+  for (tBewertungsEintrag& line : lines) {
+    if (spareTexts_.size() >= kKeptTexts) return;
+    if (line.Text.capacity() > kInPlace) spareTexts_.push_back(std::move(line.Text));
+  }
 }
 
 // ---- current day rule ----

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/indexed_array.h"
@@ -189,7 +190,11 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // The day of an index FirstIndex..DayCount+7; std::out_of_range else.
   tErgebnis_Tag& Day(std::int32_t index);
   const tErgebnis_Tag& Day(std::int32_t index) const;
-  bool HasDay(std::int32_t index) const { return index >= FirstIndex && index <= DayCount + 7 && !days_.empty(); }
+  // One comparison: the steps ask for days in every loop. Create keeps
+  // daySlots_ at the number of days FirstIndex..DayCount+7 it built.
+  bool HasDay(std::int32_t index) const {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(index) - FirstIndex) < daySlots_;
+  }
   // Whether the index is one of the days 1..DayCount, the only ones the
   // run's totals count; the slots around them are evaluated only.
   bool IsCountedDay(std::int32_t index) const { return index >= 1 && index <= DayCount; }
@@ -200,6 +205,10 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::int32_t IndexOfDate(const tObDate& date) const;
 
   void SetDayError(tErgebnis_Tag& day, std::uint8_t code);
+  // Sets a line's text. A result built again keeps the text storage of
+  // the lines before (Create), and a text longer than a string holds in
+  // place takes one of those: a batch's line texts then cost no allocation.
+  void SetLineText(std::string& text, std::string_view value);
 
   // ---- current day rule ----
   const tTagesregeln& CurDayRule() const { return curDayRule_ != nullptr ? *curDayRule_ : emptyDayRule_; }
@@ -234,6 +243,9 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
  private:
   std::vector<tErgebnis_Tag> days_;
   std::vector<tErgebnis_Tag> spareDays_;  // only within Create
+  std::uint64_t daySlots_ = 0;            // days_.size(), for HasDay
+  std::vector<std::string> spareTexts_;   // for SetLineText, filled by Create
+  void KeepTextStorage(tBewertungsListe& lines);
   std::vector<tErgebnis_Woche> weeks_;
   bool built_ = false;  // Create ran before
   // Weeks 0..weeksTouched_-1 may differ from new ones: numbered by Create

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/attendance/internal_wage_types.h"
@@ -19,18 +20,32 @@ std::int32_t WindowEnd(const tObTimeRange& w) {
   return e < w.Start.GetSeconds() ? e + kSecondsOfDay : e;
 }
 
+// Whether two texts are equal, compared in place: wage-type numbers are a
+// few bytes, and a call of memcmp for them cost more than the search by
+// handle it guards. From 8 to 16 bytes two overlapping words cover every
+// byte; a byte loop over them cost as much as the rest of the lookup.
+bool SameShortText(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  std::size_t k = 0;
+  while (k < n && a[k] == b[k]) ++k;
+  return k == n;
+}
+
 // The handle of a wage type's Nummer: the one its run's list noted, when
 // it still belongs to that Nummer.
 WageTypeHandle HandleOf(const tLohnart& wageType) {
-  // Compared in place: the texts are a few bytes, and a call of memcmp for
-  // them cost more than the search by handle it guards.
   const std::string& held = wageType.HandleNummer;
   const std::string& nummer = wageType.Nummer;
-  if (wageType.NummerHandle != 0 && held.size() == nummer.size()) {
-    std::size_t k = 0;
-    while (k < held.size() && held[k] == nummer[k]) ++k;
-    if (k == held.size()) return wageType.NummerHandle;
-  }
+  if (wageType.NummerHandle != 0 && SameShortText(held, nummer)) return wageType.NummerHandle;
   return WageTypeHandleOf(nummer);
 }
 

@@ -44,10 +44,12 @@ void Lengthen(tBewertungsEintrag& line, std::int32_t minutes) {
 // reach lengthens only the latest line of each wage type, so that rounding
 // several short lines does not multiply the step.
 void RoundPair(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, const tObRound& rounding,
-               std::string_view measured, std::string_view other) {
-  const tLohnart* first = RunWageType(result, measured);
-  const tLohnart* second = RunWageType(result, other);
+               StepWageType& measuredType, StepWageType& otherType) {
+  const tLohnart* first = measuredType.Get(result);
+  const tLohnart* second = otherType.Get(result);
   if (first == nullptr || second == nullptr) return;
+  const std::string_view measured = measuredType.Nummer();
+  const std::string_view other = otherType.Nummer();
   const std::int32_t a = SumMinutes(day.Lines, *first);
   if (a <= 0) return;
   const std::int32_t r = RoundMinutes(a, rounding);
@@ -64,8 +66,9 @@ void RoundPair(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, const tObRoun
 
 // Credited minutes that no simulated half-day attendance stands for: the
 // simulated lines are attendance already, so their credit counts once.
-std::int32_t CreditOutsideSimulation(tErgebnis_PZE_Vorstufe& result, const tErgebnis_Tag& day) {
-  const tLohnart* simulated = RunWageType(result, kLA_SimHalbFehl);
+std::int32_t CreditOutsideSimulation(tErgebnis_PZE_Vorstufe& result, const tErgebnis_Tag& day,
+                                     StepWageType& simulatedType) {
+  const tLohnart* simulated = simulatedType.Get(result);
   const std::int32_t inLines = simulated != nullptr ? SumMinutes(day.Lines, *simulated) : 0;
   return day.CreditedMinutes - std::clamp(inLines, 0, std::max(day.CreditedMinutes, 0));
 }
@@ -120,6 +123,8 @@ void OvertimeAndUndertime(tErgebnis_PZE_Vorstufe& result) {
   const tLohnart* missingAssigned = RunWageType(result, kLA_FehlZugeordnet);
   const tLohnart* missingOpen = RunWageType(result, kLA_FehlOffen);
   if (!attendance || !assigned || !open || !missingAssigned || !missingOpen) return;
+  StepWageType simulatedType(kLA_SimHalbFehl), targetType(kLA_Sollzeit), virtualType(kLA_MehrVirtuell),
+      autoDebitType(kLA_AutoBelastung), shortTimeType(kLA_Kurzarbeit);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     result.LoadDayRule(i);
@@ -128,7 +133,7 @@ void OvertimeAndUndertime(tErgebnis_PZE_Vorstufe& result) {
     const std::int32_t b = day.NetTime;
     std::int32_t c = day.Target;
     const std::int32_t d = c + rule.MehrFilter;
-    const std::int32_t credit = CreditOutsideSimulation(result, day);
+    const std::int32_t credit = CreditOutsideSimulation(result, day, simulatedType);
     if (b >= d && c < b) {
       if (rule.MehrFilterAb) c = d;
       c -= credit;
@@ -138,8 +143,8 @@ void OvertimeAndUndertime(tErgebnis_PZE_Vorstufe& result) {
       }
       if (GlobalOptions.Opt_86 && day.Target == 0) day.ExtraNet += day.CreditedMinutes;
       if (day.Target < day.ExtraNet) {
-        const tLohnart* target = RunWageType(result, kLA_Sollzeit);
-        const tLohnart* virt = RunWageType(result, kLA_MehrVirtuell);
+        const tLohnart* target = targetType.Get(result);
+        const tLohnart* virt = virtualType.Get(result);
         tObTimeRange latest;
         tObTime from = rule.GleitBeginn.Start;
         if (target != nullptr && LatestEnd(day.Lines, *target, latest)) from = latest.End;
@@ -155,7 +160,7 @@ void OvertimeAndUndertime(tErgebnis_PZE_Vorstufe& result) {
       const std::int32_t balance = b - c;
       if (day.GrossMinutes == 0) {
         const std::int32_t account = rule.AutoAusKto;
-        const tLohnart* autoDebit = RunWageType(result, kLA_AutoBelastung);
+        const tLohnart* autoDebit = autoDebitType.Get(result);
         if (tErgebnis_PZE_Vorstufe::IsValidAccount(account) && result.Employee.Zeitkonto[account].InUse &&
             autoDebit != nullptr) {
           AddDurationLine(day.Lines, i, day.Date, false, 0, c, account, *autoDebit);
@@ -171,7 +176,7 @@ void OvertimeAndUndertime(tErgebnis_PZE_Vorstufe& result) {
         tObTime at;
         if (TimeAtAttendance(day.Lines, b - credit, at)) {
           const tObTimeRange range = Span(at, -balance);
-          const tLohnart* shortTime = RunWageType(result, kLA_Kurzarbeit);
+          const tLohnart* shortTime = shortTimeType.Get(result);
           if (day.ShortTimeWork && shortTime != nullptr) {
             AddLine(day.Lines, i, day.Date, range, 0, *shortTime);
           } else {
@@ -217,6 +222,8 @@ void RoundOvertime(tErgebnis_PZE_Vorstufe& result) {
   const tLohnart* assigned = RunWageType(result, kLA_MehrarbeitZugeordnet);
   const tLohnart* missingOpen = RunWageType(result, kLA_FehlOffen);
   if (!assigned || !missingOpen) return;
+  StepWageType overtimeAssigned(kLA_MehrarbeitZugeordnet), overtimeOpen(kLA_MehrarbeitOffen),
+      missingAssigned(kLA_FehlZugeordnet), missingOpenType(kLA_FehlOffen);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     result.LoadDayRule(i);
@@ -224,10 +231,10 @@ void RoundOvertime(tErgebnis_PZE_Vorstufe& result) {
     const std::int32_t a = day.Balance;
     // A balance of nothing or undertime has no overtime to round.
     if (rule.RundMehr.Step.GetSeconds() > 0 && a > 0) {
-      RoundPair(result, day, rule.RundMehr, kLA_MehrarbeitZugeordnet, kLA_MehrarbeitOffen);
+      RoundPair(result, day, rule.RundMehr, overtimeAssigned, overtimeOpen);
     }
     if (rule.RundFehl.Step.GetSeconds() > 0) {
-      RoundPair(result, day, rule.RundFehl, kLA_FehlZugeordnet, kLA_FehlOffen);
+      RoundPair(result, day, rule.RundFehl, missingAssigned, missingOpenType);
     }
     if (a <= 0) {
       day.Balance = -SumMinutes(day.Lines, *missingOpen);

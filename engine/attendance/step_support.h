@@ -18,6 +18,28 @@ const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view num
 // The same for a line's number, by its handle.
 const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer);
 
+// A wage type that a step asks for on each of its days: looked up by
+// RunWageType at its first use and kept for the step's other days. What the
+// run's list lends stays valid for the run, and a number it answered
+// without a record is not looked up again within the step.
+class StepWageType {
+ public:
+  explicit StepWageType(std::string_view nummer) : nummer_(nummer) {}
+  const tLohnart* Get(tErgebnis_PZE_Vorstufe& result) {
+    if (!looked_) {
+      wageType_ = RunWageType(result, nummer_);
+      looked_ = true;
+    }
+    return wageType_;
+  }
+  std::string_view Nummer() const { return nummer_; }
+
+ private:
+  std::string_view nummer_;
+  const tLohnart* wageType_ = nullptr;
+  bool looked_ = false;
+};
+
 // Monday to Friday always, Saturday when the rule has more than five
 // working days, Sunday when it has more than six.
 bool IsRuleWorkingWeekday(std::uint8_t weekday, std::uint8_t arbTage);

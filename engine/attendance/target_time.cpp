@@ -116,6 +116,7 @@ std::int32_t SectionTarget(const tTagesregeln& rule, tObTime& start) {
 }
 
 void TargetTime(tErgebnis_PZE_Vorstufe& result) {
+  StepWageType targetType(kLA_Sollzeit), holidayType(kLA_SollFeiertag);
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     day.Target = 0;
@@ -152,13 +153,13 @@ void TargetTime(tErgebnis_PZE_Vorstufe& result) {
     }
     day.Target = target;
     if (target != 0) {
-      if (const tLohnart* wt = RunWageType(result, kLA_Sollzeit)) {
+      if (const tLohnart* wt = targetType.Get(result)) {
         tObTimeRange range;
         range.Start = start;
         range.End.SetSeconds(start.GetSeconds() + target * 60);
         AddLine(day.Lines, i, day.Date, range, 0, *wt);
         if (day.TargetReduced && GlobalOptions.Opt_44) {
-          if (const tLohnart* dropped = RunWageType(result, kLA_SollFeiertag)) {
+          if (const tLohnart* dropped = holidayType.Get(result)) {
             tObTimeRange window;
             window.Start = day.CalendarStart;
             window.End = day.CalendarEnd;

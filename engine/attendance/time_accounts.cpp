@@ -116,10 +116,15 @@ AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungs
 // The balance at the end of the day from its lines: the balance before the
 // day, what the lines book on the account (weighted), less its minus lines.
 void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
-  const AccountMinutes measured = MeasureAccounts(result, result.Day(i).Lines);
+  tErgebnis_Tag& day = result.Day(i);
+  const AccountMinutes measured = MeasureAccounts(result, day.Lines);
+  // The balances before the day first: they read the day before and the
+  // day's fixed values, never a closing balance of this day, and without a
+  // store in between their look-ups are shared by the ten accounts.
+  IndexedArray<std::int32_t, 1, 10> before;
+  for (std::int32_t k = 1; k <= 10; ++k) before[k] = result.GetAccountBalance(k, i);
   for (std::int32_t k = 1; k <= 10; ++k) {
-    result.Day(i).Accounts[k].ClosingBalance =
-        result.GetAccountBalance(k, i) + measured.booked[k] - measured.minus[k];
+    day.Accounts[k].ClosingBalance = before[k] + measured.booked[k] - measured.minus[k];
   }
 }
 

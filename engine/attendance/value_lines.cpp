@@ -1,6 +1,7 @@
 #include "engine/attendance/value_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "model/settings/global_options.h"
@@ -117,11 +118,24 @@ void CutEarlierExclusives(tErgebnis_PZE_Vorstufe& result, std::int32_t i, const 
 void Evaluate(tErgebnis_PZE_Vorstufe& result, bool whenFull) {
   const tLohnart* attendance = RunWageType(result, kLA_Anwesenheit);
   if (attendance == nullptr) return;
+  // The rule's defined slots, found once for the days that share the rule:
+  // most rules define a few of their fifty.
+  const tTagesregeln* slotsOf = nullptr;
+  std::array<std::int32_t, 50> definedSlots{};
+  std::size_t definedCount = 0;
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     if (day.Sections.IsEmpty() || !RuleReady(result.LoadDayRule(i))) continue;
     const tTagesregeln& rule = result.CurDayRule();
-    for (std::int32_t j = 1; j <= 50; ++j) {
+    if (&rule != slotsOf) {
+      slotsOf = &rule;
+      definedCount = 0;
+      for (std::int32_t j = 1; j <= 50; ++j) {
+        if (rule.Werte[j].Kind.IsDefined()) definedSlots[definedCount++] = j;
+      }
+    }
+    for (std::size_t n = 0; n < definedCount; ++n) {
+      const std::int32_t j = definedSlots[n];
       const tTagesregeln_Werte& slot = rule.Werte[j];
       if (!SlotUsed(slot, day, whenFull) || !result.SlotApplies(slot.Kind, i, slot.FStufe, slot.Folgetag)) continue;
       const std::string target(SlotWageType(slot));

@@ -912,13 +912,44 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 
 }  // namespace run_prefetch_detail
 
+namespace {
+
+// The emptied result the query's state kept from its last statement, for
+// an answer from memory: its names keep their storage, so a batch of
+// employees does not allocate the column list for each answer.
+db::ResultSet AnswerStorage(db::Query& q) {
+  db::ResultSet storage = q.TakeResult();
+  db::ClearResult(storage);
+  return storage;
+}
+
+// q opened on a copy of rows, in the storage of AnswerStorage: a look-up
+// answered from memory on every day allocates neither its column list nor,
+// for one row, the row.
+void OpenOnCopy(db::Query& q, const db::ResultSet& rows) {
+  db::ResultSet answer = AnswerStorage(q);
+  answer.names.assign(rows.names.begin(), rows.names.end());
+  if (rows.rows.size() == 1 && answer.spareRow.capacity() > 0) {
+    answer.rows.push_back(std::move(answer.spareRow));
+    answer.spareRow.clear();
+    answer.rows.front().assign(rows.rows.front().begin(), rows.rows.front().end());
+  } else {
+    answer.rows.assign(rows.rows.begin(), rows.rows.end());
+  }
+  answer.rowsAffected = rows.rowsAffected;
+  answer.hasRows = rows.hasRows;
+  q.OpenOn(std::move(answer));
+}
+
+}  // namespace
+
 void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn) {
   ValueSliceBuilder builder;
   auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
-  db::ResultSet rows;
-  rows.names = slices.names;
+  db::ResultSet rows = AnswerStorage(q);
+  rows.names.assign(slices.names.begin(), slices.names.end());
   rows.hasRows = true;
   if (const auto own = slices.byEmployee.find(mitID); own != slices.byEmployee.end()) {
     rows.rows = std::move(own->second);
@@ -936,7 +967,7 @@ void OpenMasterLookup(db::Query& q) {
   }
   KeyOf(p.key, {}, q.SQL(), q, {});
   if (const auto it = p.lookups.find(p.key); it != p.lookups.end()) {
-    q.OpenOn(it->second);
+    OpenOnCopy(q, it->second);
     return;
   }
   std::string key = p.key;
@@ -1041,8 +1072,8 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     q.Open();
     return;
   }
-  db::ResultSet answer;
-  answer.names = rows.names;
+  db::ResultSet answer = AnswerStorage(q);
+  answer.names.assign(rows.names.begin(), rows.names.end());
   answer.hasRows = true;
   if (const auto own = rows.byKey.find(param.AsInt64()); own != rows.byKey.end()) answer.rows = own->second;
   answer.rowsAffected = static_cast<std::int64_t>(answer.rows.size());
@@ -1085,8 +1116,8 @@ void OpenEmployeeRowByRecNo(db::Query& q) {
     OpenMasterLookup(q);
     return;
   }
-  db::ResultSet answer;
-  answer.names = rows.names;
+  db::ResultSet answer = AnswerStorage(q);
+  answer.names.assign(rows.names.begin(), rows.names.end());
   answer.hasRows = true;
   answer.rows.push_back(row->second);
   answer.rowsAffected = 1;

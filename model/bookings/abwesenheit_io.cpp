@@ -28,6 +28,20 @@ thread_local bool abwCacheValid = false;
 thread_local std::int32_t abwCacheMitID = 0;
 thread_local tObDateRange abwCacheRange;
 
+// The date values (whole days) of each cached absence's first and last
+// day, in the cache's order. The day readers ask for every day of a run
+// against every absence; ContainsDate compares the same days, null and
+// invalid dates as 31.12.2099, but finds them again for each question.
+struct SerialSpan {
+  TDateTime from = 0;
+  TDateTime to = 0;
+};
+thread_local std::vector<SerialSpan> abwCacheSpans;
+
+bool SpanCovers(const SerialSpan& span, TDateTime day) {
+  return span.from <= day && day <= span.to;
+}
+
 // Which reason categories a day reader answers.
 enum class Qualifies { NotSickness, Sickness };
 
@@ -74,8 +88,11 @@ std::int32_t FindAbsenceByDate(std::int32_t mitID, const tObDate& datum, tAbwese
     }
     return -1;
   }
+  if (abwCacheSpans.empty()) return -1;  // most employees' months: spares the date's value
+  const TDateTime serialDay = datum.GetDateTime();
+  std::size_t at = 0;
   for (const tAbwesenheit* entry : *abwCache) {
-    if (!entry->Zeitraum.ContainsDate(datum)) continue;
+    if (!SpanCovers(abwCacheSpans[at++], serialDay)) continue;
     absence.Assign(*entry);
     recNo = entry->RecNo;
     if (!ReadFehlgrundByNummer(reason, entry->Art)) continue;  // record and RecNo stay as assigned
@@ -213,8 +230,10 @@ std::int32_t GetAbwesenheitArtByDate(std::int32_t mitID, const tObDate& datum, s
   if (mitID == 0) return -1;
   tFehlgrund reason;
   if (abwCacheValid) {
+    const TDateTime serialDay = datum.GetDateTime();
+    std::size_t at = 0;
     for (const tAbwesenheit* entry : *abwCache) {
-      if (!entry->Zeitraum.ContainsDate(datum)) continue;
+      if (!SpanCovers(abwCacheSpans[at++], serialDay)) continue;
       if (!ReadFehlgrundByNummer(reason, entry->Art, db)) continue;
       text = EndDateText(*entry, maxLength);
       return reason.Art;
@@ -256,6 +275,10 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
       absence->MakeSortKey();
       cache->InsertOrFree(std::move(absence));  // equal start, end and reason: the first one stays
     }
+    abwCacheSpans.clear();
+    for (const tAbwesenheit* entry : *cache) {
+      abwCacheSpans.push_back({entry->Zeitraum.From.GetDateTime(), entry->Zeitraum.To.GetDateTime()});
+    }
     abwCache = std::move(cache);
     abwCacheValid = true;
     abwCacheMitID = mitID;
@@ -271,6 +294,7 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
 bool CloseAbwesenheitCache() {
   abwCacheValid = false;
   abwCache.reset();
+  abwCacheSpans.clear();
   abwCacheMitID = 0;
   abwCacheRange.Clear();
   return true;

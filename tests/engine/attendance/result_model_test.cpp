@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "model/settings/global_options.h"
@@ -161,6 +162,32 @@ TEST_P(ResultModelTest, ASecondCreateBuildsAfresh) {
   EXPECT_FALSE(r->CloseAtEnd);
   EXPECT_EQ(r->Day(2).NetTime, 0);
   EXPECT_EQ(testing::ResultFields(*r), testing::ResultFields(*Build(m, D(3, 6, 2024), D(7, 6, 2024))));
+}
+
+// The slots a result hands out follow the last Create: none before the
+// first, fewer after a shorter range, more after a longer one.
+TEST_P(ResultModelTest, SlotBoundsFollowTheLastCreate) {
+  tErgebnis_PZE fresh;
+  EXPECT_FALSE(fresh.HasDay(0));
+  EXPECT_THROW(fresh.Day(0), std::out_of_range);
+
+  const tMitarbeiter m = Employee(D(1, 1, 2024), tObDate{});
+  auto r = Build(m, D(3, 6, 2024), D(30, 6, 2024));
+  struct Range {
+    tObDate from, to;
+  };
+  for (const Range& range : {Range{D(4, 6, 2024), D(5, 6, 2024)}, Range{D(1, 5, 2024), D(31, 5, 2024)}}) {
+    r->Create(testing::Range(range.from, range.to), m);
+    const std::int32_t last = r->DayCount + 7;
+    EXPECT_TRUE(r->HasDay(r->FirstIndex));
+    EXPECT_TRUE(r->HasDay(last));
+    EXPECT_FALSE(r->HasDay(r->FirstIndex - 1));
+    EXPECT_FALSE(r->HasDay(last + 1));
+    EXPECT_FALSE(r->HasDay(std::numeric_limits<std::int32_t>::min()));
+    EXPECT_FALSE(r->HasDay(std::numeric_limits<std::int32_t>::max()));
+    EXPECT_THROW(r->Day(r->FirstIndex - 1), std::out_of_range);
+    EXPECT_THROW(r->Day(last + 1), std::out_of_range);
+  }
 }
 
 TEST_P(ResultModelTest, DayRuleLoads) {

@@ -354,34 +354,42 @@ TEST_P(ReusedStorage, ColumnNamesAreAlwaysTheStatementsOwn) {
     for (int i = 0; i < q.FieldCount(); ++i) all.push_back(q.FieldName(i));
     return all;
   };
+  // PostgreSQL folds unquoted names to lower case.
+  auto same = [](const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    if (got.size() != want.size()) return false;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (!SameColumnName(got[i], want[i])) return false;
+    }
+    return true;
+  };
   const std::vector<std::string> nameZahl = {"Name", "Zahl"};
   const char* sql = "SELECT Name, Zahl FROM misch WHERE RecNo = :r";
   Query q(Data());
   q.SetSQL(sql);
   q.SetParam("r", 3);
   q.Open();
-  EXPECT_EQ(names(q), nameZahl);
+  EXPECT_TRUE(same(names(q), nameZahl));
   q.Open();
-  EXPECT_EQ(names(q), nameZahl);
+  EXPECT_TRUE(same(names(q), nameZahl));
 
   // Taken and changed by the caller, then handed back.
   ResultSet taken = q.TakeResult();
   taken.names = {"Eins", "Zwei"};
   q.Open();
-  EXPECT_EQ(names(q), nameZahl);
+  EXPECT_TRUE(same(names(q), nameZahl));
   q.OpenOn(std::move(taken));
   EXPECT_EQ(names(q), (std::vector<std::string>{"Eins", "Zwei"}));
   q.Open();
-  EXPECT_EQ(names(q), nameZahl);
+  EXPECT_TRUE(same(names(q), nameZahl));
 
   // Another statement with as many columns, in turns.
   for (int pass = 0; pass < 2; ++pass) {
     q.SetSQL("SELECT Zahl AS Menge, Name AS Titel FROM misch WHERE RecNo = :r");
     q.Open();
-    EXPECT_EQ(names(q), (std::vector<std::string>{"Menge", "Titel"}));
+    EXPECT_TRUE(same(names(q), (std::vector<std::string>{"Menge", "Titel"})));
     q.SetSQL(sql);
     q.Open();
-    EXPECT_EQ(names(q), nameZahl);
+    EXPECT_TRUE(same(names(q), nameZahl));
   }
 
   // The same text on a table made anew with other columns.

@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 
 namespace kalvex::db {
@@ -26,6 +27,11 @@ bool HoldsInto(std::string_view sql) {
 }
 
 }  // namespace
+
+std::uint64_t NewNamesTag() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool Connection::MakesNoTempTable(std::string_view sql) {
   // A second statement after a ";" could be anything.

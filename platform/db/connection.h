@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,12 +28,47 @@ struct ResultSet {
   // next statement's first row: a read by key then allocates no row, and
   // an engine that fills the row's values in place none for its texts.
   std::vector<Value> spareRow;
+  // Where names came from: an engine that describes a statement's columns
+  // once gives each description a tag of its own (never reused in the
+  // process; 0: none). ClearResult keeps tagged names aside, with their
+  // tag, so that the next run of the same statement takes them back
+  // instead of copying them; a result handed to a caller carries no tag
+  // (Query::TakeResult), so names a caller changes are never taken back.
+  std::uint64_t namesTag = 0;
+  std::vector<std::string> spareNames;
+  std::uint64_t spareNamesTag = 0;
 };
+
+// Takes the names a result kept aside when they are the ones of the
+// description tag (as many as count), and answers whether it did; the
+// result's names are empty before (ClearResult).
+inline bool TakeSpareNames(ResultSet& rs, std::uint64_t tag, std::size_t count) {
+  if (tag == 0 || rs.spareNamesTag != tag || rs.spareNames.size() != count) return false;
+  rs.names.swap(rs.spareNames);
+  rs.spareNamesTag = 0;
+  rs.namesTag = tag;
+  return true;
+}
+
+// A tag for a new description of a statement's columns (see
+// ResultSet::namesTag).
+std::uint64_t NewNamesTag();
 
 // Whether two column names are the same, ASCII case ignored.
 inline bool SameColumnName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  // Names mostly come back as the caller spelled them: four bytes at a
+  // time while they are equal, then byte by byte from the first word
+  // that is not.
+  std::size_t from = 0;
+  for (; from + 4 <= n; from += 4) {
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + from, 4);
+    std::memcpy(&y, b.data() + from, 4);
+    if (x != y) break;
+  }
+  for (std::size_t k = from; k < n; ++k) {
     const auto x = static_cast<unsigned char>(a[k]);
     const auto y = static_cast<unsigned char>(b[k]);
     if (x == y) continue;
@@ -55,12 +91,18 @@ inline int ColumnIndex(const std::vector<std::string>& names, std::string_view n
 }
 
 // Empties a result for the next statement. A small one keeps its vectors'
-// memory for the next run; a large one gives it back.
+// memory for the next run, and its tagged names aside (see namesTag); a
+// large one gives everything back.
 inline void ClearResult(ResultSet& rs) {
   constexpr std::size_t kKeptRows = 64;
   if (rs.rows.capacity() > kKeptRows) {
     rs = ResultSet{};
     return;
+  }
+  if (rs.namesTag != 0) {
+    rs.names.swap(rs.spareNames);
+    rs.spareNamesTag = rs.namesTag;
+    rs.namesTag = 0;
   }
   rs.names.clear();
   if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) rs.spareRow = std::move(rs.rows.front());

@@ -225,7 +225,10 @@ const std::vector<PreparedText>& Query::Translated(Connection& conn) {
   State& s = Own();
   if (!s.statements || s.statementsEngine != conn.GetEngine()) {
     if (s.lastStatements && s.lastEngine == conn.GetEngine() && s.sql == s.lastSql) {
-      s.statements = s.lastStatements;
+      // Moved, not shared: a copy would count the reference up and down
+      // with atomic instructions on every read; the query that ends hands
+      // them back (see ~Query).
+      s.statements = std::move(s.lastStatements);
       s.statementsEngine = s.lastEngine;
     } else {
       s.statements = db_->Translate(s.sql);
@@ -248,8 +251,10 @@ void Query::Bind(const PreparedText& text, std::size_t& slot) {
     s.slotsNeed = 0;
   }
   // Assigned over the last run's values, whose text buffers are reused.
-  s.values.resize(text.paramNames.size());
-  for (std::size_t i = 0; i < text.paramNames.size(); ++i, ++slot) {
+  const std::size_t count = text.paramNames.size();
+  if (s.values.size() != count) s.values.resize(count);
+  Value* values = s.values.data();
+  for (std::size_t i = 0; i < count; ++i, ++slot) {
     if (slot == s.paramSlots.size()) {
       const std::string& name = text.paramNames[i];
       const auto found = params.find(name);
@@ -257,7 +262,7 @@ void Query::Bind(const PreparedText& text, std::size_t& slot) {
       s.paramSlots.push_back(&found->second);
       s.slotsNeed = std::max(s.slotsNeed, static_cast<std::size_t>(found - params.begin()) + 1);
     }
-    s.values[i] = *s.paramSlots[slot];
+    values[i] = *s.paramSlots[slot];
   }
 }
 
@@ -324,7 +329,10 @@ void Query::Run() {
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
   State& s = Own();
-  Close();
+  active_ = false;  // Close, without the call
+  readAhead_ = false;
+  ClearResult(s.result);
+  row_ = 0;
   const std::vector<PreparedText>& statements = Translated(conn);
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
@@ -355,7 +363,7 @@ void Query::Run() {
     dropLocalTables();
     throw;
   }
-  dropLocalTables();
+  if (!localTables.empty()) dropLocalTables();
   row_ = 0;
 }
 
@@ -378,6 +386,9 @@ std::int64_t Query::ExecSQL() {
 
 void Query::OpenOn(ResultSet rows) {
   Close();
+  // Names the caller made or changed are not the engine's (see ResultSet).
+  rows.namesTag = 0;
+  rows.spareNamesTag = 0;
   Own().result = std::move(rows);
   row_ = 0;
   active_ = true;
@@ -385,6 +396,12 @@ void Query::OpenOn(ResultSet rows) {
 
 ResultSet Query::TakeResult() {
   ResultSet taken = std::move(Own().result);
+  // The caller may change the names (see ResultSet); the moved-from names
+  // here are not the statement's either.
+  taken.namesTag = 0;
+  taken.spareNamesTag = 0;
+  state_->result.namesTag = 0;
+  state_->result.spareNamesTag = 0;
   Close();
   return taken;
 }

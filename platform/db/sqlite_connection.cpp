@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -151,14 +152,10 @@ class SqliteConnection final : public Connection {
     // are not cleared.
     const int count = sqlite3_bind_parameter_count(stmt);
     std::vector<std::string>& texts = statement.Texts();
-    texts.resize(count);
-    for (int i = 0; i < count; ++i) {
-      if (i < static_cast<int>(params.size())) {
-        Bind(stmt, i + 1, params[i], texts[i]);
-      } else {
-        sqlite3_bind_null(stmt, i + 1);
-      }
-    }
+    if (texts.size() != static_cast<std::size_t>(count)) texts.resize(static_cast<std::size_t>(count));
+    const int given = std::min(count, static_cast<int>(params.size()));
+    for (int i = 0; i < given; ++i) Bind(stmt, i + 1, params[i], texts[i]);
+    for (int i = given; i < count; ++i) sqlite3_bind_null(stmt, i + 1);
 
     Deadline(timeoutMs);
     ClearResult(out);
@@ -169,7 +166,10 @@ class SqliteConnection final : public Connection {
     const std::vector<ValueKind>& kinds = statement.Describe();
     if (columns > 0) {
       out.hasRows = true;
-      out.names = statement.Names();
+      if (!TakeSpareNames(out, statement.NamesTag(), statement.Names().size())) {
+        out.names = statement.Names();
+        out.namesTag = statement.NamesTag();
+      }
     }
     std::int64_t rows = 0;
     if (const RowSink* sink = columns > 0 ? bounded_read::Sink() : nullptr) {
@@ -277,6 +277,7 @@ class SqliteConnection final : public Connection {
           makesNoTempTable_(other.makesNoTempTable_),
           busy_(other.busy_),
           describedAt_(other.describedAt_),
+          namesTag_(other.namesTag_),
           names_(std::move(other.names_)),
           kinds_(std::move(other.kinds_)),
           texts_(std::move(other.texts_)) {}
@@ -286,12 +287,15 @@ class SqliteConnection final : public Connection {
       makesNoTempTable_ = other.makesNoTempTable_;
       busy_ = other.busy_;
       describedAt_ = other.describedAt_;
+      namesTag_ = other.namesTag_;
       names_ = std::move(other.names_);
       kinds_ = std::move(other.kinds_);
       texts_ = std::move(other.texts_);
       return *this;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+      if (stmt_ != nullptr) sqlite3_finalize(stmt_);  // most are empty: a Lent's spare
+    }
 
     sqlite3_stmt* get() const { return stmt_; }
     bool WritesMain() const { return writesMain_; }
@@ -312,9 +316,12 @@ class SqliteConnection final : public Connection {
         kinds_.push_back(DeclaredKind(sqlite3_column_decltype(stmt_, c)));
       }
       describedAt_ = reprepared;
+      namesTag_ = NewNamesTag();
       return kinds_;
     }
     const std::vector<std::string>& Names() const { return names_; }
+    // Tells this description of the names from every other (see ResultSet).
+    std::uint64_t NamesTag() const { return namesTag_; }
     // The bound texts by position (see Bind).
     std::vector<std::string>& Texts() { return texts_; }
 
@@ -324,6 +331,7 @@ class SqliteConnection final : public Connection {
     bool makesNoTempTable_ = false;  // Connection::MakesNoTempTable of its text
     bool busy_ = false;        // lent to an Execute that has not returned
     int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
+    std::uint64_t namesTag_ = 0;
     std::vector<std::string> names_;
     std::vector<ValueKind> kinds_;
     std::vector<std::string> texts_;

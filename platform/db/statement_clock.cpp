@@ -33,18 +33,26 @@ bool CounterIsInvariant() {
 #endif
 }
 
-const bool kUseCounter = CounterIsInvariant();
-
 std::int64_t SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-inline std::uint64_t Ticks() {
-#if defined(__x86_64__)
-  if (kUseCounter) return __rdtsc();
-#endif
-  return static_cast<std::uint64_t>(SteadyNanoseconds());
-}
+using statement_clock_detail::kUseCounter;
+using statement_clock_detail::threadClock;
+using statement_clock_detail::Ticks;
+
+}  // namespace
+
+namespace statement_clock_detail {
+
+// Before kOrigin below: both are made in this order at the program's start.
+const bool kUseCounter = CounterIsInvariant();
+
+std::uint64_t SteadyTicks() { return static_cast<std::uint64_t>(SteadyNanoseconds()); }
+
+}  // namespace statement_clock_detail
+
+namespace {
 
 // Both clocks read together when the program started: the rate is measured
 // from here.
@@ -70,14 +78,6 @@ double NanosecondsPerTick() {
   return rate;
 }
 
-struct ThreadClock {
-  std::uint64_t ticks = 0;
-  std::int64_t statements = 0;
-  int depth = 0;
-};
-
-thread_local ThreadClock threadClock;
-
 }  // namespace
 
 StatementClockReading ThreadStatementClock() {
@@ -88,19 +88,6 @@ StatementClockReading ThreadStatementClock() {
 void ResetThreadStatementClock() {
   threadClock.ticks = 0;
   threadClock.statements = 0;
-}
-
-StatementClockScope::StatementClockScope() : outermost_(threadClock.depth++ == 0) {
-  if (outermost_) start_ = Ticks();
-}
-
-StatementClockScope::~StatementClockScope() {
-  if (outermost_) {
-    // A thread moved to another core may read a counter a few ticks behind.
-    const std::uint64_t end = Ticks();
-    if (end > start_) threadClock.ticks += end - start_;
-  }
-  --threadClock.depth;
 }
 
 StatementClockPause::StatementClockPause() : depth_(threadClock.depth) {
@@ -117,7 +104,5 @@ StatementClockPause::~StatementClockPause() {
     if (end > start_) threadClock.ticks -= end - start_;
   }
 }
-
-void CountThreadStatement() { ++threadClock.statements; }
 
 }  // namespace kalvex::db

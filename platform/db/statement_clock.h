@@ -19,6 +19,10 @@
 #include <chrono>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace kalvex::db {
 
 struct StatementClockReading {
@@ -30,12 +34,47 @@ struct StatementClockReading {
 StatementClockReading ThreadStatementClock();
 void ResetThreadStatementClock();
 
+namespace statement_clock_detail {
+
+// The current thread's clock. Trivially made and destroyed, so a scope
+// reaches it without a call: it is entered on every statement, twice for
+// most (the query and the engine).
+struct ThreadClock {
+  std::uint64_t ticks = 0;
+  std::int64_t statements = 0;
+  int depth = 0;
+};
+inline thread_local ThreadClock threadClock;
+
+// Whether the ticks are the processor's time-stamp counter (see the .cpp).
+extern const bool kUseCounter;
+std::uint64_t SteadyTicks();
+
+inline std::uint64_t Ticks() {
+#if defined(__x86_64__)
+  if (kUseCounter) return __rdtsc();
+#endif
+  return SteadyTicks();
+}
+
+}  // namespace statement_clock_detail
+
 // Counts the time from its construction to its destruction on the current
 // thread's clock, unless an outer scope of the same thread already does.
 class StatementClockScope {
  public:
-  StatementClockScope();
-  ~StatementClockScope();
+  StatementClockScope() : outermost_(statement_clock_detail::threadClock.depth++ == 0) {
+    if (outermost_) start_ = statement_clock_detail::Ticks();
+  }
+  ~StatementClockScope() {
+    auto& clock = statement_clock_detail::threadClock;
+    if (outermost_) {
+      // A thread moved to another core may read a counter a few ticks behind.
+      const std::uint64_t end = statement_clock_detail::Ticks();
+      if (end > start_) clock.ticks += end - start_;
+    }
+    --clock.depth;
+  }
   StatementClockScope(const StatementClockScope&) = delete;
   StatementClockScope& operator=(const StatementClockScope&) = delete;
 
@@ -61,6 +100,6 @@ class StatementClockPause {
 };
 
 // Notes one statement sent to an engine on the current thread's clock.
-void CountThreadStatement();
+inline void CountThreadStatement() { ++statement_clock_detail::threadClock.statements; }
 
 }  // namespace kalvex::db

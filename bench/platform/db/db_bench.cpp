@@ -6,7 +6,8 @@
 // The layer and its yardstick take turns within each iteration, so that a
 // shared machine's changing load falls on both alike; the reported time is
 // the layer's, with the yardstick's and the ratios (wall time and this
-// process's CPU time) as counters. Each side first runs once untimed, so
+// process's CPU time; "ratio_median" is the median of the iterations' own
+// wall-time ratios, which one slow moment moves least) as counters. Each side first runs once untimed, so
 // that neither pays for a cold page cache, a cold server or the first
 // connection; the databases are made and the connections opened outside
 // the timed part.
@@ -23,6 +24,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_db.h"
 #include "platform/datetime.h"
@@ -71,6 +74,7 @@ void SideBySide(benchmark::State& state, const Side& layer, const Side& raw) {
     side->release();
   }
   double layerWall = 0, rawWall = 0, layerCpu = 0, rawCpu = 0;
+  std::vector<double> ratios;  // each iteration's own, wall time
   // One side's run: answers false when it could not be prepared.
   auto run = [&](const Side& side, double& wall, double& cpu) {
     if (!side.prepare()) return false;
@@ -84,13 +88,20 @@ void SideBySide(benchmark::State& state, const Side& layer, const Side& raw) {
   };
   for (auto _ : state) {
     const double before = layerWall;
+    const double rawBefore = rawWall;
     if (!run(layer, layerWall, layerCpu) || !run(raw, rawWall, rawCpu)) return;
     state.SetIterationTime(layerWall - before);
+    ratios.push_back((layerWall - before) / (rawWall - rawBefore));
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["yardstick_ms"] = 1000 * rawWall / n;
   state.counters["ratio"] = layerWall / rawWall;
   state.counters["cpu_ratio"] = layerCpu / rawCpu;
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty()) {
+    const std::size_t n = ratios.size();
+    state.counters["ratio_median"] = n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  }
 }
 
 // A fresh database "kxbench" with the empty table, made through the layer.

@@ -40,6 +40,13 @@ TEST(ColumnNames, MatchIgnoringTheCaseOfAsciiLettersOnly) {
       // UTF-8: the second bytes of "Ä" and "ä" differ in the same bit.
       {"\xC3\x84", "\xC3\xA4", false},
       {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E", true},
+      // Longer names, compared a word at a time while equal.
+      {"Kostenstelle", "Kostenstelle", true},
+      {"Kostenstelle", "KostenSTELLE", true},
+      {"Kostenstelle", "Kostenstellf", false},
+      {"abcdEFGHi", "abcdefghI", true},
+      {"abcd@", "abcd`", false},
+      {"Abcdefgh", "Xbcdefgh", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameColumnName(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -335,6 +342,70 @@ TEST_P(ReusedStorage, AQueryBuiltAgainRunsItsOwnText) {
                  DbError)
         << "no text";
   }
+}
+
+// A statement run again takes its column names back from the result
+// instead of copying them; names a caller changed in a result it took or
+// handed in, another statement's names and a table made anew with other
+// columns never come back in their place.
+TEST_P(ReusedStorage, ColumnNamesAreAlwaysTheStatementsOwn) {
+  auto names = [](const Query& q) {
+    std::vector<std::string> all;
+    for (int i = 0; i < q.FieldCount(); ++i) all.push_back(q.FieldName(i));
+    return all;
+  };
+  // PostgreSQL folds unquoted names to lower case.
+  auto same = [](const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    if (got.size() != want.size()) return false;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (!SameColumnName(got[i], want[i])) return false;
+    }
+    return true;
+  };
+  const std::vector<std::string> nameZahl = {"Name", "Zahl"};
+  const char* sql = "SELECT Name, Zahl FROM misch WHERE RecNo = :r";
+  Query q(Data());
+  q.SetSQL(sql);
+  q.SetParam("r", 3);
+  q.Open();
+  EXPECT_TRUE(same(names(q), nameZahl));
+  q.Open();
+  EXPECT_TRUE(same(names(q), nameZahl));
+
+  // Taken and changed by the caller, then handed back.
+  ResultSet taken = q.TakeResult();
+  taken.names = {"Eins", "Zwei"};
+  q.Open();
+  EXPECT_TRUE(same(names(q), nameZahl));
+  q.OpenOn(std::move(taken));
+  EXPECT_EQ(names(q), (std::vector<std::string>{"Eins", "Zwei"}));
+  q.Open();
+  EXPECT_TRUE(same(names(q), nameZahl));
+
+  // Another statement with as many columns, in turns.
+  for (int pass = 0; pass < 2; ++pass) {
+    q.SetSQL("SELECT Zahl AS Menge, Name AS Titel FROM misch WHERE RecNo = :r");
+    q.Open();
+    EXPECT_TRUE(same(names(q), (std::vector<std::string>{"Menge", "Titel"})));
+    q.SetSQL(sql);
+    q.Open();
+    EXPECT_TRUE(same(names(q), nameZahl));
+  }
+
+  // The same text on a table made anew with other columns.
+  Data().ExecSQL("CREATE TABLE neu (RecNo INTEGER, Alt VARCHAR(10))");
+  Query star(Data());
+  star.SetSQL("SELECT * FROM neu");
+  star.Open();
+  const std::vector<std::string> before = names(star);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_TRUE(SameColumnName(before[1], "Alt")) << before[1];
+  Data().ExecSQL("DROP TABLE neu");
+  Data().ExecSQL("CREATE TABLE neu (RecNo INTEGER, Neu1 VARCHAR(10))");
+  star.Open();
+  const std::vector<std::string> after = names(star);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_TRUE(SameColumnName(after[1], "Neu1")) << after[1];
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ReusedStorage);

@@ -494,7 +494,10 @@ enum class Fetched { Rows, Unsplittable, Unordered };
 // in MitID order keep the rows in the batch's order. A part is worth it
 // from a few thousand rows on; smaller reads keep their one statement.
 constexpr std::size_t kRowsPerPart = 4000;
-constexpr std::size_t kMostParts = 3;  // the first and the two a query sends along
+// Each part is a statement text of its own, kept prepared on the
+// connection for a run over the same selection: more parts would crowd
+// the connection's cache of statements.
+constexpr std::size_t kMostParts = 3;
 
 std::atomic<std::size_t>& RowsPerPart() {
   static std::atomic<std::size_t> rows{kRowsPerPart};
@@ -550,9 +553,10 @@ Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
     } else {
       // A part that could not go along (nor the ones behind it) runs at its
       // own Open, so the rows still come part after part.
-      if (parts.size() == 2) parts[0].OpenSendingAhead(parts[1]);
-      if (parts.size() == 3) parts[0].OpenSendingAhead(parts[1], parts[2]);
-      for (std::size_t k = 1; k < parts.size(); ++k) parts[k].Open();
+      std::vector<db::Query*> along;
+      for (std::size_t k = 1; k < parts.size(); ++k) along.push_back(&parts[k]);
+      parts[0].OpenSendingAhead(along);
+      for (db::Query* part : along) part->Open();
     }
   }
   const auto takeRows = [&rows](db::Query& q) {
@@ -914,12 +918,14 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
 
 namespace {
 
-// The emptied result the query's state kept from its last statement, for
-// an answer from memory: its names keep their storage, so a batch of
-// employees does not allocate the column list for each answer.
-db::ResultSet AnswerStorage(db::Query& q) {
+// The emptied result the query's state kept from its last statement, with
+// `names`, for an answer from memory: the names go into the storage kept,
+// so a batch of employees does not allocate the column list for each
+// answer.
+db::ResultSet AnswerStorage(db::Query& q, const std::vector<std::string>& names) {
   db::ResultSet storage = q.TakeResult();
   db::ClearResult(storage);
+  storage.names.assign(names.begin(), names.end());
   return storage;
 }
 
@@ -927,8 +933,7 @@ db::ResultSet AnswerStorage(db::Query& q) {
 // answered from memory on every day allocates neither its column list nor,
 // for one row, the row.
 void OpenOnCopy(db::Query& q, const db::ResultSet& rows) {
-  db::ResultSet answer = AnswerStorage(q);
-  answer.names.assign(rows.names.begin(), rows.names.end());
+  db::ResultSet answer = AnswerStorage(q, rows.names);
   if (rows.rows.size() == 1 && answer.spareRow.capacity() > 0) {
     answer.rows.push_back(std::move(answer.spareRow));
     answer.spareRow.clear();
@@ -948,8 +953,7 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employee
   auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
-  db::ResultSet rows = AnswerStorage(q);
-  rows.names.assign(slices.names.begin(), slices.names.end());
+  db::ResultSet rows = AnswerStorage(q, slices.names);
   rows.hasRows = true;
   if (const auto own = slices.byEmployee.find(mitID); own != slices.byEmployee.end()) {
     rows.rows = std::move(own->second);
@@ -1072,8 +1076,7 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     q.Open();
     return;
   }
-  db::ResultSet answer = AnswerStorage(q);
-  answer.names.assign(rows.names.begin(), rows.names.end());
+  db::ResultSet answer = AnswerStorage(q, rows.names);
   answer.hasRows = true;
   if (const auto own = rows.byKey.find(param.AsInt64()); own != rows.byKey.end()) answer.rows = own->second;
   answer.rowsAffected = static_cast<std::int64_t>(answer.rows.size());
@@ -1116,8 +1119,7 @@ void OpenEmployeeRowByRecNo(db::Query& q) {
     OpenMasterLookup(q);
     return;
   }
-  db::ResultSet answer = AnswerStorage(q);
-  answer.names.assign(rows.names.begin(), rows.names.end());
+  db::ResultSet answer = AnswerStorage(q, rows.names);
   answer.hasRows = true;
   answer.rows.push_back(row->second);
   answer.rowsAffected = 1;

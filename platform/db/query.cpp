@@ -266,11 +266,11 @@ void Query::Bind(const PreparedText& text, std::size_t& slot) {
   }
 }
 
-void Query::OpenSendingAhead(Query& next) { OpenSendingAheadAll({&next}); }
+void Query::OpenSendingAhead(Query& next) { OpenSendingAhead(std::vector<Query*>{&next}); }
 
-void Query::OpenSendingAhead(Query& next, Query& last) { OpenSendingAheadAll({&next, &last}); }
+void Query::OpenSendingAhead(Query& next, Query& last) { OpenSendingAhead(std::vector<Query*>{&next, &last}); }
 
-void Query::OpenSendingAheadAll(const std::vector<Query*>& along) {
+void Query::OpenSendingAhead(const std::vector<Query*>& along) {
   // Rows a query sent along kept from an earlier pairing it never opened
   // are not the ones this call promises: every path below reads it anew or
   // not at all.
@@ -329,10 +329,7 @@ void Query::Run() {
   const StatementClockScope clock;
   Connection& conn = db_->Conn();
   State& s = Own();
-  active_ = false;  // Close, without the call
-  readAhead_ = false;
-  ClearResult(s.result);
-  row_ = 0;
+  Close();
   const std::vector<PreparedText>& statements = Translated(conn);
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
@@ -363,7 +360,7 @@ void Query::Run() {
     dropLocalTables();
     throw;
   }
-  if (!localTables.empty()) dropLocalTables();
+  dropLocalTables();
   row_ = 0;
 }
 

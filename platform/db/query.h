@@ -153,6 +153,8 @@ class Query {
   void OpenSendingAhead(Query& next);
   // The same with two queries sent along, next and then last.
   void OpenSendingAhead(Query& next, Query& last);
+  // The same with the queries sent along in the list's order.
+  void OpenSendingAhead(const std::vector<Query*>& along);
   // Runs the statements; answers the rows affected by the last one.
   std::int64_t ExecSQL();
   void Close();
@@ -259,8 +261,6 @@ class Query {
   // The values of the statement's parameters into values; slot counts the
   // script's parameters on from statement to statement.
   void Bind(const PreparedText& text, std::size_t& slot);
-  // OpenSendingAhead with the queries sent along in order.
-  void OpenSendingAheadAll(const std::vector<Query*>& along);
   // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
   int FieldIndex(std::string_view name) const {

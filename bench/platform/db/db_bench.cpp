@@ -7,10 +7,10 @@
 // shared machine's changing load falls on both alike; the reported time is
 // the layer's, with the yardstick's and the ratios (wall time and this
 // process's CPU time; "ratio_median" is the median of the iterations' own
-// wall-time ratios, which one slow moment moves least) as counters. Each side first runs once untimed, so
-// that neither pays for a cold page cache, a cold server or the first
-// connection; the databases are made and the connections opened outside
-// the timed part.
+// wall-time ratios, which one slow moment moves least) as counters. Each
+// side first runs once untimed, so that neither pays for a cold page
+// cache, a cold server or the first connection; the databases are made
+// and the connections opened outside the timed part.
 //
 // SQLite's memory statistics are process-wide and can only be switched off
 // before the library starts: the layer does that on its first open, which

@@ -46,12 +46,14 @@ class QueryParams {
   using const_iterator = std::deque<Entry>::const_iterator;
 
   QueryParams() = default;
-  QueryParams(const QueryParams& other) : entries_(other.entries_), count_(other.count_), names_(other.names_) {
+  QueryParams(const QueryParams& other)
+      : entries_(other.entries_), spelled_(other.spelled_), count_(other.count_), names_(other.names_) {
     Index();
   }
   QueryParams& operator=(const QueryParams& other) {
     if (this == &other) return *this;
     entries_ = other.entries_;
+    spelled_ = other.spelled_;
     count_ = other.count_;
     names_ = other.names_;
     Index();
@@ -77,6 +79,10 @@ class QueryParams {
   std::deque<Entry> entries_;
   // Each of entries_, reached without the deque's arithmetic.
   std::vector<Entry*> at_;
+  // Each entry's name as a caller spelled it: the same name, case ignored,
+  // but compared with the next caller's word by word, where the lower-case
+  // one would differ at the first capital and be compared letter by letter.
+  std::vector<std::string> spelled_;
   std::size_t count_ = 0;
   // Changes whenever an entry gets another name. While it stays, each of
   // the first count_ entries has the name it had: a parameter found at
@@ -118,10 +124,8 @@ class Query {
     // case is that parameter.)
     if (state_ != nullptr && state_->params.count_ > 0) {
       if (nextParam_ >= state_->params.count_) nextParam_ = 0;
-      QueryParams::Entry& entry = *state_->params.at_[nextParam_];
-      if (SameColumnName(entry.first, name)) {
-        ++nextParam_;
-        return entry.second;
+      if (SameColumnName(state_->params.spelled_[nextParam_], name)) {
+        return state_->params.at_[nextParam_++]->second;
       }
     }
     return FindParam(name);
@@ -247,7 +251,7 @@ class Query {
     std::uint64_t slotsFor = kNoSlots;
     std::size_t slotsNeed = 0;
     static constexpr std::uint64_t kNoSlots = ~std::uint64_t{0};
-    std::vector<Value> values;  // the statement's parameter values, in its order
+    std::vector<Value> values;  // a read sent along: its parameter values, in its order
     ResultSet result;
   };
 
@@ -258,9 +262,12 @@ class Query {
   // The statements of the text for the connection's engine; throws as Run
   // does.
   const std::vector<PreparedText>& Translated(Connection& conn);
-  // The values of the statement's parameters into values; slot counts the
-  // script's parameters on from statement to statement.
-  void Bind(const PreparedText& text, std::size_t& slot);
+  // The statement's parameters, found in params once and then kept in
+  // paramSlots; slot counts the script's parameters on from statement to
+  // statement. They hold until the next Bind.
+  ParamValues Bind(const PreparedText& text, std::size_t& slot);
+  // The same, copied into values (for reads sent along).
+  void BindCopies(const PreparedText& text, std::size_t& slot);
   // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
   int FieldIndex(std::string_view name) const {

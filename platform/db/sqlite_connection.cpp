@@ -134,7 +134,7 @@ class SqliteConnection final : public Connection {
   Engine GetEngine() const override { return Engine::SQLite; }
   const ConnectionParams& Params() const override { return params_; }
 
-  void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
+  void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
@@ -225,7 +225,7 @@ class SqliteConnection final : public Connection {
     ResultSet rs;
     Execute("SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE "
             "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-            {Value(name)}, rs, 0, false);
+            std::vector<Value>{Value(name)}, rs, 0, false);
     return !rs.rows.empty();
   }
 

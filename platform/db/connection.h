@@ -94,6 +94,11 @@ inline int ColumnIndex(const std::vector<std::string>& names, std::string_view n
 // memory for the next run, and its tagged names aside (see namesTag); a
 // large one gives everything back.
 inline void ClearResult(ResultSet& rs) {
+  // Cleared already (a statement's engine clears what its query cleared).
+  if (!rs.hasRows && rs.rows.empty() && rs.names.empty()) {
+    rs.rowsAffected = 0;
+    return;
+  }
   constexpr std::size_t kKeptRows = 64;
   if (rs.rows.capacity() > kKeptRows) {
     rs = ResultSet{};

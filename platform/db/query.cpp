@@ -73,16 +73,14 @@ Query::~Query() {
   State& s = *state_;
   if (s.sql.capacity() > kKeptTextCapacity) {
     std::string().swap(s.sql);
-  } else if (s.statements && s.statements != s.lastStatements) {
-    // Kept for the next query (see State::lastSql).
-    s.sql.swap(s.lastSql);
-    s.sql.clear();
-    s.lastStatements = std::move(s.statements);
-    s.lastEngine = s.statementsEngine;
+    s.statements.reset();
+    s.heldOver = false;
+  } else if (s.statements) {
+    s.heldOver = true;  // for the next query (see State::heldOver)
   } else {
     s.sql.clear();
+    s.heldOver = false;
   }
-  s.statements.reset();
   s.params.count_ = 0;
   ClearResult(s.result);
   spare.states[spare.count++] = state_;
@@ -152,7 +150,19 @@ const std::string kNoText;
 const ResultSet kNoResult;
 }  // namespace
 
-const std::string& Query::SQL() const { return state_ != nullptr ? state_->sql : kNoText; }
+const std::string& Query::SQL() const {
+  return state_ != nullptr && !state_->heldOver ? state_->sql : kNoText;
+}
+
+void Query::DropHeldOver() {
+  State& s = *state_;
+  s.heldOver = false;
+  // Kept for a query built line by line (see State::lastSql).
+  s.sql.swap(s.lastSql);
+  s.sql.clear();
+  s.lastStatements = std::move(s.statements);
+  s.lastEngine = s.statementsEngine;
+}
 const QueryParams& Query::Params() const {
   if (state_ != nullptr) return state_->params;
   static const QueryParams none;  // made on first use: a deque is made at run time
@@ -169,6 +179,7 @@ void Query::SetDatabase(Database& db) {
 Query& Query::Add(std::string_view line) {
   readAhead_ = false;
   State& s = Own();
+  if (s.heldOver) DropHeldOver();
   s.statements.reset();
   s.sql.append(line);
   s.sql.push_back('\n');
@@ -178,13 +189,11 @@ Query& Query::Add(std::string_view line) {
 void Query::SetSQL(std::string_view text) {
   readAhead_ = false;
   State& s = Own();
-  if (!s.statements && s.sql.empty() && s.lastStatements && text == s.lastSql) {
-    // The text of the query that held this state before (see State::lastSql):
-    // taken back with its statements, without copying it.
-    s.sql.swap(s.lastSql);
-    s.statements = std::move(s.lastStatements);
-    s.statementsEngine = s.lastEngine;
-    return;
+  if (s.heldOver) {
+    s.heldOver = false;
+    // The text of the query that held this state before: its statements
+    // hold, and nothing is copied.
+    if (text == s.sql) return;
   }
   s.statements.reset();
   s.sql.assign(text);
@@ -193,6 +202,7 @@ void Query::SetSQL(std::string_view text) {
 void Query::ClearSQL() {
   Close();
   if (state_ == nullptr) return;
+  state_->heldOver = false;
   state_->statements.reset();
   state_->sql.clear();
   state_->params.count_ = 0;
@@ -235,6 +245,7 @@ void Query::ClearParams() {
 
 const std::vector<PreparedText>& Query::Translated(Connection& conn) {
   State& s = Own();
+  if (s.heldOver) DropHeldOver();  // no text was given: the query has none
   if (!s.statements || s.statementsEngine != conn.GetEngine()) {
     if (s.lastStatements && s.lastEngine == conn.GetEngine() && s.sql == s.lastSql) {
       // Moved, not shared: a copy would count the reference up and down
@@ -264,6 +275,10 @@ ParamValues Query::Bind(const PreparedText& text, std::size_t& slot) {
   }
   const std::size_t first = slot;
   const std::size_t count = text.paramNames.size();
+  if (first + count <= s.paramSlots.size()) {  // all found on an earlier run
+    slot += count;
+    return ParamValues(s.paramSlots.data() + first, count);
+  }
   for (std::size_t i = 0; i < count; ++i, ++slot) {
     if (slot < s.paramSlots.size()) continue;
     const std::string& name = text.paramNames[i];
@@ -348,6 +363,13 @@ void Query::Run() {
   State& s = Own();
   Close();
   const std::vector<PreparedText>& statements = Translated(conn);
+  if (statements.size() == 1 && statements[0].createdTempTable.empty()) {
+    std::size_t slot = 0;
+    const ParamValues params = Bind(statements[0], slot);
+    conn.Execute(statements[0].sql, params, s.result, timeoutMs_, guarded_);
+    row_ = 0;
+    return;
+  }
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {

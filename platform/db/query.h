@@ -233,9 +233,14 @@ class Query {
     // rerun costs no text work.
     std::shared_ptr<const std::vector<PreparedText>> statements;
     Engine statementsEngine = Engine::SQLite;
-    // The text and statements of a query that held this state before: a
-    // reader that builds the same query for every read finds them here and
-    // needs no look-up in the database's cache.
+    // sql and statements are still those of the query that held this state
+    // before, and this one has no text yet: a SetSQL of the same text takes
+    // them over as they are, anything else drops them (DropHeldOver).
+    bool heldOver = false;
+    // The text and statements of a query that held this state before, for
+    // a query built line by line: a reader that builds the same query for
+    // every read finds them here and needs no look-up in the database's
+    // cache.
     std::string lastSql;
     std::shared_ptr<const std::vector<PreparedText>> lastStatements;
     Engine lastEngine = Engine::SQLite;
@@ -268,6 +273,9 @@ class Query {
   ParamValues Bind(const PreparedText& text, std::size_t& slot);
   // The same, copied into values (for reads sent along).
   void BindCopies(const PreparedText& text, std::size_t& slot);
+  // Makes a held-over text and its statements the last query's (see
+  // State::heldOver).
+  void DropHeldOver();
   // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
   int FieldIndex(std::string_view name) const {

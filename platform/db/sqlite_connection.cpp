@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/db/bounded_read_state.h"
@@ -157,7 +158,7 @@ class SqliteConnection final : public Connection {
     for (int i = 0; i < given; ++i) Bind(stmt, i + 1, params[i], texts[i]);
     for (int i = given; i < count; ++i) sqlite3_bind_null(stmt, i + 1);
 
-    Deadline(timeoutMs);
+    if (timeoutMs > 0 || deadlineSet_) Deadline(timeoutMs);
     ClearResult(out);
     // The first step may prepare the statement anew (the schema changed), so
     // the columns are read after it.
@@ -186,7 +187,7 @@ class SqliteConnection final : public Connection {
       rows = static_cast<std::int64_t>(out.rows.size());
     }
     const bool timedOut = interruptedByDeadline_;
-    Deadline(0);
+    if (deadlineSet_) Deadline(0);
     if (rc != SQLITE_DONE) Fail(rc, timedOut);
     out.rowsAffected = columns > 0 ? rows : sqlite3_changes64(db_);
   }
@@ -356,11 +357,11 @@ class SqliteConnection final : public Connection {
       if (Statement* cached = c.cache_.Find(sql); cached != nullptr && !cached->Busy()) {
         entry = cached;
       } else if (cached != nullptr) {
-        own = c.Prepare(sql);
+        own.emplace(c.Prepare(sql));
       } else if (const Statement* oldest = c.cache_.NextEvicted(); oldest != nullptr && oldest->Busy()) {
         // A statement still stepping (a bounded read whose sink sends many
         // other statements) must not be finalized under its reader.
-        own = c.Prepare(sql);
+        own.emplace(c.Prepare(sql));
       } else {
         Statement fresh = c.Prepare(sql);
         // Eviction takes the least recently used entry; the busy ones (at
@@ -369,7 +370,7 @@ class SqliteConnection final : public Connection {
         entry = c.cache_.Find(sql);
       }
       if (entry != nullptr) entry->SetBusy(true);
-      statement = entry != nullptr ? entry : &own;
+      statement = entry != nullptr ? entry : &*own;
     }
     ~Lent() {
       sqlite3_reset(statement->get());
@@ -379,7 +380,9 @@ class SqliteConnection final : public Connection {
     Lent& operator=(const Lent&) = delete;
 
     Statement* entry = nullptr;
-    Statement own;
+    // Made only when needed: most statements are the cached ones, and an
+    // empty Statement is made and destroyed field by field.
+    std::optional<Statement> own;
     Statement* statement = nullptr;  // entry or own
   };
 
@@ -429,7 +432,7 @@ class SqliteConnection final : public Connection {
   // SQLite calls reading an unprotected value this way not thread-safe;
   // a connection here is only ever used by one thread at a time (it is
   // opened without SQLite's own mutex anyway).
-  static void ReadColumn(sqlite3_stmt* stmt, int c, ValueKind declared, Value& into) {
+  [[gnu::always_inline]] static void ReadColumn(sqlite3_stmt* stmt, int c, ValueKind declared, Value& into) {
     sqlite3_value* column = sqlite3_column_value(stmt, c);
     const int type = sqlite3_value_type(column);
     if (type == SQLITE_NULL) {

@@ -437,6 +437,9 @@ class PgConnection final : public Connection, public PairedReads {
 
   // Remembers the table of an "INSERT INTO name ..." statement.
   void NoteInsertTarget(const std::string& sql) {
+    // Most statements start with their word: one that starts with another
+    // letter is no INSERT.
+    if (!sql.empty() && std::isalpha(static_cast<unsigned char>(sql[0])) && (sql[0] | 0x20) != 'i') return;
     std::size_t i = sql.find_first_not_of(" \t\r\n");
     auto word = [&](const char* w) {
       const std::size_t n = std::strlen(w);

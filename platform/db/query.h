@@ -127,6 +127,15 @@ class Query {
       if (SameColumnName(state_->params.spelled_[nextParam_], name)) {
         return state_->params.at_[nextParam_++]->second;
       }
+    } else if (state_ != nullptr && !state_->params.at_.empty() &&
+               SameColumnName(state_->params.spelled_[0], name)) {
+      // The first parameter of a query built again, named as the first one
+      // of the query before: its entry, emptied, as FindParam would give it.
+      state_->params.count_ = 1;
+      nextParam_ = 1;
+      Value& value = state_->params.at_[0]->second;
+      value = Value();
+      return value;
     }
     return FindParam(name);
   }

@@ -120,8 +120,8 @@ class Query {
     readAhead_ = false;  // the caller may change the value
     // Callers mostly set the parameters in the same order run after run:
     // the one after the parameter found last is tried first, which spares
-    // a search. (The names are lower case: a name that matches one ignoring
-    // case is that parameter.)
+    // a search. (Names are compared ignoring case, so the spelling kept
+    // for an entry stands for its name.)
     if (state_ != nullptr && state_->params.count_ > 0) {
       if (nextParam_ >= state_->params.count_) nextParam_ = 0;
       if (SameColumnName(state_->params.spelled_[nextParam_], name)) {

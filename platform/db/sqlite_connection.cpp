@@ -431,7 +431,8 @@ class SqliteConnection final : public Connection {
   // state again, which cost as much as the rest of the layer's decoding.
   // SQLite calls reading an unprotected value this way not thread-safe;
   // a connection here is only ever used by one thread at a time (it is
-  // opened without SQLite's own mutex anyway).
+  // opened without SQLite's own mutex anyway). Inlined into the row loops:
+  // as a call, saving and restoring its registers cost a third of its work.
   [[gnu::always_inline]] static void ReadColumn(sqlite3_stmt* stmt, int c, ValueKind declared, Value& into) {
     sqlite3_value* column = sqlite3_column_value(stmt, c);
     const int type = sqlite3_value_type(column);

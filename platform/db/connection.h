@@ -94,6 +94,11 @@ inline int ColumnIndex(const std::vector<std::string>& names, std::string_view n
 // memory for the next run, and its tagged names aside (see namesTag); a
 // large one gives everything back.
 inline void ClearResult(ResultSet& rs) {
+  // Cleared already (a statement's engine clears what its query cleared).
+  if (!rs.hasRows && rs.rows.empty() && rs.names.empty()) {
+    rs.rowsAffected = 0;
+    return;
+  }
   constexpr std::size_t kKeptRows = 64;
   if (rs.rows.capacity() > kKeptRows) {
     rs = ResultSet{};
@@ -111,6 +116,25 @@ inline void ClearResult(ResultSet& rs) {
   rs.hasRows = false;
 }
 
+// A statement's parameter values by position, read where they lie: a
+// vector of values, or the values a query found for its named parameters
+// (so a run binds them without copying each into a vector first). It only
+// points at them: they must outlive the call it is given to.
+class ParamValues {
+ public:
+  ParamValues() = default;
+  ParamValues(const std::vector<Value>& values) : values_(values.data()), count_(values.size()) {}
+  ParamValues(const Value* const* places, std::size_t count) : places_(places), count_(count) {}
+
+  std::size_t size() const { return count_; }
+  const Value& operator[](std::size_t i) const { return places_ != nullptr ? *places_[i] : values_[i]; }
+
+ private:
+  const Value* values_ = nullptr;
+  const Value* const* places_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -121,8 +145,8 @@ class Connection {
   // Runs one statement. timeoutMs 0 means no statement time-out. With
   // guarded set and a transaction open, a failure leaves the transaction
   // usable (PostgreSQL: the statement runs inside a savepoint).
-  virtual void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out,
-                       int timeoutMs, bool guarded) = 0;
+  virtual void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
+                       bool guarded) = 0;
 
   virtual void Begin() = 0;
   virtual void Commit() = 0;

@@ -169,6 +169,8 @@ void CheckGermanCollation(PGconn* conn, const std::string& server) {
 }
 
 class PgConnection final : public Connection, public PairedReads {
+  struct KeptStatement;
+
  public:
   explicit PgConnection(const ConnectionParams& params) : params_(params) {}
   ~PgConnection() override {
@@ -252,11 +254,10 @@ class PgConnection final : public Connection, public PairedReads {
   Engine GetEngine() const override { return Engine::PostgreSQL; }
   const ConnectionParams& Params() const override { return params_; }
 
-  void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
+  void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool guarded) override {
     DrainAlong();
     const StatementClockScope clock;
-    NoteStatement(sql);
     SetStatementTimeout(timeoutMs);
     const bool savepoint = guarded && InTransaction();
     if (savepoint) Command("SAVEPOINT kx_guard");
@@ -418,7 +419,7 @@ class PgConnection final : public Connection, public PairedReads {
         Execute("SELECT currval(pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, a.attname)) "
                 "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
                 "WHERE c.relname = $1 AND pg_catalog.pg_table_is_visible(c.oid) AND a.attidentity <> ''",
-                {Value(lastInsertTable_)}, rs, 0, true);
+                std::vector<Value>{Value(lastInsertTable_)}, rs, 0, true);
         if (!rs.rows.empty()) return rs.rows.at(0).at(0).AsInt64();
       } catch (const DbError& e) {
         if (e.SqlState() != "55000") throw;  // 55000: the sequence was not used here yet
@@ -436,6 +437,9 @@ class PgConnection final : public Connection, public PairedReads {
 
   // Remembers the table of an "INSERT INTO name ..." statement.
   void NoteInsertTarget(const std::string& sql) {
+    // Most statements start with their word: one that starts with another
+    // letter is no INSERT.
+    if (!sql.empty() && std::isalpha(static_cast<unsigned char>(sql[0])) && (sql[0] | 0x20) != 'i') return;
     std::size_t i = sql.find_first_not_of(" \t\r\n");
     auto word = [&](const char* w) {
       const std::size_t n = std::strlen(w);
@@ -456,7 +460,7 @@ class PgConnection final : public Connection, public PairedReads {
     ResultSet rs;
     Execute("SELECT 1 FROM pg_catalog.pg_class c WHERE c.relname = lower($1) AND c.relkind IN ('r','v','p','m') "
             "AND pg_catalog.pg_table_is_visible(c.oid)",
-            {Value(name)}, rs, 0, true);
+            std::vector<Value>{Value(name)}, rs, 0, true);
     return !rs.rows.empty();
   }
 
@@ -558,16 +562,17 @@ class PgConnection final : public Connection, public PairedReads {
     return std::strtod(text, nullptr);
   }
 
-  static Value Decode(const char* text, int length, Oid type) {
+  // A text into `into`, whose text storage a text reuses.
+  static void Decode(const char* text, int length, Oid type, Value& into) {
     switch (type) {
-      case kBoolOid: return Value(text[0] == 't');
+      case kBoolOid: into = Value(text[0] == 't'); return;
       case kInt2Oid:
       case kInt4Oid:
       case kInt8Oid:
-      case kOidOid: return Value(DecodeInteger(text, length));
+      case kOidOid: into = Value(DecodeInteger(text, length)); return;
       case kFloat4Oid:
       case kFloat8Oid:
-      case kNumericOid: return Value(DecodeDouble(text, length));
+      case kNumericOid: into = Value(DecodeDouble(text, length)); return;
       case kDateOid:
       case kTimeOid:
       case kTimestampOid:
@@ -578,16 +583,20 @@ class PgConnection final : public Connection, public PairedReads {
           if (z != std::string_view::npos && z > 10) s = s.substr(0, z);
         }
         const auto parsed = ParseIsoDateTime(s);
-        if (!parsed) return Value(std::string(s));
-        return type == kDateOid ? Value::Date(*parsed) : type == kTimeOid ? Value::Time(*parsed)
+        if (!parsed) {
+          into.AssignText(s);
+          return;
+        }
+        into = type == kDateOid ? Value::Date(*parsed) : type == kTimeOid ? Value::Time(*parsed)
                                                                           : Value::DateTime(*parsed);
+        return;
       }
-      default: return Value(std::string(text, static_cast<std::size_t>(length)));
+      default: into.AssignText(std::string_view(text, static_cast<std::size_t>(length))); return;
     }
   }
 
   // The parameters into the scratch members, and the statement's cache key.
-  void Bind(const std::string& sql, const std::vector<Value>& params) {
+  void Bind(const std::string& sql, ParamValues params) {
     const int n = static_cast<int>(params.size());
     texts_.resize(n);
     types_.resize(n);
@@ -605,19 +614,25 @@ class PgConnection final : public Connection, public PairedReads {
     (void)sync;
   }
 
-  void Run(const std::string& sql, const std::vector<Value>& params, ResultSet& out) {
+  // Runs one statement (noted first, see Connection::NoteStatement). Only
+  // preparable texts are kept, so a kept one needs no look at its text.
+  void Run(const std::string& sql, ParamValues params, ResultSet& out) {
     CountThreadStatement();
     const int n = static_cast<int>(params.size());
     Bind(sql, params);
-    if (!Preparable(sql)) {
+    KeptStatement* kept = prepared_.Find(preparedKey_);
+    if (kept == nullptr && !Preparable(sql)) {
+      NoteStatement(sql);
       Send(PQsendQueryParams(conn_, sql.c_str(), n, types_.data(), pointers_.data(), nullptr, nullptr, 0));
       if (PgResultPtr error = Receive(out)) Fail(error.get());
       ForgetStatementsOverDropped(sql);
       return;
     }
-    bool fresh = false;
-    Send(PQsendQueryPrepared(conn_, PreparedName(sql, fresh).c_str(), n, pointers_.data(), nullptr, nullptr, 0));
-    PgResultPtr error = Receive(out);
+    bool fresh = kept == nullptr;
+    if (fresh) kept = &Prepare(sql);
+    NoteStatement(kept->makesNoTempTable);
+    Send(PQsendQueryPrepared(conn_, kept->name.c_str(), n, pointers_.data(), nullptr, nullptr, 0));
+    PgResultPtr error = Receive(out, kept);
     // A table behind a kept statement was dropped and made anew with other
     // columns ("cached plan must not change result type") or is missing
     // since: outside a transaction the statement is prepared once more.
@@ -646,14 +661,21 @@ class PgConnection final : public Connection, public PairedReads {
 
   // Reads every result of the statement sent. Answers the error result, if
   // any, after the connection is idle again; the rows are then dropped.
-  PgResultPtr Receive(ResultSet& out) {
+  //
+  // A kept statement's columns are described once, at its first result: the
+  // server refuses to run it when they would change (other names or types),
+  // and it is prepared anew then. Its names go to out with the description's
+  // tag (see ResultSet::namesTag). kept is not used once a sink may have run
+  // statements (which may push it out of the cache).
+  PgResultPtr Receive(ResultSet& out, KeptStatement* kept = nullptr) {
     ClearResult(out);
     PgResultPtr error;
     // A whole result whose rows go to the thread's sink once the connection
     // is idle again (the sink may send statements of its own).
     PgResultPtr forSink;
     const RowSink* sink = bounded_read::Sink();
-    std::vector<Oid> columnTypes;
+    std::vector<Oid> ownTypes;
+    const std::vector<Oid>* columnTypes = &ownTypes;
     while (PGresult* raw = PQgetResult(conn_)) {
       PgResultPtr r(raw);
       const ExecStatusType status = PQresultStatus(raw);
@@ -661,12 +683,22 @@ class PgConnection final : public Connection, public PairedReads {
       if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
         if (!out.hasRows) {
           out.hasRows = true;
-          const int columns = PQnfields(raw);
-          columnTypes.resize(static_cast<std::size_t>(columns));
-          out.names.reserve(static_cast<std::size_t>(columns));
-          for (int c = 0; c < columns; ++c) {
-            out.names.emplace_back(PQfname(raw, c));
-            columnTypes[static_cast<std::size_t>(c)] = PQftype(raw, c);
+          if (kept == nullptr) {
+            Describe(raw, out.names, ownTypes);
+          } else {
+            if (kept->namesTag == 0) {
+              Describe(raw, kept->names, kept->types);
+              kept->namesTag = NewNamesTag();
+            }
+            if (!TakeSpareNames(out, kept->namesTag, kept->names.size())) {
+              out.names = kept->names;
+              out.namesTag = kept->namesTag;
+            }
+            if (sink != nullptr) {
+              ownTypes = kept->types;
+            } else {
+              columnTypes = &kept->types;
+            }
           }
         }
         const int rows = PQntuples(raw);
@@ -676,7 +708,13 @@ class PgConnection final : public Connection, public PairedReads {
           continue;
         }
         if (rows > 1) out.rows.reserve(out.rows.size() + static_cast<std::size_t>(rows));
-        for (int row = 0; row < rows; ++row) DecodeRow(raw, row, columnTypes, out.rows.emplace_back());
+        for (int row = 0; row < rows; ++row) {
+          // The first row takes the spare row's values and fills them in
+          // place (their texts' storage too); the rows after it start empty.
+          std::vector<Value>& values = out.rows.emplace_back(std::move(out.spareRow));
+          out.spareRow.clear();  // moved from: empty, as a later row finds it
+          DecodeRow(raw, row, *columnTypes, values);
+        }
       } else if (status == PGRES_COMMAND_OK) {
         const char* tuples = PQcmdTuples(raw);
         out.rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
@@ -689,7 +727,7 @@ class PgConnection final : public Connection, public PairedReads {
       return error;
     }
     if (forSink) {
-      HandToSink(forSink.get(), columnTypes, out, *sink);
+      HandToSink(forSink.get(), *columnTypes, out, *sink);
       return nullptr;
     }
     if (out.hasRows) out.rowsAffected = static_cast<std::int64_t>(out.rows.size());
@@ -819,19 +857,31 @@ class PgConnection final : public Connection, public PairedReads {
     alongDrained_.clear();
   }
 
-  // Row `row` of the result into `values` (emptied first).
+  // Row `row` of the result into `values`, filled in place: texts keep
+  // the storage of the values they replace.
   static void DecodeRow(const PGresult* result, int row, const std::vector<Oid>& columnTypes,
                         std::vector<Value>& values) {
-    const int columns = static_cast<int>(columnTypes.size());
-    values.clear();
-    values.reserve(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-      if (PQgetisnull(result, row, c)) {
-        values.emplace_back();
+    const std::size_t columns = columnTypes.size();
+    values.resize(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+      const int column = static_cast<int>(c);
+      if (PQgetisnull(result, row, column)) {
+        values[c] = Value();
       } else {
-        values.push_back(
-            Decode(PQgetvalue(result, row, c), PQgetlength(result, row, c), columnTypes[static_cast<std::size_t>(c)]));
+        Decode(PQgetvalue(result, row, column), PQgetlength(result, row, column), columnTypes[c], values[c]);
       }
+    }
+  }
+
+  // A result's column names and types.
+  static void Describe(const PGresult* result, std::vector<std::string>& names, std::vector<Oid>& types) {
+    const int columns = PQnfields(result);
+    names.clear();
+    names.reserve(static_cast<std::size_t>(columns));
+    types.resize(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      names.emplace_back(PQfname(result, c));
+      types[static_cast<std::size_t>(c)] = PQftype(result, c);
     }
   }
 
@@ -839,15 +889,15 @@ class PgConnection final : public Connection, public PairedReads {
   void SetPreparedKey(const std::string& sql) {
     preparedKey_.assign(sql);
     preparedKey_.push_back('\0');
-    for (Oid t : types_) preparedKey_.append(std::to_string(t)).push_back(',');
+    preparedKey_.append(reinterpret_cast<const char*>(types_.data()), types_.size() * sizeof(Oid));
   }
 
   void ForgetPrepared(const std::string& key) {
     const std::string name = [&] {
       std::string found;
-      prepared_.EraseIf([&](const std::string& k, std::string& n) {
+      prepared_.EraseIf([&](const std::string& k, KeptStatement& kept) {
         if (k != key) return false;
-        found = n;
+        found = kept.name;
         return true;
       });
       return found;
@@ -858,17 +908,24 @@ class PgConnection final : public Connection, public PairedReads {
   // The server-side name of the statement of preparedKey_, prepared now
   // when it is not kept yet (fresh is then set).
   std::string PreparedName(const std::string& sql, bool& fresh) {
-    if (const std::string* name = prepared_.Find(preparedKey_)) {
+    if (const KeptStatement* kept = prepared_.Find(preparedKey_)) {
       fresh = false;
-      return *name;
+      return kept->name;
     }
-    std::string name = "kx" + std::to_string(++preparedCounter_);
-    CountThreadStatement();
-    PgResultPtr r(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types_.size()), types_.data()));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.get());
     fresh = true;
-    if (auto evicted = prepared_.Insert(preparedKey_, name)) Command("DEALLOCATE " + evicted->second);
-    return name;
+    return Prepare(sql).name;
+  }
+
+  // Prepares the statement of preparedKey_ on the server and keeps it.
+  KeptStatement& Prepare(const std::string& sql) {
+    KeptStatement kept;
+    kept.name = "kx" + std::to_string(++preparedCounter_);
+    kept.makesNoTempTable = MakesNoTempTable(sql);
+    CountThreadStatement();
+    PgResultPtr r(PQprepare(conn_, kept.name.c_str(), sql.c_str(), static_cast<int>(types_.size()), types_.data()));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.get());
+    if (auto evicted = prepared_.Insert(preparedKey_, std::move(kept))) Command("DEALLOCATE " + evicted->second.name);
+    return *prepared_.Find(preparedKey_);
   }
 
   // After a drop, the statements that name a dropped table are let go: kept,
@@ -883,11 +940,11 @@ class PgConnection final : public Connection, public PairedReads {
   // with prefixes set, a table whose name starts with one of them).
   void ForgetStatementsNaming(const std::vector<std::string>& tables, bool prefixes) {
     std::string deallocate;
-    prepared_.EraseIf([&](const std::string& key, std::string& name) {
+    prepared_.EraseIf([&](const std::string& key, KeptStatement& kept) {
       const std::string text = AsciiLower(std::string_view(key).substr(0, key.find('\0')));
       for (const std::string& table : tables) {
         if (NamesTable(text, table, prefixes)) {
-          deallocate.append("DEALLOCATE ").append(name).append(";");
+          deallocate.append("DEALLOCATE ").append(kept.name).append(";");
           return true;
         }
       }
@@ -901,7 +958,17 @@ class PgConnection final : public Connection, public PairedReads {
   std::string lastInsertTable_;  // lower-cased target of the last INSERT
   PGconn* conn_ = nullptr;
   int statementTimeout_ = 0;
-  LruCache<std::string> prepared_{kCacheLimit};  // key (SetPreparedKey) -> server-side name
+  // A statement prepared on the server and kept.
+  struct KeptStatement {
+    std::string name;  // server-side
+    bool makesNoTempTable = false;  // Connection::MakesNoTempTable of its text
+    // Its result's columns, described at its first result (see Receive);
+    // namesTag 0 until then.
+    std::vector<std::string> names;
+    std::vector<Oid> types;
+    std::uint64_t namesTag = 0;
+  };
+  LruCache<KeptStatement> prepared_{kCacheLimit};  // key (SetPreparedKey) -> statement
   unsigned preparedCounter_ = 0;
   // An open pipeline whose results go to a sink (ExecuteAlong): how many
   // statements' results are still on the connection, and those taken early.

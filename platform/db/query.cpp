@@ -73,16 +73,14 @@ Query::~Query() {
   State& s = *state_;
   if (s.sql.capacity() > kKeptTextCapacity) {
     std::string().swap(s.sql);
-  } else if (s.statements && s.statements != s.lastStatements) {
-    // Kept for the next query (see State::lastSql).
-    s.sql.swap(s.lastSql);
-    s.sql.clear();
-    s.lastStatements = std::move(s.statements);
-    s.lastEngine = s.statementsEngine;
+    s.statements.reset();
+    s.heldOver = false;
+  } else if (s.statements) {
+    s.heldOver = true;  // for the next query (see State::heldOver)
   } else {
     s.sql.clear();
+    s.heldOver = false;
   }
-  s.statements.reset();
   s.params.count_ = 0;
   ClearResult(s.result);
   spare.states[spare.count++] = state_;
@@ -152,7 +150,19 @@ const std::string kNoText;
 const ResultSet kNoResult;
 }  // namespace
 
-const std::string& Query::SQL() const { return state_ != nullptr ? state_->sql : kNoText; }
+const std::string& Query::SQL() const {
+  return state_ != nullptr && !state_->heldOver ? state_->sql : kNoText;
+}
+
+void Query::DropHeldOver() {
+  State& s = *state_;
+  s.heldOver = false;
+  // Kept for a query built line by line (see State::lastSql).
+  s.sql.swap(s.lastSql);
+  s.sql.clear();
+  s.lastStatements = std::move(s.statements);
+  s.lastEngine = s.statementsEngine;
+}
 const QueryParams& Query::Params() const {
   if (state_ != nullptr) return state_->params;
   static const QueryParams none;  // made on first use: a deque is made at run time
@@ -169,6 +179,7 @@ void Query::SetDatabase(Database& db) {
 Query& Query::Add(std::string_view line) {
   readAhead_ = false;
   State& s = Own();
+  if (s.heldOver) DropHeldOver();
   s.statements.reset();
   s.sql.append(line);
   s.sql.push_back('\n');
@@ -178,6 +189,12 @@ Query& Query::Add(std::string_view line) {
 void Query::SetSQL(std::string_view text) {
   readAhead_ = false;
   State& s = Own();
+  if (s.heldOver) {
+    s.heldOver = false;
+    // The text of the query that held this state before: its statements
+    // hold, and nothing is copied.
+    if (text == s.sql) return;
+  }
   s.statements.reset();
   s.sql.assign(text);
 }
@@ -185,6 +202,7 @@ void Query::SetSQL(std::string_view text) {
 void Query::ClearSQL() {
   Close();
   if (state_ == nullptr) return;
+  state_->heldOver = false;
   state_->statements.reset();
   state_->sql.clear();
   state_->params.count_ = 0;
@@ -193,19 +211,23 @@ void Query::ClearSQL() {
 Value& Query::FindParam(std::string_view name) {
   QueryParams& params = Own().params;
   for (std::size_t i = 0; i < params.count_; ++i) {
-    if (!SameColumnName(params.at_[i]->first, name)) continue;
+    if (!SameColumnName(params.spelled_[i], name)) continue;
     nextParam_ = i + 1;
     return params.at_[i]->second;
   }
   // A new parameter, in the entry after the last one when one is left
   // there (its name's storage is reused; its old value goes).
   // A query built again sets the names of the one before in the same
-  // order, so the entry has the name already (it is lower case: a name
-  // that matches it ignoring case is it).
-  if (params.count_ == params.at_.size()) params.at_.push_back(&params.entries_.emplace_back());
-  QueryParams::Entry& entry = *params.at_[params.count_++];
-  if (!SameColumnName(entry.first, name)) {
+  // order, so the entry has the name already.
+  if (params.count_ == params.at_.size()) {
+    params.at_.push_back(&params.entries_.emplace_back());
+    params.spelled_.emplace_back();
+  }
+  const std::size_t i = params.count_++;
+  QueryParams::Entry& entry = *params.at_[i];
+  if (!SameColumnName(params.spelled_[i], name)) {
     ++params.names_;
+    params.spelled_[i].assign(name);
     entry.first.assign(name);
     for (char& c : entry.first) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -223,6 +245,7 @@ void Query::ClearParams() {
 
 const std::vector<PreparedText>& Query::Translated(Connection& conn) {
   State& s = Own();
+  if (s.heldOver) DropHeldOver();  // no text was given: the query has none
   if (!s.statements || s.statementsEngine != conn.GetEngine()) {
     if (s.lastStatements && s.lastEngine == conn.GetEngine() && s.sql == s.lastSql) {
       // Moved, not shared: a copy would count the reference up and down
@@ -239,7 +262,7 @@ const std::vector<PreparedText>& Query::Translated(Connection& conn) {
   return *s.statements;
 }
 
-void Query::Bind(const PreparedText& text, std::size_t& slot) {
+ParamValues Query::Bind(const PreparedText& text, std::size_t& slot) {
   State& s = *state_;
   const QueryParams& params = s.params;
   const bool slotsHold =
@@ -250,20 +273,29 @@ void Query::Bind(const PreparedText& text, std::size_t& slot) {
     s.slotsFor = params.names_;
     s.slotsNeed = 0;
   }
-  // Assigned over the last run's values, whose text buffers are reused.
+  const std::size_t first = slot;
   const std::size_t count = text.paramNames.size();
-  if (s.values.size() != count) s.values.resize(count);
-  Value* values = s.values.data();
-  for (std::size_t i = 0; i < count; ++i, ++slot) {
-    if (slot == s.paramSlots.size()) {
-      const std::string& name = text.paramNames[i];
-      const auto found = params.find(name);
-      if (found == params.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
-      s.paramSlots.push_back(&found->second);
-      s.slotsNeed = std::max(s.slotsNeed, static_cast<std::size_t>(found - params.begin()) + 1);
-    }
-    values[i] = *s.paramSlots[slot];
+  if (first + count <= s.paramSlots.size()) {  // all found on an earlier run
+    slot += count;
+    return ParamValues(s.paramSlots.data() + first, count);
   }
+  for (std::size_t i = 0; i < count; ++i, ++slot) {
+    if (slot < s.paramSlots.size()) continue;
+    const std::string& name = text.paramNames[i];
+    const auto found = params.find(name);
+    if (found == params.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
+    s.paramSlots.push_back(&found->second);
+    s.slotsNeed = std::max(s.slotsNeed, static_cast<std::size_t>(found - params.begin()) + 1);
+  }
+  return ParamValues(s.paramSlots.data() + first, count);
+}
+
+void Query::BindCopies(const PreparedText& text, std::size_t& slot) {
+  const ParamValues places = Bind(text, slot);
+  std::vector<Value>& values = state_->values;
+  // Assigned over the last run's values, whose text buffers are reused.
+  if (values.size() != places.size()) values.resize(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) values[i] = places[i];
 }
 
 void Query::OpenSendingAhead(Query& next) { OpenSendingAhead(std::vector<Query*>{&next}); }
@@ -305,7 +337,7 @@ void Query::OpenSendingAhead(const std::vector<Query*>& along) {
       const std::vector<PreparedText>& theirs = next->Translated(conn);
       if (theirs.size() != 1 || !theirs[0].createdTempTable.empty()) break;
       std::size_t slot = 0;
-      next->Bind(theirs[0], slot);
+      next->BindCopies(theirs[0], slot);
       sent.push_back({&theirs[0].sql, &next->state_->values, &next->state_->result, false});
     } catch (const DbError&) {
       break;  // met again at its own Open
@@ -316,7 +348,7 @@ void Query::OpenSendingAhead(const std::vector<Query*>& along) {
     return;
   }
   std::size_t slot = 0;
-  Bind(mine[0], slot);
+  BindCopies(mine[0], slot);
   pair->ExecuteAlong(mine[0].sql, s.values, s.result, sent, timeoutMs_);
   for (std::size_t i = 0; i < sent.size(); ++i) along[i]->readAhead_ = sent[i].ran;
   row_ = 0;
@@ -331,6 +363,13 @@ void Query::Run() {
   State& s = Own();
   Close();
   const std::vector<PreparedText>& statements = Translated(conn);
+  if (statements.size() == 1 && statements[0].createdTempTable.empty()) {
+    std::size_t slot = 0;
+    const ParamValues params = Bind(statements[0], slot);
+    conn.Execute(statements[0].sql, params, s.result, timeoutMs_, guarded_);
+    row_ = 0;
+    return;
+  }
   // "#name" tables made by the script live only while it runs.
   std::vector<std::string> localTables;
   auto dropLocalTables = [&] {
@@ -347,14 +386,14 @@ void Query::Run() {
   try {
     std::size_t slot = 0;  // of the script's parameters, statement after statement
     for (const PreparedText& text : statements) {
-      Bind(text, slot);
+      const ParamValues params = Bind(text, slot);
       if (!text.createdTempTable.empty()) {
         // A leftover of an earlier run that failed to clean up would refuse the new one.
         ResultSet ignored;
         conn.Execute("DROP TABLE IF EXISTS " + text.createdTempTable, {}, ignored, 0, false);
         localTables.push_back(text.createdTempTable);
       }
-      conn.Execute(text.sql, s.values, s.result, timeoutMs_, guarded_);
+      conn.Execute(text.sql, params, s.result, timeoutMs_, guarded_);
     }
   } catch (...) {
     dropLocalTables();

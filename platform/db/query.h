@@ -46,12 +46,14 @@ class QueryParams {
   using const_iterator = std::deque<Entry>::const_iterator;
 
   QueryParams() = default;
-  QueryParams(const QueryParams& other) : entries_(other.entries_), count_(other.count_), names_(other.names_) {
+  QueryParams(const QueryParams& other)
+      : entries_(other.entries_), spelled_(other.spelled_), count_(other.count_), names_(other.names_) {
     Index();
   }
   QueryParams& operator=(const QueryParams& other) {
     if (this == &other) return *this;
     entries_ = other.entries_;
+    spelled_ = other.spelled_;
     count_ = other.count_;
     names_ = other.names_;
     Index();
@@ -77,6 +79,10 @@ class QueryParams {
   std::deque<Entry> entries_;
   // Each of entries_, reached without the deque's arithmetic.
   std::vector<Entry*> at_;
+  // Each entry's name as a caller spelled it: the same name, case ignored,
+  // but compared with the next caller's word by word, where the lower-case
+  // one would differ at the first capital and be compared letter by letter.
+  std::vector<std::string> spelled_;
   std::size_t count_ = 0;
   // Changes whenever an entry gets another name. While it stays, each of
   // the first count_ entries has the name it had: a parameter found at
@@ -114,15 +120,22 @@ class Query {
     readAhead_ = false;  // the caller may change the value
     // Callers mostly set the parameters in the same order run after run:
     // the one after the parameter found last is tried first, which spares
-    // a search. (The names are lower case: a name that matches one ignoring
-    // case is that parameter.)
+    // a search. (Names are compared ignoring case, so the spelling kept
+    // for an entry stands for its name.)
     if (state_ != nullptr && state_->params.count_ > 0) {
       if (nextParam_ >= state_->params.count_) nextParam_ = 0;
-      QueryParams::Entry& entry = *state_->params.at_[nextParam_];
-      if (SameColumnName(entry.first, name)) {
-        ++nextParam_;
-        return entry.second;
+      if (SameColumnName(state_->params.spelled_[nextParam_], name)) {
+        return state_->params.at_[nextParam_++]->second;
       }
+    } else if (state_ != nullptr && !state_->params.at_.empty() &&
+               SameColumnName(state_->params.spelled_[0], name)) {
+      // The first parameter of a query built again, named as the first one
+      // of the query before: its entry, emptied, as FindParam would give it.
+      state_->params.count_ = 1;
+      nextParam_ = 1;
+      Value& value = state_->params.at_[0]->second;
+      value = Value();
+      return value;
     }
     return FindParam(name);
   }
@@ -229,9 +242,14 @@ class Query {
     // rerun costs no text work.
     std::shared_ptr<const std::vector<PreparedText>> statements;
     Engine statementsEngine = Engine::SQLite;
-    // The text and statements of a query that held this state before: a
-    // reader that builds the same query for every read finds them here and
-    // needs no look-up in the database's cache.
+    // sql and statements are still those of the query that held this state
+    // before, and this one has no text yet: a SetSQL of the same text takes
+    // them over as they are, anything else drops them (DropHeldOver).
+    bool heldOver = false;
+    // The text and statements of a query that held this state before, for
+    // a query built line by line: a reader that builds the same query for
+    // every read finds them here and needs no look-up in the database's
+    // cache.
     std::string lastSql;
     std::shared_ptr<const std::vector<PreparedText>> lastStatements;
     Engine lastEngine = Engine::SQLite;
@@ -247,7 +265,7 @@ class Query {
     std::uint64_t slotsFor = kNoSlots;
     std::size_t slotsNeed = 0;
     static constexpr std::uint64_t kNoSlots = ~std::uint64_t{0};
-    std::vector<Value> values;  // the statement's parameter values, in its order
+    std::vector<Value> values;  // a read sent along: its parameter values, in its order
     ResultSet result;
   };
 
@@ -258,9 +276,15 @@ class Query {
   // The statements of the text for the connection's engine; throws as Run
   // does.
   const std::vector<PreparedText>& Translated(Connection& conn);
-  // The values of the statement's parameters into values; slot counts the
-  // script's parameters on from statement to statement.
-  void Bind(const PreparedText& text, std::size_t& slot);
+  // The statement's parameters, found in params once and then kept in
+  // paramSlots; slot counts the script's parameters on from statement to
+  // statement. They hold until the next Bind.
+  ParamValues Bind(const PreparedText& text, std::size_t& slot);
+  // The same, copied into values (for reads sent along).
+  void BindCopies(const PreparedText& text, std::size_t& slot);
+  // Makes a held-over text and its statements the last query's (see
+  // State::heldOver).
+  void DropHeldOver();
   // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
   int FieldIndex(std::string_view name) const {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/db/bounded_read_state.h"
@@ -134,7 +135,7 @@ class SqliteConnection final : public Connection {
   Engine GetEngine() const override { return Engine::SQLite; }
   const ConnectionParams& Params() const override { return params_; }
 
-  void Execute(const std::string& sql, const std::vector<Value>& params, ResultSet& out, int timeoutMs,
+  void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
@@ -157,7 +158,7 @@ class SqliteConnection final : public Connection {
     for (int i = 0; i < given; ++i) Bind(stmt, i + 1, params[i], texts[i]);
     for (int i = given; i < count; ++i) sqlite3_bind_null(stmt, i + 1);
 
-    Deadline(timeoutMs);
+    if (timeoutMs > 0 || deadlineSet_) Deadline(timeoutMs);
     ClearResult(out);
     // The first step may prepare the statement anew (the schema changed), so
     // the columns are read after it.
@@ -186,7 +187,7 @@ class SqliteConnection final : public Connection {
       rows = static_cast<std::int64_t>(out.rows.size());
     }
     const bool timedOut = interruptedByDeadline_;
-    Deadline(0);
+    if (deadlineSet_) Deadline(0);
     if (rc != SQLITE_DONE) Fail(rc, timedOut);
     out.rowsAffected = columns > 0 ? rows : sqlite3_changes64(db_);
   }
@@ -225,7 +226,7 @@ class SqliteConnection final : public Connection {
     ResultSet rs;
     Execute("SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE "
             "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-            {Value(name)}, rs, 0, false);
+            std::vector<Value>{Value(name)}, rs, 0, false);
     return !rs.rows.empty();
   }
 
@@ -356,11 +357,11 @@ class SqliteConnection final : public Connection {
       if (Statement* cached = c.cache_.Find(sql); cached != nullptr && !cached->Busy()) {
         entry = cached;
       } else if (cached != nullptr) {
-        own = c.Prepare(sql);
+        own.emplace(c.Prepare(sql));
       } else if (const Statement* oldest = c.cache_.NextEvicted(); oldest != nullptr && oldest->Busy()) {
         // A statement still stepping (a bounded read whose sink sends many
         // other statements) must not be finalized under its reader.
-        own = c.Prepare(sql);
+        own.emplace(c.Prepare(sql));
       } else {
         Statement fresh = c.Prepare(sql);
         // Eviction takes the least recently used entry; the busy ones (at
@@ -369,7 +370,7 @@ class SqliteConnection final : public Connection {
         entry = c.cache_.Find(sql);
       }
       if (entry != nullptr) entry->SetBusy(true);
-      statement = entry != nullptr ? entry : &own;
+      statement = entry != nullptr ? entry : &*own;
     }
     ~Lent() {
       sqlite3_reset(statement->get());
@@ -379,7 +380,9 @@ class SqliteConnection final : public Connection {
     Lent& operator=(const Lent&) = delete;
 
     Statement* entry = nullptr;
-    Statement own;
+    // Made only when needed: most statements are the cached ones, and an
+    // empty Statement is made and destroyed field by field.
+    std::optional<Statement> own;
     Statement* statement = nullptr;  // entry or own
   };
 
@@ -428,8 +431,9 @@ class SqliteConnection final : public Connection {
   // state again, which cost as much as the rest of the layer's decoding.
   // SQLite calls reading an unprotected value this way not thread-safe;
   // a connection here is only ever used by one thread at a time (it is
-  // opened without SQLite's own mutex anyway).
-  static void ReadColumn(sqlite3_stmt* stmt, int c, ValueKind declared, Value& into) {
+  // opened without SQLite's own mutex anyway). Inlined into the row loops:
+  // as a call, saving and restoring its registers cost a third of its work.
+  [[gnu::always_inline]] static void ReadColumn(sqlite3_stmt* stmt, int c, ValueKind declared, Value& into) {
     sqlite3_value* column = sqlite3_column_value(stmt, c);
     const int type = sqlite3_value_type(column);
     if (type == SQLITE_NULL) {

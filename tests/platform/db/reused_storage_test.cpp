@@ -341,6 +341,9 @@ TEST_P(ReusedStorage, AQueryBuiltAgainRunsItsOwnText) {
                  }),
                  DbError)
         << "no text";
+    // Right after a query of the same text: none given is none.
+    EXPECT_EQ(runOnce([&](Query& q) { q.SetSQL(sql); }), kRows[2].name);
+    EXPECT_THROW(runOnce([](Query& q) { EXPECT_TRUE(q.SQL().empty()); }), DbError) << "no text";
   }
 }
 

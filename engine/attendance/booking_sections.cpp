@@ -150,7 +150,9 @@ void AddBookingToDay(tErgebnis_Tag& day, const tZeitbuchung_PZE& booking, bool k
 }
 
 void LoadBookings(tErgebnis_PZE_Vorstufe& result) {
-  std::vector<tZeitbuchung_PZE> bookings;
+  // The thread's list, kept from one employee to the next: a batch of
+  // employees then reads its bookings without a list allocated for each.
+  static thread_local std::vector<tZeitbuchung_PZE> bookings;
   if (!ReadZeitbuchungenPZE(result.Employee.RecNo, tObDateRange{result.FirstSlotDate, result.LastSlotDate},
                             bookings)) {
     return;

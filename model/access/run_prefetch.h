@@ -51,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,18 +189,49 @@ void ForEachEmployeeRun(const std::vector<std::pair<std::int32_t, std::uint32_t>
   }
 }
 
+// The record buffer a thread keeps from the chunk before for the next
+// one: a chunk's records are about as many as the last chunk's, and a
+// buffer allocated afresh for each chunk is met page by page again (the
+// allocator gives a large one back to the system when it is freed). Kept up
+// to kMostSpareRecordBytes, so that what stays does not follow the size of
+// a selection read in one chunk.
+inline constexpr std::size_t kMostSpareRecordBytes = std::size_t{8} << 20;
+
+template <class Record>
+std::vector<Record>& SpareRecords() {
+  static thread_local std::vector<Record> spare;
+  return spare;
+}
+
+// Keeps `records`' buffer as the thread's spare when it is the larger one.
+template <class Record>
+void KeepSpareRecords(std::vector<Record>& records) {
+  std::vector<Record>& spare = SpareRecords<Record>();
+  if (records.capacity() > spare.capacity() && records.capacity() * sizeof(Record) <= kMostSpareRecordBytes) {
+    records.clear();
+    spare = std::move(records);
+  }
+}
+
+// One batch's records, each employee's together and in its statement's
+// order, in one buffer: the chunk's records are not split into a list per
+// employee, and an employee takes its own out of its range.
 template <class Record>
 class RecordSlices final : public EmployeeSlices {
  public:
-  std::unordered_map<std::int32_t, std::vector<Record>> byEmployee;
+  ~RecordSlices() override { KeepSpareRecords(records); }
+  std::vector<Record> records;
+  std::unordered_map<std::int32_t, std::pair<std::uint32_t, std::uint32_t>> byEmployee;  // [from, to) in records
 };
 
 // Decodes each row into a record as it comes; the rows' values are not kept.
 template <class Record, class Decoder>
 class RecordSliceBuilder final : public SliceBuilder {
  public:
+  ~RecordSliceBuilder() override { KeepSpareRecords(records_); }
   void Begin(const std::vector<std::string>& names, db::Database* db) override {
     decoder_.emplace(names, db);
+    if (records_.capacity() == 0) records_ = std::move(SpareRecords<Record>());
     records_.clear();
   }
   void Reserve(std::size_t rows) override { records_.reserve(rows); }
@@ -211,12 +243,21 @@ class RecordSliceBuilder final : public SliceBuilder {
   }
   std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
     auto slices = std::make_unique<RecordSlices<Record>>();
+    // The rows mostly come in the order wanted already: then the buffer is
+    // taken as it is.
+    bool inPlace = order.size() == records_.size();
+    for (std::size_t k = 0; inPlace && k < order.size(); ++k) inPlace = order[k].second == k;
+    if (inPlace) {
+      slices->records = std::move(records_);
+    } else {
+      slices->records.reserve(order.size());
+      for (const auto& [owner, payload] : order) slices->records.push_back(std::move(records_[payload]));
+      KeepSpareRecords(records_);
+    }
+    records_ = {};
     ForEachEmployeeRun(order, [&](std::int32_t owner, std::size_t from, std::size_t to) {
-      std::vector<Record>& own = slices->byEmployee[owner];
-      own.reserve(own.size() + (to - from));
-      for (std::size_t k = from; k < to; ++k) own.push_back(std::move(records_[order[k].second]));
+      slices->byEmployee.emplace(owner, std::make_pair(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)));
     });
-    records_.clear();
     return slices;
   }
   std::unique_ptr<SliceBuilder> Another() const override { return std::make_unique<RecordSliceBuilder>(); }
@@ -240,10 +281,12 @@ void ReadRecordsForEmployee(db::Query& q, std::int32_t mitID, std::vector<Record
   records.clear();
   run_prefetch_detail::RecordSliceBuilder<Record, Decoder> builder;
   if (auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(Decoder), builder)) {
-    auto& own = static_cast<Slices*>(batch)->byEmployee;
-    if (const auto it = own.find(mitID); it != own.end()) {
-      records = std::move(it->second);
-      own.erase(it);
+    // An employee takes its rows from a batch once (BatchFor), so they are
+    // moved out.
+    auto& slices = *static_cast<Slices*>(batch);
+    if (const auto it = slices.byEmployee.find(mitID); it != slices.byEmployee.end()) {
+      const auto first = slices.records.begin() + it->second.first, last = slices.records.begin() + it->second.second;
+      records.assign(std::make_move_iterator(first), std::make_move_iterator(last));
     }
     return;
   }

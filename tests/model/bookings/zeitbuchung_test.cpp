@@ -2,12 +2,17 @@
 // filter and the field binding, on both engines.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/base/global_state.h"
+#include "model/access/run_prefetch.h"
 #include "model/bookings/zeitbuchung.h"
 #include "model/bookings/zeitbuchung_io.h"
+#include "model/tree/mit_selection.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "tests/model/bookings/bookings_test_db.h"
@@ -192,6 +197,69 @@ TEST_P(ZeitbuchungTest, CostCentresBothWaysOnlyWhileConnected) {
   DBConnected = false;
   EXPECT_EQ(GetKostenstelleRecNoByNummer("KST-4711"), 0);
   EXPECT_EQ(GetKostenstelleNummerByRecNo(4711), "");
+}
+
+// Under a run's prefetch every selected employee reads the clock bookings
+// it reads alone, in the readers' order, whatever order the rows lie in,
+// however the selection is cut into chunks, read in place or ahead on the
+// reader thread, and again in a second run of the thread (which reuses the
+// record storage of the first).
+TEST_P(ZeitbuchungTest, UnderARunsPrefetchEachEmployeeReadsTheBookingsItReadsAlone) {
+  constexpr std::int32_t kVerteilt = 60;  // bookings on three days, written in no order
+  InsertRow(Data(), "tbl_mit", {{"RecNo", kVerteilt}, {"Nachname", "Verteilt"}});
+  const struct {
+    int day, hour, minute, art;
+  } written[] = {{16, 16, 0, 'G'}, {14, 12, 0, 'G'}, {16, 8, 0, 'K'}, {14, 7, 30, 'K'}, {15, 9, 0, 'G'},
+                 {15, 9, 0, 'K'},  {15, 6, 45, 'K'}};
+  for (const auto& b : written) {
+    const Value datum = DateValue(b.day, 8, 2024), zeit = TimeValue(b.hour, b.minute);
+    InsertRow(Data(), "tbl_zeit_pze",
+              {{"MitID", kVerteilt}, {"AusweisNr", 77}, {"MandNr", 1}, {"Datum", datum}, {"Zeit", zeit},
+               {"Art", b.art}, {"Herkunft", 14}, {"Org_Datum", datum}, {"Org_Zeit", zeit}, {"Org_Art", b.art},
+               {"Changed", false}, {"Sonder_Kto", 0}, {"Status", 0}});
+  }
+  // Bookings with an account, two at the same second, none at all.
+  const std::vector<std::int32_t> selected = {emp::GleicheSekundeK, kVerteilt, emp::Urlaub, emp::KommenGehen,
+                                              emp::GleicheSekundeG};
+  const tObDateRange range{D(12, 8, 2024), D(18, 8, 2024)};
+  const auto readAll = [&] {
+    std::vector<std::vector<tZeitbuchung_PZE>> all;
+    for (const std::int32_t mit : selected) {
+      std::vector<tZeitbuchung_PZE> bookings;
+      EXPECT_TRUE(ReadZeitbuchungenPZE(mit, range, bookings));
+      all.push_back(std::move(bookings));
+    }
+    return all;
+  };
+  const std::vector<std::vector<tZeitbuchung_PZE>> alone = readAll();
+  ASSERT_EQ(alone[1].size(), std::size(written));
+  EXPECT_EQ(alone[1][0].Zeit, T(7, 30));  // 14.08. first
+  EXPECT_EQ(alone[1][3].Art, 'G');        // of the two at 09:00 on 15.08. the one written first
+  EXPECT_EQ(alone[3][0].Sonder_Kto, 3);
+  EXPECT_TRUE(alone[2].empty());
+
+  ASSERT_TRUE(OpenMitSelTable());
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    db::Query select(Data());
+    select.SetSQL("INSERT INTO ##mitsel (RecNo, iSortOrder) VALUES (:r, :s)");
+    select.SetParam("r", selected[i]).SetParam("s", static_cast<std::int32_t>(i));
+    select.ExecSQL();
+  }
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
+    for (const RunReadAhead readAhead : {RunReadAhead::Never, RunReadAhead::Always}) {
+      SetRunPrefetchChunkSize(chunk);
+      SetRunPrefetchReadAhead(readAhead);
+      for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk) + (readAhead == RunReadAhead::Always ? ", read ahead" : "") +
+                     ", run " + std::to_string(run));
+        OpenRunPrefetch();
+        EXPECT_EQ(readAll(), alone);
+        CloseRunPrefetch();
+      }
+    }
+  }
+  SetRunPrefetchChunkSize(kRunPrefetchChunk);
+  SetRunPrefetchReadAhead(RunReadAhead::ByEngine);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(ZeitbuchungTest);

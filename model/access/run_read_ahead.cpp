@@ -21,6 +21,16 @@ std::atomic<std::int64_t> jobsTaken{0};
 
 }  // namespace
 
+void ReadAheadJob::RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs) {
+  for (ReadAheadJob* job : jobs) {
+    try {
+      job->Run(reader);
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+  }
+}
+
 ReadAheadThread::ReadAheadThread(db::ConnectionParams params, std::function<void(db::Database&)> start,
                                  std::function<void()> finish, std::chrono::milliseconds idleClose)
     : params_(params), idleClose_(idleClose) {
@@ -164,9 +174,19 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
       changed_.wait(lock, ready);
     }
     if (stopping_) break;
-    std::shared_ptr<ReadAheadJob> job = std::move(queue_.front());
+    // The job at the front and those queued behind it that join it.
+    std::vector<std::shared_ptr<ReadAheadJob>> taken;
+    taken.push_back(std::move(queue_.front()));
     queue_.pop_front();
-    job->stage_ = ReadAheadJob::Stage::Running;
+    while (!queue_.empty() && taken.front()->JoinsWith(*queue_.front())) {
+      taken.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    std::vector<ReadAheadJob*> jobs;
+    for (const auto& job : taken) {
+      job->stage_ = ReadAheadJob::Stage::Running;
+      jobs.push_back(job.get());
+    }
     running_ = true;
     const bool check = checkSession_;
     checkSession_ = false;
@@ -174,16 +194,24 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     const db::StatementClockReading before = db::ThreadStatementClock();
     try {
       reopen(check);
-      job->Run(reader);
+      if (jobs.size() == 1) {
+        jobs.front()->Run(reader);
+      } else {
+        jobs.front()->RunTogether(reader, jobs);
+      }
     } catch (...) {
-      job->error = std::current_exception();
+      // What fails outside the jobs' own reads (the session) fails them all.
+      for (ReadAheadJob* job : jobs) {
+        if (!job->error) job->error = std::current_exception();
+      }
     }
     const db::StatementClockReading after = db::ThreadStatementClock();
-    job->statements = after.statements - before.statements;
+    // The statements sent together count as the first job's.
+    jobs.front()->statements = after.statements - before.statements;
     readerNanoseconds += (after.time - before.time).count();
-    readerStatements += job->statements;
+    readerStatements += jobs.front()->statements;
     lock.lock();
-    job->stage_ = ReadAheadJob::Stage::Done;
+    for (ReadAheadJob* job : jobs) job->stage_ = ReadAheadJob::Stage::Done;
     running_ = false;
     changed_.notify_all();
   }

@@ -167,6 +167,29 @@ TEST_P(RunPrefetchPartsTest, PartsGiveWhatTheEmployeesOwnReadsGive) {
   }
 }
 
+// On PostgreSQL every chunk, and every part of one, sends the same
+// statement text with the chunk's employees as one parameter: a run over
+// many chunks keeps one prepared statement for the read, not one per chunk
+// (the connection keeps a bounded number of them). The answers are the
+// employees' own on both engines.
+TEST_P(RunPrefetchPartsTest, ChunksShareOneStatementText) {
+  const auto [own, ownStatements] = ReadAll(0);
+  SetRunPrefetchChunkSize(2);
+  SetRunPrefetchReadAhead(RunReadAhead::Never);
+  for (const std::size_t rowsPerPart : {std::size_t{1000000}, std::size_t{1}}) {
+    run_prefetch_detail::SetRowsPerPart(rowsPerPart);
+    OpenRunPrefetch();
+    EXPECT_EQ(ReadAll(0).first, own);
+    CloseRunPrefetch();
+  }
+  if (!IsPg()) return;
+  db::Query kept(Data());
+  kept.SetSQL("SELECT count(*) AS n FROM pg_prepared_statements "
+              "WHERE statement LIKE '%FROM teile WHERE MitID%' AND statement NOT LIKE '%WHERE MitID = $%'");
+  kept.Open();
+  EXPECT_EQ(kept.AsInt("n"), 1);  // twenty chunks, some in parts
+}
+
 // A run asks several statements for each employee; the reader takes the
 // next chunk's reads that queued while it was busy all at once and sends
 // them together (on PostgreSQL in one pipeline, each read's rows to its own

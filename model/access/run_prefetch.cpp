@@ -113,6 +113,7 @@ class BatchJob final : public ReadAheadJob {
   // The batches of one chunk queued together go together: their
   // statements are sent in one go (SendTogether).
   bool JoinsWith(const ReadAheadJob& next) const override;
+  bool WaitsForJoiners() const override { return true; }
   void RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs) override;
 };
 

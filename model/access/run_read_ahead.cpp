@@ -19,6 +19,11 @@ std::atomic<std::int64_t> readerStatements{0};
 std::atomic<std::int64_t> waitedNanoseconds{0};
 std::atomic<std::int64_t> jobsTaken{0};
 
+// How long no job may come before jobs waiting for joiners are taken, and
+// how long they wait at most.
+constexpr std::chrono::microseconds kQuietGathering{300};
+constexpr std::chrono::milliseconds kMostGathering{3};
+
 }  // namespace
 
 void ReadAheadJob::RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs) {
@@ -174,6 +179,19 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
       changed_.wait(lock, ready);
     }
     if (stopping_) break;
+    if (queue_.front()->WaitsForJoiners()) {
+      // Jobs that join come one by one (the run posts a chunk's reads as it
+      // asks them, between the steps of an employee): taken once none has
+      // come for a moment, at most a few milliseconds after the first, they
+      // go together. The run needs them only after computing a chunk.
+      const auto until = std::chrono::steady_clock::now() + kMostGathering;
+      for (std::size_t seen = queue_.size(); std::chrono::steady_clock::now() < until; seen = queue_.size()) {
+        if (!changed_.wait_for(lock, kQuietGathering, [&] { return stopping_ || queue_.size() != seen; })) break;
+        if (stopping_ || queue_.empty()) break;
+      }
+      if (stopping_) break;
+      if (queue_.empty()) continue;  // dropped meanwhile
+    }
     // The job at the front and those queued behind it that join it.
     std::vector<std::shared_ptr<ReadAheadJob>> taken;
     taken.push_back(std::move(queue_.front()));

@@ -536,7 +536,7 @@ std::size_t PartsFor(const Prefetch& p, std::size_t expectedRows, std::size_t em
 
 // One batch statement's read for p's chunk: its statement, or its parts,
 // and the slices made of its rows through `builder`. It is sent alone
-// (FetchBatch) or together with other batches' reads (FetchTogether).
+// (FetchBatch) or together with other batches' reads (SendTogether).
 class BatchRead {
  public:
   BatchRead(Prefetch& p, const BatchStatement& statement, const std::vector<std::pair<std::string, Value>>& params,

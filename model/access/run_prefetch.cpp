@@ -110,6 +110,11 @@ class BatchJob final : public ReadAheadJob {
   std::unique_ptr<EmployeeSlices> slices;
 
   void Run(db::Database& reader) override;
+  // The batches of one chunk queued together go together: their
+  // statements are sent in one go (SendTogether).
+  bool JoinsWith(const ReadAheadJob& next) const override;
+  bool WaitsForJoiners() const override { return true; }
+  void RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs) override;
 };
 
 // The rows by RecNo of a per-employee table, read for the next chunk.
@@ -232,18 +237,38 @@ std::pair<std::size_t, std::size_t> ChunkBounds(const Prefetch& p, std::size_t c
   return {first, last};
 }
 
-std::string EmployeesTest(const std::int32_t* first, const std::int32_t* last) {
-  std::string test = "MitID IN (";
-  for (const std::int32_t* at = first; at != last; ++at) {
-    if (at != first) test += ',';
-    test += std::to_string(*at);
+// The test for a run of a chunk's employees, and the parameter it needs.
+// SQLite reads "MitID IN (...)": the numbers come from the selection
+// table's integer column, so the text holds digits only. PostgreSQL reads
+// "MitID = ANY(:ChunkMitIDs)" with the numbers as one array: every chunk
+// (and every part of one) then runs the same statement text, so a run keeps
+// one prepared statement per table instead of one per chunk, and the
+// server plans it once instead of planning a list of 500 numbers at every
+// chunk (about a millisecond per statement).
+struct EmployeesTest {
+  std::string text;
+  std::optional<Value> numbers;  // the array, on PostgreSQL
+
+  void SetOn(db::Query& q) const {
+    if (numbers) q.SetParam(std::string(kChunkParam), *numbers);
   }
-  return test + ")";
+  static constexpr std::string_view kChunkParam = "ChunkMitIDs";
+};
+
+EmployeesTest TestFor(const Prefetch& p, const std::int32_t* first, const std::int32_t* last) {
+  const bool array = p.db->GetEngine() == db::Engine::PostgreSQL;
+  std::string numbers = array ? "{" : "";
+  for (const std::int32_t* at = first; at != last; ++at) {
+    if (at != first) numbers += ',';
+    numbers += std::to_string(*at);
+  }
+  if (!array) return {"MitID IN (" + numbers + ")", std::nullopt};
+  return {"MitID = ANY(:" + std::string(EmployeesTest::kChunkParam) + ")", Value(numbers + "}")};
 }
 
-std::string ChunkTest(const Prefetch& p, std::size_t chunk) {
+EmployeesTest ChunkTest(const Prefetch& p, std::size_t chunk) {
   const auto [first, last] = ChunkBounds(p, chunk);
-  return EmployeesTest(p.order.data() + first, p.order.data() + last);
+  return TestFor(p, p.order.data() + first, p.order.data() + last);
 }
 
 // The plain column names of an ORDER BY list ("Datum,Zeit,RecNo"), or
@@ -509,71 +534,142 @@ std::size_t PartsFor(const Prefetch& p, std::size_t expectedRows, std::size_t em
   return std::max<std::size_t>(1, std::min({expectedRows / RowsPerPart().load(), kMostParts, employees}));
 }
 
+// One batch statement's read for p's chunk: its statement, or its parts,
+// and the slices made of its rows through `builder`. It is sent alone
+// (FetchBatch) or together with other batches' reads (SendTogether).
+class BatchRead {
+ public:
+  BatchRead(Prefetch& p, const BatchStatement& statement, const std::vector<std::pair<std::string, Value>>& params,
+            std::string_view employeeColumn, SliceBuilder& builder)
+      : p_(p), builder_(builder), seen_(p.batchRowsSeen[statement.text]) {
+    const auto [first, last] = ChunkBounds(p, p.chunk);
+    employees_ = std::max<std::size_t>(last - first, 1);
+    const std::size_t expectedRows = seen_.employees == 0 ? 0 : seen_.rows * employees_ / seen_.employees;
+    rows_.emplace(statement.orderColumns, employeeColumn, builder, p.db, expectedRows);
+    // A failing sink leaves the rows behind it to the read alone: the
+    // reads sent with it go on, and the failure meets this read's caller.
+    sink_ = [this](const std::vector<std::string>& names, std::vector<Value>& row) {
+      if (sinkError_) return;
+      try {
+        rows_->Add(names, row);
+      } catch (...) {
+        sinkError_ = std::current_exception();
+      }
+    };
+    const auto add = [&](const EmployeesTest& test) {
+      db::Query& q = queries_.emplace_back(*p.db);
+      q.SetSQL(WithChunk(statement.text, test.text));
+      for (const auto& [name, value] : params) q.SetParam(name, value);
+      test.SetOn(q);
+      // Inside a transaction a failed batch must leave it usable for the
+      // employee's own statement (a guard costs a round trip, and keeps a
+      // statement from going along with others).
+      q.SetGuarded(p.db->InTransaction());
+    };
+    const std::size_t count = PartsFor(p, expectedRows, last - first);
+    if (count <= 1) {
+      add(ChunkTest(p, p.chunk));
+      return;
+    }
+    std::vector<std::int32_t> ids(p.order.begin() + static_cast<std::ptrdiff_t>(first),
+                                  p.order.begin() + static_cast<std::ptrdiff_t>(last));
+    std::sort(ids.begin(), ids.end());
+    queries_.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t from = ids.size() * k / count, to = ids.size() * (k + 1) / count;
+      add(TestFor(p, ids.data() + from, ids.data() + to));
+    }
+  }
+  BatchRead(const BatchRead&) = delete;
+  BatchRead& operator=(const BatchRead&) = delete;
+
+  // The statements, in the order their rows come.
+  std::vector<db::Query>& Queries() { return queries_; }
+  const db::RowSink& Sink() const { return sink_; }
+  // Its statements went with others' (SendTogether): Open sends none.
+  void MarkSentTogether() { sentTogether_ = true; }
+
+  // Opens the statements not open yet, in their order: the first sends the
+  // others along. A statement that could not go along (nor the ones behind
+  // it) runs at its own Open, so the rows still come statement after
+  // statement.
+  void Open() {
+    // A chunk's rows are bounded by the chunk (the whole selection in one
+    // chunk is not); the engine then hands them over as it decodes them
+    // (PostgreSQL from the result taken whole, SQLite as it steps).
+    std::optional<db::BoundedReadScope> bounded;
+    if (p_.chunkSize != 0) bounded.emplace(sink_);
+    if (!sentTogether_ && queries_.size() > 1) {
+      std::vector<db::Query*> along;
+      for (std::size_t k = 1; k < queries_.size(); ++k) along.push_back(&queries_[k]);
+      queries_.front().OpenSendingAhead(along);
+    }
+    for (db::Query& q : queries_) {
+      if (!q.Active()) q.Open();
+    }
+  }
+
+  // The slices, once every statement is open (only for Fetched::Rows). A
+  // failure of the sink is thrown here.
+  Fetched Finish(std::unique_ptr<EmployeeSlices>& slices) {
+    BatchRows& rows = *rows_;
+    for (db::Query& q : queries_) {
+      db::ResultSet fetched = q.TakeResult();
+      if (!rows.Begun()) rows.Begin(fetched.names);
+      for (std::vector<Value>& row : fetched.rows) {
+        rows.Add(fetched.names, row);
+        row = {};  // the values go as the rows are taken
+      }
+    }
+    if (sinkError_) std::rethrow_exception(sinkError_);
+    if (!rows.Splittable()) return Fetched::Unsplittable;
+    if (rows.Unordered()) return Fetched::Unordered;
+    seen_ = {rows.Order().size(), employees_};
+    slices = builder_.Finish(rows.Order());
+    return Fetched::Rows;
+  }
+
+ private:
+  Prefetch& p_;
+  SliceBuilder& builder_;
+  RowsSeen& seen_;
+  std::size_t employees_ = 1;
+  std::optional<BatchRows> rows_;
+  db::RowSink sink_;
+  std::exception_ptr sinkError_;
+  std::vector<db::Query> queries_;
+  bool sentTogether_ = false;
+};
+
 // Runs a batch statement for p's chunk and makes its slices through
 // `builder` (only for Fetched::Rows). Database errors reach the caller.
 Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,
                    const std::vector<std::pair<std::string, Value>>& params, std::string_view employeeColumn,
                    SliceBuilder& builder, std::unique_ptr<EmployeeSlices>& slices) {
-  db::Query all(*p.db);
-  all.SetSQL(WithChunk(statement.text, ChunkTest(p, p.chunk)));
-  // Inside a transaction a failed batch must leave it usable for the
-  // employee's own statement.
-  all.SetGuarded(true);
-  for (const auto& [name, value] : params) all.SetParam(name, value);
-  const auto [first, last] = ChunkBounds(p, p.chunk);
-  const std::size_t employees = std::max<std::size_t>(last - first, 1);
-  RowsSeen& seen = p.batchRowsSeen[statement.text];
-  const std::size_t expectedRows = seen.employees == 0 ? 0 : seen.rows * employees / seen.employees;
-  BatchRows rows(statement.orderColumns, employeeColumn, builder, p.db, expectedRows);
-  const db::RowSink sink = [&rows](const std::vector<std::string>& names, std::vector<Value>& row) {
-    rows.Add(names, row);
-  };
-  // The parts, when the read goes in parts (no guard: outside a transaction).
-  std::vector<db::Query> parts;
-  if (const std::size_t count = PartsFor(p, expectedRows, last - first); count > 1) {
-    std::vector<std::int32_t> ids(p.order.begin() + static_cast<std::ptrdiff_t>(first),
-                                  p.order.begin() + static_cast<std::ptrdiff_t>(last));
-    std::sort(ids.begin(), ids.end());
-    parts.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t from = ids.size() * k / count, to = ids.size() * (k + 1) / count;
-      db::Query& part = parts.emplace_back(*p.db);
-      part.SetSQL(WithChunk(statement.text, EmployeesTest(ids.data() + from, ids.data() + to)));
-      for (const auto& [name, value] : params) part.SetParam(name, value);
+  BatchRead read(p, statement, params, employeeColumn, builder);
+  read.Open();
+  return read.Finish(slices);
+}
+
+// Sends the statements of several batch reads for p's chunk together, each
+// read's rows to its own sink: the server computes and sends the next
+// statement's rows while one's are decoded, and the round trips overlap.
+// The first read's failure is thrown; a statement behind it that did not
+// come along (it failed, or one before it did) runs at its read's Open.
+void SendTogether(Prefetch& p, const std::vector<BatchRead*>& reads) {
+  std::vector<db::Query*> along;
+  std::vector<const db::RowSink*> sinks;
+  for (BatchRead* read : reads) {
+    read->MarkSentTogether();
+    for (db::Query& q : read->Queries()) {
+      if (&q == &reads.front()->Queries().front()) continue;
+      along.push_back(&q);
+      sinks.push_back(&read->Sink());
     }
   }
-  {
-    // A chunk's rows are bounded by the chunk (the whole selection in one
-    // chunk is not); the engine then hands them over as it decodes them
-    // (PostgreSQL from the result taken whole, SQLite as it steps).
-    std::optional<db::BoundedReadScope> bounded;
-    if (p.chunkSize != 0) bounded.emplace(sink);
-    if (parts.empty()) {
-      all.Open();
-    } else {
-      // A part that could not go along (nor the ones behind it) runs at its
-      // own Open, so the rows still come part after part.
-      std::vector<db::Query*> along;
-      for (std::size_t k = 1; k < parts.size(); ++k) along.push_back(&parts[k]);
-      parts[0].OpenSendingAhead(along);
-      for (db::Query* part : along) part->Open();
-    }
-  }
-  const auto takeRows = [&rows](db::Query& q) {
-    db::ResultSet fetched = q.TakeResult();
-    if (!rows.Begun()) rows.Begin(fetched.names);
-    for (std::vector<Value>& row : fetched.rows) {
-      rows.Add(fetched.names, row);
-      row = {};  // the values go as the rows are taken
-    }
-  };
-  if (parts.empty()) takeRows(all);
-  for (db::Query& part : parts) takeRows(part);
-  if (!rows.Splittable()) return Fetched::Unsplittable;
-  if (rows.Unordered()) return Fetched::Unordered;
-  seen = {rows.Order().size(), employees};
-  slices = builder.Finish(rows.Order());
-  return Fetched::Rows;
+  std::optional<db::BoundedReadScope> bounded;
+  if (p.chunkSize != 0) bounded.emplace(reads.front()->Sink());
+  reads.front()->Queries().front().OpenSendingAhead(along, sinks);
 }
 
 constexpr std::string_view kRecNoTest = "RecNo = :RecNo";
@@ -589,8 +685,10 @@ std::shared_ptr<const RowsByRecNo> FetchRowsByRecNo(Prefetch& p, const std::stri
   }
   const std::size_t end = at + kRecNoTest.size();
   db::Query all(*p.db);
-  all.SetSQL(sql.substr(0, at) + ChunkTest(p, p.chunk) + sql.substr(end));
+  const EmployeesTest chunkTest = ChunkTest(p, p.chunk);
+  all.SetSQL(sql.substr(0, at) + chunkTest.text + sql.substr(end));
   all.SetGuarded(true);
+  chunkTest.SetOn(all);
   try {
     std::optional<db::BoundedReadScope> bounded;  // as the batches
     if (p.chunkSize != 0) bounded.emplace();
@@ -754,6 +852,48 @@ void BatchJob::Run(db::Database& reader) {
   EnterChunk(r, chunk);
   if (ReadAheadHook()) ReadAheadHook()(reader, chunk);
   if (FetchBatch(r, statement, params, employeeColumn, *builder, slices) != Fetched::Rows) slices.reset();
+}
+
+bool BatchJob::JoinsWith(const ReadAheadJob& next) const {
+  const auto* other = dynamic_cast<const BatchJob*>(&next);
+  return other != nullptr && other->selection == selection && other->chunk == chunk;
+}
+
+void BatchJob::RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs) {
+  if (!TakeSelection(reader, selection)) return;
+  Prefetch& r = State();  // the reader thread's
+  EnterChunk(r, chunk);
+  std::vector<std::unique_ptr<BatchRead>> reads;
+  std::vector<BatchJob*> owners;
+  for (ReadAheadJob* each : jobs) {
+    auto& job = static_cast<BatchJob&>(*each);
+    try {
+      if (ReadAheadHook()) ReadAheadHook()(reader, chunk);
+      reads.push_back(std::make_unique<BatchRead>(r, job.statement, job.params, job.employeeColumn, *job.builder));
+      owners.push_back(&job);
+    } catch (...) {
+      job.error = std::current_exception();
+    }
+  }
+  if (reads.empty()) return;
+  std::vector<BatchRead*> sent;
+  for (const auto& read : reads) sent.push_back(read.get());
+  std::size_t from = 0;
+  try {
+    SendTogether(r, sent);
+  } catch (...) {
+    owners.front()->error = std::current_exception();
+    from = 1;
+  }
+  for (std::size_t k = from; k < reads.size(); ++k) {
+    try {
+      reads[k]->Open();
+      if (reads[k]->Finish(owners[k]->slices) != Fetched::Rows) owners[k]->slices.reset();
+    } catch (...) {
+      owners[k]->slices.reset();
+      owners[k]->error = std::current_exception();
+    }
+  }
 }
 
 void RecNoJob::Run(db::Database& reader) {

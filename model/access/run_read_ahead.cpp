@@ -19,7 +19,22 @@ std::atomic<std::int64_t> readerStatements{0};
 std::atomic<std::int64_t> waitedNanoseconds{0};
 std::atomic<std::int64_t> jobsTaken{0};
 
+// How long no job may come before jobs waiting for joiners are taken, and
+// how long they wait at most.
+constexpr std::chrono::microseconds kQuietGathering{300};
+constexpr std::chrono::milliseconds kMostGathering{3};
+
 }  // namespace
+
+void ReadAheadJob::RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs) {
+  for (ReadAheadJob* job : jobs) {
+    try {
+      job->Run(reader);
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+  }
+}
 
 ReadAheadThread::ReadAheadThread(db::ConnectionParams params, std::function<void(db::Database&)> start,
                                  std::function<void()> finish, std::chrono::milliseconds idleClose)
@@ -164,9 +179,32 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
       changed_.wait(lock, ready);
     }
     if (stopping_) break;
-    std::shared_ptr<ReadAheadJob> job = std::move(queue_.front());
+    if (queue_.front()->WaitsForJoiners()) {
+      // Jobs that join come one by one (the run posts a chunk's reads as it
+      // asks them, between the steps of an employee): taken once none has
+      // come for a moment, at most a few milliseconds after the first, they
+      // go together. The run needs them only after computing a chunk.
+      const auto until = std::chrono::steady_clock::now() + kMostGathering;
+      for (std::size_t seen = queue_.size(); std::chrono::steady_clock::now() < until; seen = queue_.size()) {
+        if (!changed_.wait_for(lock, kQuietGathering, [&] { return stopping_ || queue_.size() != seen; })) break;
+        if (stopping_ || queue_.empty()) break;
+      }
+      if (stopping_) break;
+      if (queue_.empty()) continue;  // dropped meanwhile
+    }
+    // The job at the front and those queued behind it that join it.
+    std::vector<std::shared_ptr<ReadAheadJob>> taken;
+    taken.push_back(std::move(queue_.front()));
     queue_.pop_front();
-    job->stage_ = ReadAheadJob::Stage::Running;
+    while (!queue_.empty() && taken.front()->JoinsWith(*queue_.front())) {
+      taken.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    std::vector<ReadAheadJob*> jobs;
+    for (const auto& job : taken) {
+      job->stage_ = ReadAheadJob::Stage::Running;
+      jobs.push_back(job.get());
+    }
     running_ = true;
     const bool check = checkSession_;
     checkSession_ = false;
@@ -174,16 +212,24 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     const db::StatementClockReading before = db::ThreadStatementClock();
     try {
       reopen(check);
-      job->Run(reader);
+      if (jobs.size() == 1) {
+        jobs.front()->Run(reader);
+      } else {
+        jobs.front()->RunTogether(reader, jobs);
+      }
     } catch (...) {
-      job->error = std::current_exception();
+      // What fails outside the jobs' own reads (the session) fails them all.
+      for (ReadAheadJob* job : jobs) {
+        if (!job->error) job->error = std::current_exception();
+      }
     }
     const db::StatementClockReading after = db::ThreadStatementClock();
-    job->statements = after.statements - before.statements;
+    // The statements sent together count as the first job's.
+    jobs.front()->statements = after.statements - before.statements;
     readerNanoseconds += (after.time - before.time).count();
-    readerStatements += job->statements;
+    readerStatements += jobs.front()->statements;
     lock.lock();
-    job->stage_ = ReadAheadJob::Stage::Done;
+    for (ReadAheadJob* job : jobs) job->stage_ = ReadAheadJob::Stage::Done;
     running_ = false;
     changed_.notify_all();
   }

@@ -17,7 +17,9 @@
 // asks for a check of the session at the start of each batch
 // (CheckSession): a session the server ended is opened again before the
 // next job. A thread left idle for `idleClose` gives its connection back
-// and opens it again with the next job.
+// and opens it again with the next job. Jobs queued together that say they
+// join run together (RunTogether), taken from the queue at once; a job that
+// waits for joiners is taken once no job has come for a moment.
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/db/connection_params.h"
 
@@ -45,6 +48,16 @@ class ReadAheadJob {
   virtual ~ReadAheadJob() = default;
   // Reads on the reader's connection, on the reader thread.
   virtual void Run(db::Database& reader) = 0;
+  // Whether `next`, queued right behind this job, may run together with it
+  // (and with the others that join): RunTogether then runs them all.
+  virtual bool JoinsWith(const ReadAheadJob& /*next*/) const { return false; }
+  // Whether the thread, finding this job at the front, waits a moment for
+  // jobs that may join it (see Loop).
+  virtual bool WaitsForJoiners() const { return false; }
+  // Runs `jobs` (this one first, then those that joined, in their order),
+  // e.g. sending their statements together so that their round trips
+  // overlap; sets each one's error itself. By default one after another.
+  virtual void RunTogether(db::Database& reader, const std::vector<ReadAheadJob*>& jobs);
 
   // Set by the thread before Await returns true.
   std::exception_ptr error;

@@ -9,18 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/bounded_read.h"
 #include "platform/db/connection.h"
 #include "platform/value.h"
 
 namespace kalvex::db {
 
 // One statement sent along behind the first: its text, its parameters and
-// where its rows go; ran tells whether they are there.
+// where its rows go; ran tells whether they are there. Inside a
+// BoundedReadScope with a sink, a statement with a sink of its own hands
+// its rows to that one instead (reads of different shapes sent together).
 struct ReadSentAlong {
   const std::string* sql = nullptr;
   const std::vector<Value>* params = nullptr;
   ResultSet* out = nullptr;
   bool ran = false;
+  const RowSink* sink = nullptr;
 };
 
 class PairedReads {

@@ -838,8 +838,9 @@ class PgConnection final : public Connection, public PairedReads {
             columnTypes[static_cast<std::size_t>(c)] = PQftype(raw, c);
           }
           std::int64_t handed = 0;
+          const RowSink& own = k > 0 && along[k - 1].sink != nullptr ? *along[k - 1].sink : sink;
           for (const PgResultPtr& part : got.rows) {
-            HandToSink(part.get(), columnTypes, out, sink);
+            HandToSink(part.get(), columnTypes, out, own);
             handed += out.rowsAffected;
           }
           out.rowsAffected = handed;

@@ -302,7 +302,9 @@ void Query::OpenSendingAhead(Query& next) { OpenSendingAhead(std::vector<Query*>
 
 void Query::OpenSendingAhead(Query& next, Query& last) { OpenSendingAhead(std::vector<Query*>{&next, &last}); }
 
-void Query::OpenSendingAhead(const std::vector<Query*>& along) {
+void Query::OpenSendingAhead(const std::vector<Query*>& along) { OpenSendingAhead(along, {}); }
+
+void Query::OpenSendingAhead(const std::vector<Query*>& along, const std::vector<const RowSink*>& sinks) {
   // Rows a query sent along kept from an earlier pairing it never opened
   // are not the ones this call promises: every path below reads it anew or
   // not at all.
@@ -338,7 +340,8 @@ void Query::OpenSendingAhead(const std::vector<Query*>& along) {
       if (theirs.size() != 1 || !theirs[0].createdTempTable.empty()) break;
       std::size_t slot = 0;
       next->BindCopies(theirs[0], slot);
-      sent.push_back({&theirs[0].sql, &next->state_->values, &next->state_->result, false});
+      const RowSink* sink = sent.size() < sinks.size() ? sinks[sent.size()] : nullptr;
+      sent.push_back({&theirs[0].sql, &next->state_->values, &next->state_->result, false, sink});
     } catch (const DbError&) {
       break;  // met again at its own Open
     }

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/bounded_read.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_text.h"
 #include "platform/value.h"
@@ -168,6 +169,12 @@ class Query {
   void OpenSendingAhead(Query& next, Query& last);
   // The same with the queries sent along in the list's order.
   void OpenSendingAhead(const std::vector<Query*>& along);
+  // The same, inside a BoundedReadScope with a sink: the rows of along[i]
+  // go to sinks[i] where the list has one (null or missing: the scope's
+  // sink, which also takes this query's rows), so that reads of different
+  // shapes go together. A query that runs at its own Open instead hands
+  // its rows to the sink of the scope open then.
+  void OpenSendingAhead(const std::vector<Query*>& along, const std::vector<const RowSink*>& sinks);
   // Runs the statements; answers the rows affected by the last one.
   std::int64_t ExecSQL();
   void Close();

@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/access/run_prefetch.h"
+#include "model/access/run_read_ahead.h"
 #include "model/tree/mit_selection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -74,27 +80,32 @@ class RunPrefetchPartsTest : public DbTest {
     DbTest::TearDown();
   }
 
+  // Employee m's rows of `sql` (with :bad set when the text has it), or
+  // "error" where its read failed.
+  std::string ReadOne(const std::string& sql, int m, int bad) {
+    db::Query q(Data());
+    q.SetSQL(sql);
+    if (sql.find(":bad") != std::string::npos) q.SetParam("bad", bad);
+    q.SetParam("MitID", m);
+    try {
+      OpenForEmployee(q, m);
+      std::string rows;
+      for (const std::vector<Value>& row : q.Result().rows) {
+        for (const Value& v : row) rows += v.AsString() + ",";
+        rows += ";";
+      }
+      return rows;
+    } catch (const db::DbError&) {
+      return "error";
+    }
+  }
+
   // Each employee's rows in the selection's order, or "error" where its read
   // failed, and the statements sent.
   std::pair<std::vector<std::string>, std::int64_t> ReadAll(int bad) {
     std::vector<std::string> read;
     db::ResetThreadStatementClock();
-    for (const int m : order_) {
-      db::Query q(Data());
-      q.SetSQL(kRead);
-      q.SetParam("bad", bad).SetParam("MitID", m);
-      try {
-        OpenForEmployee(q, m);
-        std::string rows;
-        for (const std::vector<Value>& row : q.Result().rows) {
-          for (const Value& v : row) rows += v.AsString() + ",";
-          rows += ";";
-        }
-        read.push_back(rows);
-      } catch (const db::DbError&) {
-        read.push_back("error");
-      }
-    }
+    for (const int m : order_) read.push_back(ReadOne(kRead, m, bad));
     return {read, db::ThreadStatementClock().statements};
   }
 
@@ -154,6 +165,102 @@ TEST_P(RunPrefetchPartsTest, PartsGiveWhatTheEmployeesOwnReadsGive) {
       }
     }
   }
+}
+
+// On PostgreSQL every chunk, and every part of one, sends the same
+// statement text with the chunk's employees as one parameter: a run over
+// many chunks keeps one prepared statement for the read, not one per chunk
+// (the connection keeps a bounded number of them). The answers are the
+// employees' own on both engines.
+TEST_P(RunPrefetchPartsTest, ChunksShareOneStatementText) {
+  const auto [own, ownStatements] = ReadAll(0);
+  SetRunPrefetchChunkSize(2);
+  SetRunPrefetchReadAhead(RunReadAhead::Never);
+  for (const std::size_t rowsPerPart : {std::size_t{1000000}, std::size_t{1}}) {
+    run_prefetch_detail::SetRowsPerPart(rowsPerPart);
+    OpenRunPrefetch();
+    EXPECT_EQ(ReadAll(0).first, own);
+    CloseRunPrefetch();
+  }
+  if (!IsPg()) return;
+  db::Query kept(Data());
+  kept.SetSQL("SELECT count(*) AS n FROM pg_prepared_statements "
+              "WHERE statement LIKE '%FROM teile WHERE MitID%' AND statement NOT LIKE '%WHERE MitID = $%'");
+  kept.Open();
+  EXPECT_EQ(kept.AsInt("n"), 1);  // twenty chunks, some in parts
+}
+
+// A run asks several statements for each employee; the reader takes the
+// next chunk's reads that queued while it was busy all at once and sends
+// them together (on PostgreSQL in one pipeline, each read's rows to its own
+// slices). Every employee still gets what its own statements give, and a
+// read that fails in the middle of them is met where the employee's own
+// statement meets it, while the reads behind it answer.
+TEST_P(RunPrefetchPartsTest, ReadsQueuedTogetherGiveWhatTheEmployeesOwnReadsGive) {
+  const std::vector<std::string> reads = {
+      "SELECT RecNo, MitID, Tag FROM teile WHERE MitID = :MitID ORDER BY RecNo",
+      "SELECT MitID, Wert, RecNo FROM teile WHERE MitID = :MitID ORDER BY RecNo DESC",
+      kRead,  // fails for the chunk that holds the employee `bad`, in the middle of the reads sent together
+      "SELECT RecNo, MitID FROM teile WHERE MitID = :MitID AND Tag > 90 ORDER BY Tag, RecNo",
+  };
+  constexpr std::size_t kChunk = 7;
+  const int bad = order_[10];  // in the second chunk, the first read ahead
+  std::vector<std::vector<std::string>> own;  // by employee, by read
+  for (const int m : order_) {
+    own.emplace_back();
+    for (const std::string& sql : reads) own.back().push_back(ReadOne(sql, m, bad));
+  }
+  ASSERT_EQ(own[10][2], "error");
+
+  // The reader's first go of a chunk waits until the run has asked every
+  // read of the chunk before, so that the others queue behind it; each
+  // call notes the statements the reader had sent by then.
+  std::atomic<std::size_t> released{0};
+  std::mutex mutex;
+  std::vector<std::pair<std::size_t, std::int64_t>> calls;  // chunk, statements sent before
+  run_prefetch_detail::SetReadAheadHook([&](db::Database&, std::size_t chunk) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (released.load() < chunk && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    calls.emplace_back(chunk, db::ThreadStatementClock().statements);
+  });
+  SetRunPrefetchChunkSize(kChunk);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
+  for (const std::size_t rowsPerPart : {std::size_t{1000000}, std::size_t{1}}) {
+    SCOPED_TRACE("rows per part " + std::to_string(rowsPerPart));
+    run_prefetch_detail::SetRowsPerPart(rowsPerPart);  // 1: on PostgreSQL the first read in parts
+    for (int round = 0; round < 2; ++round) {  // the second knows the rows per employee
+      released = 0;
+      calls.clear();
+      ResetReadAheadTallies();
+      OpenRunPrefetch();
+      for (std::size_t i = 0; i < order_.size(); ++i) {
+        for (std::size_t k = 0; k < reads.size(); ++k) {
+          EXPECT_EQ(ReadOne(reads[k], order_[i], bad), own[i][k]) << "employee " << order_[i] << ", read " << k;
+        }
+        released = i / kChunk + 1;
+      }
+      CloseRunPrefetch();
+      EXPECT_GE(ReadAheadTallies().batchesTaken, 4);
+      // In each chunk read ahead the reader took what had queued while it
+      // was busy (or before it woke) together: at most two goes, no
+      // statement sent between the calls of one go. (The chunk after the
+      // failed one reads that statement in place.)
+      const std::lock_guard<std::mutex> lock(mutex);
+      for (std::size_t chunk = 1; chunk * kChunk < order_.size(); ++chunk) {
+        std::vector<std::int64_t> sent;
+        for (const auto& [c, statements] : calls) {
+          if (c == chunk) sent.push_back(statements);
+        }
+        EXPECT_EQ(sent.size(), chunk == 2 ? 3u : reads.size()) << "chunk " << chunk;
+        sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+        EXPECT_LE(sent.size(), 2u) << "chunk " << chunk;
+      }
+    }
+  }
+  run_prefetch_detail::SetReadAheadHook({});
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchPartsTest);

@@ -151,6 +151,78 @@ TEST_P(SinkPipeline, AFailedReadOrSinkLeavesTheRestAsPlainReadsWould) {
   Data().Commit();
 }
 
+// Reads of different shapes sent together, each to a sink of its own: each
+// read's rows reach its own sink (a read given none, the scope's), a read
+// one sink sends runs in between, and a read that fails leaves itself and
+// the ones behind it to their own Open, each inside its own sink's scope as
+// its caller opens it (where the reads cannot go together, every one runs
+// there).
+TEST_P(SinkPipeline, EachReadSentAlongToItsOwnSink) {
+  Rows a, b, c;
+  const auto into = [](Rows& rows) {
+    return RowSink([&rows](const std::vector<std::string>&, std::vector<Value>& row) { rows.push_back(std::move(row)); });
+  };
+  const RowSink toA = into(a), toC = into(c);
+  std::vector<std::int64_t> counts;
+  const RowSink toB = [&](const std::vector<std::string>&, std::vector<Value>& row) {
+    if (b.size() == 500) {
+      Query count(Data());
+      count.SetSQL("SELECT COUNT(*) AS n FROM stapel WHERE RecNo <= :r");
+      count.SetParam("r", row[0]);
+      count.Open();
+      counts.push_back(count.Result().rows.at(0).at(0).AsInt64());
+    }
+    b.push_back(std::move(row));
+  };
+  const auto joined = [](Rows x, const Rows& y) {
+    x.insert(x.end(), y.begin(), y.end());
+    return x;
+  };
+  Query first(Data()), second(Data()), third(Data()), fourth(Data());
+  Range(first, 1, 1000);
+  Range(second, 1001, 2000);
+  Range(third, 2001, 2500);
+  Range(fourth, 2501, 3000);
+  {
+    BoundedReadScope bounded(toA);
+    first.OpenSendingAhead({&second, &third, &fourth}, {&toB, nullptr, &toC});
+    third.Open();
+  }
+  {
+    BoundedReadScope bounded(toB);
+    second.Open();
+  }
+  {
+    BoundedReadScope bounded(toC);
+    fourth.Open();
+  }
+  EXPECT_EQ(a, joined(Plain(1, 1000), Plain(2001, 2500)));
+  EXPECT_EQ(b, Plain(1001, 2000));
+  EXPECT_EQ(c, Plain(2501, 3000));
+  EXPECT_EQ(counts, std::vector<std::int64_t>{1501});
+  EXPECT_EQ(second.FieldCount(), 3);
+
+  a.clear();
+  b.clear();
+  c.clear();
+  Query bad(Data());
+  bad.SetSQL(kBad);
+  {
+    BoundedReadScope bounded(toA);
+    first.OpenSendingAhead({&bad, &fourth}, {&toB, &toC});
+  }
+  EXPECT_EQ(a, Plain(1, 1000));
+  {
+    BoundedReadScope bounded(toB);
+    EXPECT_THROW(bad.Open(), DbError);
+  }
+  {
+    BoundedReadScope bounded(toC);
+    fourth.Open();
+  }
+  EXPECT_EQ(c, Plain(2501, 3000));
+}
+
 KALVEX_INSTANTIATE_DB_TEST(SinkPipeline);
 
 }  // namespace

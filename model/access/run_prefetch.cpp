@@ -229,8 +229,8 @@ bool HasChunkAfter(const Prefetch& p, std::size_t chunk) {
   return p.chunkSize != 0 && (chunk + 1) * p.chunkSize < p.order.size();
 }
 
-// The test "MitID IN (...)" for the employees of a chunk. The numbers come
-// from the selection table's integer column, so the text holds digits only.
+// The places in the selection's order of a chunk's first employee and of
+// the one after its last.
 std::pair<std::size_t, std::size_t> ChunkBounds(const Prefetch& p, std::size_t chunk) {
   const std::size_t first = p.chunkSize == 0 ? 0 : chunk * p.chunkSize;
   const std::size_t last = p.chunkSize == 0 ? p.order.size() : std::min(p.order.size(), first + p.chunkSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,7 +53,9 @@ class ValueSlices final : public EmployeeSlices {
 // employee reads the table.
 struct Batch {
   std::unique_ptr<EmployeeSlices> slices;
-  std::set<std::int32_t> handedOver;
+  // By the employee's place in the chunk: a flag per place costs the run
+  // less than a set of numbers each employee is put into.
+  std::vector<bool> handedOver;
 };
 
 // A batch statement: the text for a chunk of employees with "{chunk}" in
@@ -62,6 +64,9 @@ struct Batch {
 // put in that order here.
 struct BatchStatement {
   std::string text;
+  // Names the statement in the keys of its batches, in place of its long
+  // text: a key is made at every ask. Each statement made gets its own.
+  std::uint64_t id = 0;
   std::vector<std::string> orderColumns;  // empty: the text orders by MitID and them itself
 };
 
@@ -143,6 +148,7 @@ struct Prefetch {
   std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
+  std::uint64_t lastBatchStatementId = 0;  // never reset: no key of a run names another's statement
   // The rows the last batch of a statement gave for how many employees, by
   // batch statement: the next chunk's is about as large per employee. The
   // thread's, kept from run to run (a few numbers per statement text).
@@ -192,7 +198,7 @@ void AppendParam(std::string& key, const Value& v) {
 
 // The text and the parameters (name, kind and value each) as one key,
 // written into `key`, which keeps its buffer from one call to the next.
-void KeyOf(std::string& key, std::string_view prefix, const std::string& sql, const db::Query& q,
+void KeyOf(std::string& key, std::string_view prefix, std::string_view sql, const db::Query& q,
            std::string_view skip) {
   key.assign(prefix);
   if (!prefix.empty()) key += '\x1e';
@@ -983,6 +989,7 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
   auto known = p.batchTexts.find(q.SQL());
   if (known == p.batchTexts.end()) {
     known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL(), employeeColumn)).first;
+    known->second.id = ++p.lastBatchStatementId;
   }
   if (known->second.text.empty()) {
     q.Open();
@@ -991,7 +998,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
   const BatchStatement& statement = known->second;
   EnterChunk(p, ChunkOf(p, place->second));
   const std::string_view kindName = kind.name();
-  KeyOf(p.key, kindName, statement.text, q, "mitid");
+  char statementId[24];
+  const auto idEnd = std::to_chars(statementId, statementId + sizeof statementId, statement.id).ptr;
+  KeyOf(p.key, kindName, std::string_view(statementId, static_cast<std::size_t>(idEnd - statementId)), q, "mitid");
   auto it = p.batches.find(p.key);
   if (it == p.batches.end()) {
     const std::string key = p.key;
@@ -1036,6 +1045,7 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
         // batches, and this one is fetched again.
         --p.batchCounts[countKey];
         known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
+        known->second.id = ++p.lastBatchStatementId;
         return BatchFor(q, mitID, kind, builder, employeeColumn);
       }
     }
@@ -1044,13 +1054,17 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     if (count == 1) ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
     Batch batch;
     batch.slices = std::move(slices);
+    const auto [first, last] = ChunkBounds(p, p.chunk);
+    batch.handedOver.assign(last - first, false);
     it = p.batches.emplace(key, std::move(batch)).first;
   }
   Batch& batch = it->second;
-  if (!batch.handedOver.insert(mitID).second) {
+  const std::size_t inChunk = place->second - ChunkBounds(p, p.chunk).first;
+  if (batch.handedOver[inChunk]) {
     q.Open();
     return nullptr;
   }
+  batch.handedOver[inChunk] = true;
   return batch.slices.get();
 }
 

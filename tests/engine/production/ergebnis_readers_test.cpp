@@ -93,7 +93,9 @@ TEST_P(ErgebnisReadersTest, TheTopOrdersOfAllEmployeesAsEachOnItsOwn) {
       std::vector<std::string> one;
       const bool found = GetMitProjByZeitpunkt(m, &one, nullptr, moment);
       ASSERT_EQ(all.count(m) == 1, found);
-      if (found) EXPECT_EQ(all[m], one);
+      if (found) {
+        EXPECT_EQ(all[m], one);
+      }
     }
     EXPECT_EQ(all.count(12345), 0u);
   }

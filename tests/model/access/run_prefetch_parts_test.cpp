@@ -154,7 +154,9 @@ TEST_P(RunPrefetchPartsTest, PartsGiveWhatTheEmployeesOwnReadsGive) {
         }
         // Chunks of seven still send fewer statements than the employees'
         // own reads, on PostgreSQL each chunk in three parts.
-        if (chunk == 7) EXPECT_LT(againStatements, ownStatements);
+        if (chunk == 7) {
+          EXPECT_LT(againStatements, ownStatements);
+        }
         if (chunk == 7 && ahead == RunReadAhead::Never) {
           if (IsPg()) {
             EXPECT_GT(againStatements, wholeStatements);
@@ -261,6 +263,37 @@ TEST_P(RunPrefetchPartsTest, ReadsQueuedTogetherGiveWhatTheEmployeesOwnReadsGive
     }
   }
   run_prefetch_detail::SetReadAheadHook({});
+}
+
+// An employee takes its rows from a chunk's batch once; asked again, it
+// reads its own statement, and so does no other employee. Chunks of seven,
+// each employee asking twice in a row: the statements are those of asking
+// once plus one own read per employee.
+TEST_P(RunPrefetchPartsTest, AnEmployeeAskingAgainReadsItsOwnStatement) {
+  SetRunPrefetchChunkSize(7);
+  SetRunPrefetchReadAhead(RunReadAhead::Never);
+  const auto statementsOf = [&](int asks) {
+    std::vector<std::string> read;
+    db::ResetThreadStatementClock();
+    OpenRunPrefetch();
+    for (const int m : order_) {
+      for (int k = 0; k < asks; ++k) read.push_back(ReadOne(kRead, m, 0));
+    }
+    CloseRunPrefetch();
+    return std::make_pair(read, db::ThreadStatementClock().statements);
+  };
+  const auto [own, ownStatements] = ReadAll(0);
+  statementsOf(2);  // every text prepared and kept from here on
+  const auto [once, onceStatements] = statementsOf(1);
+  const auto [twice, twiceStatements] = statementsOf(2);
+  const std::int64_t ownAgain = ReadAll(0).second;
+  EXPECT_EQ(once, own);
+  ASSERT_EQ(twice.size(), 2 * own.size());
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(twice[2 * i], own[i]) << "employee " << order_[i];
+    EXPECT_EQ(twice[2 * i + 1], own[i]) << "employee " << order_[i] << ", asked again";
+  }
+  EXPECT_EQ(twiceStatements, onceStatements + ownAgain);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchPartsTest);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -65,8 +64,9 @@ struct Batch {
 struct BatchStatement {
   std::string text;
   // Names the statement in the keys of its batches, in place of its long
-  // text: a key is made at every ask. Each statement made gets its own.
-  std::uint64_t id = 0;
+  // text: a key is made at every ask. Each statement made gets a number of
+  // its own (Prefetch::lastBatchStatementId).
+  std::string keyName;
   std::vector<std::string> orderColumns;  // empty: the text orders by MitID and them itself
 };
 
@@ -525,9 +525,9 @@ enum class Fetched { Rows, Unsplittable, Unordered };
 // in MitID order keep the rows in the batch's order. A part is worth it
 // from a few thousand rows on; smaller reads keep their one statement.
 constexpr std::size_t kRowsPerPart = 4000;
-// Each part is a statement text of its own, kept prepared on the
-// connection for a run over the same selection: more parts would crowd
-// the connection's cache of statements.
+// The number of parts measured. Every part runs the chunk's one statement
+// text (see TestFor), so more parts would cost a statement each, not a
+// kept statement each.
 constexpr std::size_t kMostParts = 3;
 
 std::atomic<std::size_t>& RowsPerPart() {
@@ -989,7 +989,7 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
   auto known = p.batchTexts.find(q.SQL());
   if (known == p.batchTexts.end()) {
     known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL(), employeeColumn)).first;
-    known->second.id = ++p.lastBatchStatementId;
+    known->second.keyName = std::to_string(++p.lastBatchStatementId);
   }
   if (known->second.text.empty()) {
     q.Open();
@@ -998,9 +998,7 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
   const BatchStatement& statement = known->second;
   EnterChunk(p, ChunkOf(p, place->second));
   const std::string_view kindName = kind.name();
-  char statementId[24];
-  const auto idEnd = std::to_chars(statementId, statementId + sizeof statementId, statement.id).ptr;
-  KeyOf(p.key, kindName, std::string_view(statementId, static_cast<std::size_t>(idEnd - statementId)), q, "mitid");
+  KeyOf(p.key, kindName, statement.keyName, q, "mitid");
   auto it = p.batches.find(p.key);
   if (it == p.batches.end()) {
     const std::string key = p.key;
@@ -1045,7 +1043,7 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
         // batches, and this one is fetched again.
         --p.batchCounts[countKey];
         known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
-        known->second.id = ++p.lastBatchStatementId;
+        known->second.keyName = std::to_string(++p.lastBatchStatementId);
         return BatchFor(q, mitID, kind, builder, employeeColumn);
       }
     }

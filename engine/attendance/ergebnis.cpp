@@ -266,7 +266,7 @@ void tErgebnis_PZE_Vorstufe::ClearCurDayRule() {
 
 // ---- rule loading ----
 
-RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRuleOfDay(std::int32_t index) {
+RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRuleFromList(std::int32_t index) {
   if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
   tErgebnis_Tag& day = Day(index);
   const auto fail = [&](bool withError) {
@@ -300,7 +300,7 @@ RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRuleOfDay(std::int32_t index) {
   return fail(true);
 }
 
-RuleLoad tErgebnis_PZE_Vorstufe::LoadWeekRuleOfDay(std::int32_t index) {
+RuleLoad tErgebnis_PZE_Vorstufe::LoadWeekRuleOfDayFromList(std::int32_t index) {
   if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
   tErgebnis_Tag& day = Day(index);
   std::int32_t number = 0;

@@ -231,10 +231,21 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
         return RuleLoad::AlreadyCurrent;
       }
     }
-    return LoadDayRuleOfDay(index);
+    return LoadDayRuleFromList(index);
   }
   bool GetDayRule(std::int32_t index) { return LoadDayRule(index) == RuleLoad::Loaded; }
-  RuleLoad LoadWeekRuleOfDay(std::int32_t index);
+  // The day's week rule into CurWeekRule; inline, as LoadDayRule, when it
+  // is the current one already.
+  RuleLoad LoadWeekRuleOfDay(std::int32_t index) {
+    if (index <= LastIndex && HasDay(index)) {
+      const tErgebnis_Tag& day = days_[static_cast<std::size_t>(index - FirstIndex)];
+      const std::int32_t number = day.RuleKind == kRuleWeekRule     ? day.RuleNumber
+                                  : day.RuleKind == kRuleDeployment ? day.DeployWeekRule
+                                                                    : 0;
+      if (number > 0 && number == CurWeekRule.Nummer) return RuleLoad::AlreadyCurrent;
+    }
+    return LoadWeekRuleOfDayFromList(index);
+  }
   RuleLoad LoadWeekRuleNumber(std::int32_t number);
   bool LoadWeekRule(std::int32_t number) { return LoadWeekRuleNumber(number) == RuleLoad::Loaded; }
   RuleLoad LoadShiftPlanOfDay(std::int32_t index);
@@ -258,7 +269,8 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::uint64_t daySlots_ = 0;            // days_.size(), for HasDay
   std::vector<std::string> spareTexts_;   // for SetLineText, filled by Create
   void KeepTextStorage(tBewertungsListe& lines);
-  RuleLoad LoadDayRuleOfDay(std::int32_t index);  // LoadDayRule past its inline answer
+  RuleLoad LoadDayRuleFromList(std::int32_t index);  // LoadDayRule past its inline answer
+  RuleLoad LoadWeekRuleOfDayFromList(std::int32_t index);  // the same for LoadWeekRuleOfDay
   std::vector<tErgebnis_Woche> weeks_;
   bool built_ = false;  // Create ran before
   // Weeks 0..weeksTouched_-1 may differ from new ones: numbered by Create

@@ -33,9 +33,11 @@ void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
 }
 
 // The boundary as a date-time of its own day; 0 when it is not set.
-TDateTime BoundaryDateTime(const tObDate& date, const TZeitAbschnittElement& e) {
+// serialDay: the day's date as a date-time, worked out once for its four
+// boundaries.
+TDateTime BoundaryDateTime(TDateTime serialDay, const TZeitAbschnittElement& e) {
   if (!e.IsSet) return 0;
-  return date.GetDateTime() + e.DayOffset + e.Time.GetSeconds() / static_cast<double>(kSecondsOfDay);
+  return serialDay + e.DayOffset + e.Time.GetSeconds() / static_cast<double>(kSecondsOfDay);
 }
 
 // Leave-reason names, read once per step: a day has many sections.
@@ -82,10 +84,11 @@ void FirstAndLastTimes(tErgebnis_PZE_Vorstufe& result) {
     if (day.Sections.IsEmpty()) continue;
     const TZeitAbschnitt& first = day.Sections.At(0);
     const TZeitAbschnitt& last = day.Sections.At(day.Sections.Count() - 1);
-    day.FirstStart = BoundaryDateTime(day.Date, first.Start);
-    day.FirstStartOriginal = BoundaryDateTime(day.Date, first.StartOriginal);
-    day.LastEnd = BoundaryDateTime(day.Date, last.End);
-    day.LastEndOriginal = BoundaryDateTime(day.Date, last.EndOriginal);
+    const TDateTime serialDay = day.Date.GetDateTime();
+    day.FirstStart = BoundaryDateTime(serialDay, first.Start);
+    day.FirstStartOriginal = BoundaryDateTime(serialDay, first.StartOriginal);
+    day.LastEnd = BoundaryDateTime(serialDay, last.End);
+    day.LastEndOriginal = BoundaryDateTime(serialDay, last.EndOriginal);
   }
 }
 

@@ -55,7 +55,11 @@ bool ClipToWindow(const tObDateRange& range, const tObDateRange& window, tObDate
 // ---- days ----
 
 tErgebnis_Tag::tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date, std::int32_t index)
-    : Owner(&owner), Index(index), Date(date), Weekday(static_cast<std::uint8_t>(date.GetDayOfWeek())) {}
+    : tErgebnis_Tag(owner, date, index, static_cast<std::uint8_t>(date.GetDayOfWeek())) {}
+
+tErgebnis_Tag::tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date, std::int32_t index,
+                             std::uint8_t weekday)
+    : Owner(&owner), Index(index), Date(date), Weekday(weekday) {}
 
 // ---- result ----
 
@@ -67,8 +71,16 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   // A second call starts from fresh fields, not from the employee before:
   // totals, lists, rule lists and accounts of a run would otherwise carry
   // into the next. The first call keeps what the caller set after
-  // construction. The two vectors keep their storage.
-  if (built_) static_cast<tErgebnis_PZE_Felder&>(*this) = tErgebnis_PZE_Felder{};
+  // construction. The two vectors keep their storage, and the wage types
+  // their copies of the open caches' records (below).
+  if (built_) {
+    // Wage types copied from the open caches answer the next employee as a
+    // new list would (the cache holds the same records until it is closed),
+    // so they stay: a batch copies each wage type once, not per employee.
+    tLohnartListe wageTypes = std::move(WageTypes);
+    static_cast<tErgebnis_PZE_Felder&>(*this) = tErgebnis_PZE_Felder{};
+    if (wageTypes.HoldsOnlyCacheCopies()) WageTypes = std::move(wageTypes);
+  }
   built_ = true;
   // The days before become the spare ones whose section and line storage
   // the new days take over; days_ keeps the spare vector's storage.
@@ -125,8 +137,11 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   const std::int32_t slots = DayCount + 8 - FirstIndex;
   days_.reserve(static_cast<std::size_t>(slots));
   tObDate date = FirstSlotDate;
+  // The first slot's weekday is the week start the walk above stopped at.
+  auto weekday = static_cast<std::uint8_t>(weekStart);
   for (std::int32_t index = FirstIndex; index <= DayCount + 7; ++index) {
-    tErgebnis_Tag& day = days_.emplace_back(*this, date, index);
+    tErgebnis_Tag& day = days_.emplace_back(*this, date, index, weekday);
+    weekday = static_cast<std::uint8_t>((weekday + 1) % 7);
     if (const auto at = static_cast<std::size_t>(index - FirstIndex); at < spareDays_.size()) {
       // Emptied lists with their storage: a new day's lists hold nothing
       // either, and the storage is never looked at.
@@ -251,7 +266,7 @@ void tErgebnis_PZE_Vorstufe::ClearCurDayRule() {
 
 // ---- rule loading ----
 
-RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRule(std::int32_t index) {
+RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRuleFromList(std::int32_t index) {
   if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
   tErgebnis_Tag& day = Day(index);
   const auto fail = [&](bool withError) {
@@ -285,7 +300,7 @@ RuleLoad tErgebnis_PZE_Vorstufe::LoadDayRule(std::int32_t index) {
   return fail(true);
 }
 
-RuleLoad tErgebnis_PZE_Vorstufe::LoadWeekRuleOfDay(std::int32_t index) {
+RuleLoad tErgebnis_PZE_Vorstufe::LoadWeekRuleOfDayFromList(std::int32_t index) {
   if (index < FirstIndex || index > LastIndex) return RuleLoad::Failed;
   tErgebnis_Tag& day = Day(index);
   std::int32_t number = 0;

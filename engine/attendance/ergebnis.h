@@ -183,7 +183,8 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // call builds afresh, as a new result would be built (the totals, lists,
   // accounts and the calculation moment start anew); only the storage of
   // the slots and weeks is kept, so a batch may run every employee through
-  // one result.
+  // one result, and the wage types copied from the open caches while they
+  // stay open (RuleList::HoldsOnlyCacheCopies), which answer as new ones.
   void Create(const tObDateRange& range, const tMitarbeiter& employee);
 
   // ---- slots ----
@@ -220,9 +221,31 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   void ClearCurDayRule();
 
   // ---- rule loading ----
-  RuleLoad LoadDayRule(std::int32_t index);
+  // The day's rule into CurDayRule. Inline the answer most calls get: a
+  // day of a plain rule whose rule is the current one already (the steps
+  // ask for every day, and consecutive days mostly share their rule).
+  RuleLoad LoadDayRule(std::int32_t index) {
+    if (index <= LastIndex && HasDay(index)) {
+      const tErgebnis_Tag& day = days_[static_cast<std::size_t>(index - FirstIndex)];
+      if (day.RuleKind != kRuleDeployment && day.DayRuleNumber > 0 && day.DayRuleNumber == curDayRuleNumber_) {
+        return RuleLoad::AlreadyCurrent;
+      }
+    }
+    return LoadDayRuleFromList(index);
+  }
   bool GetDayRule(std::int32_t index) { return LoadDayRule(index) == RuleLoad::Loaded; }
-  RuleLoad LoadWeekRuleOfDay(std::int32_t index);
+  // The day's week rule into CurWeekRule; inline, as LoadDayRule, when it
+  // is the current one already.
+  RuleLoad LoadWeekRuleOfDay(std::int32_t index) {
+    if (index <= LastIndex && HasDay(index)) {
+      const tErgebnis_Tag& day = days_[static_cast<std::size_t>(index - FirstIndex)];
+      const std::int32_t number = day.RuleKind == kRuleWeekRule     ? day.RuleNumber
+                                  : day.RuleKind == kRuleDeployment ? day.DeployWeekRule
+                                                                    : 0;
+      if (number > 0 && number == CurWeekRule.Nummer) return RuleLoad::AlreadyCurrent;
+    }
+    return LoadWeekRuleOfDayFromList(index);
+  }
   RuleLoad LoadWeekRuleNumber(std::int32_t number);
   bool LoadWeekRule(std::int32_t number) { return LoadWeekRuleNumber(number) == RuleLoad::Loaded; }
   RuleLoad LoadShiftPlanOfDay(std::int32_t index);
@@ -246,6 +269,8 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::uint64_t daySlots_ = 0;            // days_.size(), for HasDay
   std::vector<std::string> spareTexts_;   // for SetLineText, filled by Create
   void KeepTextStorage(tBewertungsListe& lines);
+  RuleLoad LoadDayRuleFromList(std::int32_t index);  // LoadDayRule past its inline answer
+  RuleLoad LoadWeekRuleOfDayFromList(std::int32_t index);  // the same for LoadWeekRuleOfDay
   std::vector<tErgebnis_Woche> weeks_;
   bool built_ = false;  // Create ran before
   // Weeks 0..weeksTouched_-1 may differ from new ones: numbered by Create

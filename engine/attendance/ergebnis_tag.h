@@ -74,6 +74,9 @@ void AddPostedValues(tKontoTagSumme& into, const Values& from) {
 class tErgebnis_Tag {
  public:
   tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date, std::int32_t index);
+  // weekday: the date's day of the week, which the result counts on from
+  // its first slot instead of working it out for every date.
+  tErgebnis_Tag(tErgebnis_PZE_Vorstufe& owner, const tObDate& date, std::int32_t index, std::uint8_t weekday);
   tErgebnis_Tag(tErgebnis_Tag&&) noexcept = default;  // only while the result sizes its slots
   tErgebnis_Tag(const tErgebnis_Tag&) = delete;
   tErgebnis_Tag& operator=(const tErgebnis_Tag&) = delete;

@@ -100,10 +100,15 @@ void RegisterInternalWageType(std::string_view nummer, std::string_view bezeichn
 }
 
 void RegisterInternalWageTypes(tErgebnis_PZE_Vorstufe& result) {
+  const bool shared = CachesActive() && WageTypeCache() != nullptr;
+  // The open cache keeps what it was given until it is closed: once all
+  // forty are in it, the other employees of the batch find each held and
+  // would only search for them.
+  static std::uint64_t registeredIn = 0;  // the cache generation, 0 for none
+  if (shared && registeredIn == CalcCachesGeneration()) return;
   for (const InternalWageType& w : kInternal) RegisterInternalWageType(w.nummer, w.bezeichnung, w.wert, result);
   // A list that holds an account wage type keeps it anyway: its account
   // name is not read again (once per open cache period, or per run).
-  const bool shared = CachesActive() && WageTypeCache() != nullptr;
   const auto held = [&](std::string_view nummer) {
     return shared ? WageTypeCache()->Find(nummer) != nullptr : result.WageTypes.Find(nummer) != nullptr;
   };
@@ -118,6 +123,7 @@ void RegisterInternalWageTypes(tErgebnis_PZE_Vorstufe& result) {
   for (int n = 1; n <= 10; ++n) {
     if (!held(kMinusLA[n])) RegisterInternalWageType(kMinusLA[n], names[n] + " (-)", -100, result);
   }
+  if (shared) registeredIn = CalcCachesGeneration();
 }
 
 }  // namespace kalvex

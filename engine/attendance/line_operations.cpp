@@ -337,9 +337,15 @@ void CopyOverlap(tBewertungsListe& lines, const tObTimeRange& window, const tLoh
   const std::int32_t ws = WindowStart(window);
   const std::int32_t we = WindowEnd(window);
   const WageTypeSelection selects(wageType);
+  // The lines before `from` are passed over or processed. A copy goes in
+  // processed, so after one went in the first i + 1 lines are (the ones
+  // before its original, the copy, and the original moved by at most one):
+  // the walk starts again at i, where it would find what a walk from the
+  // first line finds.
+  std::int32_t from = 0;
   for (bool changed = true; changed;) {
     changed = false;
-    for (std::int32_t i = 0; i < lines.Count(); ++i) {
+    for (std::int32_t i = from; i < lines.Count(); ++i) {
       tBewertungsEintrag& line = lines.At(i);
       if (!selects(line) || line.Processed) continue;
       line.Processed = true;
@@ -349,6 +355,7 @@ void CopyOverlap(tBewertungsListe& lines, const tObTimeRange& window, const tLoh
       if (!o.inside) SetLinePositions(copy, o.from, o.to);
       RelabelLine(copy, faktor, accountFactor, account, newWageType);
       lines.Insert(std::move(copy));  // Processed, like its original
+      from = i;
       changed = true;
       break;
     }

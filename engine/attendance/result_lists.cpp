@@ -47,6 +47,33 @@ std::string MakeManStKey(std::uint8_t kind, std::int32_t number) {
   return std::string(1, static_cast<char>(kind)) + PadNumber(number, 10);
 }
 
+tLASummenEintrag* tLASummenListe::FindSum(const WageTypeNumber& wageType) {
+  const WageTypeHandle handle = wageType.Handle();
+  // With duplicates a search answers the first of equal numbers, which the
+  // handle need not name.
+  if (Duplicates() || handle == 0) return FindSum(wageType.View());
+  if (handle < byHandle_.size()) {
+    const KnownSum& known = byHandle_[handle];
+    if (known.sum != nullptr && known.index < Count() && begin()[known.index] == known.sum &&
+        known.sum->WageType == wageType.View()) {
+      return known.sum;
+    }
+  }
+  std::int32_t index = 0;
+  if (!Search(wageType.View(), index)) return nullptr;
+  if (handle >= byHandle_.size()) byHandle_.resize(handle + 1);
+  byHandle_[handle] = KnownSum{At(index), index};
+  return At(index);
+}
+
+void AddWageTypeSum(tLASummenListe& list, const WageTypeNumber& wageType, std::uint8_t flag, std::int32_t minutes) {
+  if (tLASummenEintrag* sum = list.FindSum(wageType)) {
+    sum->Minutes += minutes;
+    return;
+  }
+  AddWageTypeSum(list, wageType.View(), flag, minutes);
+}
+
 void AddWageTypeSum(tLASummenListe& list, std::string_view wageType, std::uint8_t flag, std::int32_t minutes) {
   if (tLASummenEintrag* sum = list.FindSum(wageType)) {
     sum->Minutes += minutes;

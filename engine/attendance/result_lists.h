@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/collections.h"
 #include "common/core/indexed_array.h"
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
+#include "engine/attendance/wage_type_number.h"
 
 namespace kalvex {
 
@@ -99,11 +101,23 @@ class tLASummenListe : public TObSortedCollection<tLASummenEintrag, WageTypeSumK
   tLASummenListe() : TObSortedCollection(60, 10) {}
   // The sum of a wage type; nullptr when there is none.
   tLASummenEintrag* FindSum(std::string_view wageType) const { return Find(wageType); }
+  // The same for a line's number. A number found before answers by its
+  // handle while its sum is still at its place and still that number's:
+  // the sums step adds every line, and a month has few wage types.
+  tLASummenEintrag* FindSum(const WageTypeNumber& wageType);
+
+ private:
+  struct KnownSum {
+    tLASummenEintrag* sum = nullptr;
+    std::int32_t index = -1;
+  };
+  std::vector<KnownSum> byHandle_;
 };
 
 // Adds minutes to the sum of the wage type, or starts a sum with the flag,
 // the minutes and 100 percent.
 void AddWageTypeSum(tLASummenListe& list, std::string_view wageType, std::uint8_t flag, std::int32_t minutes);
+void AddWageTypeSum(tLASummenListe& list, const WageTypeNumber& wageType, std::uint8_t flag, std::int32_t minutes);
 
 // ---- absence-reason sums ----
 

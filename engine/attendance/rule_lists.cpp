@@ -37,6 +37,7 @@ namespace {
 
 struct CalcCaches {
   bool active = false;
+  std::uint64_t generation = 0;  // of the last opening
   std::unique_ptr<tLohnartListe_Cache> wageTypes;
   std::unique_ptr<tTagesregelnListe_Cache> dayRules;
   std::unique_ptr<tWochenregelnListe_Cache> weekRules;
@@ -74,6 +75,7 @@ void OpenCalcCaches() {
   c.dayRules = std::make_unique<tTagesregelnListe_Cache>(300, 100);
   c.weekRules = std::make_unique<tWochenregelnListe_Cache>(200, 100);
   c.shiftPlans = std::make_unique<tSchichtplanListe_Cache>(200, 100);
+  ++c.generation;
   c.active = true;
   // The per-employee rows of the batch, fetched once for its selection.
   OpenRunPrefetch();
@@ -90,6 +92,8 @@ void CloseCalcCaches() {
 }
 
 bool CachesActive() { return Caches().active; }
+
+std::uint64_t CalcCachesGeneration() { return Caches().generation; }
 
 tLohnartListe_Cache* WageTypeCache() { return Caches().wageTypes.get(); }
 

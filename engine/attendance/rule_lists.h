@@ -89,6 +89,13 @@ struct ShiftPlanRules {
   static bool Read(TSchichtPlanAusw& record, std::int32_t nummer);
 };
 
+// Whether the process-wide caches (below) are open; and a number for each
+// opening of them, never 0 and never the same twice in a process, so that
+// what was done once for an open cache may be skipped until they are opened
+// again.
+bool CachesActive();
+std::uint64_t CalcCachesGeneration();
+
 // ---- the lists ----
 
 template <class Rules>
@@ -119,6 +126,19 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
   // handle before answers without a search.
   const Record* Lend(const WageTypeNumber& number)
     requires std::is_same_v<Argument, std::string_view>;
+  // The record a handle was lent for before, while it is still at its
+  // place; nullptr otherwise (Lend then searches). Inline: the line steps
+  // ask for the wage type of every line.
+  const Record* LendKnown(WageTypeHandle handle) const
+    requires std::is_same_v<Argument, std::string_view>
+  {
+    if (handle >= byHandle_.size()) return nullptr;
+    const ByHandle& known = byHandle_[handle];
+    if (known.record == nullptr || known.index >= this->Count() || this->begin()[known.index] != known.record) {
+      return nullptr;
+    }
+    return known.record;
+  }
   // A copy of that record into `record`; false with `record` cleared when
   // there is none.
   bool FindOrLoad(Argument number, Record& record) {
@@ -131,7 +151,17 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
   }
   // Inserts a record the run built itself; false (and the record freed)
   // when the list holds that number already.
-  bool InsertRecord(std::unique_ptr<Record> record) { return this->InsertOrFree(std::move(record)) != nullptr; }
+  bool InsertRecord(std::unique_ptr<Record> record) {
+    ownRecords_ = true;
+    return this->InsertOrFree(std::move(record)) != nullptr;
+  }
+  // Whether every record is a copy of the open process-wide cache's, as it
+  // is still: no record the run built or read itself, no number noted as
+  // missing, the caches not opened again since. Such a list answers every
+  // number as a new list would, only without copying the records again.
+  bool HoldsOnlyCacheCopies() const {
+    return !ownRecords_ && CachesActive() && (copiedFrom_ == 0 || copiedFrom_ == CalcCachesGeneration());
+  }
 
  private:
   using Missing = std::conditional_t<std::is_same_v<Argument, std::string_view>, std::string, std::int32_t>;
@@ -156,6 +186,10 @@ class RuleList : public TObSortedCollection<typename Rules::Record, RuleKeyPolic
     std::int32_t index = -1;
   };
   std::vector<ByHandle> byHandle_;
+  // For HoldsOnlyCacheCopies: the cache generation the copies came from
+  // (0 before the first), and whether the list has records of its own.
+  std::uint64_t copiedFrom_ = 0;
+  bool ownRecords_ = false;
 };
 
 using tLohnartListe_Cache = RuleList<WageTypeRules, false>;
@@ -178,7 +212,6 @@ void OpenCalcCaches();
 // Frees the caches (prefetch, shift plans, week rules, day rules, wage
 // types); nothing when none is open.
 void CloseCalcCaches();
-bool CachesActive();
 
 // The open wage-type cache, nullptr while the caches are closed.
 tLohnartListe_Cache* WageTypeCache();
@@ -223,10 +256,14 @@ const typename Rules::Record* RuleList<Rules, PerRun>::SearchOrRead(Argument num
       if (auto* cache = rule_lists_detail::GlobalCache(static_cast<const Rules*>(nullptr))) {
         const Record* shared = cache->Lend(number);
         if (shared == nullptr) return nullptr;
+        const std::uint64_t generation = CalcCachesGeneration();
+        if (copiedFrom_ != 0 && copiedFrom_ != generation) ownRecords_ = true;
+        copiedFrom_ = generation;
         return Keep(std::make_unique<Record>(*shared));
       }
     }
   }
+  ownRecords_ = true;  // read here, or noted as missing: not the cache's
   if (missing_.find(number) != missing_.end()) return nullptr;
   auto record = std::make_unique<Record>();
   record->Clear();
@@ -246,12 +283,7 @@ const typename Rules::Record* RuleList<Rules, PerRun>::Lend(const WageTypeNumber
 
 template <class Rules, bool PerRun>
 const typename Rules::Record* RuleList<Rules, PerRun>::LendByHandle(WageTypeHandle handle, std::string_view number) {
-  if (handle < byHandle_.size()) {
-    const ByHandle& known = byHandle_[handle];
-    if (known.record != nullptr && known.index < this->Count() && this->At(known.index) == known.record) {
-      return known.record;
-    }
-  }
+  if (const Record* known = LendKnown(handle)) return known;
   const Record* found = SearchOrRead(number);
   if (found == nullptr || handle == 0) return found;
   std::int32_t index = 0;

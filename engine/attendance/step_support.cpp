@@ -20,7 +20,7 @@ const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view num
   return result.WageTypes.Lend(nummer);
 }
 
-const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer) {
+const tLohnart* RunWageTypeByHandle(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer) {
   if (IsBlank(nummer.View())) return nullptr;
   return result.WageTypes.Lend(nummer);
 }

@@ -15,8 +15,16 @@ namespace kalvex {
 // The run's record of the wage type; nullptr for an empty number or one
 // without a row, so that the caller leaves its line out.
 const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view nummer);
-// The same for a line's number, by its handle.
-const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer);
+// The same for a line's number, by its handle. Inline for a number whose
+// record the run lent before: the line steps ask for every line.
+const tLohnart* RunWageTypeByHandle(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer);
+inline const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, const WageTypeNumber& nummer) {
+  // A number starting with a blank may be blank, which has no record.
+  if (!nummer.empty() && nummer.View().front() != ' ') {
+    if (const tLohnart* known = result.WageTypes.LendKnown(nummer.Handle())) return known;
+  }
+  return RunWageTypeByHandle(result, nummer);
+}
 
 // A wage type that a step asks for on each of its days: looked up by
 // RunWageType at its first use and kept for the step's other days. What the

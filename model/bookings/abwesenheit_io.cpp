@@ -71,8 +71,8 @@ std::vector<std::int32_t> CoveringAbsences(std::int32_t mitID, const tObDate& da
 std::int32_t FindAbsenceByDate(std::int32_t mitID, const tObDate& datum, tAbwesenheit& absence, std::int32_t& recNo,
                                Qualifies which, int skip) {
   if (mitID == 0) return -1;
-  tFehlgrund reason;
   if (!abwCacheValid) {
+    tFehlgrund reason;
     const std::vector<std::int32_t> rows = CoveringAbsences(mitID, datum, ModelDatabase(nullptr));
     if (rows.size() < static_cast<std::size_t>(skip) + 1) return -1;
     for (const std::int32_t rowRecNo : rows) {
@@ -89,6 +89,7 @@ std::int32_t FindAbsenceByDate(std::int32_t mitID, const tObDate& datum, tAbwese
     return -1;
   }
   if (abwCacheSpans.empty()) return -1;  // most employees' months: spares the date's value
+  tFehlgrund reason;
   const TDateTime serialDay = datum.GetDateTime();
   std::size_t at = 0;
   for (const tAbwesenheit* entry : *abwCache) {

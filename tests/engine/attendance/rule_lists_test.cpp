@@ -220,6 +220,70 @@ TEST_P(RuleListsTest, AMissingRuleStaysMissingWhileTheCachesAreOpen) {
   CloseCalcCaches();
 }
 
+// A result built again for the next employee keeps the wage types it
+// copied from the caches while they stay open; anything else starts afresh.
+TEST_P(RuleListsTest, AReusedResultKeepsOnlyCopiesOfTheSameOpening) {
+  const tMitarbeiter m = Employee(D(1, 1, 2024), tObDate{});
+  tErgebnis_PZE r;
+  const auto rebuild = [&] { r.Create(testing::Range(D(3, 6, 2024), D(3, 6, 2024)), m); };
+  rebuild();
+  ASSERT_NE(r.WageTypes.Lend("7"), nullptr);
+  rebuild();
+  EXPECT_EQ(r.WageTypes.Count(), 0);  // read by the run itself, caches closed
+
+  OpenCalcCaches();
+  rebuild();
+  ASSERT_NE(r.WageTypes.Lend("7"), nullptr);
+  EXPECT_EQ(r.WageTypes.Lend("4711"), nullptr);
+  rebuild();
+  EXPECT_EQ(r.WageTypes.Count(), 1);
+  ASSERT_NE(r.WageTypes.Lend("7"), nullptr);
+  EXPECT_EQ(r.WageTypes.Lend("7")->Bezeichnung, "alt");
+
+  // The next opening of the caches reads the row again.
+  Exec("UPDATE tbl_lohnart SET Bezeichnung = 'neu' WHERE Nummer = '7'");
+  OpenCalcCaches();
+  rebuild();
+  EXPECT_EQ(r.WageTypes.Count(), 0);
+  ASSERT_NE(r.WageTypes.Lend("7"), nullptr);
+  EXPECT_EQ(r.WageTypes.Lend("7")->Bezeichnung, "neu");
+
+  // A record the run inserted itself belongs to that employee only.
+  auto own = std::make_unique<tLohnart>();
+  own->Nummer = "L1";
+  ASSERT_TRUE(r.WageTypes.InsertRecord(std::move(own)));
+  rebuild();
+  EXPECT_EQ(r.WageTypes.Count(), 0);
+  EXPECT_EQ(r.WageTypes.Lend("L1"), nullptr);
+
+  // So does the list of one that ran while the caches were closed.
+  ASSERT_NE(r.WageTypes.Lend("8"), nullptr);
+  CloseCalcCaches();
+  rebuild();
+  EXPECT_EQ(r.WageTypes.Count(), 0);
+}
+
+// Each opening of the caches gets the internal wage types, also when the
+// opening before had them already.
+TEST_P(RuleListsTest, EveryOpeningOfTheCachesGetsTheInternalWageTypes) {
+  const tMitarbeiter m = Employee(D(1, 1, 2024), tObDate{});
+  tErgebnis_PZE r;
+  r.Create(testing::Range(D(3, 6, 2024), D(3, 6, 2024)), m);
+  for (int opening = 0; opening < 2; ++opening) {
+    OpenCalcCaches();
+    EXPECT_EQ(WageTypeCache()->Count(), 0) << opening;
+    RegisterInternalWageTypes(r);
+    RegisterInternalWageTypes(r);
+    EXPECT_EQ(WageTypeCache()->Count(), 40) << opening;
+    EXPECT_NE(r.WageTypes.Lend(kLA_Anwesenheit), nullptr) << opening;
+  }
+  CloseCalcCaches();
+  tErgebnis_PZE closed;
+  closed.Create(testing::Range(D(3, 6, 2024), D(3, 6, 2024)), m);
+  RegisterInternalWageTypes(closed);
+  EXPECT_EQ(closed.WageTypes.Count(), 40);
+}
+
 KALVEX_INSTANTIATE_DB_TEST(RuleListsTest);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,41 @@ namespace {
 using testing::D;
 using testing::T;
 using Strings = std::vector<std::string>;
+
+// A line's number finds the sum a search by its text finds: after sums were
+// put in front of it, after its sum was taken out and another took its
+// place, and with duplicates, where a search answers the first of them.
+TEST(WageTypeSumList, ALinesNumberFindsWhatASearchFinds) {
+  tLASummenListe list;
+  const WageTypeNumber a("A");
+  const WageTypeNumber b("B");
+  AddWageTypeSum(list, b, 0, 10);
+  AddWageTypeSum(list, b, 0, 5);
+  ASSERT_NE(list.FindSum(b), nullptr);
+  EXPECT_EQ(list.FindSum(b)->Minutes, 15);
+  AddWageTypeSum(list, a, 3, 1);  // in front of B, which moves
+  AddWageTypeSum(list, b, 0, 1);
+  EXPECT_EQ(list.FindSum("A")->Minutes, 1);
+  EXPECT_EQ(list.FindSum("A")->Flag, 3);
+  EXPECT_EQ(list.FindSum("B")->Minutes, 16);
+  EXPECT_EQ(list.FindSum(b), list.FindSum("B"));
+
+  ASSERT_NE(list.DeleteByKey("B"), nullptr);
+  AddWageTypeSum(list, "C", 0, 7);  // may reuse B's place and storage
+  EXPECT_EQ(list.FindSum(b), nullptr);
+  AddWageTypeSum(list, b, 0, 2);
+  EXPECT_EQ(list.FindSum("B")->Minutes, 2);
+  EXPECT_EQ(list.FindSum(b), list.FindSum("B"));
+
+  list.SetDuplicates(true);
+  auto second = std::make_unique<tLASummenEintrag>();
+  second->WageType = "B";
+  second->Minutes = 4;
+  ASSERT_TRUE(list.Insert(std::move(second)));  // a second sum of B, in front
+  EXPECT_EQ(list.FindSum(b), list.FindSum("B"));
+  EXPECT_EQ(list.FindSum(b)->Minutes, 4);
+  EXPECT_EQ(list.Count(), 4);
+}
 
 // Monday 3.6.2024 is index 1, Sunday 9.6. index 7; the slots run from
 // Monday 27.5. (index -6).

@@ -411,8 +411,22 @@ class BatchRows {
   // the row lists grow once rather than by doubling through the chunk.
   BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
             run_prefetch_detail::SliceBuilder& builder, db::Database* db, std::size_t expectedRows)
-      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db),
-        expectedRows_(expectedRows) {}
+      : orderColumns_(orderColumns),
+        employeeColumn_(employeeColumn),
+        builder_(builder),
+        db_(db),
+        expectedRows_(expectedRows),
+        keyValues_(std::move(Spare().keys)),
+        order_(std::move(Spare().order)) {
+    keyValues_.clear();
+    order_.clear();
+  }
+  ~BatchRows() {
+    KeepSpare(Spare().keys, keyValues_);
+    KeepSpare(Spare().order, order_);
+  }
+  BatchRows(const BatchRows&) = delete;
+  BatchRows& operator=(const BatchRows&) = delete;
 
   void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
     if (!begun_) Begin(names);
@@ -420,12 +434,14 @@ class BatchRows {
     const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn_)], 0);
     const std::size_t keysBefore = keyValues_.size();
     for (const std::size_t k : keys_) {
-      const ValueKind kind = row[k].Kind();
+      const Value& v = row[k];
+      const ValueKind kind = v.Kind();
       if (kind == ValueKind::Null || kind == ValueKind::Text) {
         unordered_ = true;
         return;
       }
-      keyValues_.push_back(row[k]);
+      keyValues_.push_back(kind == ValueKind::Integer ? OrderKey{v.AsInt64(), 0, true}
+                                                      : OrderKey{0, v.AsDouble(), false});
     }
     if (!builder_.Add(row)) {
       keyValues_.resize(keysBefore);
@@ -462,11 +478,8 @@ class BatchRows {
   // The rows by employee in the order of the employee's statement.
   const std::vector<std::pair<std::int32_t, std::uint32_t>>& Order() {
     const std::size_t n = keys_.size();
-    const auto compare = [](const Value& a, const Value& b) {
-      if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
-        const std::int64_t x = a.AsInt64(), y = b.AsInt64();
-        return x < y ? -1 : (y < x ? 1 : 0);
-      }
+    const auto compare = [](const OrderKey& a, const OrderKey& b) {
+      if (a.integer && b.integer) return a.i < b.i ? -1 : (b.i < a.i ? 1 : 0);
       const double x = a.AsDouble(), y = b.AsDouble();
       return x < y ? -1 : (y < x ? 1 : 0);
     };
@@ -491,9 +504,39 @@ class BatchRows {
   bool begun_ = false;
   bool unordered_ = false;
   int mitColumn_ = -1;
-  std::vector<std::size_t> keys_;  // positions of the order columns
-  std::vector<Value> keyValues_;   // the keys of the rows taken, row after row
-  std::vector<std::pair<std::int32_t, std::uint32_t>> order_;  // employee and payload number
+  // A row's order key as a plain number: compared as the engine's numbers
+  // are, integers exactly, anything else as a double. A database value each
+  // (48 bytes) made about 3 MB per chunk of bookings.
+  struct OrderKey {
+    std::int64_t i = 0;
+    double d = 0;
+    bool integer = false;
+    double AsDouble() const { return integer ? static_cast<double>(i) : d; }
+  };
+  using OrderList = std::vector<std::pair<std::int32_t, std::uint32_t>>;
+
+  // The key and order lists a thread keeps from one chunk's read for the
+  // next: allocated afresh each time, they were met page by page again.
+  struct SpareLists {
+    std::vector<OrderKey> keys;
+    OrderList order;
+  };
+  static SpareLists& Spare() {
+    static thread_local SpareLists spare;
+    return spare;
+  }
+  template <class T>
+  static void KeepSpare(std::vector<T>& spare, std::vector<T>& used) {
+    if (used.capacity() > spare.capacity() &&
+        used.capacity() * sizeof(T) <= run_prefetch_detail::kMostSpareRecordBytes) {
+      used.clear();
+      spare = std::move(used);
+    }
+  }
+
+  std::vector<std::size_t> keys_;    // positions of the order columns
+  std::vector<OrderKey> keyValues_;  // the keys of the rows taken, row after row
+  OrderList order_;                  // employee and payload number
 };
 
 std::string WithChunk(const std::string& text, const std::string& test) {

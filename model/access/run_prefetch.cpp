@@ -213,6 +213,7 @@ struct Prefetch {
   db::ConnectionParams chunkAsksOn, lastChunkAsksOn;
   std::size_t lastChunkAsksChunkSize = 0;
   std::size_t rememberedPostedFor = kNoChunk;
+  bool firstChunkSent = false;  // FetchFirstChunkTogether
 };
 
 // Per thread, like the absence and exception caches: only the thread that
@@ -922,10 +923,10 @@ void PostRememberedChunkReads(Prefetch& p);
 
 // Notes a read p's chunk read in place though the run reads ahead (no
 // chunk before asked it, or the reader could not read it), or took from the
-// reader only because the last run had noted it: the first chunk's are read
-// on the run's thread anyway.
+// reader only because the last run had noted it; in the first chunk the
+// batches (FetchFirstChunkTogether).
 void RememberChunkAsk(Prefetch& p, ChunkAsk ask) {
-  if (!p.readerSelection || p.chunk == 0 || p.chunk == kNoChunk) return;
+  if (!p.readerSelection || p.chunk == kNoChunk || (p.chunk == 0 && !ask.builder)) return;
   if (p.chunkAsks.empty()) p.chunkAsksOn = p.db->Conn().Params();
   p.chunkAsks.push_back(std::move(ask));
 }
@@ -991,6 +992,83 @@ void PostRememberedChunkReads(Prefetch& p) {
     ReadRecNoAhead(p, ask.sql);
     if (const auto job = p.nextRecNoJobs.find(ask.sql); job != p.nextRecNoJobs.end()) job->second->remembered = true;
   }
+}
+
+// The first chunk's first batch read: the run's thread reads it in place,
+// and on PostgreSQL sends with it the first chunk's other batch reads the
+// thread's last run asked, in one pipeline (the server computes the next
+// while one's rows are decoded, and the run's thread does not wait for a
+// round trip at each read). Those are kept as the chunk's batches, as if
+// asked, and read ahead for the next chunk; one that fails, or whose rows
+// cannot be split or ordered here, is left to its ask. An error of the
+// asked read is thrown as FetchBatch throws it.
+Fetched FetchFirstChunkTogether(Prefetch& p, const std::string& key, const BatchStatement& statement,
+                                const std::vector<std::pair<std::string, Value>>& params,
+                                std::string_view employeeColumn, SliceBuilder& builder,
+                                std::unique_ptr<EmployeeSlices>& slices) {
+  struct Other {
+    const ChunkAsk* ask;
+    std::string key;
+    const BatchStatement* statement;
+    std::unique_ptr<SliceBuilder> builder;
+  };
+  std::vector<Other> others;
+  if (!p.firstChunkSent && !p.lastChunkAsks.empty() && p.lastChunkAsksChunkSize == p.chunkSize &&
+      p.db->GetEngine() == db::Engine::PostgreSQL && !p.db->InTransaction() &&
+      run_prefetch_detail::SameDatabase(p.lastChunkAsksOn, p.db->Conn().Params())) {
+    for (const ChunkAsk& ask : p.lastChunkAsks) {
+      if (ask.chunk != 0 || !ask.builder) continue;
+      auto known = p.batchTexts.find(ask.sql);
+      if (known == p.batchTexts.end()) {
+        known = p.batchTexts.emplace(ask.sql, ask.statement).first;
+        known->second.keyName = std::to_string(++p.lastBatchStatementId);
+      }
+      if (known->second.text.empty()) continue;
+      std::string otherKey;
+      KeyOf(otherKey, ask.kind, known->second.keyName, ask.params, {});
+      if (otherKey == key || p.batches.count(otherKey) != 0) continue;
+      others.push_back({&ask, std::move(otherKey), &known->second, ask.builder->Another()});
+    }
+  }
+  p.firstChunkSent = true;
+  if (others.empty()) return FetchBatch(p, statement, params, employeeColumn, builder, slices);
+  // The reader starts on the next chunk while these are read, as it would
+  // at each ask.
+  ReadBatchAhead(p, key, statement, params, employeeColumn, builder);
+  for (const Other& other : others) {
+    ReadBatchAhead(p, other.key, *other.statement, other.ask->params, other.ask->employeeColumn, *other.builder);
+  }
+  std::vector<std::unique_ptr<BatchRead>> reads;
+  reads.push_back(std::make_unique<BatchRead>(p, statement, params, employeeColumn, builder));
+  for (Other& other : others) {
+    reads.push_back(
+        std::make_unique<BatchRead>(p, *other.statement, other.ask->params, other.ask->employeeColumn, *other.builder));
+  }
+  std::vector<BatchRead*> sent;
+  for (const auto& read : reads) sent.push_back(read.get());
+  SendTogether(p, sent);
+  reads.front()->Open();
+  const Fetched fetched = reads.front()->Finish(slices);
+  const auto [first, last] = ChunkBounds(p, p.chunk);
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    Other& other = others[k];
+    std::unique_ptr<EmployeeSlices> own;
+    try {
+      reads[k + 1]->Open();
+      if (reads[k + 1]->Finish(own) != Fetched::Rows) continue;
+    } catch (const db::DbError&) {
+      continue;
+    }
+    Batch batch;
+    batch.slices = std::move(own);
+    batch.handedOver.assign(last - first, false);
+    p.batches.emplace(other.key, std::move(batch));
+    ++p.batchCounts[other.ask->kind + '\x1e' + other.statement->text];
+    ChunkAsk ask = *other.ask;
+    ask.statement = *other.statement;
+    RememberChunkAsk(p, std::move(ask));
+  }
+  return fetched;
 }
 
 void BatchJob::Run(db::Database& reader) {
@@ -1083,6 +1161,7 @@ void CloseRunPrefetch() {
   }
   p.chunkAsks.clear();
   p.rememberedPostedFor = kNoChunk;
+  p.firstChunkSent = false;
   p.readerSelection.reset();
   p.heldSelection.reset();
   p.heldBatchJobs.clear();
@@ -1189,7 +1268,8 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     if (!slices) {
       Fetched fetched = Fetched::Rows;
       try {
-        fetched = FetchBatch(p, statement, params, employeeColumn, builder, slices);
+        fetched = p.chunk == 0 ? FetchFirstChunkTogether(p, key, statement, params, employeeColumn, builder, slices)
+                               : FetchBatch(p, statement, params, employeeColumn, builder, slices);
       } catch (const db::DbError&) {
         // The employee's own statement decides: it fails as it would have, or
         // answers where only the batch could not run.
@@ -1213,11 +1293,12 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     // The first batch of a statement in a chunk is read for the next chunk
     // too; a second one (another date range, asked by few) is not.
     if (count == 1) {
-      if (remember) {
-        RememberChunkAsk(p, {p.chunk, q.SQL(), std::string(kindName), statement, params, std::string(employeeColumn),
-                             builder.Another()});
-      }
+      ChunkAsk ask{p.chunk, q.SQL(), std::string(kindName), statement, params, std::string(employeeColumn), nullptr};
       ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
+      if (remember) {
+        ask.builder = builder.Another();
+        RememberChunkAsk(p, std::move(ask));
+      }
     }
     Batch batch;
     batch.slices = std::move(slices);

@@ -348,6 +348,42 @@ TEST_P(RunPrefetchPartsTest, ALaterRunReadsAheadWhatTheRunBeforeAskedFirstInALat
   EXPECT_EQ(taken[2], taken[1]);
 }
 
+// On PostgreSQL a run's first chunk sends the reads the run before asked in
+// it together with its first read. The answers are the employees' own,
+// and a read that fails now (its table dropped since) is met at each
+// employee's ask, as without it, while the others answer.
+TEST_P(RunPrefetchPartsTest, TheFirstChunksReadsTheRunBeforeAskedGiveTheEmployeesOwnAnswers) {
+  Data().ExecSQL("CREATE TABLE extra (RecNo INTEGER PRIMARY KEY, MitID INTEGER, Wert VARCHAR(20))");
+  Data().ExecSQL("INSERT INTO extra (RecNo, MitID, Wert) SELECT RecNo, 41 - MitID, Wert FROM teile");
+  const std::vector<std::string> reads = {
+      "SELECT RecNo, MitID, Tag FROM teile WHERE MitID = :MitID ORDER BY RecNo",
+      "SELECT RecNo, MitID, Wert FROM extra WHERE MitID = :MitID ORDER BY Wert DESC",
+      kRead,
+  };
+  const auto readAll = [&] {
+    std::vector<std::string> read;
+    for (const int m : order_) {
+      for (const std::string& sql : reads) read.push_back(ReadOne(sql, m, 0));
+    }
+    return read;
+  };
+  const std::vector<std::string> own = readAll();
+  run_prefetch_detail::ForgetLastRun();
+  SetRunPrefetchChunkSize(7);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
+  for (int run = 0; run < 2; ++run) {
+    OpenRunPrefetch();
+    EXPECT_EQ(readAll(), own) << "run " << run;
+    CloseRunPrefetch();
+  }
+  Data().ExecSQL("DROP TABLE extra");
+  const std::vector<std::string> ownNow = readAll();
+  EXPECT_EQ(std::count(ownNow.begin(), ownNow.end(), "error"), static_cast<std::ptrdiff_t>(order_.size()));
+  OpenRunPrefetch();
+  EXPECT_EQ(readAll(), ownNow);
+  CloseRunPrefetch();
+}
+
 // Master reads (whole tables by a key column, look-ups by their
 // parameters) a run asked: on PostgreSQL the next run sends them together at
 // its first master read, so its later asks send nothing. Every answer is

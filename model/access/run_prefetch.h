@@ -28,7 +28,10 @@
 // the run first asks in a later chunk (a close's child rows, which the first
 // employee with a close asks) is read in place there; the thread's next run
 // with the same database and chunk size reads it ahead for that chunk with
-// the chunk's other reads. What the reader
+// the chunk's other reads; on PostgreSQL it also sends the first chunk's
+// reads the run before asked together with its first one, where each
+// would cost the run's thread a round trip as the first employee asks it.
+// What the reader
 // decodes on its way (an account's number by its RecNo) it reads on its own
 // connection, through a prefetch of its own for the same chunk. A statement
 // that names a temporary table ("#..."), which the other connection cannot

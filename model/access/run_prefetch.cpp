@@ -108,11 +108,12 @@ struct RowsSeen {
   std::size_t employees = 0;
 };
 
-// A chunk's read a run read in place in a chunk after the first, where no
-// chunk before had asked it: a batch statement, or rows by RecNo (no
-// builder). The thread's next run on
-// the same database reads it ahead for that chunk with the chunk's other
-// reads (PostRememberedChunkReads).
+// A chunk's read that a run which reads ahead asked: in the first chunk a
+// batch statement, which the thread's next run on the same database sends
+// with the first one it asks (FetchFirstChunkTogether); in a later chunk a
+// batch statement or rows by RecNo (no builder) read in place there, where
+// no chunk before had asked it, which the next run reads ahead for that
+// chunk with the chunk's other reads (PostRememberedChunkReads).
 struct ChunkAsk {
   std::size_t chunk = 0;
   std::string sql;  // the employee's statement, or the RecNo look-up's
@@ -206,14 +207,15 @@ struct Prefetch {
   std::shared_ptr<const ReaderSelection> heldSelection;
   std::unordered_map<std::string, std::shared_ptr<BatchJob>> heldBatchJobs, nextBatchJobs;
   std::unordered_map<std::string, std::shared_ptr<RecNoJob>> heldRecNoJobs, nextRecNoJobs;
-  // The reads this run read in place in a chunk after the first, and those of
-  // the thread's last run that read ahead, with its database and chunk size
-  // (kept across Close); the chunk whose remembered reads were posted.
+  // The chunks' reads this run noted (ChunkAsk), and those of the thread's
+  // last run that read ahead, with its database and chunk size (kept
+  // across Close); the chunk whose remembered reads were posted; whether
+  // the first chunk's were sent.
   std::vector<ChunkAsk> chunkAsks, lastChunkAsks;
   db::ConnectionParams chunkAsksOn, lastChunkAsksOn;
   std::size_t lastChunkAsksChunkSize = 0;
   std::size_t rememberedPostedFor = kNoChunk;
-  bool firstChunkSent = false;  // FetchFirstChunkTogether
+  bool firstChunkSent = false;
 };
 
 // Per thread, like the absence and exception caches: only the thread that

@@ -81,14 +81,47 @@ struct RowsByRecNo {
 // rows in the order of the statement it answers.
 struct MasterRows {
   bool failed = false;  // the table's statement could not run: each ask reads the database
+  bool asked = false;   // by this run (it may have been read because the last run asked it)
   std::vector<std::string> names;
   std::unordered_map<std::int64_t, std::vector<std::vector<Value>>> byKey;
+};
+
+// A master look-up's answer (OpenMasterLookup).
+struct MasterLookup {
+  db::ResultSet rows;
+  bool asked = false;  // as MasterRows::asked
+};
+
+// A master read a run asked: a table read whole by a key column
+// (OpenMasterRowsByKey), or a look-up with its parameters
+// (OpenMasterLookup). The next run on the thread and database sends those
+// the last run asked together at its first master read (SendRememberedMasterReads).
+struct MasterRead {
+  std::string sql;                                    // the ask's text
+  std::string keyColumn;                              // empty: a look-up
+  std::vector<std::pair<std::string, Value>> params;  // a look-up's
 };
 
 // The rows a batch statement gave for how many employees.
 struct RowsSeen {
   std::size_t rows = 0;
   std::size_t employees = 0;
+};
+
+// A chunk's read that a run which reads ahead asked: in the first chunk a
+// batch statement, which the thread's next run on the same database sends
+// with the first one it asks (FetchFirstChunkTogether); in a later chunk a
+// batch statement or rows by RecNo (no builder) read in place there, where
+// no chunk before had asked it, which the next run reads ahead for that
+// chunk with the chunk's other reads (PostRememberedChunkReads).
+struct ChunkAsk {
+  std::size_t chunk = 0;
+  std::string sql;  // the employee's statement, or the RecNo look-up's
+  std::string kind;
+  BatchStatement statement;
+  std::vector<std::pair<std::string, Value>> params;
+  std::string employeeColumn;
+  std::shared_ptr<const SliceBuilder> builder;  // its kind of builder; empty: rows by RecNo
 };
 
 struct Prefetch;
@@ -113,6 +146,7 @@ class BatchJob final : public ReadAheadJob {
   // The outcome: the slices, or nothing when the batch could not be split
   // or ordered here (the run then fetches in place and finds out itself).
   std::unique_ptr<EmployeeSlices> slices;
+  bool remembered = false;  // posted because the last run read it in place (PostRememberedChunkReads)
 
   void Run(db::Database& reader) override;
   // The batches of one chunk queued together go together: their
@@ -129,6 +163,7 @@ class RecNoJob final : public ReadAheadJob {
   std::size_t chunk = 0;
   std::string sql;
   std::shared_ptr<const RowsByRecNo> rows;
+  bool remembered = false;  // as BatchJob's
 
   void Run(db::Database& reader) override;
 };
@@ -143,8 +178,14 @@ struct Prefetch {
   std::size_t chunk = kNoChunk;                            // the chunk whose batches are held
   std::map<std::string, Batch, std::less<>> batches;       // by kind, statement and parameters
   std::unordered_map<std::string, int> batchCounts;        // by kind and batch statement
-  std::map<std::string, db::ResultSet, std::less<>> lookups;  // by statement and parameters
-  std::unordered_map<std::string, MasterRows> masterRows;      // by the key's statement
+  std::map<std::string, MasterLookup, std::less<>> lookups;  // by statement and parameters
+  std::unordered_map<std::string, MasterRows> masterRows;    // by the key's statement
+  // The master reads this run asked, in their order, and those of the
+  // thread's last run with the database it ran on (kept across Close);
+  // whether this run sent the last run's.
+  std::vector<MasterRead> masterReads, lastMasterReads;
+  db::ConnectionParams masterReadsOn, lastMasterReadsOn;
+  bool lastMasterReadsSent = false;
   std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
   std::string key;                                          // the buffer of the key asked for
   std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
@@ -166,6 +207,15 @@ struct Prefetch {
   std::shared_ptr<const ReaderSelection> heldSelection;
   std::unordered_map<std::string, std::shared_ptr<BatchJob>> heldBatchJobs, nextBatchJobs;
   std::unordered_map<std::string, std::shared_ptr<RecNoJob>> heldRecNoJobs, nextRecNoJobs;
+  // The chunks' reads this run noted (ChunkAsk), and those of the thread's
+  // last run that read ahead, with its database and chunk size (kept
+  // across Close); the chunk whose remembered reads were posted; whether
+  // the first chunk's were sent.
+  std::vector<ChunkAsk> chunkAsks, lastChunkAsks;
+  db::ConnectionParams chunkAsksOn, lastChunkAsksOn;
+  std::size_t lastChunkAsksChunkSize = 0;
+  std::size_t rememberedPostedFor = kNoChunk;
+  bool firstChunkSent = false;
 };
 
 // Per thread, like the absence and exception caches: only the thread that
@@ -198,12 +248,13 @@ void AppendParam(std::string& key, const Value& v) {
 
 // The text and the parameters (name, kind and value each) as one key,
 // written into `key`, which keeps its buffer from one call to the next.
-void KeyOf(std::string& key, std::string_view prefix, std::string_view sql, const db::Query& q,
+template <class Params>
+void KeyOf(std::string& key, std::string_view prefix, std::string_view sql, const Params& params,
            std::string_view skip) {
   key.assign(prefix);
   if (!prefix.empty()) key += '\x1e';
   key += sql;
-  for (const auto& [name, value] : q.Params()) {
+  for (const auto& [name, value] : params) {
     if (name == skip) continue;
     key += '\x1f';
     key += name;
@@ -363,8 +414,22 @@ class BatchRows {
   // the row lists grow once rather than by doubling through the chunk.
   BatchRows(const std::vector<std::string>& orderColumns, std::string_view employeeColumn,
             run_prefetch_detail::SliceBuilder& builder, db::Database* db, std::size_t expectedRows)
-      : orderColumns_(orderColumns), employeeColumn_(employeeColumn), builder_(builder), db_(db),
-        expectedRows_(expectedRows) {}
+      : orderColumns_(orderColumns),
+        employeeColumn_(employeeColumn),
+        builder_(builder),
+        db_(db),
+        expectedRows_(expectedRows),
+        keyValues_(std::move(Spare().keys)),
+        order_(std::move(Spare().order)) {
+    keyValues_.clear();
+    order_.clear();
+  }
+  ~BatchRows() {
+    KeepSpare(Spare().keys, keyValues_);
+    KeepSpare(Spare().order, order_);
+  }
+  BatchRows(const BatchRows&) = delete;
+  BatchRows& operator=(const BatchRows&) = delete;
 
   void Add(const std::vector<std::string>& names, std::vector<Value>& row) {
     if (!begun_) Begin(names);
@@ -372,12 +437,14 @@ class BatchRows {
     const std::int32_t owner = VarAsIntDef(row[static_cast<std::size_t>(mitColumn_)], 0);
     const std::size_t keysBefore = keyValues_.size();
     for (const std::size_t k : keys_) {
-      const ValueKind kind = row[k].Kind();
+      const Value& v = row[k];
+      const ValueKind kind = v.Kind();
       if (kind == ValueKind::Null || kind == ValueKind::Text) {
         unordered_ = true;
         return;
       }
-      keyValues_.push_back(row[k]);
+      keyValues_.push_back(kind == ValueKind::Integer ? OrderKey{v.AsInt64(), 0, true}
+                                                      : OrderKey{0, v.AsDouble(), false});
     }
     if (!builder_.Add(row)) {
       keyValues_.resize(keysBefore);
@@ -414,11 +481,8 @@ class BatchRows {
   // The rows by employee in the order of the employee's statement.
   const std::vector<std::pair<std::int32_t, std::uint32_t>>& Order() {
     const std::size_t n = keys_.size();
-    const auto compare = [](const Value& a, const Value& b) {
-      if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
-        const std::int64_t x = a.AsInt64(), y = b.AsInt64();
-        return x < y ? -1 : (y < x ? 1 : 0);
-      }
+    const auto compare = [](const OrderKey& a, const OrderKey& b) {
+      if (a.integer && b.integer) return a.i < b.i ? -1 : (b.i < a.i ? 1 : 0);
       const double x = a.AsDouble(), y = b.AsDouble();
       return x < y ? -1 : (y < x ? 1 : 0);
     };
@@ -443,9 +507,39 @@ class BatchRows {
   bool begun_ = false;
   bool unordered_ = false;
   int mitColumn_ = -1;
-  std::vector<std::size_t> keys_;  // positions of the order columns
-  std::vector<Value> keyValues_;   // the keys of the rows taken, row after row
-  std::vector<std::pair<std::int32_t, std::uint32_t>> order_;  // employee and payload number
+  // A row's order key as a plain number: compared as the engine's numbers
+  // are, integers exactly, anything else as a double. A database value each
+  // (48 bytes) made about 3 MB per chunk of bookings.
+  struct OrderKey {
+    std::int64_t i = 0;
+    double d = 0;
+    bool integer = false;
+    double AsDouble() const { return integer ? static_cast<double>(i) : d; }
+  };
+  using OrderList = std::vector<std::pair<std::int32_t, std::uint32_t>>;
+
+  // The key and order lists a thread keeps from one chunk's read for the
+  // next: allocated afresh each time, they were met page by page again.
+  struct SpareLists {
+    std::vector<OrderKey> keys;
+    OrderList order;
+  };
+  static SpareLists& Spare() {
+    static thread_local SpareLists spare;
+    return spare;
+  }
+  template <class T>
+  static void KeepSpare(std::vector<T>& spare, std::vector<T>& used) {
+    if (used.capacity() > spare.capacity() &&
+        used.capacity() * sizeof(T) <= run_prefetch_detail::kMostSpareRecordBytes) {
+      used.clear();
+      spare = std::move(used);
+    }
+  }
+
+  std::vector<std::size_t> keys_;    // positions of the order columns
+  std::vector<OrderKey> keyValues_;  // the keys of the rows taken, row after row
+  OrderList order_;                  // employee and payload number
 };
 
 std::string WithChunk(const std::string& text, const std::string& test) {
@@ -827,6 +921,18 @@ std::shared_ptr<Job> TakeReadAhead(Prefetch& p, std::unordered_map<std::string, 
   return job;
 }
 
+void PostRememberedChunkReads(Prefetch& p);
+
+// Notes a read p's chunk read in place though the run reads ahead (no
+// chunk before asked it, or the reader could not read it), or took from the
+// reader only because the last run had noted it; in the first chunk the
+// batches (FetchFirstChunkTogether).
+void RememberChunkAsk(Prefetch& p, ChunkAsk ask) {
+  if (!p.readerSelection || p.chunk == kNoChunk || (p.chunk == 0 && !ask.builder)) return;
+  if (p.chunkAsks.empty()) p.chunkAsksOn = p.db->Conn().Params();
+  p.chunkAsks.push_back(std::move(ask));
+}
+
 void ReadBatchAhead(Prefetch& p, const std::string& key, const BatchStatement& statement,
                     std::vector<std::pair<std::string, Value>> params, std::string_view employeeColumn,
                     const SliceBuilder& builder) {
@@ -840,6 +946,7 @@ void ReadBatchAhead(Prefetch& p, const std::string& key, const BatchStatement& s
   job->builder = builder.Another();
   p.nextBatchJobs.emplace(key, job);
   p.reader->Post(std::move(job));
+  PostRememberedChunkReads(p);
 }
 
 void ReadRecNoAhead(Prefetch& p, const std::string& sql) {
@@ -850,6 +957,120 @@ void ReadRecNoAhead(Prefetch& p, const std::string& sql) {
   job->sql = sql;
   p.nextRecNoJobs.emplace(sql, job);
   p.reader->Post(std::move(job));
+  PostRememberedChunkReads(p);
+}
+
+// With the first read posted for the chunk after p's: the reads the
+// thread's last run asked first in that chunk (a close's child rows, which
+// the first closes in the selection ask), posted too, so that the chunk's
+// reads go together and none is read on the run's thread when the chunk
+// asks it, where the chunk before never asked it. A remembered read this
+// run does not ask is dropped with its chunk.
+void PostRememberedChunkReads(Prefetch& p) {
+  const std::size_t next = p.chunk + 1;
+  if (p.rememberedPostedFor == next) return;
+  p.rememberedPostedFor = next;
+  if (p.lastChunkAsks.empty() || p.lastChunkAsksChunkSize != p.chunkSize ||
+      !run_prefetch_detail::SameDatabase(p.lastChunkAsksOn, p.db->Conn().Params())) {
+    return;
+  }
+  // The batches first: a read by RecNo does not join them.
+  for (const ChunkAsk& ask : p.lastChunkAsks) {
+    if (ask.chunk != next || !ask.builder) continue;
+    auto known = p.batchTexts.find(ask.sql);
+    if (known == p.batchTexts.end()) {
+      known = p.batchTexts.emplace(ask.sql, ask.statement).first;
+      known->second.keyName = std::to_string(++p.lastBatchStatementId);
+    }
+    if (known->second.text.empty()) continue;
+    std::string key;
+    KeyOf(key, ask.kind, known->second.keyName, ask.params, {});
+    if (p.nextBatchJobs.count(key) != 0) continue;
+    ReadBatchAhead(p, key, known->second, ask.params, ask.employeeColumn, *ask.builder);
+    if (const auto job = p.nextBatchJobs.find(key); job != p.nextBatchJobs.end()) job->second->remembered = true;
+  }
+  for (const ChunkAsk& ask : p.lastChunkAsks) {
+    if (ask.chunk != next || ask.builder || p.nextRecNoJobs.count(ask.sql) != 0) continue;
+    ReadRecNoAhead(p, ask.sql);
+    if (const auto job = p.nextRecNoJobs.find(ask.sql); job != p.nextRecNoJobs.end()) job->second->remembered = true;
+  }
+}
+
+// The first chunk's first batch read: the run's thread reads it in place,
+// and on PostgreSQL sends with it the first chunk's other batch reads the
+// thread's last run asked, in one pipeline (the server computes the next
+// while one's rows are decoded, and the run's thread does not wait for a
+// round trip at each read). Those are kept as the chunk's batches, as if
+// asked, and read ahead for the next chunk; one that fails, or whose rows
+// cannot be split or ordered here, is left to its ask. An error of the
+// asked read is thrown as FetchBatch throws it.
+Fetched FetchFirstChunkTogether(Prefetch& p, const std::string& key, const BatchStatement& statement,
+                                const std::vector<std::pair<std::string, Value>>& params,
+                                std::string_view employeeColumn, SliceBuilder& builder,
+                                std::unique_ptr<EmployeeSlices>& slices) {
+  struct Other {
+    const ChunkAsk* ask;
+    std::string key;
+    const BatchStatement* statement;
+    std::unique_ptr<SliceBuilder> builder;
+  };
+  std::vector<Other> others;
+  if (!p.firstChunkSent && !p.lastChunkAsks.empty() && p.lastChunkAsksChunkSize == p.chunkSize &&
+      p.db->GetEngine() == db::Engine::PostgreSQL && !p.db->InTransaction() &&
+      run_prefetch_detail::SameDatabase(p.lastChunkAsksOn, p.db->Conn().Params())) {
+    for (const ChunkAsk& ask : p.lastChunkAsks) {
+      if (ask.chunk != 0 || !ask.builder) continue;
+      auto known = p.batchTexts.find(ask.sql);
+      if (known == p.batchTexts.end()) {
+        known = p.batchTexts.emplace(ask.sql, ask.statement).first;
+        known->second.keyName = std::to_string(++p.lastBatchStatementId);
+      }
+      if (known->second.text.empty()) continue;
+      std::string otherKey;
+      KeyOf(otherKey, ask.kind, known->second.keyName, ask.params, {});
+      if (otherKey == key || p.batches.count(otherKey) != 0) continue;
+      others.push_back({&ask, std::move(otherKey), &known->second, ask.builder->Another()});
+    }
+  }
+  p.firstChunkSent = true;
+  if (others.empty()) return FetchBatch(p, statement, params, employeeColumn, builder, slices);
+  // The reader starts on the next chunk while these are read, as it would
+  // at each ask.
+  ReadBatchAhead(p, key, statement, params, employeeColumn, builder);
+  for (const Other& other : others) {
+    ReadBatchAhead(p, other.key, *other.statement, other.ask->params, other.ask->employeeColumn, *other.builder);
+  }
+  std::vector<std::unique_ptr<BatchRead>> reads;
+  reads.push_back(std::make_unique<BatchRead>(p, statement, params, employeeColumn, builder));
+  for (Other& other : others) {
+    reads.push_back(
+        std::make_unique<BatchRead>(p, *other.statement, other.ask->params, other.ask->employeeColumn, *other.builder));
+  }
+  std::vector<BatchRead*> sent;
+  for (const auto& read : reads) sent.push_back(read.get());
+  SendTogether(p, sent);
+  reads.front()->Open();
+  const Fetched fetched = reads.front()->Finish(slices);
+  const auto [first, last] = ChunkBounds(p, p.chunk);
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    Other& other = others[k];
+    std::unique_ptr<EmployeeSlices> own;
+    try {
+      reads[k + 1]->Open();
+      if (reads[k + 1]->Finish(own) != Fetched::Rows) continue;
+    } catch (const db::DbError&) {
+      continue;
+    }
+    Batch batch;
+    batch.slices = std::move(own);
+    batch.handedOver.assign(last - first, false);
+    p.batches.emplace(other.key, std::move(batch));
+    ++p.batchCounts[other.ask->kind + '\x1e' + other.statement->text];
+    ChunkAsk ask = *other.ask;
+    ask.statement = *other.statement;
+    RememberChunkAsk(p, std::move(ask));
+  }
+  return fetched;
 }
 
 void BatchJob::Run(db::Database& reader) {
@@ -935,6 +1156,14 @@ void CloseRunPrefetch() {
   } else {
     p.reader.reset();  // drops what it has not started and waits for the rest
   }
+  if (p.readerSelection) {
+    p.lastChunkAsks = std::move(p.chunkAsks);
+    p.lastChunkAsksOn = p.chunkAsksOn;
+    p.lastChunkAsksChunkSize = p.chunkSize;
+  }
+  p.chunkAsks.clear();
+  p.rememberedPostedFor = kNoChunk;
+  p.firstChunkSent = false;
   p.readerSelection.reset();
   p.heldSelection.reset();
   p.heldBatchJobs.clear();
@@ -953,6 +1182,12 @@ void CloseRunPrefetch() {
   p.lookups.clear();
   p.masterRows.clear();
   p.rowsByRecNo.clear();
+  if (!p.masterReads.empty()) {
+    p.lastMasterReads = std::move(p.masterReads);
+    p.lastMasterReadsOn = p.masterReadsOn;
+  }
+  p.masterReads.clear();
+  p.lastMasterReadsSent = false;
 }
 
 bool RunPrefetchActive() { return State().active; }
@@ -972,6 +1207,12 @@ void SetReadAheadHook(std::function<void(db::Database&, std::size_t)> hook) { Re
 void SetReaderIdleClose(std::chrono::milliseconds idle) { ReaderIdleCloseMs() = idle.count(); }
 
 void SetRowsPerPart(std::size_t rows) { RowsPerPart() = rows == 0 ? kRowsPerPart : rows; }
+
+void ForgetLastRun() {
+  Prefetch& p = State();
+  p.lastMasterReads.clear();
+  p.lastChunkAsks.clear();
+}
 
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {
@@ -998,7 +1239,7 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
   const BatchStatement& statement = known->second;
   EnterChunk(p, ChunkOf(p, place->second));
   const std::string_view kindName = kind.name();
-  KeyOf(p.key, kindName, statement.keyName, q, "mitid");
+  KeyOf(p.key, kindName, statement.keyName, q.Params(), "mitid");
   auto it = p.batches.find(p.key);
   if (it == p.batches.end()) {
     const std::string key = p.key;
@@ -1010,7 +1251,9 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     }
     std::vector<std::pair<std::string, Value>> params = BatchParams(q);
     std::unique_ptr<EmployeeSlices> slices;
+    bool remember = false;  // for the next run (RememberChunkAsk)
     if (const auto job = TakeReadAhead(p, p.heldBatchJobs, key)) {
+      remember = job->remembered;
       if (job->error) {
         try {
           std::rethrow_exception(job->error);
@@ -1023,10 +1266,12 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
       }
       slices = std::move(job->slices);
     }
+    remember = remember || !slices;
     if (!slices) {
       Fetched fetched = Fetched::Rows;
       try {
-        fetched = FetchBatch(p, statement, params, employeeColumn, builder, slices);
+        fetched = p.chunk == 0 ? FetchFirstChunkTogether(p, key, statement, params, employeeColumn, builder, slices)
+                               : FetchBatch(p, statement, params, employeeColumn, builder, slices);
       } catch (const db::DbError&) {
         // The employee's own statement decides: it fails as it would have, or
         // answers where only the batch could not run.
@@ -1049,7 +1294,14 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     }
     // The first batch of a statement in a chunk is read for the next chunk
     // too; a second one (another date range, asked by few) is not.
-    if (count == 1) ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
+    if (count == 1) {
+      ChunkAsk ask{p.chunk, q.SQL(), std::string(kindName), statement, params, std::string(employeeColumn), nullptr};
+      ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
+      if (remember) {
+        ask.builder = builder.Another();
+        RememberChunkAsk(p, std::move(ask));
+      }
+    }
     Batch batch;
     batch.slices = std::move(slices);
     const auto [first, last] = ChunkBounds(p, p.chunk);
@@ -1115,22 +1367,6 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employee
   q.OpenOn(std::move(rows));
 }
 
-void OpenMasterLookup(db::Query& q) {
-  Prefetch& p = State();
-  if (!p.active || q.GetDatabase() != p.db) {
-    q.Open();
-    return;
-  }
-  KeyOf(p.key, {}, q.SQL(), q, {});
-  if (const auto it = p.lookups.find(p.key); it != p.lookups.end()) {
-    OpenOnCopy(q, it->second);
-    return;
-  }
-  std::string key = p.key;
-  q.Open();
-  p.lookups.emplace(std::move(key), q.Result());
-}
-
 namespace {
 
 // The statement for all rows of a key's table: `sql` without its
@@ -1164,20 +1400,10 @@ std::string WholeTableStatement(const std::string& sql, std::string_view keyColu
   return whole;
 }
 
-// All rows of the table that `whole` reads, by their key.
-MasterRows FetchMasterRows(db::Database& db, const std::string& whole) {
+// All rows of the table that q, open on a statement of
+// WholeTableStatement, read, by their key.
+MasterRows MasterRowsOf(db::Query& q) {
   MasterRows rows;
-  db::Query q(db);
-  q.Add(whole);
-  // Inside a transaction a failed read must leave it usable for the ask's
-  // own statement, which then meets the error as it would have.
-  q.SetGuarded(true);
-  try {
-    q.Open();
-  } catch (const db::DbError&) {
-    rows.failed = true;
-    return rows;
-  }
   db::ResultSet result = q.TakeResult();
   if (result.names.empty()) {
     rows.failed = true;
@@ -1199,7 +1425,109 @@ MasterRows FetchMasterRows(db::Database& db, const std::string& whole) {
   return rows;
 }
 
+MasterRows FetchMasterRows(db::Database& db, const std::string& whole) {
+  db::Query q(db);
+  q.Add(whole);
+  // Inside a transaction a failed read must leave it usable for the ask's
+  // own statement, which then meets the error as it would have.
+  q.SetGuarded(true);
+  try {
+    q.Open();
+  } catch (const db::DbError&) {
+    MasterRows rows;
+    rows.failed = true;
+    return rows;
+  }
+  return MasterRowsOf(q);
+}
+
+// Notes a master read this run asked, for the thread's next run.
+void RememberMasterRead(Prefetch& p, const db::Query& q, std::string_view keyColumn) {
+  // A "#" table is the run's own: the next run's may not be made yet at its
+  // first master read, or be filled anew later.
+  if (q.SQL().find('#') != std::string::npos) return;
+  if (p.masterReads.empty()) p.masterReadsOn = p.db->Conn().Params();
+  MasterRead read{q.SQL(), std::string(keyColumn), {}};
+  if (keyColumn.empty()) read.params.assign(q.Params().begin(), q.Params().end());
+  p.masterReads.push_back(std::move(read));
+}
+
+// At a run's first master read on PostgreSQL: the master reads the thread's
+// last run on the same database asked, sent together in one pipeline and
+// kept as this run's answers. A run asks each of them at some step of some
+// employee (the shift plans at the first shift worker, say), and each
+// would cost the run's thread a round trip of its own, a wait for the
+// server between two steps. The tables do not change during a batch (see
+// OpenMasterLookup), so a read sent before its ask answers what the ask
+// would read. One that fails, or that this run does not send, is read at
+// its ask as without this. On SQLite a statement costs no round trip;
+// inside a transaction a failed read would need a guard, which goes alone.
+void SendRememberedMasterReads(Prefetch& p) {
+  if (p.lastMasterReadsSent) return;
+  p.lastMasterReadsSent = true;
+  if (p.lastMasterReads.empty() || p.db->GetEngine() != db::Engine::PostgreSQL || p.db->InTransaction() ||
+      !run_prefetch_detail::SameDatabase(p.lastMasterReadsOn, p.db->Conn().Params())) {
+    return;
+  }
+  std::vector<std::unique_ptr<db::Query>> queries;
+  for (const MasterRead& read : p.lastMasterReads) {
+    auto& q = *queries.emplace_back(std::make_unique<db::Query>(*p.db));
+    if (!read.keyColumn.empty()) {
+      q.SetSQL(WholeTableStatement(read.sql, read.keyColumn));  // one of this form, as it was read
+      continue;
+    }
+    q.SetSQL(read.sql);
+    for (const auto& [name, value] : read.params) q.SetParam(name, value);
+  }
+  std::vector<db::Query*> along;
+  for (std::size_t k = 1; k < queries.size(); ++k) along.push_back(queries[k].get());
+  bool firstFailed = false;
+  try {
+    queries.front()->OpenSendingAhead(along);
+  } catch (const db::DbError&) {
+    firstFailed = true;  // read at its ask; the others run at their Open
+  }
+  for (std::size_t k = firstFailed ? 1 : 0; k < queries.size(); ++k) {
+    const MasterRead& read = p.lastMasterReads[k];
+    db::Query& q = *queries[k];
+    try {
+      if (k > 0) q.Open();  // the first is open already
+    } catch (const db::DbError&) {
+      continue;
+    }
+    if (!read.keyColumn.empty()) {
+      MasterRows rows = MasterRowsOf(q);
+      if (!rows.failed) p.masterRows.emplace(read.sql, std::move(rows));
+      continue;
+    }
+    KeyOf(p.key, {}, q.SQL(), q.Params(), {});
+    p.lookups.emplace(p.key, MasterLookup{q.TakeResult(), false});
+  }
+}
+
 }  // namespace
+
+void OpenMasterLookup(db::Query& q) {
+  Prefetch& p = State();
+  if (!p.active || q.GetDatabase() != p.db) {
+    q.Open();
+    return;
+  }
+  SendRememberedMasterReads(p);
+  KeyOf(p.key, {}, q.SQL(), q.Params(), {});
+  if (const auto it = p.lookups.find(p.key); it != p.lookups.end()) {
+    if (!it->second.asked) {
+      it->second.asked = true;
+      RememberMasterRead(p, q, {});
+    }
+    OpenOnCopy(q, it->second.rows);
+    return;
+  }
+  std::string key = p.key;
+  q.Open();
+  p.lookups.emplace(std::move(key), MasterLookup{q.Result(), true});
+  RememberMasterRead(p, q, {});
+}
 
 void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
   Prefetch& p = State();
@@ -1212,6 +1540,7 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     q.Open();
     return;
   }
+  SendRememberedMasterReads(p);
   auto it = p.masterRows.find(q.SQL());
   if (it == p.masterRows.end()) {
     const std::string whole = WholeTableStatement(q.SQL(), keyColumn);
@@ -1223,7 +1552,11 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     }
     it = p.masterRows.emplace(q.SQL(), std::move(rows)).first;
   }
-  const MasterRows& rows = it->second;
+  MasterRows& rows = it->second;
+  if (!rows.asked) {
+    rows.asked = true;
+    if (!rows.failed) RememberMasterRead(p, q, keyColumn);
+  }
   if (rows.failed) {
     q.Open();
     return;
@@ -1243,12 +1576,18 @@ namespace {
 const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
   if (const auto it = p.rowsByRecNo.find(q.SQL()); it != p.rowsByRecNo.end()) return *it->second;
   std::shared_ptr<const RowsByRecNo> rows;
+  bool remember = false;  // for the next run (RememberChunkAsk)
   if (const auto job = TakeReadAhead(p, p.heldRecNoJobs, q.SQL())) {
     if (job->error) std::rethrow_exception(job->error);  // not a database error: those fail the rows
     rows = job->rows;
+    remember = job->remembered;
   }
+  remember = remember || !rows;
   if (!rows) rows = FetchRowsByRecNo(p, q.SQL(), q.Params().size());
-  if (!rows->failed) ReadRecNoAhead(p, q.SQL());
+  if (!rows->failed) {
+    if (remember) RememberChunkAsk(p, {p.chunk, q.SQL(), {}, {}, {}, {}, nullptr});
+    ReadRecNoAhead(p, q.SQL());
+  }
   return *p.rowsByRecNo.emplace(q.SQL(), std::move(rows)).first->second;
 }
 

@@ -24,7 +24,14 @@
 // the next chunk of the selection on a reader thread with a connection of
 // its own (run_read_ahead.h, SetRunPrefetchReadAhead), while the run
 // computes the present chunk: at most
-// one chunk ahead, so memory stays bounded by two chunks. What the reader
+// one chunk ahead, so memory stays bounded by two chunks. A statement that
+// the run first asks in a later chunk (a close's child rows, which the first
+// employee with a close asks) is read in place there; the thread's next run
+// with the same database and chunk size reads it ahead for that chunk with
+// the chunk's other reads; on PostgreSQL it also sends the first chunk's
+// reads the run before asked together with its first one, where each
+// would cost the run's thread a round trip as the first employee asks it.
+// What the reader
 // decodes on its way (an account's number by its RecNo) it reads on its own
 // connection, through a prefetch of its own for the same chunk. A statement
 // that names a temporary table ("#..."), which the other connection cannot
@@ -110,6 +117,14 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employee
 // Opens `q`, a look-up in a master table that does not change during the
 // batch: from an earlier answer to the same text and parameters when the
 // prefetch is open, else on the database.
+//
+// On PostgreSQL a run's first master read (a look-up, or a table read by
+// OpenMasterRowsByKey) also sends the master reads that the thread's last
+// run on the same database asked, together in one pipeline, and keeps
+// their answers for this run: each would otherwise cost the run's thread a
+// round trip at the step that asks it, between two employees' computing.
+// They answer what the tables hold then, which is what the asks would
+// read; one that fails is read at its ask, as without this.
 void OpenMasterLookup(db::Query& q);
 
 // Opens `q`, a read of a master table by one key column, whose text is
@@ -176,6 +191,10 @@ void SetReaderIdleClose(std::chrono::milliseconds idle);
 // For tests: from how many expected rows per part a chunk's read on
 // PostgreSQL goes in parts (0: the default).
 void SetRowsPerPart(std::size_t rows);
+
+// For tests: forgets the reads the thread's last run asked (see
+// OpenMasterLookup and OpenForEmployee), as if it had not run.
+void ForgetLastRun();
 
 // Calls fn(employee, from, to) for each run [from, to) of one employee's
 // entries in `order`, so that each slice is sized once.

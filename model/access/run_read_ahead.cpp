@@ -102,12 +102,7 @@ void ReadAheadThread::CheckSession() {
   checkSession_ = true;
 }
 
-bool ReadAheadThread::Serves(const db::ConnectionParams& params) const {
-  const db::ConnectionParams& p = params_;
-  return p.engine == params.engine && p.database == params.database && p.folder == params.folder &&
-         p.host == params.host && p.port == params.port && p.socketDir == params.socketDir && p.user == params.user &&
-         p.sslMode == params.sslMode && p.passFile == params.passFile;
-}
+bool ReadAheadThread::Serves(const db::ConnectionParams& params) const { return SameDatabase(params_, params); }
 
 bool ReadAheadThread::Unavailable() {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -239,6 +234,12 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
 }
 
 void CountReadAheadTaken() { ++jobsTaken; }
+
+bool SameDatabase(const db::ConnectionParams& a, const db::ConnectionParams& b) {
+  return a.engine == b.engine && a.database == b.database && a.folder == b.folder && a.host == b.host &&
+         a.port == b.port && a.socketDir == b.socketDir && a.user == b.user && a.sslMode == b.sslMode &&
+         a.passFile == b.passFile;
+}
 
 }  // namespace run_prefetch_detail
 

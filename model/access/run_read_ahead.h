@@ -116,6 +116,9 @@ class ReadAheadThread {
 
 void CountReadAheadTaken();
 
+// Whether two connections' parameters reach the same database.
+bool SameDatabase(const db::ConnectionParams& a, const db::ConnectionParams& b);
+
 }  // namespace run_prefetch_detail
 
 // Process-wide tallies of the reader threads, for benchmarks: the readers'

@@ -228,8 +228,10 @@ TEST_P(RunPrefetchPartsTest, ReadsQueuedTogetherGiveWhatTheEmployeesOwnReadsGive
     const std::lock_guard<std::mutex> lock(mutex);
     calls.emplace_back(chunk, db::ThreadStatementClock().statements);
   });
+  run_prefetch_detail::ForgetLastRun();
   SetRunPrefetchChunkSize(kChunk);
   SetRunPrefetchReadAhead(RunReadAhead::Always);
+  bool firstRun = true;
   for (const std::size_t rowsPerPart : {std::size_t{1000000}, std::size_t{1}}) {
     SCOPED_TRACE("rows per part " + std::to_string(rowsPerPart));
     run_prefetch_detail::SetRowsPerPart(rowsPerPart);  // 1: on PostgreSQL the first read in parts
@@ -248,15 +250,18 @@ TEST_P(RunPrefetchPartsTest, ReadsQueuedTogetherGiveWhatTheEmployeesOwnReadsGive
       EXPECT_GE(ReadAheadTallies().batchesTaken, 4);
       // In each chunk read ahead the reader took what had queued while it
       // was busy (or before it woke) together: at most two goes, no
-      // statement sent between the calls of one go. (The chunk after the
-      // failed one reads that statement in place.)
+      // statement sent between the calls of one go. (In the thread's first
+      // run the chunk after the failed one reads that statement in place;
+      // a later run reads it ahead there, as the run before asked it there.)
+      const std::size_t afterFailed = firstRun ? reads.size() - 1 : reads.size();
+      firstRun = false;
       const std::lock_guard<std::mutex> lock(mutex);
       for (std::size_t chunk = 1; chunk * kChunk < order_.size(); ++chunk) {
         std::vector<std::int64_t> sent;
         for (const auto& [c, statements] : calls) {
           if (c == chunk) sent.push_back(statements);
         }
-        EXPECT_EQ(sent.size(), chunk == 2 ? 3u : reads.size()) << "chunk " << chunk;
+        EXPECT_EQ(sent.size(), chunk == 2 ? afterFailed : reads.size()) << "chunk " << chunk;
         sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
         EXPECT_LE(sent.size(), 2u) << "chunk " << chunk;
       }
@@ -294,6 +299,177 @@ TEST_P(RunPrefetchPartsTest, AnEmployeeAskingAgainReadsItsOwnStatement) {
     EXPECT_EQ(twice[2 * i + 1], own[i]) << "employee " << order_[i] << ", asked again";
   }
   EXPECT_EQ(twiceStatements, onceStatements + ownAgain);
+}
+
+// A statement a run asks first in a later chunk (here from the third on, by
+// employee and by RecNo) is read in place there; the thread's next run reads
+// it ahead for that chunk too, as the run before asked it there. The answers
+// are the employees' own in every run.
+TEST_P(RunPrefetchPartsTest, ALaterRunReadsAheadWhatTheRunBeforeAskedFirstInALaterChunk) {
+  constexpr std::size_t kChunk = 7;
+  const std::string late = "SELECT RecNo, MitID, Wert FROM teile WHERE MitID = :MitID ORDER BY RecNo";
+  const std::string byRecNo = "SELECT RecNo, MitID, Wert FROM teile WHERE RecNo = :RecNo";
+  // Each employee's answers: the first read; from the third chunk on the
+  // late one and its first row by RecNo.
+  const auto readAll = [&] {
+    std::vector<std::string> read;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const int m = order_[i];
+      read.push_back(ReadOne(kRead, m, 0));
+      if (i < 2 * kChunk) continue;
+      db::Query q(Data());
+      q.SetSQL(late);
+      q.SetParam("MitID", m);
+      OpenForEmployee(q, m);
+      if (q.IsEmpty()) continue;
+      db::Query row(Data());
+      row.SetSQL(byRecNo);
+      row.SetParam("RecNo", q.AsInt("RecNo"));
+      OpenEmployeeRowByRecNo(row);
+      read.push_back(row.AsString("Wert"));
+    }
+    return read;
+  };
+  const std::vector<std::string> own = readAll();
+  run_prefetch_detail::ForgetLastRun();
+  SetRunPrefetchChunkSize(kChunk);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
+  std::vector<std::int64_t> taken;
+  for (int run = 0; run < 3; ++run) {
+    ResetReadAheadTallies();
+    OpenRunPrefetch();
+    EXPECT_EQ(readAll(), own) << "run " << run;
+    CloseRunPrefetch();
+    taken.push_back(ReadAheadTallies().batchesTaken);
+  }
+  // The late read and the one by RecNo, taken from the reader in the third
+  // chunk from the second run on.
+  EXPECT_EQ(taken[1], taken[0] + 2);
+  EXPECT_EQ(taken[2], taken[1]);
+}
+
+// On PostgreSQL a run's first chunk sends the reads the run before asked in
+// it together with its first read. The answers are the employees' own,
+// and a read that fails now (its table dropped since) is met at each
+// employee's ask, as without it, while the others answer.
+TEST_P(RunPrefetchPartsTest, TheFirstChunksReadsTheRunBeforeAskedGiveTheEmployeesOwnAnswers) {
+  Data().ExecSQL("CREATE TABLE extra (RecNo INTEGER PRIMARY KEY, MitID INTEGER, Wert VARCHAR(20))");
+  Data().ExecSQL("INSERT INTO extra (RecNo, MitID, Wert) SELECT RecNo, 41 - MitID, Wert FROM teile");
+  const std::vector<std::string> reads = {
+      "SELECT RecNo, MitID, Tag FROM teile WHERE MitID = :MitID ORDER BY RecNo",
+      "SELECT RecNo, MitID, Wert FROM extra WHERE MitID = :MitID ORDER BY Wert DESC",
+      kRead,
+  };
+  const auto readAll = [&] {
+    std::vector<std::string> read;
+    for (const int m : order_) {
+      for (const std::string& sql : reads) read.push_back(ReadOne(sql, m, 0));
+    }
+    return read;
+  };
+  const std::vector<std::string> own = readAll();
+  run_prefetch_detail::ForgetLastRun();
+  SetRunPrefetchChunkSize(7);
+  SetRunPrefetchReadAhead(RunReadAhead::Always);
+  for (int run = 0; run < 2; ++run) {
+    OpenRunPrefetch();
+    EXPECT_EQ(readAll(), own) << "run " << run;
+    CloseRunPrefetch();
+  }
+  Data().ExecSQL("DROP TABLE extra");
+  const std::vector<std::string> ownNow = readAll();
+  EXPECT_EQ(std::count(ownNow.begin(), ownNow.end(), "error"), static_cast<std::ptrdiff_t>(order_.size()));
+  OpenRunPrefetch();
+  EXPECT_EQ(readAll(), ownNow);
+  CloseRunPrefetch();
+}
+
+// Master reads (whole tables by a key column, look-ups by their
+// parameters) a run asked: on PostgreSQL the next run sends them together at
+// its first master read, so its later asks send nothing. Every answer is
+// what the tables hold when the run starts; a table dropped since the run
+// before fails its ask as on the database, while the others answer.
+TEST_P(RunPrefetchPartsTest, ALaterRunSendsTheMasterReadsTheRunBeforeAskedTogether) {
+  Data().ExecSQL("CREATE TABLE stufen (RecNo INTEGER PRIMARY KEY, Nummer INTEGER, Name VARCHAR(20))");
+  Data().ExecSQL("CREATE TABLE arten (RecNo INTEGER PRIMARY KEY, Nummer INTEGER, Name VARCHAR(20))");
+  for (int r = 1; r <= 4; ++r) {
+    for (const char* table : {"stufen", "arten"}) {
+      db::Query insert(Data());
+      insert.SetSQL(std::string("INSERT INTO ") + table + " (RecNo, Nummer, Name) VALUES (:r, :n, :w)");
+      insert.SetParam("r", r).SetParam("n", r % 2).SetParam("w", std::string(table) + std::to_string(r));
+      insert.ExecSQL();
+    }
+  }
+  struct Ask {
+    std::string sql;
+    const char* keyColumn;  // nullptr: a look-up
+    const char* param;
+    int value;
+  };
+  const std::vector<Ask> asks = {
+      {"SELECT RecNo, Name FROM stufen WHERE Nummer = :Nummer ORDER BY RecNo", "Nummer", "Nummer", 1},
+      {"SELECT Name FROM arten WHERE RecNo = :RecNo", nullptr, "RecNo", 2},
+      {"SELECT RecNo, Name FROM arten WHERE Nummer = :Nummer ORDER BY RecNo", "Nummer", "Nummer", 0},
+  };
+  // Each ask's rows (or "error") and whether it sent statements.
+  const auto readAll = [&](bool prefetch) {
+    std::vector<std::pair<std::string, bool>> read;
+    if (prefetch) OpenRunPrefetch();
+    for (const Ask& ask : asks) {
+      db::Query q(Data());
+      q.SetSQL(ask.sql);
+      q.SetParam(ask.param, ask.value);
+      db::ResetThreadStatementClock();
+      std::string rows;
+      try {
+        if (!prefetch) {
+          q.Open();
+        } else if (ask.keyColumn != nullptr) {
+          OpenMasterRowsByKey(q, ask.keyColumn);
+        } else {
+          OpenMasterLookup(q);
+        }
+        for (; !q.Eof(); q.Next()) rows += q.AsString("Name") + ";";
+      } catch (const db::DbError&) {
+        rows = "error";
+      }
+      read.emplace_back(rows, db::ThreadStatementClock().statements > 0);
+    }
+    if (prefetch) CloseRunPrefetch();
+    return read;
+  };
+  const auto answers = [](const std::vector<std::pair<std::string, bool>>& read) {
+    std::vector<std::string> rows;
+    for (const auto& [r, sent] : read) rows.push_back(r);
+    return rows;
+  };
+  const auto sent = [](const std::vector<std::pair<std::string, bool>>& read) {
+    std::vector<bool> any;
+    for (const auto& [r, s] : read) any.push_back(s);
+    return any;
+  };
+  const std::vector<bool> each = {true, true, true};
+  const std::vector<bool> firstOnly = IsPg() ? std::vector<bool>{true, false, false} : each;
+
+  run_prefetch_detail::ForgetLastRun();
+  const auto first = readAll(true);
+  EXPECT_EQ(answers(first), answers(readAll(false)));
+  EXPECT_EQ(answers(first), (std::vector<std::string>{"stufen1;stufen3;", "arten2;", "arten2;arten4;"}));
+  EXPECT_EQ(sent(first), each);
+
+  // Changed between the runs: the next run answers what the tables hold now.
+  Data().ExecSQL("UPDATE arten SET Name = 'neu' WHERE RecNo = 2");
+  const auto second = readAll(true);
+  EXPECT_EQ(answers(second), answers(readAll(false)));
+  EXPECT_EQ(answers(second)[1], "neu;");
+  EXPECT_EQ(sent(second), firstOnly);
+
+  // The first remembered read fails now: its ask meets the database's error.
+  Data().ExecSQL("DROP TABLE stufen");
+  const auto third = readAll(true);
+  EXPECT_EQ(answers(third), answers(readAll(false)));
+  EXPECT_EQ(answers(third)[0], "error");
+  EXPECT_EQ(sent(third), firstOnly);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchPartsTest);

@@ -243,7 +243,17 @@ void Query::ClearParams() {
   if (state_ != nullptr) state_->params.count_ = 0;
 }
 
+// A rerun finds its statements here, and its parameters' places in Bind;
+// both stay small enough to be inlined into Run.
 const std::vector<PreparedText>& Query::Translated(Connection& conn) {
+  const State& s = Own();
+  if (!s.heldOver && s.statements && s.statementsEngine == conn.GetEngine() && !s.statements->empty()) {
+    return *s.statements;
+  }
+  return TranslateAgain(conn);
+}
+
+const std::vector<PreparedText>& Query::TranslateAgain(Connection& conn) {
   State& s = Own();
   if (s.heldOver) DropHeldOver();  // no text was given: the query has none
   if (!s.statements || s.statementsEngine != conn.GetEngine()) {
@@ -263,6 +273,17 @@ const std::vector<PreparedText>& Query::Translated(Connection& conn) {
 }
 
 ParamValues Query::Bind(const PreparedText& text, std::size_t& slot) {
+  const State& s = *state_;
+  const std::size_t count = text.paramNames.size();
+  if (slot == 0 && s.slotsFor == s.params.names_ && s.params.count_ >= s.slotsNeed &&
+      s.slotsStatements == s.statements && count <= s.paramSlots.size()) {
+    slot = count;  // all found on an earlier run
+    return ParamValues(s.paramSlots.data(), count);
+  }
+  return FindPlaces(text, slot);
+}
+
+ParamValues Query::FindPlaces(const PreparedText& text, std::size_t& slot) {
   State& s = *state_;
   const QueryParams& params = s.params;
   const bool slotsHold =
@@ -443,13 +464,6 @@ ResultSet Query::TakeResult() {
   state_->result.spareNamesTag = 0;
   Close();
   return taken;
-}
-
-void Query::Close() {
-  active_ = false;
-  readAhead_ = false;
-  if (state_ != nullptr) ClearResult(state_->result);
-  row_ = 0;
 }
 
 const Value* Query::FindField(std::string_view name) const {

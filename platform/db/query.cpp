@@ -243,16 +243,6 @@ void Query::ClearParams() {
   if (state_ != nullptr) state_->params.count_ = 0;
 }
 
-// A rerun finds its statements here, and its parameters' places in Bind;
-// both stay small enough to be inlined into Run.
-const std::vector<PreparedText>& Query::Translated(Connection& conn) {
-  const State& s = Own();
-  if (!s.heldOver && s.statements && s.statementsEngine == conn.GetEngine() && !s.statements->empty()) {
-    return *s.statements;
-  }
-  return TranslateAgain(conn);
-}
-
 const std::vector<PreparedText>& Query::TranslateAgain(Connection& conn) {
   State& s = Own();
   if (s.heldOver) DropHeldOver();  // no text was given: the query has none
@@ -270,17 +260,6 @@ const std::vector<PreparedText>& Query::TranslateAgain(Connection& conn) {
   }
   if (s.statements->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
   return *s.statements;
-}
-
-ParamValues Query::Bind(const PreparedText& text, std::size_t& slot) {
-  const State& s = *state_;
-  const std::size_t count = text.paramNames.size();
-  if (slot == 0 && s.slotsFor == s.params.names_ && s.params.count_ >= s.slotsNeed &&
-      s.slotsStatements == s.statements && count <= s.paramSlots.size()) {
-    slot = count;  // all found on an earlier run
-    return ParamValues(s.paramSlots.data(), count);
-  }
-  return FindPlaces(text, slot);
 }
 
 ParamValues Query::FindPlaces(const PreparedText& text, std::size_t& slot) {

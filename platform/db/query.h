@@ -287,14 +287,29 @@ class Query {
   State& NewState();
   void Run();
   // The statements of the text for the connection's engine; throws as Run
-  // does.
-  const std::vector<PreparedText>& Translated(Connection& conn);
+  // does. Inline, as Bind: a rerun finds its statements and places here.
+  const std::vector<PreparedText>& Translated(Connection& conn) {
+    const State& s = Own();
+    if (!s.heldOver && s.statements && s.statementsEngine == conn.GetEngine() && !s.statements->empty()) {
+      return *s.statements;
+    }
+    return TranslateAgain(conn);
+  }
   // Translated past the statements the state holds for the engine already.
   const std::vector<PreparedText>& TranslateAgain(Connection& conn);
   // The statement's parameters, found in params once and then kept in
   // paramSlots; slot counts the script's parameters on from statement to
   // statement. They hold until the next Bind.
-  ParamValues Bind(const PreparedText& text, std::size_t& slot);
+  ParamValues Bind(const PreparedText& text, std::size_t& slot) {
+    const State& s = *state_;
+    const std::size_t count = text.paramNames.size();
+    if (slot == 0 && s.slotsFor == s.params.names_ && s.params.count_ >= s.slotsNeed &&
+        s.slotsStatements == s.statements && count <= s.paramSlots.size()) {
+      slot = count;  // all found on an earlier run
+      return ParamValues(s.paramSlots.data(), count);
+    }
+    return FindPlaces(text, slot);
+  }
   // Bind past the places found on an earlier run.
   ParamValues FindPlaces(const PreparedText& text, std::size_t& slot);
   // The same, copied into values (for reads sent along).

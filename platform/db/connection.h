@@ -92,10 +92,12 @@ inline int ColumnIndex(const std::vector<std::string>& names, std::string_view n
   return -1;
 }
 
+// ClearResult for a result that holds rows, names or a result table.
+void ClearFilledResult(ResultSet& rs);
+
 // Empties a result for the next statement. A small one keeps its vectors'
 // memory for the next run, and its tagged names aside (see namesTag); a
 // large one gives everything back.
-void ClearFilledResult(ResultSet& rs);
 inline void ClearResult(ResultSet& rs) {
   // Cleared already (a statement's engine clears what its query cleared).
   if (!rs.hasRows && rs.rows.empty() && rs.names.empty()) {

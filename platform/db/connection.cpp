@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <utility>
 
 namespace kalvex::db {
 namespace {
@@ -28,9 +29,33 @@ bool HoldsInto(std::string_view sql) {
 
 }  // namespace
 
-std::uint64_t NewNamesTag() {
+std::uint64_t NewNamesTag(const std::vector<std::string>& names) {
   static std::atomic<std::uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  const std::uint64_t tag = (last.fetch_add(1, std::memory_order_relaxed) + 1) << 1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameColumnName(names[i], names[j])) return tag;
+    }
+  }
+  return tag | kDistinctNames;
+}
+
+void ClearFilledResult(ResultSet& rs) {
+  constexpr std::size_t kKeptRows = 64;
+  if (rs.rows.capacity() > kKeptRows) {
+    rs = ResultSet{};
+    return;
+  }
+  if (rs.namesTag != 0) {
+    rs.names.swap(rs.spareNames);
+    rs.spareNamesTag = rs.namesTag;
+    rs.namesTag = 0;
+  }
+  rs.names.clear();
+  if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) rs.spareRow = std::move(rs.rows.front());
+  rs.rows.clear();
+  rs.rowsAffected = 0;
+  rs.hasRows = false;
 }
 
 bool Connection::MakesNoTempTable(std::string_view sql) {

@@ -51,8 +51,10 @@ inline bool TakeSpareNames(ResultSet& rs, std::uint64_t tag, std::size_t count) 
 }
 
 // A tag for a new description of a statement's columns (see
-// ResultSet::namesTag).
-std::uint64_t NewNamesTag();
+// ResultSet::namesTag), the names as described. Its lowest bit is
+// kDistinctNames when no two of them are the same, case ignored.
+std::uint64_t NewNamesTag(const std::vector<std::string>& names);
+inline constexpr std::uint64_t kDistinctNames = 1;
 
 // Whether two column names are the same, ASCII case ignored.
 inline bool SameColumnName(std::string_view a, std::string_view b) {
@@ -90,6 +92,9 @@ inline int ColumnIndex(const std::vector<std::string>& names, std::string_view n
   return -1;
 }
 
+// ClearResult for a result that holds rows, names or a result table.
+void ClearFilledResult(ResultSet& rs);
+
 // Empties a result for the next statement. A small one keeps its vectors'
 // memory for the next run, and its tagged names aside (see namesTag); a
 // large one gives everything back.
@@ -99,21 +104,8 @@ inline void ClearResult(ResultSet& rs) {
     rs.rowsAffected = 0;
     return;
   }
-  constexpr std::size_t kKeptRows = 64;
-  if (rs.rows.capacity() > kKeptRows) {
-    rs = ResultSet{};
-    return;
-  }
-  if (rs.namesTag != 0) {
-    rs.names.swap(rs.spareNames);
-    rs.spareNamesTag = rs.namesTag;
-    rs.namesTag = 0;
-  }
-  rs.names.clear();
-  if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) rs.spareRow = std::move(rs.rows.front());
-  rs.rows.clear();
-  rs.rowsAffected = 0;
-  rs.hasRows = false;
+  // Apart, so that the callers' frames stay small.
+  ClearFilledResult(rs);
 }
 
 // A statement's parameter values by position, read where they lie: a

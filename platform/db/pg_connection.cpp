@@ -688,7 +688,7 @@ class PgConnection final : public Connection, public PairedReads {
           } else {
             if (kept->namesTag == 0) {
               Describe(raw, kept->names, kept->types);
-              kept->namesTag = NewNamesTag();
+              kept->namesTag = NewNamesTag(kept->names);
             }
             if (!TakeSpareNames(out, kept->namesTag, kept->names.size())) {
               out.names = kept->names;

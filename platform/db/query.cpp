@@ -243,7 +243,7 @@ void Query::ClearParams() {
   if (state_ != nullptr) state_->params.count_ = 0;
 }
 
-const std::vector<PreparedText>& Query::Translated(Connection& conn) {
+const std::vector<PreparedText>& Query::TranslateAgain(Connection& conn) {
   State& s = Own();
   if (s.heldOver) DropHeldOver();  // no text was given: the query has none
   if (!s.statements || s.statementsEngine != conn.GetEngine()) {
@@ -262,7 +262,7 @@ const std::vector<PreparedText>& Query::Translated(Connection& conn) {
   return *s.statements;
 }
 
-ParamValues Query::Bind(const PreparedText& text, std::size_t& slot) {
+ParamValues Query::FindPlaces(const PreparedText& text, std::size_t& slot) {
   State& s = *state_;
   const QueryParams& params = s.params;
   const bool slotsHold =
@@ -443,13 +443,6 @@ ResultSet Query::TakeResult() {
   state_->result.spareNamesTag = 0;
   Close();
   return taken;
-}
-
-void Query::Close() {
-  active_ = false;
-  readAhead_ = false;
-  if (state_ != nullptr) ClearResult(state_->result);
-  row_ = 0;
 }
 
 const Value* Query::FindField(std::string_view name) const {

@@ -177,7 +177,12 @@ class Query {
   void OpenSendingAhead(const std::vector<Query*>& along, const std::vector<const RowSink*>& sinks);
   // Runs the statements; answers the rows affected by the last one.
   std::int64_t ExecSQL();
-  void Close();
+  void Close() {
+    active_ = false;
+    readAhead_ = false;
+    if (state_ != nullptr) ClearResult(state_->result);
+    row_ = 0;
+  }
   bool Active() const { return active_; }
 
   // The parameters as set (lower-cased names, in the order first set), and
@@ -274,6 +279,7 @@ class Query {
     static constexpr std::uint64_t kNoSlots = ~std::uint64_t{0};
     std::vector<Value> values;  // a read sent along: its parameter values, in its order
     ResultSet result;
+    std::size_t nextField = 0;  // where FieldIndex looks first
   };
 
   // This query's state, taken from the thread's spare ones on first use.
@@ -281,12 +287,31 @@ class Query {
   State& NewState();
   void Run();
   // The statements of the text for the connection's engine; throws as Run
-  // does.
-  const std::vector<PreparedText>& Translated(Connection& conn);
+  // does. Inline, as Bind: a rerun finds its statements and places here.
+  const std::vector<PreparedText>& Translated(Connection& conn) {
+    const State& s = Own();
+    if (!s.heldOver && s.statements && s.statementsEngine == conn.GetEngine() && !s.statements->empty()) {
+      return *s.statements;
+    }
+    return TranslateAgain(conn);
+  }
+  // Translated past the statements the state holds for the engine already.
+  const std::vector<PreparedText>& TranslateAgain(Connection& conn);
   // The statement's parameters, found in params once and then kept in
   // paramSlots; slot counts the script's parameters on from statement to
   // statement. They hold until the next Bind.
-  ParamValues Bind(const PreparedText& text, std::size_t& slot);
+  ParamValues Bind(const PreparedText& text, std::size_t& slot) {
+    const State& s = *state_;
+    const std::size_t count = text.paramNames.size();
+    if (slot == 0 && s.slotsFor == s.params.names_ && s.params.count_ >= s.slotsNeed &&
+        s.slotsStatements == s.statements && count <= s.paramSlots.size()) {
+      slot = count;  // all found on an earlier run
+      return ParamValues(s.paramSlots.data(), count);
+    }
+    return FindPlaces(text, slot);
+  }
+  // Bind past the places found on an earlier run.
+  ParamValues FindPlaces(const PreparedText& text, std::size_t& slot);
   // The same, copied into values (for reads sent along).
   void BindCopies(const PreparedText& text, std::size_t& slot);
   // Makes a held-over text and its statements the last query's (see
@@ -295,7 +320,22 @@ class Query {
   // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
   int FieldIndex(std::string_view name) const {
-    return state_ != nullptr ? ColumnIndex(state_->result.names, name) : -1;
+    if (state_ == nullptr) return -1;
+    const ResultSet& result = state_->result;
+    // Readers ask for the fields in the same order row after row: the one
+    // after the field found last is tried first, which spares a search
+    // through the names before it. Only where the names are known to be
+    // distinct: with two of the same name the first one is the answer.
+    // The place is kept with the state, which a query built for every read
+    // takes over from the one before.
+    std::size_t& next = state_->nextField;
+    if ((result.namesTag & kDistinctNames) != 0 && next < result.names.size() &&
+        SameColumnName(result.names[next], name)) {
+      return static_cast<int>(next++);
+    }
+    const int i = ColumnIndex(result.names, name);
+    next = static_cast<std::size_t>(i + 1);
+    return i;
   }
   // Throws FieldByName's error: no field of that name (i < 0), or no row.
   [[noreturn]] void FieldByNameFailed(std::string_view name, int i) const;

@@ -151,9 +151,8 @@ class SqliteConnection final : public Connection {
 #endif
     // Every position is bound: a kept statement's bindings of its last run
     // are not cleared.
-    const int count = sqlite3_bind_parameter_count(stmt);
+    const int count = statement.ParamCount();
     std::vector<std::string>& texts = statement.Texts();
-    if (texts.size() != static_cast<std::size_t>(count)) texts.resize(static_cast<std::size_t>(count));
     const int given = std::min(count, static_cast<int>(params.size()));
     for (int i = 0; i < given; ++i) Bind(stmt, i + 1, params[i], texts[i]);
     for (int i = given; i < count; ++i) sqlite3_bind_null(stmt, i + 1);
@@ -164,7 +163,8 @@ class SqliteConnection final : public Connection {
     // the columns are read after it.
     int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
-    const std::vector<ValueKind>& kinds = statement.Describe();
+    // A statement without a result (a write) has nothing to describe.
+    const std::vector<ValueKind>& kinds = columns > 0 ? statement.Describe() : statement.Kinds();
     if (columns > 0) {
       out.hasRows = true;
       if (!TakeSpareNames(out, statement.NamesTag(), statement.Names().size())) {
@@ -270,12 +270,19 @@ class SqliteConnection final : public Connection {
   class Statement {
    public:
     Statement() = default;
+    // The number of parameters is the text's: SQLite keeps it when it
+    // prepares the statement anew.
     Statement(sqlite3_stmt* stmt, bool writesMain, bool makesNoTempTable)
-        : stmt_(stmt), writesMain_(writesMain), makesNoTempTable_(makesNoTempTable) {}
+        : stmt_(stmt),
+          writesMain_(writesMain),
+          makesNoTempTable_(makesNoTempTable),
+          paramCount_(sqlite3_bind_parameter_count(stmt)),
+          texts_(static_cast<std::size_t>(paramCount_)) {}
     Statement(Statement&& other) noexcept
         : stmt_(std::exchange(other.stmt_, nullptr)),
           writesMain_(other.writesMain_),
           makesNoTempTable_(other.makesNoTempTable_),
+          paramCount_(other.paramCount_),
           busy_(other.busy_),
           describedAt_(other.describedAt_),
           namesTag_(other.namesTag_),
@@ -286,6 +293,7 @@ class SqliteConnection final : public Connection {
       std::swap(stmt_, other.stmt_);
       writesMain_ = other.writesMain_;
       makesNoTempTable_ = other.makesNoTempTable_;
+      paramCount_ = other.paramCount_;
       busy_ = other.busy_;
       describedAt_ = other.describedAt_;
       namesTag_ = other.namesTag_;
@@ -317,19 +325,22 @@ class SqliteConnection final : public Connection {
         kinds_.push_back(DeclaredKind(sqlite3_column_decltype(stmt_, c)));
       }
       describedAt_ = reprepared;
-      namesTag_ = NewNamesTag();
+      namesTag_ = NewNamesTag(names_);
       return kinds_;
     }
+    const std::vector<ValueKind>& Kinds() const { return kinds_; }
     const std::vector<std::string>& Names() const { return names_; }
     // Tells this description of the names from every other (see ResultSet).
     std::uint64_t NamesTag() const { return namesTag_; }
-    // The bound texts by position (see Bind).
+    int ParamCount() const { return paramCount_; }
+    // The bound texts by position, one for each parameter (see Bind).
     std::vector<std::string>& Texts() { return texts_; }
 
    private:
     sqlite3_stmt* stmt_ = nullptr;
     bool writesMain_ = false;  // noted in Debug builds only
     bool makesNoTempTable_ = false;  // Connection::MakesNoTempTable of its text
+    int paramCount_ = 0;
     bool busy_ = false;        // lent to an Execute that has not returned
     int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
     std::uint64_t namesTag_ = 0;

@@ -96,6 +96,49 @@ class ReusedStorage : public kalvex::testing::DbTest {
   }
 };
 
+// Fields asked for by name in any order, again and again on every row,
+// name their own columns; of two columns of the same name (case ignored)
+// the first is always the answer.
+TEST_P(ReusedStorage, FieldsAskedInAnyOrderNameTheirColumns) {
+  struct Case {
+    const char* sql;
+    std::vector<const char*> asks;  // per row, in this order
+  };
+  const Case cases[] = {
+      {"SELECT RecNo, Name, Zahl, Datum FROM misch ORDER BY RecNo",
+       {"Datum", "RecNo", "Zahl", "Name", "name", "Fehlt", "Zahl", "RecNo", "Name", "Zahl", "Datum"}},
+      {"SELECT RecNo, Name, Zahl, RecNo * 10 AS zahl FROM misch ORDER BY RecNo",
+       {"Zahl", "zahl", "RecNo", "Name", "ZAHL", "Fehlt", "zahl", "Name", "Zahl"}},
+  };
+  for (const Case& c : cases) {
+    for (int run = 0; run < 2; ++run) {
+      Query q(Data());
+      q.SetSQL(c.sql);
+      q.Open();
+      for (const Row& row : kRows) {
+        ASSERT_FALSE(q.Eof());
+        for (const char* ask : c.asks) {
+          const std::string name = ask;
+          const Value* field = q.FindField(name);
+          if (name == "Fehlt") {
+            EXPECT_EQ(field, nullptr);
+            continue;
+          }
+          ASSERT_NE(field, nullptr) << name;
+          const Value& expected = name == "RecNo" ? Value(row.recNo)
+                                  : name == "Name" || name == "name" ? row.name
+                                  : name == "Datum" ? row.datum
+                                                    : row.zahl;
+          EXPECT_EQ(*field, expected) << c.sql << ": " << name << " in row " << row.recNo;
+          EXPECT_EQ(q.FieldByName(name), expected) << c.sql << ": " << name << " in row " << row.recNo;
+        }
+        q.Next();
+      }
+      EXPECT_TRUE(q.Eof());
+    }
+  }
+}
+
 // Each read by key shows its own row, through one query run again and
 // again and through a query built for every read, in both directions.
 TEST_P(ReusedStorage, AReadByKeyShowsNothingOfTheRowBefore) {

@@ -923,6 +923,21 @@ std::shared_ptr<Job> TakeReadAhead(Prefetch& p, std::unordered_map<std::string, 
 
 void PostRememberedChunkReads(Prefetch& p);
 
+// The batch statement of a remembered ask as this run knows it (taken
+// over from the last run where this run has not asked it yet, with a key
+// name of this run's), and its batch's key in `key`; nullptr where that
+// statement does not go in batches.
+const BatchStatement* RememberedBatch(Prefetch& p, const ChunkAsk& ask, std::string& key) {
+  auto known = p.batchTexts.find(ask.sql);
+  if (known == p.batchTexts.end()) {
+    known = p.batchTexts.emplace(ask.sql, ask.statement).first;
+    known->second.keyName = std::to_string(++p.lastBatchStatementId);
+  }
+  if (known->second.text.empty()) return nullptr;
+  KeyOf(key, ask.kind, known->second.keyName, ask.params, {});
+  return &known->second;
+}
+
 // Notes a read p's chunk read in place though the run reads ahead (no
 // chunk before asked it, or the reader could not read it), or took from the
 // reader only because the last run had noted it; in the first chunk the
@@ -977,16 +992,10 @@ void PostRememberedChunkReads(Prefetch& p) {
   // The batches first: a read by RecNo does not join them.
   for (const ChunkAsk& ask : p.lastChunkAsks) {
     if (ask.chunk != next || !ask.builder) continue;
-    auto known = p.batchTexts.find(ask.sql);
-    if (known == p.batchTexts.end()) {
-      known = p.batchTexts.emplace(ask.sql, ask.statement).first;
-      known->second.keyName = std::to_string(++p.lastBatchStatementId);
-    }
-    if (known->second.text.empty()) continue;
     std::string key;
-    KeyOf(key, ask.kind, known->second.keyName, ask.params, {});
-    if (p.nextBatchJobs.count(key) != 0) continue;
-    ReadBatchAhead(p, key, known->second, ask.params, ask.employeeColumn, *ask.builder);
+    const BatchStatement* statement = RememberedBatch(p, ask, key);
+    if (statement == nullptr || p.nextBatchJobs.count(key) != 0) continue;
+    ReadBatchAhead(p, key, *statement, ask.params, ask.employeeColumn, *ask.builder);
     if (const auto job = p.nextBatchJobs.find(key); job != p.nextBatchJobs.end()) job->second->remembered = true;
   }
   for (const ChunkAsk& ask : p.lastChunkAsks) {
@@ -1020,16 +1029,10 @@ Fetched FetchFirstChunkTogether(Prefetch& p, const std::string& key, const Batch
       run_prefetch_detail::SameDatabase(p.lastChunkAsksOn, p.db->Conn().Params())) {
     for (const ChunkAsk& ask : p.lastChunkAsks) {
       if (ask.chunk != 0 || !ask.builder) continue;
-      auto known = p.batchTexts.find(ask.sql);
-      if (known == p.batchTexts.end()) {
-        known = p.batchTexts.emplace(ask.sql, ask.statement).first;
-        known->second.keyName = std::to_string(++p.lastBatchStatementId);
-      }
-      if (known->second.text.empty()) continue;
       std::string otherKey;
-      KeyOf(otherKey, ask.kind, known->second.keyName, ask.params, {});
-      if (otherKey == key || p.batches.count(otherKey) != 0) continue;
-      others.push_back({&ask, std::move(otherKey), &known->second, ask.builder->Another()});
+      const BatchStatement* statement = RememberedBatch(p, ask, otherKey);
+      if (statement == nullptr || otherKey == key || p.batches.count(otherKey) != 0) continue;
+      others.push_back({&ask, std::move(otherKey), statement, ask.builder->Another()});
     }
   }
   p.firstChunkSent = true;

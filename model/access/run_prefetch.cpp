@@ -419,14 +419,17 @@ class BatchRows {
         builder_(builder),
         db_(db),
         expectedRows_(expectedRows),
-        keyValues_(std::move(Spare().keys)),
-        order_(std::move(Spare().order)) {
+        // The lists a thread kept from the chunk before (see
+        // KeepSpareRecords): allocated afresh for each chunk they were met
+        // page by page again.
+        keyValues_(std::move(run_prefetch_detail::SpareRecords<OrderKey>())),
+        order_(std::move(run_prefetch_detail::SpareRecords<OrderList::value_type>())) {
     keyValues_.clear();
     order_.clear();
   }
   ~BatchRows() {
-    KeepSpare(Spare().keys, keyValues_);
-    KeepSpare(Spare().order, order_);
+    run_prefetch_detail::KeepSpareRecords(keyValues_);
+    run_prefetch_detail::KeepSpareRecords(order_);
   }
   BatchRows(const BatchRows&) = delete;
   BatchRows& operator=(const BatchRows&) = delete;
@@ -517,25 +520,6 @@ class BatchRows {
     double AsDouble() const { return integer ? static_cast<double>(i) : d; }
   };
   using OrderList = std::vector<std::pair<std::int32_t, std::uint32_t>>;
-
-  // The key and order lists a thread keeps from one chunk's read for the
-  // next: allocated afresh each time, they were met page by page again.
-  struct SpareLists {
-    std::vector<OrderKey> keys;
-    OrderList order;
-  };
-  static SpareLists& Spare() {
-    static thread_local SpareLists spare;
-    return spare;
-  }
-  template <class T>
-  static void KeepSpare(std::vector<T>& spare, std::vector<T>& used) {
-    if (used.capacity() > spare.capacity() &&
-        used.capacity() * sizeof(T) <= run_prefetch_detail::kMostSpareRecordBytes) {
-      used.clear();
-      spare = std::move(used);
-    }
-  }
 
   std::vector<std::size_t> keys_;    // positions of the order columns
   std::vector<OrderKey> keyValues_;  // the keys of the rows taken, row after row
@@ -1298,12 +1282,11 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     // The first batch of a statement in a chunk is read for the next chunk
     // too; a second one (another date range, asked by few) is not.
     if (count == 1) {
-      ChunkAsk ask{p.chunk, q.SQL(), std::string(kindName), statement, params, std::string(employeeColumn), nullptr};
-      ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
       if (remember) {
-        ask.builder = builder.Another();
-        RememberChunkAsk(p, std::move(ask));
+        RememberChunkAsk(p, {p.chunk, q.SQL(), std::string(kindName), statement, params, std::string(employeeColumn),
+                             builder.Another()});
       }
+      ReadBatchAhead(p, key, statement, std::move(params), employeeColumn, builder);
     }
     Batch batch;
     batch.slices = std::move(slices);

@@ -72,7 +72,7 @@ bool Value::AsBool() const {
   }
 }
 
-std::int64_t Value::AsInt64() const {
+std::int64_t Value::ConvertToInt64() const {
   switch (kind_) {
     case ValueKind::Null: return 0;
     case ValueKind::Boolean: return std::get<bool>(data_) ? -1 : 0;
@@ -89,7 +89,7 @@ std::int64_t Value::AsInt64() const {
   }
 }
 
-std::int32_t Value::AsInt32() const {
+std::int32_t Value::ConvertToInt32() const {
   const std::int64_t v = AsInt64();
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
     Fail(std::to_string(v), "Integer");
@@ -97,7 +97,7 @@ std::int32_t Value::AsInt32() const {
   return static_cast<std::int32_t>(v);
 }
 
-double Value::AsDouble() const {
+double Value::ConvertToDouble() const {
   switch (kind_) {
     case ValueKind::Null: return 0;
     case ValueKind::Boolean: return std::get<bool>(data_) ? -1 : 0;
@@ -113,7 +113,7 @@ double Value::AsDouble() const {
   }
 }
 
-TDateTime Value::AsDateTime() const {
+TDateTime Value::ConvertToDateTime() const {
   if (kind_ == ValueKind::Text) {
     const std::string& s = std::get<std::string>(data_);
     if (auto dt = ParseIsoDateTime(s)) return *dt;
@@ -139,11 +139,5 @@ std::string Value::AsString() const {
   }
   return {};
 }
-
-bool VarAsBool(const Value& v) { return v.IsNull() ? false : v.AsBool(); }
-std::int32_t VarAsIntDef(const Value& v, std::int32_t def) { return v.IsNull() ? def : v.AsInt32(); }
-std::int32_t VarAsInt(const Value& v) { return VarAsIntDef(v, 0); }
-std::int64_t VarAsInt64Def(const Value& v, std::int64_t def) { return v.IsNull() ? def : v.AsInt64(); }
-std::int64_t VarAsInt64(const Value& v) { return VarAsInt64Def(v, 0); }
 
 }  // namespace kalvex

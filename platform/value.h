@@ -43,12 +43,29 @@ class Value {
   ValueKind Kind() const { return kind_; }
   bool IsNull() const { return kind_ == ValueKind::Null; }
 
+  // Inline for the kind a reader meets row after row (a number stored as
+  // such); every other kind, and every text, which is parsed, converts out
+  // of line.
   bool AsBool() const;
-  std::int32_t AsInt32() const;
-  std::int64_t AsInt64() const;
-  double AsDouble() const;
+  std::int32_t AsInt32() const {
+    if (const auto* i = std::get_if<std::int64_t>(&data_); i != nullptr && *i == static_cast<std::int32_t>(*i)) {
+      return static_cast<std::int32_t>(*i);
+    }
+    return ConvertToInt32();
+  }
+  std::int64_t AsInt64() const {
+    if (const auto* i = std::get_if<std::int64_t>(&data_)) return *i;
+    return ConvertToInt64();
+  }
+  double AsDouble() const {
+    if (const auto* d = std::get_if<double>(&data_)) return *d;
+    return ConvertToDouble();
+  }
   std::string AsString() const;
-  TDateTime AsDateTime() const;
+  TDateTime AsDateTime() const {
+    if (const auto* d = std::get_if<double>(&data_)) return *d;
+    return ConvertToDateTime();
+  }
 
   // The text of a Text value without a copy; nullptr for every other kind.
   const std::string* TextIf() const { return std::get_if<std::string>(&data_); }
@@ -68,16 +85,21 @@ class Value {
 
  private:
   Value(ValueKind kind, double v) : kind_(kind), data_(v) {}
+  // The As... conversions past their inline case.
+  std::int32_t ConvertToInt32() const;
+  std::int64_t ConvertToInt64() const;
+  double ConvertToDouble() const;
+  TDateTime ConvertToDateTime() const;
 
   ValueKind kind_ = ValueKind::Null;
   std::variant<std::monostate, std::int64_t, double, std::string, bool> data_;
 };
 
 // Null-safe conversions of field values.
-bool VarAsBool(const Value& v);
-std::int32_t VarAsIntDef(const Value& v, std::int32_t def);
-std::int32_t VarAsInt(const Value& v);
-std::int64_t VarAsInt64Def(const Value& v, std::int64_t def);
-std::int64_t VarAsInt64(const Value& v);
+inline bool VarAsBool(const Value& v) { return v.IsNull() ? false : v.AsBool(); }
+inline std::int32_t VarAsIntDef(const Value& v, std::int32_t def) { return v.IsNull() ? def : v.AsInt32(); }
+inline std::int32_t VarAsInt(const Value& v) { return VarAsIntDef(v, 0); }
+inline std::int64_t VarAsInt64Def(const Value& v, std::int64_t def) { return v.IsNull() ? def : v.AsInt64(); }
+inline std::int64_t VarAsInt64(const Value& v) { return VarAsInt64Def(v, 0); }
 
 }  // namespace kalvex

@@ -43,10 +43,10 @@ class Value {
   ValueKind Kind() const { return kind_; }
   bool IsNull() const { return kind_ == ValueKind::Null; }
 
+  bool AsBool() const;
   // Inline for the kind a reader meets row after row (a number stored as
   // such); every other kind, and every text, which is parsed, converts out
   // of line.
-  bool AsBool() const;
   std::int32_t AsInt32() const {
     if (const auto* i = std::get_if<std::int64_t>(&data_); i != nullptr && *i == static_cast<std::int32_t>(*i)) {
       return static_cast<std::int32_t>(*i);

@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   libboost1.81-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
+  lld
   locales
   poppler-utils
 )

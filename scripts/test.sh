@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan and runs
-# every test.
+# every test. The build and the tests are timed apart, since CI's limit
+# covers both.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
 
 build="$root/build/debug"
+started=$(date +%s)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON >/dev/null
 cmake --build "$build"
+built=$(date +%s)
+echo "Build: $((built - started)) s"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# Many test programs spend much of their time waiting (on the PostgreSQL
+# cluster, on a server's time-outs, on child processes), so two more run
+# than there are cores. The slowest start first (their COST in
+# tests/CMakeLists.txt, then the times ctest keeps from earlier runs).
+status=0
+ctest --output-on-failure -j "$(( $(nproc) + 2 ))" "$@" || status=$?
+echo "Tests: $(( $(date +%s) - built )) s"
+exit "$status"

@@ -18,8 +18,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 # Many test programs spend much of their time waiting (on the PostgreSQL
 # cluster, on a server's time-outs, on child processes), so two more run
-# than there are cores. The slowest start first (their COST in
-# tests/CMakeLists.txt, then the times ctest keeps from earlier runs).
+# than there are cores. From the second run on, ctest starts the slowest
+# first by the times it keeps in Testing/Temporary/CTestCostData.txt.
 status=0
 ctest --output-on-failure -j "$(( $(nproc) + 2 ))" "$@" || status=$?
 echo "Tests: $(( $(date +%s) - built )) s"

@@ -162,6 +162,33 @@ TEST_P(AutomaticPostingDayTest, OneDayWithTheAutomaticAmount) {
   }
 }
 
+// An account's daily share (TagAnteil) gives the amount to every day, the
+// free weekend too. A debit share owes nothing more on any day: the
+// weekend keeps target 0 and counts no working day; each worked day books
+// its debit on the account and nothing on the flexitime account.
+TEST_P(AutomaticPostingDayTest, ADebitShareOfAnAccountOwesNothingOnFreeDays) {
+  const tMitarbeiter worker = Worker(debitWeek_);
+  Exec("UPDATE tbl_mit_zkto SET TagAnteil = -0.5 WHERE Nummer = 3");
+  tMitarbeiter m;
+  ReadMitarbeiter(m, worker.RecNo);
+  for (int d = 3; d <= 7; ++d) Shift(m.RecNo, D(d, 6, 2024), T(8, 0), T(16, 0));
+  const auto r = Run(m, D(3, 6, 2024), D(9, 6, 2024));
+  ASSERT_FALSE(r->Stopped);
+  for (std::int32_t i = 1; i <= 7; ++i) {
+    const tErgebnis_Tag& day = r->Day(i);
+    SCOPED_TRACE(day.Date.GetDateStr());
+    const bool weekday = i <= 5;
+    EXPECT_EQ(day.AutoAmount, -30);
+    EXPECT_EQ(day.Target, weekday ? 480 : 0);
+    EXPECT_EQ(day.Balance, 0);
+    EXPECT_EQ(day.WorkingDay, weekday);
+    EXPECT_EQ(testing::LineTimes(day, "99999011"), weekday ? Strings{"00:00-00:30"} : Strings{});
+  }
+  EXPECT_EQ(r->WorkingDayCount, 5);
+  EXPECT_EQ((AccountValues{r->Employee.Zeitkonto[1].Saldo, r->Employee.Zeitkonto[3].Saldo}),
+            (AccountValues{0, 100 - 5 * 30}));
+}
+
 KALVEX_INSTANTIATE_DB_TEST(AutomaticPostingDayTest);
 
 }  // namespace

@@ -134,7 +134,14 @@ void TargetTime(tErgebnis_PZE_Vorstufe& result) {
         }
         result.SetCurDayRuleNumber(-1);
       }
-      if (!GlobalOptions.Opt_65) target = std::max(0, target - day.AutoAmount);
+      // Without Opt_65 an automatic credit lowers what the day owes, as its
+      // posting takes the same minutes out of the net time onto the account.
+      // A debit leaves the target alone: its posting ("automatische
+      // Kontenbelastung") takes it from its own account, and a higher
+      // target would take it a second time from the day's balance; on a
+      // day the posting leaves alone (no attendance, an absence without
+      // continued pay) it would cost the day with no line on the account.
+      if (!GlobalOptions.Opt_65 && day.AutoAmount > 0) target = std::max(0, target - day.AutoAmount);
     }
     if (target != 0) {
       day.ProfileTarget = target;

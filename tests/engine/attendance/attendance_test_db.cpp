@@ -1,5 +1,7 @@
 #include "tests/engine/attendance/attendance_test_db.h"
 
+#include <cstdio>
+
 #include "common/base/global_state.h"
 #include "model/settings/global_options.h"
 #include "model/settings/global_settings.h"
@@ -17,6 +19,25 @@
 #include "tests/support/schema_tables.h"
 
 namespace kalvex::testing {
+
+namespace {
+
+std::string Clock(std::int32_t seconds) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d", seconds / 3600, seconds / 60 % 60);
+  return buffer;
+}
+
+}  // namespace
+
+std::vector<std::string> LineTimes(const tErgebnis_Tag& day, const std::string& wageType) {
+  std::vector<std::string> out;
+  for (const tBewertungsEintrag& line : day.Lines) {
+    if (line.WageType != wageType || !IsNonEmptyLine(line)) continue;
+    out.push_back(Clock(LineStartPosition(line)) + "-" + Clock(LineEndPosition(line)));
+  }
+  return out;
+}
 
 void CreateAttendanceTables(db::Database& db) {
   CreateSchemaTables(

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
@@ -24,6 +25,9 @@
 namespace kalvex::testing {
 
 void CreateAttendanceTables(db::Database& db);
+
+// "08:00-16:00" per line of the wage type, in list order.
+std::vector<std::string> LineTimes(const tErgebnis_Tag& day, const std::string& wageType);
 
 class AttendanceDbTest : public DbTest {
  protected:

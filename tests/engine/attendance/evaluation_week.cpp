@@ -1,7 +1,5 @@
 #include "tests/engine/attendance/evaluation_week.h"
 
-#include <cstdio>
-
 #include "engine/attendance/internal_wage_types.h"
 #include "engine/attendance/line_operations.h"
 #include "model/master/mitarbeiter_table.h"
@@ -21,12 +19,6 @@ tTagesregeln MakeDayRule(std::int32_t nummer, bool withSection) {
     s.Range.End = T(16, 30);
   }
   return rule;
-}
-
-std::string Clock(std::int32_t seconds) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d", seconds / 3600, seconds / 60 % 60);
-  return buffer;
 }
 
 }  // namespace
@@ -138,12 +130,7 @@ void EvaluationWeekTest::Calendar(std::int32_t art, const tObDate& day, Columns 
 }
 
 std::vector<std::string> EvaluationWeekTest::Lines(const tErgebnis_Tag& day, const std::string& wageType) {
-  std::vector<std::string> out;
-  for (const tBewertungsEintrag& line : day.Lines) {
-    if (line.WageType != wageType || !IsNonEmptyLine(line)) continue;
-    out.push_back(Clock(LineStartPosition(line)) + "-" + Clock(LineEndPosition(line)));
-  }
-  return out;
+  return LineTimes(day, wageType);
 }
 
 }  // namespace kalvex::testing

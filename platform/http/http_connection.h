@@ -40,6 +40,11 @@ struct ConnectionShared {
   std::shared_ptr<std::atomic<std::size_t>> open;
 };
 
+// Whether the Transfer-Encoding fields name the one coding this server
+// decodes: "chunked" alone, in any case. Beast takes any list that ends in
+// chunked and would hand on a body still gzip-coded.
+bool OnlyChunked(const boost::beast::http::fields& fields);
+
 // How long a connection that has sent its refusal's answer reads and
 // throws away what the client still sends, so that closing with unread
 // bytes does not reset the connection before the client has read the 400.
@@ -178,8 +183,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     namespace http = boost::beast::http;
     http::request<http::string_body> request = parser_->release();
     parser_.reset();
-    // A transfer coding other than chunked leaves the body's end unknown.
-    if (request.count(http::field::transfer_encoding) && !request.chunked())
+    // A transfer coding other than chunked leaves the body's end unknown
+    // or the body undecoded.
+    if (request.count(http::field::transfer_encoding) && !OnlyChunked(request))
       return Refuse("transfer coding other than chunked");
     RoadRequest road;
     road.method = std::string(request.method_string());

@@ -3,7 +3,9 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,15 @@ const char* ReasonPhrase(int status) {
     case 500: return "Internal Server Error";
   }
   return "Unknown";
+}
+
+bool OnlyChunked(const boost::beast::http::fields& fields) {
+  const auto [first, last] = fields.equal_range(boost::beast::http::field::transfer_encoding);
+  if (first == last || std::next(first) != last) return false;
+  std::string_view coding = first->value();
+  while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) coding.remove_prefix(1);
+  while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+  return boost::beast::iequals(coding, "chunked");
 }
 
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {

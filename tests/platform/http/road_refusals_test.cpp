@@ -109,6 +109,21 @@ TEST_F(RefusalTest, FramingAndLimits) {
        "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
            "\r\nTransfer-Encoding: gzip\r\n\r\n" + kEcho,
        false, "HTTP/1.1 400 Bad Request", true, 0},
+      // Only "chunked" alone is decoded: a coding before it would be read
+      // as if it were not there.
+      {"gzip, then chunked",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: gzip, chunked\r\n\r\n18\r\n" + kEcho + "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"gzip and chunked in two fields",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n18\r\n" + kEcho +
+           "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"chunked in capitals, with blanks",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding:  CHUNKED \r\n\r\n18\r\n" + kEcho + "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 200 OK", false, 1},
       {"not HTTP", "HELLO\r\n\r\n", false, "HTTP/1.1 400 Bad Request", true, 0},
       {"GET", "GET /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) + "\r\n\r\n",
        false, "HTTP/1.1 400 Bad Request", true, 0},

@@ -141,7 +141,7 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
 RoadAnswer RequestRoad::Finish(RanCall ran) {
   if (!ran.result) return std::move(ran.answer);
   try {
-    ran.answer.body = DumpAnswer(*ran.result, ran.name);
+    ran.answer.body = DumpAnswer(*ran.result, ran.name, repairs_);
   } catch (const std::exception& e) {
     Failed(ran, e, false);
     return InternalError();
@@ -159,7 +159,7 @@ void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logge
   }
 }
 
-std::string DumpAnswer(const CallResult& result, const std::string& function) {
+std::string DumpAnswer(const CallResult& result, const std::string& function, LogThrottle& repairs) {
   try {
     // Into room made once rather than a string doubled five times over.
     std::string text;
@@ -167,7 +167,11 @@ std::string DumpAnswer(const CallResult& result, const std::string& function) {
     AppendJsonText(text, result.Fields());
     return text;
   } catch (const OrderedJson::type_error&) {
-    Trace("Invalid UTF-8 in the answer of " + function + " replaced");
+    if (const std::optional<std::size_t> heldBack = repairs.Admit(function)) {
+      std::string line = "Invalid UTF-8 in the answer of " + function + " replaced";
+      if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more in the last minute)";
+      Trace(line);
+    }
     return result.Fields().dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
   }
 }

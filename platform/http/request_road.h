@@ -126,6 +126,7 @@ class RequestRoad {
   std::vector<RemoteModule*> modules_;
   std::function<void(const std::exception&)> exceptionHook_;
   RefusalLog refusals_;
+  LogThrottle repairs_;  // answers with invalid UTF-8, by function
 
   std::chrono::seconds SessionLive(const RemoteModule& module) const;
   // Run's two halves, each answering 500 for what fails in it: Execute runs
@@ -137,9 +138,11 @@ class RequestRoad {
   void Failed(const RanCall& ran, const std::exception& e, bool logged);
 };
 
-// The answer's text; bytes that are not valid UTF-8 are replaced by U+FFFD
-// and one line naming the function goes to the log, so that one bad row
-// written by another program does not turn a whole list into an error.
-std::string DumpAnswer(const CallResult& result, const std::string& function);
+// The answer's text; bytes that are not valid UTF-8 are replaced by U+FFFD,
+// so that one bad row written by another program does not turn a whole list
+// into an error. A line naming the function goes to the log, through
+// repairs at most once a minute per function with the count held back: the
+// row is read again by every call.
+std::string DumpAnswer(const CallResult& result, const std::string& function, LogThrottle& repairs);
 
 }  // namespace kalvex::http

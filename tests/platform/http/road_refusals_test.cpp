@@ -263,11 +263,14 @@ TEST_F(RefusalTest, AnswerWithInvalidUtf8IsRepairedAndLogged) {
     std::lock_guard<std::mutex> lock(m);
     lines.emplace_back(line);
   });
-  auto res = NewClient().Post("/test/badname", KeyHeaders(), "{}", "application/json");
+  // Every call is repaired; the log gets one line a minute for the function.
+  for (int i = 0; i < 3; ++i) {
+    auto res = NewClient().Post("/test/badname", KeyHeaders(), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
+  }
   SetTraceSink(previous);
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(res->body, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Invalid UTF-8 in the answer of /test/badname replaced");
 }
@@ -337,6 +340,26 @@ TEST(RoadLog, RefusalsOncePerPeerAndMinuteEveryExceptionWithFunctionAndPeer) {
   SetTraceSink(previous);
   EXPECT_EQ(lines, (std::vector<std::string>{"Refused a request from 10.0.0.7:50001: method GET",
                                              "Refused a request from 10.0.0.8:50003: method GET"}));
+}
+
+TEST(RoadLog, RepairedAnswersOncePerFunctionAndMinuteWithTheCountHeldBack) {
+  LogThrottle repairs;
+  auto now = LogThrottle::Clock::now();
+  repairs.SetClock([&] { return now; });
+  CallResult result;
+  result.AddRow()["NN"] = std::string("M\xfcller");
+  std::vector<std::string> lines;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+  for (int i = 0; i < 200; ++i) DumpAnswer(result, "/common/madata", repairs);
+  DumpAnswer(result, "/common/agdata", repairs);
+  now += std::chrono::seconds(61);
+  const std::string text = DumpAnswer(result, "/common/madata", repairs);
+  SetTraceSink(previous);
+  EXPECT_EQ(text, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Invalid UTF-8 in the answer of /common/madata replaced",
+                       "Invalid UTF-8 in the answer of /common/agdata replaced",
+                       "Invalid UTF-8 in the answer of /common/madata replaced (199 more in the last minute)"}));
 }
 
 TEST_F(RefusalTest, HandlerExceptionIsLoggedWithFunctionAndPeerButNotAnswered) {

@@ -58,7 +58,8 @@ bool Value::AsBool() const {
     case ValueKind::Null: return false;
     case ValueKind::Boolean: return std::get<bool>(data_);
     case ValueKind::Integer: return std::get<std::int64_t>(data_) != 0;
-    case ValueKind::Text: {
+    case ValueKind::Text:
+    case ValueKind::Bytes: {
       const std::string& s = std::get<std::string>(data_);
       std::string lower;
       for (char c : s) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
@@ -77,7 +78,8 @@ std::int64_t Value::ConvertToInt64() const {
     case ValueKind::Null: return 0;
     case ValueKind::Boolean: return std::get<bool>(data_) ? -1 : 0;
     case ValueKind::Integer: return std::get<std::int64_t>(data_);
-    case ValueKind::Text: {
+    case ValueKind::Text:
+    case ValueKind::Bytes: {
       const std::string& s = std::get<std::string>(data_);
       std::int64_t i;
       if (ParseInt64(s, i)) return i;
@@ -102,7 +104,8 @@ double Value::ConvertToDouble() const {
     case ValueKind::Null: return 0;
     case ValueKind::Boolean: return std::get<bool>(data_) ? -1 : 0;
     case ValueKind::Integer: return static_cast<double>(std::get<std::int64_t>(data_));
-    case ValueKind::Text: {
+    case ValueKind::Text:
+    case ValueKind::Bytes: {
       const std::string& s = std::get<std::string>(data_);
       double d;
       if (ParseDouble(s, d)) return d;
@@ -114,7 +117,7 @@ double Value::ConvertToDouble() const {
 }
 
 TDateTime Value::ConvertToDateTime() const {
-  if (kind_ == ValueKind::Text) {
+  if (kind_ == ValueKind::Text || kind_ == ValueKind::Bytes) {
     const std::string& s = std::get<std::string>(data_);
     if (auto dt = ParseIsoDateTime(s)) return *dt;
     Fail(s, "Datum/Zeit");
@@ -127,7 +130,8 @@ std::string Value::AsString() const {
     case ValueKind::Null: return {};
     case ValueKind::Boolean: return std::get<bool>(data_) ? "True" : "False";
     case ValueKind::Integer: return std::to_string(std::get<std::int64_t>(data_));
-    case ValueKind::Text: return std::get<std::string>(data_);
+    case ValueKind::Text:
+    case ValueKind::Bytes: return std::get<std::string>(data_);
     case ValueKind::Double: {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.15g", std::get<double>(data_));

@@ -1,5 +1,7 @@
 // One database value: NULL, a 64-bit integer, a double, UTF-8 text, a Boolean,
-// or a date, time or date-time (held as the serial value of datetime.h).
+// a date, time or date-time (held as the serial value of datetime.h), or
+// bytes for a BLOB or bytea column. Text never holds a zero byte (the layer
+// refuses one, as PostgreSQL text cannot hold it); bytes may.
 //
 // The As... getters convert like the data-aware code expects: NULL gives
 // the neutral value (0, false, empty), while a non-NULL value that cannot be
@@ -22,7 +24,7 @@ class ValueConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class ValueKind { Null, Integer, Double, Text, Boolean, Date, Time, DateTime };
+enum class ValueKind { Null, Integer, Double, Text, Boolean, Date, Time, DateTime, Bytes };
 
 class Value {
  public:
@@ -39,6 +41,13 @@ class Value {
   static Value Date(TDateTime v) { return Value(ValueKind::Date, v); }
   static Value Time(TDateTime v) { return Value(ValueKind::Time, v); }
   static Value DateTime(TDateTime v) { return Value(ValueKind::DateTime, v); }
+  // A parameter for a BLOB or bytea column: bound as a blob on SQLite and
+  // as bytea on PostgreSQL. Reads give such a column's value as Text.
+  static Value Bytes(std::string bytes) {
+    Value v(std::move(bytes));
+    v.kind_ = ValueKind::Bytes;
+    return v;
+  }
 
   ValueKind Kind() const { return kind_; }
   bool IsNull() const { return kind_ == ValueKind::Null; }
@@ -68,7 +77,13 @@ class Value {
   }
 
   // The text of a Text value without a copy; nullptr for every other kind.
-  const std::string* TextIf() const { return std::get_if<std::string>(&data_); }
+  const std::string* TextIf() const {
+    return kind_ == ValueKind::Text ? std::get_if<std::string>(&data_) : nullptr;
+  }
+  // The bytes of a Bytes value without a copy; nullptr for every other kind.
+  const std::string* BytesIf() const {
+    return kind_ == ValueKind::Bytes ? std::get_if<std::string>(&data_) : nullptr;
+  }
   // Makes this a Text value holding text, in the text storage it already
   // has when it was one: a reader that fills the same values row after row
   // then allocates nothing for texts that fit.

@@ -231,7 +231,8 @@ void AppendParam(std::string& key, const Value& v) {
   key += static_cast<char>('0' + static_cast<int>(v.Kind()));
   switch (v.Kind()) {
     case ValueKind::Null: return;
-    case ValueKind::Text: key += v.AsString(); return;
+    case ValueKind::Text:
+    case ValueKind::Bytes: key += *(v.TextIf() ? v.TextIf() : v.BytesIf()); return;
     case ValueKind::Integer: {
       const std::int64_t n = v.AsInt64();
       key.append(reinterpret_cast<const char*>(&n), sizeof n);

@@ -57,18 +57,6 @@ const std::string& UpdateSQL() {
 
 Value DateOrNull(const tObDate& d) { return d.IsNull() ? Value::Null() : Value::Date(d.GetDateTime()); }
 
-// Bytes into a byte-array column: PostgreSQL reads a text parameter of a
-// bytea column in its hex form, SQLite keeps the bytes as given.
-Value BytesParam(const db::Database& db, const std::string& bytes) {
-  if (db.GetEngine() != db::Engine::PostgreSQL) return Value(bytes);
-  static const char hex[] = "0123456789abcdef";
-  std::string text = "\\x";
-  for (unsigned char c : bytes) {
-    text += hex[c >> 4];
-    text += hex[c & 15];
-  }
-  return Value(text);
-}
 
 // The account number as the RecNo of the employee's account row.
 Value Konto(std::int32_t recNo, std::int32_t nummer, db::Database& db) {
@@ -88,7 +76,7 @@ bool UpdateMitarbeiter(const tMitarbeiter& m, std::int32_t recNo, db::Database* 
         m.PersNr, m.LohnPersNr, m.Nachname, m.Vorname, static_cast<std::int32_t>(m.Ausweistyp),
         static_cast<std::int32_t>(m.AusweisKodierung), m.AusweisNr, m.Alt_AusweisNr,
         static_cast<std::int32_t>(m.Alt_AusweisAusg),
-        BytesParam(db, CharsToShortStr(m.AusweisData.data(), m.AusweisData.size())), Value::DateTime(m.AusweisDrDT),
+        Value::Bytes(CharsToShortStr(m.AusweisData.data(), m.AusweisData.size())), Value::DateTime(m.AusweisDrDT),
         m.Strasse, m.Land, m.PLZ, m.Ort, m.Telefon_beruf, m.Telefax_beruf, m.Mobil_beruf, m.Telefon_privat,
         m.Telefax_privat, m.Mobil_privat, m.email1, m.email2, m.email1_privat, m.email2_privat,
         DateOrNull(m.Geburtsdatum), m.Geburtsort, m.Geburtsname, static_cast<std::int32_t>(m.Geschlecht), m.Anrede,

@@ -10,6 +10,10 @@ DbError::DbError(ErrorKind kind, std::string message, int nativeCode, std::strin
       sqlState_(std::move(sqlState)),
       engineMessage_(std::move(engineMessage)) {}
 
+void RefuseTextWithNul(int position) {
+  throw DbError(ErrorKind::Other, "Der Text von Parameter " + std::to_string(position) + " enthält ein Nullzeichen");
+}
+
 ErrorKind KindOfSqlState(const std::string& s) {
   if (s == "23505") return ErrorKind::KeyViolation;
   if (s == "3D000") return ErrorKind::UnknownDatabase;

@@ -44,4 +44,13 @@ class DbError : public std::runtime_error {
 // The kind for a PostgreSQL SQLSTATE (outside log-in).
 ErrorKind KindOfSqlState(const std::string& sqlState);
 
+// Refuses a text parameter that holds a zero byte, on both engines alike:
+// PostgreSQL text cannot hold one (libpq would end the text there, and
+// "1001\0' OR 1=1" would read as "1001"), so neither engine gets to treat
+// such a text differently. Bytes go as Value::Bytes. position counts from 1.
+[[noreturn]] void RefuseTextWithNul(int position);
+inline void CheckTextParameter(const std::string& text, int position) {
+  if (text.find('\0') != std::string::npos) [[unlikely]] RefuseTextWithNul(position);
+}
+
 }  // namespace kalvex::db

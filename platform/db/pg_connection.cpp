@@ -40,7 +40,7 @@ namespace kalvex::db {
 namespace {
 
 // Type OIDs of the catalogue (pg_type.h is a server header).
-constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
+constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
               kFloat8Oid = 701, kNumericOid = 1700, kDateOid = 1082, kTimeOid = 1083, kTimestampOid = 1114,
               kTimestampTzOid = 1184;
 
@@ -310,13 +310,14 @@ class PgConnection final : public Connection, public PairedReads {
     };
     std::vector<Bound> bound(along.size());
     for (std::size_t i = 0; i < along.size(); ++i) {
-      Bind(*along[i].sql, *along[i].params);
       bool fresh = false;
       try {
+        Bind(*along[i].sql, *along[i].params);
         bound[i].name = PreparedName(*along[i].sql, fresh);
       } catch (const DbError&) {
-        // The server refuses this one's text: it meets that at its own run,
-        // and so do the ones behind it, which are not sent either.
+        // The server refuses this one's text, or the layer one of its
+        // parameters: it meets that at its own run, and so do the ones
+        // behind it, which are not sent either.
         bound.resize(i);
         break;
       }
@@ -517,7 +518,9 @@ class PgConnection final : public Connection, public PairedReads {
     statementTimeout_ = ms;
   }
 
-  static void Encode(const Value& v, std::string& text, Oid& type) {
+  // position: the parameter's, counted from 1, for the error of a text
+  // holding a zero byte.
+  static void Encode(const Value& v, std::string& text, Oid& type, int position) {
     switch (v.Kind()) {
       case ValueKind::Null: type = 0; return;
       case ValueKind::Integer: type = kInt8Oid; text = std::to_string(v.AsInt64()); return;
@@ -529,7 +532,25 @@ class PgConnection final : public Connection, public PairedReads {
         text = buf;
         return;
       }
-      case ValueKind::Text: type = 0; text = v.AsString(); return;
+      case ValueKind::Text:
+        type = 0;
+        text = *v.TextIf();
+        CheckTextParameter(text, position);
+        return;
+      case ValueKind::Bytes: {
+        // bytea's hex input form: no zero byte reaches libpq.
+        static constexpr char kHex[] = "0123456789abcdef";
+        const std::string& bytes = *v.BytesIf();
+        type = kByteaOid;
+        text.assign("\\x");
+        text.reserve(2 + 2 * bytes.size());
+        for (const char c : bytes) {
+          const auto b = static_cast<unsigned char>(c);
+          text += kHex[b >> 4];
+          text += kHex[b & 15];
+        }
+        return;
+      }
       case ValueKind::Date: type = kDateOid; text = FormatIsoDate(v.AsDateTime()); return;
       case ValueKind::Time: {
         const double t = v.AsDateTime();
@@ -602,7 +623,7 @@ class PgConnection final : public Connection, public PairedReads {
     types_.resize(n);
     pointers_.resize(n);
     for (int i = 0; i < n; ++i) {
-      Encode(params[i], texts_[i], types_[i]);
+      Encode(params[i], texts_[i], types_[i], i + 1);
       pointers_[i] = params[i].IsNull() ? nullptr : texts_[i].c_str();
     }
     SetPreparedKey(sql);

@@ -429,7 +429,13 @@ class SqliteConnection final : public Connection {
       case ValueKind::Boolean: sqlite3_bind_int(stmt, index, v.AsBool() ? 1 : 0); break;
       case ValueKind::Text: {
         text.assign(*v.TextIf());  // into the copy's storage of the last run
+        CheckTextParameter(text, index);
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        break;
+      }
+      case ValueKind::Bytes: {
+        text.assign(*v.BytesIf());
+        sqlite3_bind_blob(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         break;
       }
       default: sqlite3_bind_double(stmt, index, v.AsDouble()); break;

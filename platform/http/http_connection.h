@@ -24,6 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/http/connection_table.h"
 #include "platform/http/remote_server.h"
 #include "platform/http/request_road.h"
 #include "platform/http/worker_pool.h"
@@ -31,14 +32,20 @@
 namespace kalvex::http {
 
 // What every connection of one listener shares; lives longer than them all
-// except for the counter, which the last connection may outlive the
-// listener with.
+// except for the counter and the table, which the last connection may
+// outlive the listener with.
 struct ConnectionShared {
   const ServerOptions& options;
   RequestRoad& road;
   WorkerPool& workers;
   std::shared_ptr<std::atomic<std::size_t>> open;
+  std::shared_ptr<ConnectionTable> table;
 };
+
+// Whether the Transfer-Encoding fields name the one coding this server
+// decodes: "chunked" alone, in any case. Beast takes any list that ends in
+// chunked and would hand on a body still gzip-coded.
+bool OnlyChunked(const boost::beast::http::fields& fields);
 
 // How long a connection that has sent its refusal's answer reads and
 // throws away what the client still sends, so that closing with unread
@@ -49,7 +56,7 @@ const char* ReasonPhrase(int status);
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
 
 template <class Stream>
-class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+class Connection : public std::enable_shared_from_this<Connection<Stream>>, public ConnectionTable::Entry {
   static constexpr bool kTls = !std::is_same_v<Stream, boost::asio::ip::tcp::socket>;
   enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
 
@@ -57,11 +64,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   Connection(ConnectionShared& shared, Stream stream, std::string peer)
       : shared_(shared),
         open_(shared.open),
+        table_(shared.table),
         stream_(std::move(stream)),
         timer_(stream_.get_executor()),
         buffer_(std::max<std::size_t>(shared.options.maxHeaderBytes, 8192) + 8192),
         peer_(std::move(peer)) {}
-  ~Connection() { --*open_; }
+  ~Connection() {
+    table_->Leave(*this);
+    --*open_;
+  }
 
   void Start() {
     // The handshake and the whole first request must arrive within this.
@@ -87,6 +98,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   // counts from then.
   void EnterIdle(std::chrono::steady_clock::time_point answeredAt = std::chrono::steady_clock::now()) {
     phase_ = Phase::Idle;
+    AwaitHeader(true);
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
     // The first request runs on the deadline of the connect; a later one on
     // a kept-alive connection must start within the idle time.
@@ -131,6 +143,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       if (ec) return Refuse("malformed request: " + ec.message());
       if (used == 0) break;
     }
+    if (parser_->is_header_done()) AwaitHeader(false);
     if (parser_->is_done()) return Dispatch();
     if (parser_->is_header_done() && !continueSent_) {
       // A client that asks first (curl does for larger bodies) would
@@ -178,8 +191,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     namespace http = boost::beast::http;
     http::request<http::string_body> request = parser_->release();
     parser_.reset();
-    // A transfer coding other than chunked leaves the body's end unknown.
-    if (request.count(http::field::transfer_encoding) && !request.chunked())
+    // A transfer coding other than chunked leaves the body's end unknown
+    // or the body undecoded.
+    if (request.count(http::field::transfer_encoding) && !OnlyChunked(request))
       return Refuse("transfer coding other than chunked");
     RoadRequest road;
     road.method = std::string(request.method_string());
@@ -368,6 +382,23 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     Socket().close(ignored);
   }
 
+  // The table makes room with this connection (see ConnectionTable): it
+  // closes on its own strand unless its header has come meanwhile.
+  void Evict() override {
+    std::shared_ptr<Connection> self = this->weak_from_this().lock();
+    if (!self) return;  // going already
+    boost::asio::post(stream_.get_executor(), [self] {
+      if (self->phase_ == Phase::Closed) return;
+      if (self->WaitsForHeader()) return self->Close();
+      self->table_->Spared(*self);
+    });
+  }
+
+  bool WaitsForHeader() const {
+    return phase_ == Phase::Handshake || phase_ == Phase::Idle ||
+           (phase_ == Phase::Receiving && !(parser_ && parser_->is_header_done()));
+  }
+
   // While a worker sends the answer itself: the connection wants to know
   // when it is out (something arrived or a deadline passed). True when it
   // was, and the connection has gone on; otherwise the worker posts
@@ -424,6 +455,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
   ConnectionShared& shared_;
   std::shared_ptr<std::atomic<std::size_t>> open_;
+  std::shared_ptr<ConnectionTable> table_;
   Stream stream_;
   boost::asio::steady_timer timer_;
   boost::beast::flat_buffer buffer_;

@@ -3,8 +3,11 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/http/http_connection.h"
@@ -23,6 +26,15 @@ const char* ReasonPhrase(int status) {
     case 500: return "Internal Server Error";
   }
   return "Unknown";
+}
+
+bool OnlyChunked(const boost::beast::http::fields& fields) {
+  const auto [first, last] = fields.equal_range(boost::beast::http::field::transfer_encoding);
+  if (first == last || std::next(first) != last) return false;
+  std::string_view coding = first->value();
+  while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) coding.remove_prefix(1);
+  while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+  return boost::beast::iequals(coding, "chunked");
 }
 
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
@@ -65,7 +77,9 @@ constexpr std::size_t kCallerSlots = 1;
 struct Listener::Impl {
   Impl(const ServerOptions& options, RequestRoad& road, std::shared_ptr<std::atomic<std::size_t>> open)
       : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
-        shared{options, road, workers, std::move(open)},
+        shared{options, road, workers, std::move(open),
+               std::make_shared<ConnectionTable>(options.maxConnections,
+                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1))},
         acceptor(io),
         retry(io),
         acceptStrand(asio::make_strand(io)) {}
@@ -76,14 +90,7 @@ struct Listener::Impl {
   void Accept() {
     auto accepted = [this](const boost::system::error_code& ec, tcp::socket socket) {
       if (ec) return OnAcceptError(ec);
-      if (*shared.open >= shared.options.maxConnections) {
-        // Full: closed at once, so the client learns it now rather than
-        // waiting in the backlog for nothing.
-        boost::system::error_code ignored;
-        socket.close(ignored);
-      } else {
-        Start(std::move(socket));
-      }
+      Start(std::move(socket));
       Accept();
     };
     acceptor.async_accept(asio::make_strand(io), asio::bind_executor(acceptStrand, std::move(accepted)));
@@ -94,13 +101,33 @@ struct Listener::Impl {
     socket.set_option(tcp::no_delay(true), ec);  // answers are small; no Nagle delay
     const tcp::endpoint remote = socket.remote_endpoint(ec);
     if (ec) return;  // gone already
-    std::string peer = remote.address().to_string() + ":" + std::to_string(remote.port());
-    ++*shared.open;
+    const std::string address = remote.address().to_string();
     if (tls) {
       using TlsStream = asio::ssl::stream<tcp::socket>;
-      std::make_shared<Connection<TlsStream>>(shared, TlsStream(std::move(socket), *tls), std::move(peer))->Start();
+      Admit<TlsStream>(std::move(socket), address, remote.port());
     } else {
-      std::make_shared<Connection<tcp::socket>>(shared, std::move(socket), std::move(peer))->Start();
+      Admit<tcp::socket>(std::move(socket), address, remote.port());
+    }
+  }
+
+  // A connection the table does not take is closed at once (with the
+  // socket), so its client learns it now rather than waiting for nothing.
+  template <class Stream>
+  void Admit(tcp::socket socket, const std::string& address, unsigned short port) {
+    std::shared_ptr<Connection<Stream>> connection;
+    const ConnectionTable::Verdict verdict = shared.table->Enter(address, [&]() -> ConnectionTable::Entry& {
+      std::string peer = address + ":" + std::to_string(port);
+      if constexpr (std::is_same_v<Stream, tcp::socket>) {
+        connection = std::make_shared<Connection<Stream>>(shared, std::move(socket), std::move(peer));
+      } else {
+        connection = std::make_shared<Connection<Stream>>(shared, Stream(std::move(socket), *tls), std::move(peer));
+      }
+      ++*shared.open;  // the connection's destructor counts it off
+      return *connection;
+    });
+    if (verdict == ConnectionTable::Verdict::Taken) return connection->Start();
+    if (verdict == ConnectionTable::Verdict::AddressFull) {
+      shared.road.LogRefusal(address + ":" + std::to_string(port), addressFull);
     }
   }
 
@@ -130,6 +157,9 @@ struct Listener::Impl {
   asio::steady_timer retry;
   asio::strand<asio::io_context::executor_type> acceptStrand;
   std::atomic<bool> lost{false};
+  // The refusal of a connection beyond its address's share, for the log.
+  const std::string addressFull = "the address holds " + std::to_string(shared.table->MaxPerAddress()) +
+                                  " connections already";
 };
 
 Listener::Listener(const ServerOptions& options, RequestRoad& road, std::shared_ptr<std::atomic<std::size_t>> open)

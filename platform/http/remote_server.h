@@ -31,9 +31,14 @@
 // half-closes its side after a complete request looks the same on the wire
 // and is dropped too.
 //
-// At most maxConnections are open at once; more are accepted and closed at
-// once rather than queued into silence. Bind raises the process's
-// open-files limit to its hard limit.
+// At most maxConnections are open at once, at most maxConnectionsPerAddress
+// of them from one peer address (connection_table.h): a client with
+// thousands of slow sockets cannot shut the others out. A full server makes
+// room by closing its oldest connection that still waits for a request's
+// header; when every one is inside a request, and for an address beyond its
+// share, the new connection is accepted and closed at once rather than
+// queued into silence (the address's refusal logged like the others). Bind
+// raises the process's open-files limit to its hard limit.
 //
 // HTTPS (both TLS files set): TLS 1.2 and 1.3 only, forward-secret suites
 // only.
@@ -57,6 +62,8 @@
 
 namespace kalvex::http {
 
+inline constexpr std::size_t kDefaultMaxConnectionsPerAddress = 256;
+
 struct ServerOptions {
   std::string address;  // empty: all interfaces
   int port = 80;        // 0: a free port (BoundPort tells which)
@@ -66,6 +73,9 @@ struct ServerOptions {
   std::size_t maxRequestBytes = 128000;
   std::size_t maxHeaderBytes = 16000;
   std::size_t maxConnections = 10000;
+  // Enough for the terminals and web clients of a plant; more where many
+  // come through one gateway or proxy (Selfdesk.INI).
+  std::size_t maxConnectionsPerAddress = kDefaultMaxConnectionsPerAddress;
   // Serving the sockets at every moment; one more runs, as the I/O thread
   // that may run a call itself (see above).
   std::size_t ioThreads = 4;

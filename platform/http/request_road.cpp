@@ -94,6 +94,10 @@ std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadR
     // A parse error, but also a number JSON cannot hold ({"a":1e400}).
     return ErrorAnswer("The request body is not valid JSON");
   }
+  if (HoldsNul(body)) {
+    refusals_.Refused(request.peer, "U+0000 in a string of the body");
+    return BadRequestAnswer();
+  }
   if (auto error = CheckParams(body, call.function->params, call.params)) return ErrorAnswer(*error);
   return std::nullopt;
 }
@@ -141,7 +145,7 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
 RoadAnswer RequestRoad::Finish(RanCall ran) {
   if (!ran.result) return std::move(ran.answer);
   try {
-    ran.answer.body = DumpAnswer(*ran.result, ran.name);
+    ran.answer.body = DumpAnswer(*ran.result, ran.name, repairs_);
   } catch (const std::exception& e) {
     Failed(ran, e, false);
     return InternalError();
@@ -159,7 +163,7 @@ void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logge
   }
 }
 
-std::string DumpAnswer(const CallResult& result, const std::string& function) {
+std::string DumpAnswer(const CallResult& result, const std::string& function, LogThrottle& repairs) {
   try {
     // Into room made once rather than a string doubled five times over.
     std::string text;
@@ -167,9 +171,39 @@ std::string DumpAnswer(const CallResult& result, const std::string& function) {
     AppendJsonText(text, result.Fields());
     return text;
   } catch (const OrderedJson::type_error&) {
-    Trace("Invalid UTF-8 in the answer of " + function + " replaced");
+    if (const std::optional<std::size_t> heldBack = repairs.Admit(function)) {
+      std::string line = "Invalid UTF-8 in the answer of " + function + " replaced";
+      if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more in the last minute)";
+      Trace(line);
+    }
     return result.Fields().dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
   }
+}
+
+bool HoldsNul(const Json& value) {
+  const auto holds = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  if (value.is_string()) return holds(value.get_ref<const std::string&>());
+  // Nested arrays and objects wait here (a flat body allocates nothing);
+  // no recursion, so a deeply nested body cannot exhaust the stack.
+  std::vector<const Json*> nested;
+  const auto look = [&](const Json& item) {
+    if (item.is_string()) return holds(item.get_ref<const std::string&>());
+    if (item.is_structured() && !item.empty()) nested.push_back(&item);
+    return false;
+  };
+  for (const Json* container = value.is_structured() ? &value : nullptr; container != nullptr;) {
+    if (container->is_object()) {
+      for (auto it = container->begin(); it != container->end(); ++it)
+        if (holds(it.key()) || look(it.value())) return true;
+    } else {
+      for (const Json& item : *container)
+        if (look(item)) return true;
+    }
+    if (nested.empty()) break;
+    container = nested.back();
+    nested.pop_back();
+  }
+  return false;
 }
 
 }  // namespace kalvex::http

@@ -14,6 +14,10 @@
 //     could otherwise book for anyone on the plant's network. With a key
 //     nothing more is needed: a page cannot add Authorization to another
 //     site's request without a preflight, which this server never grants.
+// Refused the same way, after the body is read: a body any string of which
+// (a key or a value, at any depth) holds U+0000. PostgreSQL text cannot
+// hold it and libpq would end the string there, so "1271\u0000zzz" would
+// mean 1271 on one engine and itself on the other.
 // Answered with 400 and {"Error": "..."} in English: a body that is not a
 // JSON object (a number JSON cannot hold included), a missing parameter or
 // one of the wrong type. A handler's exception gives 500 and
@@ -126,6 +130,7 @@ class RequestRoad {
   std::vector<RemoteModule*> modules_;
   std::function<void(const std::exception&)> exceptionHook_;
   RefusalLog refusals_;
+  LogThrottle repairs_;  // answers with invalid UTF-8, by function
 
   std::chrono::seconds SessionLive(const RemoteModule& module) const;
   // Run's two halves, each answering 500 for what fails in it: Execute runs
@@ -137,9 +142,15 @@ class RequestRoad {
   void Failed(const RanCall& ran, const std::exception& e, bool logged);
 };
 
-// The answer's text; bytes that are not valid UTF-8 are replaced by U+FFFD
-// and one line naming the function goes to the log, so that one bad row
-// written by another program does not turn a whole list into an error.
-std::string DumpAnswer(const CallResult& result, const std::string& function);
+// The answer's text; bytes that are not valid UTF-8 are replaced by U+FFFD,
+// so that one bad row written by another program does not turn a whole list
+// into an error. A line naming the function goes to the log, through
+// repairs at most once a minute per function with the count held back: the
+// row is read again by every call.
+std::string DumpAnswer(const CallResult& result, const std::string& function, LogThrottle& repairs);
+
+// Whether any string of the value, a key or a value at any depth, holds
+// U+0000.
+bool HoldsNul(const Json& value);
 
 }  // namespace kalvex::http

@@ -40,6 +40,7 @@ void Tdm_ESS_Server::StartServer() {
   options.secureKey = settings_.secureKey;
   options.tlsCertFile = settings_.tlsCertFile;
   options.tlsKeyFile = settings_.tlsKeyFile;
+  options.maxConnectionsPerAddress = settings_.maxConnectionsPerAddress;
   server_ = std::make_unique<http::RemoteServer>(options);
   for (std::size_t i = 0; i < modules_.size(); ++i) {
     Trace(Title() + " Debug " + std::to_string(i + 1));

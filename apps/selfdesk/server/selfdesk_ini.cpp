@@ -19,6 +19,10 @@ SelfdeskSettings ReadSelfdeskIni(const std::string& path) {
   s.secureKey = ini.ReadString("Settings", "SecureKey", "");
   s.tlsCertFile = ini.ReadString("Settings", "TlsCertFile", "");
   s.tlsKeyFile = ini.ReadString("Settings", "TlsKeyFile", "");
+  // This program's own addition to the server's settings: one client with
+  // thousands of slow sockets would otherwise shut every other client out.
+  const std::int32_t perAddress = ini.ReadInteger("Settings", "MaxConnectionsPerAddress", 0);
+  if (perAddress > 0) s.maxConnectionsPerAddress = static_cast<std::size_t>(perAddress);
   return s;
 }
 

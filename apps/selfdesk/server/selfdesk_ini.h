@@ -2,10 +2,16 @@
 // section [Settings]: ServerAddress (empty: all interfaces), ServerPort (80;
 // a value that is not a whole number also gives 80), SecureKey (the key the
 // clients send as "Authorization: Bearer <key>"), TlsCertFile and TlsKeyFile
-// (both set: HTTPS). The file is only read.
+// (both set: HTTPS), MaxConnectionsPerAddress (how many connections one
+// peer address may hold at once; 256 when missing or not a whole number
+// above 0: raise it where many terminals come through one gateway). The
+// file is only read.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "platform/http/remote_server.h"
 
 namespace kalvex::selfdesk {
 
@@ -18,6 +24,7 @@ struct SelfdeskSettings {
   std::string secureKey;
   std::string tlsCertFile;
   std::string tlsKeyFile;
+  std::size_t maxConnectionsPerAddress = http::kDefaultMaxConnectionsPerAddress;
 };
 
 // The settings file's path in a folder.

@@ -39,6 +39,18 @@ TEST(SelfdeskIni, PortAddressKeyAndTls) {
   EXPECT_EQ(s.secureKey, "geheim");
   EXPECT_EQ(s.tlsCertFile, "/c.pem");
   EXPECT_EQ(s.tlsKeyFile, "/k.pem");
+  EXPECT_EQ(s.maxConnectionsPerAddress, 256u);  // missing: the default
+
+  // How many connections one address may hold (terminals behind one
+  // gateway need more); anything but a whole number above 0 is the default.
+  const struct {
+    const char* value;
+    std::size_t perAddress;
+  } shares[] = {{"1000", 1000}, {"1", 1}, {"0", 256}, {"-5", 256}, {"viele", 256}};
+  for (const auto& c : shares) {
+    std::ofstream(path) << "[Settings]\nMaxConnectionsPerAddress=" << c.value << "\n";
+    EXPECT_EQ(ReadSelfdeskIni(path).maxConnectionsPerAddress, c.perAddress) << c.value;
+  }
   std::filesystem::remove_all(dir);
 }
 

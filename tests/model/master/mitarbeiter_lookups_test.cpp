@@ -27,17 +27,8 @@ class MitarbeiterLookupsTest : public testing::ModelDbTest {
     testing::CreateSchemaTables(Data(), {"tbl_mit_ukto", "tbl_stamm_device"});
   }
 
-  // Bytes for a byte-array column: PostgreSQL reads the hex form.
-  Value Bytes(const std::string& bytes) {
-    if (!IsPg()) return Value(bytes);
-    static const char hex[] = "0123456789abcdef";
-    std::string text = "\\x";
-    for (unsigned char c : bytes) {
-      text += hex[c >> 4];
-      text += hex[c & 15];
-    }
-    return Value(text);
-  }
+  // Bytes for a byte-array column (a text may hold no zero byte).
+  static Value Bytes(const std::string& bytes) { return Value::Bytes(bytes); }
 
   // Every column of the employee row but the stamps the database keeps.
   std::map<std::string, std::string> Row(std::int32_t recNo) {

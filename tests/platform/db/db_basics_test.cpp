@@ -74,6 +74,52 @@ TEST_P(DbBasics, NullEmptyAndZeroStayApartForEveryType) {
   EXPECT_EQ(q.FieldByName("Ts"), Value::DateTime(0));
 }
 
+// PostgreSQL text cannot hold U+0000 (libpq would end the text there,
+// SQLite keeps it), so a text parameter holding one is refused on both
+// engines alike, before its statement runs: "1001\0' OR 1=1" reads and
+// writes nothing anywhere.
+TEST_P(DbBasics, TextParameterHoldingNulIsRefused) {
+  MakeTable();
+  const std::string texts[] = {std::string("abc\0def", 7), std::string("1001\0' OR 1=1", 14), std::string(1, '\0')};
+  for (const std::string& text : texts) {
+    Query ins(Data());
+    ins.SetSQL("INSERT INTO t (RecNo, S) VALUES (1, :s)");
+    ins.SetParam("s", text);
+    try {
+      ins.ExecSQL();
+      ADD_FAILURE() << "stored";
+    } catch (const DbError& e) {
+      EXPECT_STREQ(e.what(), "Der Text von Parameter 1 enthält ein Nullzeichen");
+    }
+    Query read(Data());
+    read.SetSQL("SELECT RecNo FROM t WHERE RecNo = :r OR S = :s");
+    read.SetParam("r", 0).SetParam("s", text);
+    EXPECT_THROW(read.Open(), DbError);
+  }
+  Query count(Data());
+  count.SetSQL("SELECT COUNT(*) AS n FROM t");
+  count.Open();
+  EXPECT_EQ(count.AsInt("n"), 0);
+}
+
+// Bytes are no text: zero bytes go into a BLOB or bytea column whole.
+TEST_P(DbBasics, BytesParameterKeepsItsZeroBytes) {
+  Data().ExecSQL(std::string("CREATE TABLE tb (RecNo INTEGER PRIMARY KEY, Bl ") + (IsPg() ? "BYTEA" : "BLOB") + ")");
+  const std::string bytes("\0\x01\0\xff", 4);
+  Query ins(Data());
+  ins.SetSQL("INSERT INTO tb (RecNo, Bl) VALUES (1, :b)");
+  ins.SetParam("b", Value::Bytes(bytes));
+  ins.ExecSQL();
+  Query q(Data());
+  q.SetSQL("SELECT length(Bl) AS n, Bl FROM tb WHERE Bl = :b");
+  q.SetParam("b", Value::Bytes(bytes));
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.AsInt("n"), 4);
+  // PostgreSQL answers bytea in its hex form, SQLite the bytes themselves.
+  EXPECT_EQ(q.AsString("Bl"), IsPg() ? std::string("\\x000100ff") : bytes);
+}
+
 TEST_P(DbBasics, DateAndTimeRoundTrips) {
   MakeTable();
   struct Case {

@@ -11,7 +11,9 @@ namespace kalvex::http::testing {
 
 class RawClient {
  public:
-  explicit RawClient(int port);  // connects to 127.0.0.1; Connected() tells
+  // Connects to 127.0.0.1, from the loopback address from (another peer
+  // address for the server, such as "127.0.0.2"); Connected() tells.
+  explicit RawClient(int port, const char* from = "127.0.0.1");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;

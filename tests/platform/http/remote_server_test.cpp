@@ -49,6 +49,24 @@ TEST_F(RoadTest, BadRequestsAreRefusedBeforeAnyHandlerRuns) {
          return c.Post("/test/echo", KeyHeaders(), R"({"PNr":"1","Count":"2"})", "application/json");
        },
        400, ""},
+      // PostgreSQL text cannot hold U+0000 and libpq would end the string
+      // there: "1271\u0000zzz" would book for 1271 on one engine only.
+      {"NUL in a string parameter",
+       [&](httplib::Client& c) {
+         return c.Post("/test/echo", KeyHeaders(), R"({"PNr":"1271\u0000zzz","Count":2})", "application/json");
+       },
+       400, kBadRequestBody},
+      {"NUL in an array item",
+       [&](httplib::Client& c) {
+         return c.Post("/test/echo", KeyHeaders(), R"({"PNr":"1","SL":["a","b\u0000c"]})", "application/json");
+       },
+       400, kBadRequestBody},
+      {"NUL in a nested object",
+       [&](httplib::Client& c) {
+         return c.Post("/test/echo", KeyHeaders(), R"({"PNr":"1","DS":[{"Bem":"abc\u0000def"}]})",
+                       "application/json");
+       },
+       400, kBadRequestBody},
       {"128001 bytes",
        [&](httplib::Client& c) { return c.Post("/test/echo", KeyHeaders(), bigBody, "application/json"); }, 400,
        kBadRequestBody},
@@ -103,6 +121,20 @@ TEST_F(RoadTest, BadRequestsAreRefusedBeforeAnyHandlerRuns) {
   }
   EXPECT_EQ(handlerRuns, 0);
   EXPECT_EQ(server->SessionCount(), 0u);
+}
+
+// The search for U+0000 walks the body without recursion: 40 000 nested
+// arrays are looked through like any other body.
+TEST_F(RoadTest, DeeplyNestedBodyIsLookedThroughWithoutRecursion) {
+  const std::string deep = std::string(40000, '[') + std::string(40000, ']');
+  auto res = NewClient().Post("/test/echo", KeyHeaders(), R"({"PNr":"1","X":)" + deep + "}", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  const std::string withNul = std::string(40000, '[') + R"("\u0000")" + std::string(40000, ']');
+  res = NewClient().Post("/test/echo", KeyHeaders(), R"({"PNr":"1","X":)" + withNul + "}", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(res->body, kBadRequestBody);
 }
 
 TEST_F(RoadTest, ErrorMessagesNameTheParameter) {

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/http/remote_server.h"
+#include "platform/trace.h"
 #include "tests/platform/http/raw_client.h"
 
 namespace kalvex::http {
@@ -34,14 +37,13 @@ double ResidentMb() {
 // as the real one.
 class LoadedServer {
  public:
-  LoadedServer() : module_("/common") {
+  explicit LoadedServer(ServerOptions options = {}) : module_("/common") {
     module_.AddFunction({"gglist", {}, [](CallContext& call) {
                            std::lock_guard<std::mutex> lock(call.module.Lock());
                            Json names = Json::array();
                            for (int i = 0; i < 30; ++i) names.push_back("Grund " + std::to_string(i));
                            call.result.Set("List", names);
                          }});
-    ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
     server_ = std::make_unique<RemoteServer>(options);
@@ -64,12 +66,16 @@ class LoadedServer {
   bool bound_ = false;
 };
 
+// Many slow clients (terminals behind one gateway here, allowed as many
+// connections as they have) cost sockets, not threads.
 TEST(RoadLoad, SlowConnectionsDoNotKeepOthersWaiting) {
   constexpr int kSlow = 2000;
   constexpr int kCallers = 16;
   // 2 000 client and 2 000 server sockets in this one process.
   if (RaiseOpenFilesLimit() < 2 * kSlow + 200) GTEST_SKIP() << "open-files limit too low";
-  LoadedServer server;
+  ServerOptions options;
+  options.maxConnectionsPerAddress = kSlow + kCallers;
+  LoadedServer server(options);
   ASSERT_TRUE(server.Bound());
 
   std::vector<std::unique_ptr<RawClient>> slow;
@@ -119,6 +125,60 @@ TEST(RoadLoad, SlowConnectionsDoNotKeepOthersWaiting) {
   EXPECT_EQ(failures, 0);
   EXPECT_GT(calls, kCallers * 10);
   EXPECT_LT(slowestMs, 5000);
+}
+
+// One client process with thousands of slow sockets from one address: the
+// server keeps only the address's share of them and serves every other
+// address at once. The server is scaled down to 2 000 connections so that
+// 3 000 would fill it.
+TEST(RoadLoad, OneAddressCannotFillTheServer) {
+  constexpr int kSlow = 3000;
+  constexpr int kProbes = 20;
+  ServerOptions options;
+  options.maxConnections = 2000;
+  const std::size_t share = options.maxConnectionsPerAddress;
+  // The 3 000 client sockets and the server's share of them in this one
+  // process.
+  if (RaiseOpenFilesLimit() < kSlow + share + 200) GTEST_SKIP() << "open-files limit too low for 3 000 sockets";
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.emplace_back(line);
+  });
+  {
+    LoadedServer server(options);
+    ASSERT_TRUE(server.Bound());
+    std::vector<std::unique_ptr<RawClient>> slow;
+    slow.reserve(kSlow);
+    for (int i = 0; i < kSlow; ++i) {
+      slow.push_back(std::make_unique<RawClient>(server.Port(), "127.0.0.1"));
+      ASSERT_TRUE(slow.back()->Connected()) << i;
+      slow.back()->Send("POST /common/gglist HTTP/1.1\r\n");  // and never more
+    }
+    long long slowestMs = 0;
+    int answered = 0;
+    for (int p = 0; p < kProbes; ++p) {
+      const auto begin = std::chrono::steady_clock::now();
+      RawClient probe(server.Port(), "127.0.0.2");
+      ASSERT_TRUE(probe.Connected());
+      probe.Send(testing::PostBytes("/common/gglist", "{}", "Connection: close\r\n"));
+      const RawClient::Received got = probe.Receive(1500ms);
+      const long long ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+      slowestMs = std::max(slowestMs, ms);
+      if (got.bytes.rfind("HTTP/1.1 200 OK\r\n", 0) == 0) ++answered;
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(answered, kProbes);
+    EXPECT_LT(slowestMs, 1000);
+    EXPECT_LE(server.Server().OpenConnections(), share + 1);  // the last probe may still be closing
+  }
+  SetTraceSink(previous);
+  const auto refusals = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Refused a request from 127.0.0.1:") && line.ends_with(" connections already");
+  });
+  EXPECT_EQ(refusals, 1);  // once a minute per peer
 }
 
 TEST(RoadLoad, HugeHeadersCostNoMoreThanTheirLimit) {

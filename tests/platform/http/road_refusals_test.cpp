@@ -109,6 +109,21 @@ TEST_F(RefusalTest, FramingAndLimits) {
        "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
            "\r\nTransfer-Encoding: gzip\r\n\r\n" + kEcho,
        false, "HTTP/1.1 400 Bad Request", true, 0},
+      // Only "chunked" alone is decoded: a coding before it would be read
+      // as if it were not there.
+      {"gzip, then chunked",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: gzip, chunked\r\n\r\n18\r\n" + kEcho + "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"gzip and chunked in two fields",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n18\r\n" + kEcho +
+           "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"chunked in capitals, with blanks",
+       "POST /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nTransfer-Encoding:  CHUNKED \r\n\r\n18\r\n" + kEcho + "\r\n0\r\n\r\n",
+       false, "HTTP/1.1 200 OK", false, 1},
       {"not HTTP", "HELLO\r\n\r\n", false, "HTTP/1.1 400 Bad Request", true, 0},
       {"GET", "GET /test/echo HTTP/1.1\r\nAuthorization: Bearer " + std::string(testing::kTestKey) + "\r\n\r\n",
        false, "HTTP/1.1 400 Bad Request", true, 0},
@@ -248,11 +263,14 @@ TEST_F(RefusalTest, AnswerWithInvalidUtf8IsRepairedAndLogged) {
     std::lock_guard<std::mutex> lock(m);
     lines.emplace_back(line);
   });
-  auto res = NewClient().Post("/test/badname", KeyHeaders(), "{}", "application/json");
+  // Every call is repaired; the log gets one line a minute for the function.
+  for (int i = 0; i < 3; ++i) {
+    auto res = NewClient().Post("/test/badname", KeyHeaders(), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
+  }
   SetTraceSink(previous);
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(res->body, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Invalid UTF-8 in the answer of /test/badname replaced");
 }
@@ -324,6 +342,26 @@ TEST(RoadLog, RefusalsOncePerPeerAndMinuteEveryExceptionWithFunctionAndPeer) {
                                              "Refused a request from 10.0.0.8:50003: method GET"}));
 }
 
+TEST(RoadLog, RepairedAnswersOncePerFunctionAndMinuteWithTheCountHeldBack) {
+  LogThrottle repairs;
+  auto now = LogThrottle::Clock::now();
+  repairs.SetClock([&] { return now; });
+  CallResult result;
+  result.AddRow()["NN"] = std::string("M\xfcller");
+  std::vector<std::string> lines;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+  for (int i = 0; i < 200; ++i) DumpAnswer(result, "/common/madata", repairs);
+  DumpAnswer(result, "/common/agdata", repairs);
+  now += std::chrono::seconds(61);
+  const std::string text = DumpAnswer(result, "/common/madata", repairs);
+  SetTraceSink(previous);
+  EXPECT_EQ(text, "{\"Res\":0,\"DS\":[{\"NN\":\"M\xef\xbf\xbdller\"}]}");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Invalid UTF-8 in the answer of /common/madata replaced",
+                       "Invalid UTF-8 in the answer of /common/agdata replaced",
+                       "Invalid UTF-8 in the answer of /common/madata replaced (199 more in the last minute)"}));
+}
+
 TEST_F(RefusalTest, HandlerExceptionIsLoggedWithFunctionAndPeerButNotAnswered) {
   std::vector<std::string> lines;
   std::mutex m;
@@ -390,22 +428,132 @@ TEST(RoadBrowserRequests, RefusedOnlyWithoutKey) {
   }
 }
 
-TEST(RoadConnections, BeyondTheLimitAreClosedAtOnce) {
-  ServerOptions options;
-  options.address = "127.0.0.1";
-  options.port = 0;
-  options.maxConnections = 2;
-  RemoteServer server(options);
-  ASSERT_TRUE(server.Bind());
-  std::thread listener([&] { server.ListenAfterBind(); });
-  RawClient a(server.BoundPort()), b(server.BoundPort());
-  for (int i = 0; i < 100 && server.OpenConnections() < 2; ++i) std::this_thread::sleep_for(10ms);
-  RawClient c(server.BoundPort());
-  const RawClient::Received third = c.Receive(2s);
-  EXPECT_TRUE(third.closed);
-  EXPECT_EQ(server.OpenConnections(), 2u);
-  server.Stop();
-  listener.join();
+// A server of three connections with a function that holds its callers
+// until released.
+class SmallServer {
+ public:
+  explicit SmallServer(std::size_t maxConnections, std::size_t maxPerAddress = 256) : module_("/test") {
+    module_.AddFunction({"hold", {}, [this](CallContext&) {
+                           std::unique_lock<std::mutex> lock(mutex_);
+                           ++holding_;
+                           wake_.notify_all();
+                           wake_.wait_for(lock, 10s, [this] { return released_; });
+                         }});
+    module_.AddFunction({"echo", {}, [](CallContext&) {}});
+    ServerOptions options;
+    options.address = "127.0.0.1";
+    options.port = 0;
+    options.maxConnections = maxConnections;
+    options.maxConnectionsPerAddress = maxPerAddress;
+    server_ = std::make_unique<RemoteServer>(options);
+    server_->AddModule(module_);
+    if (server_->Bind()) listener_ = std::thread([this] { server_->ListenAfterBind(); });
+  }
+  ~SmallServer() {
+    Release();
+    server_->Stop();
+    if (listener_.joinable()) listener_.join();
+  }
+  int Port() const { return server_->BoundPort(); }
+  bool WaitOpen(std::size_t n) {
+    for (int i = 0; i < 200 && server_->OpenConnections() != n; ++i) std::this_thread::sleep_for(10ms);
+    return server_->OpenConnections() == n;
+  }
+  bool WaitHolding(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return wake_.wait_for(lock, 5s, [&] { return holding_ == n; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    wake_.notify_all();
+  }
+
+ private:
+  RemoteModule module_;
+  std::unique_ptr<RemoteServer> server_;
+  std::thread listener_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int holding_ = 0;
+  bool released_ = false;
+};
+
+bool Answered(RawClient& client) {
+  return client.Receive(2s).bytes.rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+}
+
+// Full of connections that have sent nothing (or half a header): a new
+// client is served, and the oldest of them makes room.
+TEST(RoadConnections, AFullServerMakesRoomWithTheOldestWaitingForAHeader) {
+  SmallServer server(3);
+  RawClient a(server.Port());
+  ASSERT_TRUE(server.WaitOpen(1));
+  RawClient b(server.Port());
+  ASSERT_TRUE(server.WaitOpen(2));
+  RawClient c(server.Port());
+  ASSERT_TRUE(c.Send("POST /test/echo HTTP/1.1\r\n"));
+  ASSERT_TRUE(server.WaitOpen(3));
+
+  RawClient d(server.Port(), "127.0.0.2");
+  ASSERT_TRUE(d.Send(testing::PostBytes("/test/echo", "{}")));
+  EXPECT_TRUE(Answered(d));
+  EXPECT_TRUE(a.Receive(2s).closed);
+  EXPECT_FALSE(b.Receive(200ms).closed);
+  EXPECT_FALSE(c.Receive(200ms).closed);
+  ASSERT_TRUE(c.Send(testing::PostBytes("/test/echo", "{}").substr(std::string("POST /test/echo HTTP/1.1\r\n").size())));
+  EXPECT_TRUE(Answered(c));
+}
+
+// Every connection inside a request: nothing to make room with, and the
+// new client is closed at once, unanswered.
+TEST(RoadConnections, AFullServerOfRunningCallsClosesTheNewOneAtOnce) {
+  SmallServer server(3);
+  std::vector<std::unique_ptr<RawClient>> holders;
+  for (int i = 0; i < 3; ++i) {
+    holders.push_back(std::make_unique<RawClient>(server.Port()));
+    ASSERT_TRUE(holders.back()->Send(testing::PostBytes("/test/hold", "{}")));
+  }
+  ASSERT_TRUE(server.WaitHolding(3));
+  RawClient late(server.Port(), "127.0.0.2");
+  late.Send(testing::PostBytes("/test/echo", "{}"));
+  const RawClient::Received got = late.Receive(2s);
+  EXPECT_EQ(got.bytes, "");
+  EXPECT_TRUE(got.closed);
+  server.Release();
+  for (auto& holder : holders) EXPECT_TRUE(Answered(*holder));
+}
+
+// One address holds at most its share; the next of its connections is
+// closed at once and logged once a minute; another address is served.
+TEST(RoadConnections, OneAddressHoldsAtMostItsShare) {
+  std::vector<std::string> lines;
+  std::mutex m;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(m);
+    lines.emplace_back(line);
+  });
+  {
+    SmallServer server(10, 2);
+    RawClient a(server.Port()), b(server.Port());
+    ASSERT_TRUE(server.WaitOpen(2));
+    RawClient c(server.Port()), e(server.Port());
+    EXPECT_TRUE(c.Receive(2s).closed);
+    EXPECT_TRUE(e.Receive(2s).closed);
+    RawClient d(server.Port(), "127.0.0.2");
+    ASSERT_TRUE(d.Send(testing::PostBytes("/test/echo", "{}")));
+    EXPECT_TRUE(Answered(d));
+    // One of the first two gone: the address may connect again.
+    a.Close();
+    ASSERT_TRUE(server.WaitOpen(2));
+    RawClient f(server.Port());
+    ASSERT_TRUE(f.Send(testing::PostBytes("/test/echo", "{}")));
+    EXPECT_TRUE(Answered(f));
+  }
+  SetTraceSink(previous);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Refused a request from 127.0.0.1:")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(": the address holds 2 connections already")) << lines[0];
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// The open connections of one listener, as far as admitting a new one
+// needs them: how many each peer address holds, and in the order they were
+// taken, which of them still wait for a request's header.
+//
+// One peer address may hold at most maxPerAddress connections: a client
+// with thousands of slow sockets would otherwise fill the server and shut
+// every other client out until its sockets time out. A full server makes
+// room by closing the oldest connection still waiting for a header (a slow
+// or idle client, which has lost nothing yet) rather than turning the new
+// one away; only when every connection is inside a request is the new one
+// refused.
+//
+// The lock is held for one map look-up and a few pointer moves per
+// connection taken or gone; a request costs the connection one relaxed
+// store (AwaitHeader) and the table nothing.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace kalvex::http {
+
+class ConnectionTable {
+ public:
+  // A connection as the table sees it; the connection derives from it.
+  class Entry {
+   public:
+    Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+    // Set by the connection on its own thread: true while it waits for a
+    // request's header (new, idle between requests, or still receiving the
+    // header), false once the header is whole.
+    void AwaitHeader(bool awaiting) { awaitingHeader_.store(awaiting, std::memory_order_relaxed); }
+
+   protected:
+    ~Entry() = default;
+
+   private:
+    friend class ConnectionTable;
+    // Called under the table's lock when the table makes room with this
+    // connection: it is to close itself soon, on its own thread, and must
+    // not touch the table from inside this call. When it finds it has got
+    // its header in the meantime, it stays and calls Spared.
+    virtual void Evict() = 0;
+
+    Entry* prev_ = nullptr;
+    Entry* next_ = nullptr;
+    std::string address_;
+    bool listed_ = false;
+    bool evicted_ = false;  // asked to close; no longer counted
+    std::atomic<bool> awaitingHeader_{true};
+  };
+
+  enum class Verdict { Taken, AddressFull, ServerFull };
+
+  ConnectionTable(std::size_t maxConnections, std::size_t maxPerAddress)
+      : maxConnections_(maxConnections), maxPerAddress_(maxPerAddress) {}
+
+  // Decides on a new connection from address (its text, without the
+  // port), asking the oldest connection that waits for a header to go when
+  // the server is full. When Taken, lists what make answers: the
+  // connection, made only then (under the lock), so that a flood of
+  // refused ones costs no more than the decision.
+  template <class Make>
+  Verdict Enter(const std::string& address, Make&& make) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Verdict verdict = Decide(address);
+    if (verdict != Verdict::Taken) return verdict;
+    try {
+      List(make(), address);
+    } catch (...) {
+      Uncount(address);
+      throw;
+    }
+    return verdict;
+  }
+  // Takes the connection off the table; nothing when it was never listed.
+  // From the connection's destructor.
+  void Leave(Entry& entry);
+  // An evicted connection that stayed (its header came first) counts again.
+  void Spared(Entry& entry);
+
+  std::size_t MaxPerAddress() const { return maxPerAddress_; }
+
+ private:
+  // Under the lock: Taken counts the connection for its address already.
+  Verdict Decide(const std::string& address);
+  void List(Entry& entry, const std::string& address);
+  void Uncount(const std::string& address);
+  Entry* OldestAwaitingHeader() const;
+
+  const std::size_t maxConnections_;
+  const std::size_t maxPerAddress_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::size_t> perAddress_;
+  // Every listed connection, oldest first.
+  Entry* head_ = nullptr;
+  Entry* tail_ = nullptr;
+  std::size_t listed_ = 0;
+  std::size_t evicting_ = 0;  // listed, but asked to close
+};
+
+}  // namespace kalvex::http

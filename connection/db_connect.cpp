@@ -24,6 +24,10 @@
 
 namespace kalvex {
 
+// A closing message: held back while a HeldConnectMessages of this thread
+// lives, else shown.
+void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText);
+
 namespace {
 
 ConnectMessageHandler messageHandler;
@@ -46,13 +50,16 @@ std::string AsTraceText(std::string text) {
 }
 
 // A dialog text where dialogs are shown, else the trace line.
-void ShowMessage(const std::string& dialogText, const std::string& traceText) {
+void ShowNow(const std::string& dialogText, const std::string& traceText) {
   if (ShowErrorDialogs && messageHandler) {
     messageHandler(dialogText);
   } else {
     Trace(AsTraceText(traceText));
   }
 }
+
+// The innermost holder of this thread's connect messages, if any.
+thread_local HeldConnectMessages* heldMessages = nullptr;
 
 bool PassesVersionGate(std::uint32_t version) { return versionGate ? versionGate(version) : CheckDBVersion(version); }
 
@@ -235,6 +242,28 @@ void SwitchTransports() {
 
 }  // namespace
 
+void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText) {
+  if (heldMessages != nullptr) {
+    heldMessages->held_.push_back({dialogText, traceText});
+  } else {
+    ShowNow(dialogText, traceText);
+  }
+}
+
+HeldConnectMessages::HeldConnectMessages() : outer_(heldMessages) { heldMessages = this; }
+
+HeldConnectMessages::~HeldConnectMessages() { Show(); }
+
+void HeldConnectMessages::Show() {
+  if (!holding_) return;
+  holding_ = false;
+  heldMessages = outer_;
+  std::vector<Message> messages = std::move(held_);
+  held_.clear();
+  // An outer holder takes them over: its owner decides when they show.
+  for (const Message& m : messages) HoldOrShowConnectMessage(m.dialogText, m.traceText);
+}
+
 std::string GetDBErrorText(int code) {
   switch (code) {
     case 0: return "<kein Fehler>";
@@ -355,10 +384,10 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     // Code 1 gathers every other engine error: the engine's message says which.
     const std::string detail =
         failure.code == kDBErrorEngine && !failure.detail.empty() ? "\r" + failure.detail : std::string();
-    ShowMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
+    HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
     return false;
   } catch (const std::exception& e) {
-    ShowMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
+    HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
     return false;
   }
   DBErrorCode = kDBErrorNone;

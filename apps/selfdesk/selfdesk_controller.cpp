@@ -7,6 +7,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "apps/desktop/message_boxes.h"
@@ -137,7 +138,10 @@ void SelfdeskController::OnStartTimer() {
 }
 
 bool SelfdeskController::Terminate(bool ask, int exitCode) {
+  if (terminated_) return true;
   if (ask && !service_ && !desktop::AskYesNo(kTerminateQuestion)) return false;
+  // The question's own loop may have run a SIGTERM's end meanwhile.
+  if (terminated_) return true;
   Trace("ESS Server is stopping...");
   server_.StopServer();
   Trace("ESS Server is disconnecting from database...");
@@ -154,6 +158,8 @@ void SelfdeskController::StopAndDisconnect() {
 }
 
 void SelfdeskController::End(int exitCode) {
+  // The first end stands (a SIGTERM's 0 while a failure's message was open).
+  if (terminated_) return;
   terminated_ = true;
   exitCode_ = exitCode;
   // Only a running loop is told to end: Qt would otherwise remember the
@@ -163,7 +169,8 @@ void SelfdeskController::End(int exitCode) {
 
 ServerInfo SelfdeskController::Info() {
   ServerInfo info;
-  info.terminals = swt_.RegisteredTerminals();
+  if (const std::optional<std::size_t> terminals = swt_.TryCountTerminals()) lastTerminals_ = *terminals;
+  info.terminals = lastTerminals_;
   if (http::RemoteServer* server = server_.Server()) {
     const std::size_t open = server->OpenConnections();
     info.connections = open > info.terminals ? open - info.terminals : 0;
@@ -195,6 +202,9 @@ void SelfdeskController::Reconnect() {
   // back to a pool that closes them.
   Get_dm_Common().mainSessionPool.SetActive(false);
   bool connected = false;
+  // The connect's closing message waits until the lock is released: its box
+  // would run a nested event loop while the gates' workers wait for the lock.
+  HeldConnectMessages connectMessages;
   try {
     // The profile's connect leaves the system database out, but the flags
     // the gates read live there: both sides again, under the flags' lock.
@@ -205,7 +215,8 @@ void SelfdeskController::Reconnect() {
     Trace(title + ": " + e.what());
     connected = false;
   }
-  if (connected) return;
+  connectMessages.Show();
+  if (connected || terminated_) return;
   Say(kLostConnectionMessage);
   Terminate(false, 1);
 }

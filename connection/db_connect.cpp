@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/base/base_ini.h"
+#include "common/base/event_log.h"
 #include "model/settings/benutzer.h"
 #include "common/data/datamodules.h"
 #include "connection/devices.h"
@@ -240,6 +241,25 @@ void SwitchTransports() {
   }
 }
 
+// The event log of this connect: in LogDir, in the embedded mode in the
+// data folder's "Temp"; written as UseLogging says.
+void ConfigureEventLog(const std::string& suffix) {
+  const std::string folder = BaseIni.Embedded ? DataFolder(suffix) + "/Temp" : StartValues.LogDir;
+  SetEventLog(JoinPath(folder, kEventLogFileName), BaseIni.UseLogging);
+}
+
+// "mode remote, server db1:5432" and the like, for the event log.
+std::string ModeAndServer(const std::string& suffix) {
+  if (BaseIni.Embedded) return "mode embedded, folder " + DataFolder(suffix);
+  if (BaseIni.Local) return "mode local, server " + GetDBServerName();
+  return "mode remote, server " + BaseIni.ConnectStr + ":" + std::to_string(BaseIni.ServerPort);
+}
+
+std::string DatabasesText(bool sys, bool main) {
+  if (sys && main) return "system, data and add-on databases";
+  return sys ? "system database" : "data and add-on databases";
+}
+
 }  // namespace
 
 void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText) {
@@ -359,8 +379,10 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
   DBConnectFailed = false;
   // Nobody reads through a connection that is half made.
   DBConnected = false;
+  std::string suffix;
   try {
-    const std::string suffix = ComputeLocalAliasSuffix();
+    suffix = ComputeLocalAliasSuffix();
+    ConfigureEventLog(suffix);
     if (sys) CloseSysSide();
     if (main) CloseMainSide();
     SetAliasNames(sys, main);
@@ -384,14 +406,18 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     // Code 1 gathers every other engine error: the engine's message says which.
     const std::string detail =
         failure.code == kDBErrorEngine && !failure.detail.empty() ? "\r" + failure.detail : std::string();
+    WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): code " + std::to_string(failure.code) + ", " +
+                  text + (failure.detail.empty() ? std::string() : ": " + failure.detail));
     HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
     return false;
   } catch (const std::exception& e) {
+    WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): " + e.what());
     HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
     return false;
   }
   DBErrorCode = kDBErrorNone;
   DBConnected = true;
+  WriteEventLog("connected (" + ModeAndServer(suffix) + "): " + DatabasesText(sys, main));
   return true;
 }
 
@@ -414,6 +440,7 @@ bool ConnectSysDatabase(bool internal) {
 }
 
 void DisconnectDatabases() {
+  if (DBConnected) WriteEventLog("disconnected");
   DeactivateLocalCache();
   DBConnected = false;
   CloseMainSide();

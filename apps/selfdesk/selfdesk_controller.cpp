@@ -12,6 +12,7 @@
 
 #include "apps/desktop/message_boxes.h"
 #include "common/base/base_ini.h"
+#include "common/base/event_log.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "connection/db_connect.h"
@@ -197,6 +198,7 @@ void SelfdeskController::Reconnect() {
   if (terminated_) return;
   const std::string& title = Profile.ApplicationTitle;
   Trace(title + ": Verbindung verloren, neuer Verbindungsaufbau");
+  WriteEventLog("reconnect after a lost connection");
   ++reconnects_;
   // Calls answer "no database" from here on; the sessions lent before come
   // back to a pool that closes them.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/base/base_ini.h"
+#include "common/base/event_log.h"
 #include "model/settings/benutzer.h"
 #include "common/data/datamodules.h"
 #include "connection/devices.h"
@@ -23,6 +24,10 @@
 #include "schema/sql/production_sql_objects.h"
 
 namespace kalvex {
+
+// A closing message: held back while a HeldConnectMessages of this thread
+// lives, else shown.
+void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText);
 
 namespace {
 
@@ -46,13 +51,16 @@ std::string AsTraceText(std::string text) {
 }
 
 // A dialog text where dialogs are shown, else the trace line.
-void ShowMessage(const std::string& dialogText, const std::string& traceText) {
+void ShowNow(const std::string& dialogText, const std::string& traceText) {
   if (ShowErrorDialogs && messageHandler) {
     messageHandler(dialogText);
   } else {
     Trace(AsTraceText(traceText));
   }
 }
+
+// The innermost holder of this thread's connect messages, if any.
+thread_local HeldConnectMessages* heldMessages = nullptr;
 
 bool PassesVersionGate(std::uint32_t version) { return versionGate ? versionGate(version) : CheckDBVersion(version); }
 
@@ -233,7 +241,48 @@ void SwitchTransports() {
   }
 }
 
+// The event log of this connect: in LogDir, in the embedded mode in the
+// data folder's "Temp"; written as UseLogging says.
+void ConfigureEventLog(const std::string& suffix) {
+  const std::string folder = BaseIni.Embedded ? DataFolder(suffix) + "/Temp" : StartValues.LogDir;
+  SetEventLog(JoinPath(folder, kEventLogFileName), BaseIni.UseLogging);
+}
+
+// "mode remote, server db1:5432" and the like, for the event log.
+std::string ModeAndServer(const std::string& suffix) {
+  if (BaseIni.Embedded) return "mode embedded, folder " + DataFolder(suffix);
+  if (BaseIni.Local) return "mode local, server " + GetDBServerName();
+  return "mode remote, server " + BaseIni.ConnectStr + ":" + std::to_string(BaseIni.ServerPort);
+}
+
+std::string DatabasesText(bool sys, bool main) {
+  if (sys && main) return "system, data and add-on databases";
+  return sys ? "system database" : "data and add-on databases";
+}
+
 }  // namespace
+
+void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText) {
+  if (heldMessages != nullptr) {
+    heldMessages->held_.push_back({dialogText, traceText});
+  } else {
+    ShowNow(dialogText, traceText);
+  }
+}
+
+HeldConnectMessages::HeldConnectMessages() : outer_(heldMessages) { heldMessages = this; }
+
+HeldConnectMessages::~HeldConnectMessages() { Show(); }
+
+void HeldConnectMessages::Show() {
+  if (!holding_) return;
+  holding_ = false;
+  heldMessages = outer_;
+  std::vector<Message> messages = std::move(held_);
+  held_.clear();
+  // An outer holder takes them over: its owner decides when they show.
+  for (const Message& m : messages) HoldOrShowConnectMessage(m.dialogText, m.traceText);
+}
 
 std::string GetDBErrorText(int code) {
   switch (code) {
@@ -330,8 +379,10 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
   DBConnectFailed = false;
   // Nobody reads through a connection that is half made.
   DBConnected = false;
+  std::string suffix;
   try {
-    const std::string suffix = ComputeLocalAliasSuffix();
+    suffix = ComputeLocalAliasSuffix();
+    ConfigureEventLog(suffix);
     if (sys) CloseSysSide();
     if (main) CloseMainSide();
     SetAliasNames(sys, main);
@@ -355,14 +406,18 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     // Code 1 gathers every other engine error: the engine's message says which.
     const std::string detail =
         failure.code == kDBErrorEngine && !failure.detail.empty() ? "\r" + failure.detail : std::string();
-    ShowMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
+    WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): code " + std::to_string(failure.code) + ", " +
+                  text + (failure.detail.empty() ? std::string() : ": " + failure.detail));
+    HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
     return false;
   } catch (const std::exception& e) {
-    ShowMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
+    WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): " + e.what());
+    HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
     return false;
   }
   DBErrorCode = kDBErrorNone;
   DBConnected = true;
+  WriteEventLog("connected (" + ModeAndServer(suffix) + "): " + DatabasesText(sys, main));
   return true;
 }
 
@@ -385,6 +440,7 @@ bool ConnectSysDatabase(bool internal) {
 }
 
 void DisconnectDatabases() {
+  if (DBConnected) WriteEventLog("disconnected");
   DeactivateLocalCache();
   DBConnected = false;
   CloseMainSide();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kalvex {
 
@@ -49,6 +50,38 @@ std::string GetDBServerName();
 // is written as a trace line. Answers the previous handler.
 using ConnectMessageHandler = std::function<void(const std::string& text)>;
 ConnectMessageHandler SetConnectMessageHandler(ConnectMessageHandler handler);
+
+// Holds back the closing messages of the connects this thread makes while
+// it lives, and shows them (in order, as they would have been shown) on
+// Show() or at its end. A caller that connects under a lock that other
+// threads wait for shows nothing while it holds the lock: a dialog runs a
+// nested event loop, and that loop's timers may wait for the other
+// threads, which wait for the lock.
+//
+//   HeldConnectMessages held;
+//   { std::lock_guard lock(...); connected = ConnectAllDatabases(...); }
+//   held.Show();
+class HeldConnectMessages {
+ public:
+  HeldConnectMessages();
+  ~HeldConnectMessages();
+  HeldConnectMessages(const HeldConnectMessages&) = delete;
+  HeldConnectMessages& operator=(const HeldConnectMessages&) = delete;
+
+  // Stops holding and shows what was held.
+  void Show();
+
+ private:
+  struct Message {
+    std::string dialogText;
+    std::string traceText;
+  };
+  friend void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText);
+
+  std::vector<Message> held_;
+  HeldConnectMessages* outer_;
+  bool holding_ = true;
+};
 
 // The server-version gate the connect applies (CheckDBVersion unless
 // replaced, e.g. to try a server that is too old). Answers the previous gate.

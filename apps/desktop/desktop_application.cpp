@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/base/event_log.h"
 #include "platform/trace.h"
 
 namespace kalvex::desktop {
@@ -31,6 +32,15 @@ bool IsDbErrorKind(const std::exception_ptr& error, db::ErrorKind kind) {
     return e.Kind() == kind;
   } catch (...) {
     return false;
+  }
+}
+
+void LogDatabaseError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const db::DbError& e) {
+    WriteEventLog(std::string("database error: ") + e.what());
+  } catch (...) {
   }
 }
 

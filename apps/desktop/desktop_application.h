@@ -47,6 +47,9 @@ ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
 // is no std::exception).
 std::string DescribeException(const std::exception_ptr& error);
 // Whether the exception is a database error of that kind.
+// A database error that reached the program's handler, for the event log
+// (nothing for other errors).
+void LogDatabaseError(const std::exception_ptr& error);
 bool IsDbErrorKind(const std::exception_ptr& error, db::ErrorKind kind);
 
 // Hands an exception to the current handler, as notify() does. For errors

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/base/event_log.h"
 #include "apps/desktop/message_boxes.h"
 #include "apps/runwatch/login_check.h"
 #include "common/base/program_profile.h"
@@ -137,6 +138,7 @@ void LoginWindow::OnException(std::exception_ptr error) {
 }
 
 void LoginWindow::ReconnectLogin() {
+  WriteEventLog("reconnect after a lost connection (log-in)");
   DisconnectDatabases();
   bool connected = false;
   try {

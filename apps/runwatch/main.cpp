@@ -1,5 +1,6 @@
 // Runwatch: the job monitor.
 #include "apps/desktop/desktop_application.h"
+#include "apps/desktop/screen_check.h"
 #include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/runwatch_start.h"
 #include "common/base/global_state.h"
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv) {
   using namespace kalvex;
+  // Before Qt, whose platform plug-in would abort without a word of ours.
+  if (!desktop::ScreenAvailable()) return desktop::EndWithoutScreen("Runwatch");
   desktop::DesktopApplication app(argc, argv);
   runwatch::EngineEvaluation evaluation;
   runwatch::BindEvaluation(&evaluation);

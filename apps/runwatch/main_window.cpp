@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "common/base/event_log.h"
 #include "apps/desktop/about_box.h"
 #include "apps/desktop/desktop_application.h"
 #include "apps/desktop/editor_delegates.h"
@@ -573,6 +574,7 @@ void MainWindow::OnForcedExit() {
 }
 
 void MainWindow::OnException(std::exception_ptr error) {
+  desktop::LogDatabaseError(error);
   if (IsConnectionLost(error)) {
     if (busy_) {
       // The evaluation is told to stop; the reconnect follows its return.
@@ -589,6 +591,7 @@ void MainWindow::OnException(std::exception_ptr error) {
 void MainWindow::ReconnectDatabase() {
   if (terminated_) return;
   Trace(Profile.ApplicationTitle + ": Verbindung verloren, neuer Verbindungsaufbau");
+  WriteEventLog("reconnect after a lost connection");
   DisconnectDatabases();
   bool connected = false;
   try {

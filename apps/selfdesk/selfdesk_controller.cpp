@@ -7,10 +7,12 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "apps/desktop/message_boxes.h"
 #include "common/base/base_ini.h"
+#include "common/base/event_log.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "connection/db_connect.h"
@@ -137,7 +139,10 @@ void SelfdeskController::OnStartTimer() {
 }
 
 bool SelfdeskController::Terminate(bool ask, int exitCode) {
+  if (terminated_) return true;
   if (ask && !service_ && !desktop::AskYesNo(kTerminateQuestion)) return false;
+  // The question's own loop may have run a SIGTERM's end meanwhile.
+  if (terminated_) return true;
   Trace("ESS Server is stopping...");
   server_.StopServer();
   Trace("ESS Server is disconnecting from database...");
@@ -154,6 +159,8 @@ void SelfdeskController::StopAndDisconnect() {
 }
 
 void SelfdeskController::End(int exitCode) {
+  // The first end stands (a SIGTERM's 0 while a failure's message was open).
+  if (terminated_) return;
   terminated_ = true;
   exitCode_ = exitCode;
   // Only a running loop is told to end: Qt would otherwise remember the
@@ -163,7 +170,8 @@ void SelfdeskController::End(int exitCode) {
 
 ServerInfo SelfdeskController::Info() {
   ServerInfo info;
-  info.terminals = swt_.RegisteredTerminals();
+  if (const std::optional<std::size_t> terminals = swt_.TryCountTerminals()) lastTerminals_ = *terminals;
+  info.terminals = lastTerminals_;
   if (http::RemoteServer* server = server_.Server()) {
     const std::size_t open = server->OpenConnections();
     info.connections = open > info.terminals ? open - info.terminals : 0;
@@ -190,11 +198,15 @@ void SelfdeskController::Reconnect() {
   if (terminated_) return;
   const std::string& title = Profile.ApplicationTitle;
   Trace(title + ": Verbindung verloren, neuer Verbindungsaufbau");
+  WriteEventLog("reconnect after a lost connection");
   ++reconnects_;
   // Calls answer "no database" from here on; the sessions lent before come
   // back to a pool that closes them.
   Get_dm_Common().mainSessionPool.SetActive(false);
   bool connected = false;
+  // The connect's closing message waits until the lock is released: its box
+  // would run a nested event loop while the gates' workers wait for the lock.
+  HeldConnectMessages connectMessages;
   try {
     // The profile's connect leaves the system database out, but the flags
     // the gates read live there: both sides again, under the flags' lock.
@@ -205,7 +217,8 @@ void SelfdeskController::Reconnect() {
     Trace(title + ": " + e.what());
     connected = false;
   }
-  if (connected) return;
+  connectMessages.Show();
+  if (connected || terminated_) return;
   Say(kLostConnectionMessage);
   Terminate(false, 1);
 }

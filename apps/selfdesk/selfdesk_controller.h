@@ -16,9 +16,21 @@
 // this object's thread, one at a time; reports that arrive meanwhile are
 // dropped. It switches the session pool off, so calls answer "no database",
 // disconnects and connects the main and the system database under
-// SysFlagsLock (the flags the gates read live in the system database). A failure says
-// "Verbindung zum Datenbankserver verloren, bitte neu starten!" (desktop
-// only) and ends the program.
+// SysFlagsLock (the flags the gates read live in the system database). A
+// failure shows the connect's own message and then "Verbindung zum
+// Datenbankserver verloren, bitte neu starten!" (desktop only), both after
+// the lock is released, and ends the program with 1.
+//
+// Nothing on this thread waits for a lock that a worker may hold while it
+// waits for this thread: a message box runs a nested event loop, so no
+// dialog is shown under SysFlagsLock, and the status figures never wait for
+// a module's lock (the last terminal count is shown while "/swt" is busy).
+// Otherwise a worker holding "/swt" and waiting in a gate for the flags
+// would hang every call, the dialog and the stop for good.
+//
+// The end comes once: after Terminate (SIGTERM, the menu) a later request
+// to end, such as the failed reconnect's after its message, changes
+// neither the exit code nor anything else.
 #pragma once
 
 #include <QObject>
@@ -105,6 +117,7 @@ class SelfdeskController : public QObject {
   std::function<void()> servingHook_;
   std::atomic<bool> reconnectQueued_{false};
   int reconnects_ = 0;
+  std::size_t lastTerminals_ = 0;  // the status page's count while "/swt" is busy
   bool terminated_ = false;
   int exitCode_ = 0;
 };

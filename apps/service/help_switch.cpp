@@ -6,7 +6,9 @@ namespace kalvex {
 
 bool ShowHelpIfAsked(const CommandLine& commandLine, Terminal& terminal,
                      const EnvironmentLookup& environment, const HelpWindow& window) {
-  if (!commandLine.HasSwitch("HELP") && !commandLine.HasSwitch("?")) return false;
+  // "--help" is HELP written with "-" as Linux programs write it: the
+  // switch's "-" and the name "-help".
+  if (!commandLine.HasSwitch("HELP") && !commandLine.HasSwitch("-HELP") && !commandLine.HasSwitch("?")) return false;
   const std::string text = ProgramHelpText();
   terminal.Show(MessageKind::Information, text);
   if (window && HasDisplay(environment)) window(text);

@@ -15,7 +15,7 @@ namespace kalvex {
 // when it is closed; the desktop library provides it.
 using HelpWindow = std::function<void(const std::string& helpText)>;
 
-// True when HELP or "?" is given: ProgramHelpText went to the terminal and,
+// True when HELP (also as "--help") or "?" is given: ProgramHelpText went to the terminal and,
 // with a display and a window given, to the window; the program then ends.
 bool ShowHelpIfAsked(const CommandLine& commandLine, Terminal& terminal,
                      const EnvironmentLookup& environment, const HelpWindow& window);

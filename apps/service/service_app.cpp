@@ -6,8 +6,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
+#include "apps/service/install_journal.h"
 #include "apps/service/service_messages.h"
 #include "apps/service/service_names.h"
 #include "apps/service/service_user.h"
@@ -138,24 +141,59 @@ int TkalvexServiceApp::Fail(const char* what, const std::string& detail) {
   return 1;
 }
 
+std::optional<std::string> TkalvexServiceApp::MissingPrerequisite() const {
+  if (setup_.IsAdministrator && !setup_.IsAdministrator()) return kNeedsAdministrator;
+  if (setup_.SystemdRunning && !setup_.SystemdRunning()) return kNeedsSystemd;
+  return std::nullopt;
+}
+
 int TkalvexServiceApp::InstallService() {
+  // What the installation needs is checked before anything changes; a step
+  // that fails later takes back the steps before it, so a failed
+  // installation leaves neither a user, nor changed owners, nor a unit.
+  if (auto missing = MissingPrerequisite()) return Fail(kInstallFailed, *missing);
+  InstallJournal journal;
+  const auto failed = [&](const std::string& detail) { return Fail(kInstallFailed, detail + "; " + journal.UndoAll()); };
   if (setup_.PrepareSettings) {
-    if (auto failure = setup_.PrepareSettings(*setup_.Console)) return Fail(kInstallFailed, *failure);
+    if (auto failure = setup_.PrepareSettings(*setup_.Console)) return failed(*failure);
+    if (setup_.UndoSettings) journal.Done("Einstellungen vorbereitet", setup_.UndoSettings);
   }
-  if (auto failure = ProvideServiceUser(*setup_.Runner, setup_.DataFolder, setup_.SettingsFiles))
-    return Fail(kInstallFailed, *failure);
+  if (auto failure = ProvideServiceUser(*setup_.Runner, setup_.DataFolder, setup_.SettingsFiles, journal))
+    return failed(*failure);
 
   const std::string path = UnitPath();
   {
+    std::error_code ignored;
+    std::optional<std::string> previous;
+    if (std::filesystem::exists(path, ignored)) {
+      std::ifstream in(path, std::ios::binary);
+      previous = std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::ofstream unit(path, std::ios::binary | std::ios::trunc);
-    if (unit) unit << ServiceUnitText({serviceName_, displayName_, setup_.ExecutablePath});
-    if (!unit) return Fail(kInstallFailed, path + ": " + std::strerror(errno));
+    if (unit) unit << ServiceUnitText({serviceName_, displayName_, setup_.ExecutablePath, setup_.Home});
+    if (!unit) return failed(path + ": " + std::strerror(errno));
+    journal.Done("Unit-Datei " + path + " geschrieben", [this, path, previous]() -> std::optional<std::string> {
+      std::error_code error;
+      if (previous) {
+        std::ofstream restore(path, std::ios::binary | std::ios::trunc);
+        restore << *previous;
+        if (!restore) return std::strerror(errno);
+      } else if (!std::filesystem::remove(path, error) && error) {
+        return error.message();
+      }
+      // Best effort: a reload that fails here failed before as well, so
+      // systemd never loaded the unit.
+      control_.DaemonReload();
+      return std::nullopt;
+    });
   }
   const CommandResult reloaded = control_.DaemonReload();
-  if (reloaded.ExitCode != 0) return Fail(kInstallFailed, FailureText(control_.LastCommand(), reloaded));
+  if (reloaded.ExitCode != 0) return failed(FailureText(control_.LastCommand(), reloaded));
   const CommandResult enabled = control_.Enable(serviceName_);
-  if (enabled.ExitCode != 0) return Fail(kInstallFailed, FailureText(control_.LastCommand(), enabled));
+  if (enabled.ExitCode != 0) return failed(FailureText(control_.LastCommand(), enabled));
   installed_ = true;
+  if (!setup_.SettingsFolder.empty())
+    setup_.Console->Show(MessageKind::Information, kServiceReadsSettings + setup_.SettingsFolder);
   return 0;
 }
 
@@ -165,12 +203,38 @@ int TkalvexServiceApp::UninstallService() {
     setup_.Console->Show(MessageKind::Information, kServiceDoesNotExist);
     return 1;
   }
-  const CommandResult disabled = control_.Disable(serviceName_);
-  if (disabled.ExitCode != 0) return Fail(kUninstallFailed, FailureText(control_.LastCommand(), disabled));
+  if (setup_.IsAdministrator && !setup_.IsAdministrator()) return Fail(kUninstallFailed, kNeedsAdministrator);
+  // Without systemd running there is nothing to stop or reload; the unit
+  // file still goes, and with it the service.
+  const bool systemd = !setup_.SystemdRunning || setup_.SystemdRunning();
+  if (systemd) {
+    const CommandResult disabled = control_.Disable(serviceName_);
+    if (disabled.ExitCode != 0) return Fail(kUninstallFailed, FailureText(control_.LastCommand(), disabled));
+  } else {
+    setup_.Console->Show(MessageKind::Information, kNoSystemdToReload);
+    // What "systemctl enable" made, taken away by hand.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(setup_.UnitFolder) / "multi-user.target.wants" /
+                                UnitFileName(serviceName_),
+                            ignored);
+  }
   std::error_code error;
   if (!std::filesystem::remove(path, error) && error) return Fail(kUninstallFailed, path + ": " + error.message());
-  const CommandResult reloaded = control_.DaemonReload();
-  if (reloaded.ExitCode != 0) return Fail(kUninstallFailed, FailureText(control_.LastCommand(), reloaded));
+  if (systemd) {
+    // The unit is gone: that is the removal. A failed reload only means
+    // systemd keeps its old view until the next one.
+    const CommandResult reloaded = control_.DaemonReload();
+    if (reloaded.ExitCode != 0)
+      setup_.Console->Show(MessageKind::Information,
+                           kReloadFailedAfterRemoval + FailureText(control_.LastCommand(), reloaded));
+  }
+  // The user stays: the databases and logs in the data folder are its files,
+  // and a later user given its number would own them.
+  const std::string user = kServiceUser;
+  setup_.Console->Show(MessageKind::Information,
+                       "Der Dienstbenutzer " + user + " bleibt bestehen: ihm gehören die Daten in " +
+                           (setup_.DataFolder.empty() ? std::string("seinem Datenordner") : setup_.DataFolder) +
+                           "; wer sie nicht mehr braucht, entfernt ihn mit \"userdel " + user + "\"");
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // removes, starts and stops the systemd service on request.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "apps/service/command_line.h"
@@ -44,6 +45,8 @@ class TkalvexServiceApp {
   void StopBeforeUninstall(const Switches& switches);
   int StartInstalled(const Switches& switches);
   int StopInstalled(const Switches& switches);
+  // Why installing or removing cannot be done here; nothing when it can.
+  std::optional<std::string> MissingPrerequisite() const;
   int InstallService();
   int UninstallService();
   void StartAfterInstall(const Switches& switches, int& exitCode);

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace kalvex {
 
 ServiceHostSetup SystemServiceHostSetup(const std::string& dataFolder) {
@@ -16,6 +18,13 @@ ServiceHostSetup SystemServiceHostSetup(const std::string& dataFolder) {
   setup.Runner = &runner;
   setup.Console = &console;
   setup.Environment = ProcessEnvironment();
+  setup.Home = setup.Environment(kHomeVariable).value_or("");
+  setup.IsAdministrator = [] { return ::geteuid() == 0; };
+  // systemd's own test whether it is the running init system (sd_booted).
+  setup.SystemdRunning = [] {
+    std::error_code ignored;
+    return std::filesystem::is_directory("/run/systemd/system", ignored);
+  };
   setup.Sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
   return setup;
 }

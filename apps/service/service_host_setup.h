@@ -34,6 +34,19 @@ struct ServiceHostSetup {
   // are given away (Selfdesk: its key); it may tell the console what it did.
   // Answers nothing on success, else the text of the failure.
   std::function<std::optional<std::string>(Terminal&)> PrepareSettings;
+  // Takes PrepareSettings back when a later step fails; answers nothing
+  // when it did, else why not. Empty: nothing to take back.
+  std::function<std::optional<std::string>()> UndoSettings;
+  // The folder the service reads its settings from, which the installation
+  // names; empty: not named.
+  std::string SettingsFolder;
+  // The KALVEX_HOME the installation runs with (empty: none): the unit
+  // gives it to the service, which then reads what was prepared here.
+  std::string Home;
+  // What installing and removing need, checked before anything changes:
+  // root's rights and systemd as the running init system. Unset: taken as given.
+  std::function<bool()> IsAdministrator;
+  std::function<bool()> SystemdRunning;
   CommandRunner* Runner = nullptr;
   Terminal* Console = nullptr;
   EnvironmentLookup Environment;

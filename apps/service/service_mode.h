@@ -20,6 +20,8 @@ EnvironmentLookup ProcessEnvironment();
 
 // The variable the service's unit sets for the program.
 inline constexpr char kServiceMarker[] = "KALVEX_SERVICE";
+// The folder of settings, log and data that replaces the start values'.
+inline constexpr char kHomeVariable[] = "KALVEX_HOME";
 
 // True when the service's unit started this process (kServiceMarker is set
 // and not empty).

@@ -19,17 +19,18 @@ std::string DescriptionValue(const std::string& displayName) {
   return value;
 }
 
-// One double-quoted word of ExecStart=: backslash and quote escaped, "%" and
-// "$" doubled so that neither a specifier nor a variable is expanded, and
-// control characters as \xNN, so that no path can end the line.
-std::string QuotedExecWord(const std::string& word) {
+// One double-quoted word of a unit line: backslash and quote escaped, "%"
+// doubled so that no specifier is expanded, and control characters as \xNN,
+// so that no value can end the line. ExecStart= also expands "$", which is
+// doubled there (dollar); Environment= gives "$" no meaning.
+std::string QuotedWord(const std::string& word, bool dollar) {
   std::string quoted = "\"";
   for (char c : word) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\' || c == '"') {
       quoted += '\\';
       quoted += c;
-    } else if (c == '%' || c == '$') {
+    } else if (c == '%' || (dollar && c == '$')) {
       quoted += c;
       quoted += c;
     } else if (byte < 0x20 || byte == 0x7F) {
@@ -56,7 +57,8 @@ std::string ServiceUnitText(const ServiceUnit& unit) {
   text += "\n";
   text += "[Service]\n";
   text += std::string("Environment=") + kServiceMarker + "=1\n";
-  text += "ExecStart=" + QuotedExecWord(unit.ExecutablePath) + " /ServiceName:" + unit.ServiceName + "\n";
+  if (!unit.Home.empty()) text += "Environment=" + QuotedWord(std::string(kHomeVariable) + "=" + unit.Home, false) + "\n";
+  text += "ExecStart=" + QuotedWord(unit.ExecutablePath, true) + " /ServiceName:" + unit.ServiceName + "\n";
   text += std::string("User=") + kServiceUser + "\n";
   text += std::string("Group=") + kServiceUser + "\n";
   // The unprivileged user may bind the default port 80, and nothing more:

@@ -17,6 +17,10 @@ struct ServiceUnit {
   std::string ServiceName;     // checked by IsValidServiceName
   std::string DisplayName;     // checked by IsValidDisplayName
   std::string ExecutablePath;  // absolute
+  // The KALVEX_HOME the installation ran with (empty: none). The service
+  // must read the very folder the installation prepared; without it, the
+  // installed executable's own start values name the same folders.
+  std::string Home;
 };
 
 // "<name>.service"
@@ -26,7 +30,7 @@ std::string UnitFileName(const std::string& serviceName);
 // network (what the TCP/IP and server services were to the Windows service);
 // ExecStart runs the quoted executable with " /ServiceName:" and the name, so
 // the running service finds its own name and several can be installed side by
-// side; it runs as the service user with the one capability to bind a port
+// side; with a Home, Environment= gives the program that KALVEX_HOME; it runs as the service user with the one capability to bind a port
 // below 1024, kServiceOpenFiles open files and the umask 0007; a start that
 // fails (exit code not 0) is retried after 10 seconds; multi-user.target
 // starts it at boot.

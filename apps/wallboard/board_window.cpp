@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "common/base/event_log.h"
 #include "apps/desktop/about_box.h"
 #include "apps/desktop/desktop_application.h"
 #include "apps/desktop/message_boxes.h"
@@ -187,6 +188,7 @@ void BoardWindow::OnCycleEditChanged(int seconds) {
 }
 
 void BoardWindow::OnException(std::exception_ptr error) {
+  desktop::LogDatabaseError(error);
   if (desktop::IsDbErrorKind(error, db::ErrorKind::ConnectionLost)) {
     ReconnectAfterLostConnection();
     return;
@@ -198,6 +200,7 @@ void BoardWindow::OnException(std::exception_ptr error) {
 void BoardWindow::ReconnectAfterLostConnection() {
   if (terminated_) return;
   Trace(Profile.ApplicationTitle + ": Verbindung verloren, neuer Verbindungsaufbau");
+  WriteEventLog("reconnect after a lost connection");
   reader_.Close();
   DisconnectDatabases();
   bool connected = false;

@@ -1,5 +1,6 @@
 // Wallboard: the presence board.
 #include "apps/desktop/desktop_application.h"
+#include "apps/desktop/screen_check.h"
 #include "apps/wallboard/wallboard_start.h"
 #include "common/base/global_state.h"
 #include "connection/db_connect.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv) {
   using namespace kalvex;
+  // Before Qt, whose platform plug-in would abort without a word of ours.
+  if (!desktop::ScreenAvailable()) return desktop::EndWithoutScreen("Wallboard");
   desktop::DesktopApplication app(argc, argv);
   wallboard::WallboardStart start = wallboard::StartWallboard();
   int exitCode = start.exitCode;

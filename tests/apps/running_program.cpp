@@ -92,6 +92,10 @@ void RunningProgram::Terminate() {
   if (::waitpid(pid_, &status_, 0) == pid_) exited_ = true;
 }
 
+void RunningProgram::Signal(int signal) {
+  if (pid_ > 0 && !Poll()) ::kill(pid_, signal);
+}
+
 bool RunningProgram::ExitedNormally() const { return exited_ && WIFEXITED(status_); }
 int RunningProgram::ExitCode() const { return ExitedNormally() ? WEXITSTATUS(status_) : -1; }
 bool RunningProgram::EndedBySigterm() const { return exited_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM; }

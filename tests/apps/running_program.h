@@ -24,6 +24,9 @@ class RunningProgram {
   bool WaitForExit(int timeoutMs);
   // SIGTERM, then waits for the end.
   void Terminate();
+  // A signal without waiting (SIGTERM to see how long the end takes,
+  // SIGKILL for a program that did not end).
+  void Signal(int signal);
 
   bool Exited() const { return exited_; }
   bool ExitedNormally() const;  // ended by itself, not by a signal

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,23 @@ TEST_P(ProgramStartup, UnreadableIniIsAClearError) {
 // starts are tested in-process (tests/apps/runwatch, tests/apps/wallboard),
 // Wallboard's single instance below.
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStartup, ::testing::Values(SELFDESK_EXE));
+
+// The desktop programs without a screen: one German line and exit code 1,
+// not Qt's abort (134) with its advice to reinstall.
+TEST(DesktopStartup, WithoutAScreenTheProgramsEndWithOneLine) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kalvex_noscreen_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  for (const auto& [exe, name] : {std::pair{RUNWATCH_EXE, "Runwatch"}, std::pair{WALLBOARD_EXE, "Wallboard"}}) {
+    SCOPED_TRACE(name);
+    const RunResult r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KALVEX_HOME=" + home.string() +
+                                   " XDG_RUNTIME_DIR=" + home.string() + " " + exe);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output, std::string(name) + ": kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind leer), wird "
+                                            "beendet\n");
+  }
+  std::filesystem::remove_all(home);
+}
 
 // A second board on the same machine ends at once and silently; the first
 // one keeps running (here, waiting in its message box about the missing

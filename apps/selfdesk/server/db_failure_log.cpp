@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/base/event_log.h"
 #include "platform/db/db_error.h"
 #include "platform/trace.h"
 
@@ -42,6 +43,7 @@ bool DbFailureLog::Report(DbFailureKind kind, const std::string& function, const
   std::string line = LineOf(kind, function, error, peer);
   if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more of this kind in the last minute)";
   Trace(line);
+  WriteEventLog(line);
   return true;
 }
 

@@ -112,4 +112,10 @@ std::size_t Tdm_ESS_S_Func_SWT::RegisteredTerminals() {
   return registry_.Count();
 }
 
+std::optional<std::size_t> Tdm_ESS_S_Func_SWT::TryCountTerminals() {
+  std::unique_lock<std::mutex> lock(module_.Lock(), std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return registry_.Count();
+}
+
 }  // namespace kalvex::selfdesk

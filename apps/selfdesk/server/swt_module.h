@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "apps/selfdesk/server/terminal_registry.h"
@@ -34,6 +35,11 @@ class Tdm_ESS_S_Func_SWT {
   void CleanupSessionGUID(const std::string& sessionId);
   // The rows of the registry, counted under the module lock.
   std::size_t RegisteredTerminals();
+  // The same without waiting: nothing when a call holds the module lock.
+  // For the status page on the main thread, which must never wait for a
+  // worker (a worker may wait for the main thread's system-flags lock, and
+  // a busy lane hands the lock from call to call for as long as it lasts).
+  std::optional<std::size_t> TryCountTerminals();
 
  private:
   http::RemoteModule module_{"/swt", kSwtSessionLiveSeconds};

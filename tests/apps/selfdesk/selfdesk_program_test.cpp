@@ -7,14 +7,19 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "apps/service/unit_file.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
@@ -110,6 +115,47 @@ TEST_P(SelfdeskProgram, DesktopServesAndEndsBySigterm) {
   EXPECT_NE(server.Output().find("ESS Server is terminating..."), std::string::npos) << server.Output();
 }
 
+// SIGTERM while terminals and clients keep calling: the end is queued to the
+// main thread, which must get to it however busy the workers are (its
+// status page once waited for the busy "/swt" lock, so the end could wait
+// for minutes). A behaviour test with a generous bound, three times.
+TEST_P(SelfdeskProgram, SigtermUnderLoadEndsTheProgram) {
+  for (int round = 0; round < 3; ++round) {
+    RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
+    ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 6; ++c) {
+      clients.emplace_back([&, c] {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_keep_alive(true);
+        client.set_read_timeout(10, 0);
+        const char* paths[] = {"/swt/login_SWT", "/swt/heartbeat_SWT", "/common/gglist"};
+        const char* bodies[] = {R"({"PNr":"7","PIN":42})", "{}", "{}"};
+        // Bounded: ends with the program, or after 60 s whatever happens.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; !stop && std::chrono::steady_clock::now() < end; ++i) {
+          const int k = (c + i) % 3;
+          if (client.Post(paths[k], bodies[k], "application/json")) ++answered;
+          else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
+    const auto loaded = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answered < 300 && std::chrono::steady_clock::now() < loaded)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(answered, 300) << "round " << round;
+    server.Signal(SIGTERM);
+    const bool ended = server.WaitForExit(5000);
+    stop = true;
+    for (std::thread& t : clients) t.join();
+    if (!ended) server.Signal(SIGKILL);
+    ASSERT_TRUE(ended) << "round " << round << ": still running 5 s after SIGTERM\n" << server.Output();
+    EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+  }
+}
+
 TEST_P(SelfdeskProgram, ServiceWithoutDisplayServesAndStopsBySigterm) {
   if (Pg()) GTEST_SKIP() << "the service's start is the same on both engines; its ten seconds once are enough";
   RunningProgram server(env_ + " KALVEX_SERVICE=1 " + SELFDESK_EXE);
@@ -127,9 +173,48 @@ TEST_P(SelfdeskProgram, ServiceWithoutDisplayServesAndStopsBySigterm) {
   EXPECT_NE(out.find("Kalvex ESS Server (Dienst) erzeugt Datenmodule..."), std::string::npos) << out;
 }
 
+// The service started with exactly the environment of the unit that
+// "/INSTALL" writes when it ran with KALVEX_HOME: it reads the settings that
+// were prepared there (the port and the key), not those beside the
+// executable, which would end it with "Ungültige INI-Einstellungen".
+TEST_P(SelfdeskProgram, AServiceStartedAsItsUnitReadsThePreparedSettings) {
+  if (Pg()) GTEST_SKIP() << "the folders are the same on both engines; the service's ten seconds once are enough";
+  const std::string key = "k3yFromTheInstallation";
+  std::ofstream(home_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort=" << port_
+                                        << "\nSecureKey=" << key << "\n";
+  const std::string unit = kalvex::ServiceUnitText({"Selfdesk", "Kalvex ESS Server", SELFDESK_EXE, home_.string()});
+  std::string environment = "env -i PATH=/usr/bin:/bin";
+  std::istringstream lines(unit);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Environment=", 0) != 0) continue;
+    std::string assignment = line.substr(std::string("Environment=").size());
+    if (assignment.size() >= 2 && assignment.front() == '"') assignment = assignment.substr(1, assignment.size() - 2);
+    environment += " '" + assignment + "'";
+  }
+  ASSERT_NE(environment.find("KALVEX_HOME=" + home_.string()), std::string::npos) << unit;
+  RunningProgram server(environment + " " + SELFDESK_EXE + " /ServiceName:Selfdesk");
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 40000, "INI-Einstellungen")) << server.Output();
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(20, 0);
+  auto refused = client.Post("/common/gglist", "{}", "application/json");
+  for (int i = 0; i < 50 && !refused; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    refused = client.Post("/common/gglist", "{}", "application/json");
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->status, 200) << "served without the prepared key";
+  const auto served =
+      client.Post("/common/gglist", httplib::Headers{{"Authorization", "Bearer " + key}}, "{}", "application/json");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200);
+  EXPECT_EQ(Json::parse(served->body)["Res"], 0) << served->body;
+  server.Terminate();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+}
+
 TEST_P(SelfdeskProgram, HelpIsPrinted) {
   if (Pg()) GTEST_SKIP() << "no database involved";
-  for (const char* sw : {"-?", "/help", "-HELP"}) {
+  for (const char* sw : {"-?", "/help", "-HELP", "--help"}) {
     const kalvex::testing::RunResult help = kalvex::testing::RunCommand(env_ + " " + SELFDESK_EXE + " " + sw);
     EXPECT_EQ(help.exitCode, 0) << sw;  // also -1 when the shell could not start
     const std::string& out = help.output;

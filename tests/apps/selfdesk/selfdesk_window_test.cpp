@@ -10,8 +10,13 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +26,8 @@
 #include "apps/desktop/message_boxes.h"
 #include "apps/selfdesk/main_window.h"
 #include "apps/selfdesk/selfdesk_controller.h"
+#include "apps/selfdesk/server/server_gates.h"
+#include "connection/db_connect.h"
 #include "common/base/base_ini.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
@@ -153,6 +160,34 @@ TEST_P(SelfdeskWindowTest, TerminalsAreNotCountedAsConnections) {
   // The two "gglist" callers never came back with their session and kept
   // nothing in it, so it costs no stored session.
   EXPECT_EQ(window_->Sessions().text(), "5");
+}
+
+// The status page runs on the main thread, which must never wait for a
+// worker: with "/swt" busy it keeps the last count it got.
+TEST_P(SelfdeskWindowTest, StatusRefreshNeverWaitsForTheTerminalModule) {
+  StartServing();
+  const int port = controller_->Server().Port();
+  httplib::Client client("127.0.0.1", port);
+  const auto hello = client.Post("/swt/heartbeat_SWT", "{}", "application/json");
+  ASSERT_TRUE(hello);
+  const httplib::Headers session{{http::kSessionHeader, hello->get_header_value(http::kSessionHeader)}};
+  ASSERT_TRUE(client.Post("/swt/connect_SWT", session, Json{{"TermNr", 1}}.dump(), "application/json"));
+  window_->UpdateServerInfo();
+  EXPECT_EQ(window_->SWTConn().text(), "1");
+
+  std::atomic<bool> released{false};
+  std::promise<void> held;
+  std::thread call([&] {
+    std::lock_guard<std::mutex> swt(controller_->Swt().Module().Lock());
+    held.set_value();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    released = true;
+  });
+  held.get_future().wait();
+  window_->UpdateServerInfo();
+  EXPECT_FALSE(released) << "the refresh waited for the module's lock";
+  EXPECT_EQ(window_->SWTConn().text(), "1");
+  call.join();
 }
 
 TEST_P(SelfdeskWindowTest, CloseMinimisesAndCancelKeepsServing) {
@@ -290,6 +325,109 @@ TEST_F(SelfdeskStartTest, ImplausibleSettingsEndTheProgram) {
   EXPECT_EQ(RunStart(service), 2);
   EXPECT_TRUE(boxes.texts.empty());
   EXPECT_TRUE(Traced("Kalvex ESS Server (Dienst) liest allgemeine Voreinstellungen..."));
+}
+
+// Ends every event loop that runs, as the end of the program does, and
+// lets the next loop of the tests run again.
+void ForgetTheEnd() {
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+// The reconnect fails (no databases in the folder) while terminals log in.
+// The message boxes run nested event loops (the user reads them), in which
+// the status timer fires; a "/swt" call holds its module's lock and waits in
+// its gate for the flags' lock. Before, the connect's message box was shown
+// under that lock: the status refresh waited for "/swt", "/swt" for the
+// flags, the flags for the box, for good.
+class SelfdeskReconnectTest : public SelfdeskStartTest {
+ protected:
+  void SetUp() override {
+    SelfdeskStartTest::SetUp();
+    BaseIni.Embedded = true;
+    previousHandler_ = SetConnectMessageHandler(nullptr);
+    desktop::InstallConnectMessageBoxes();
+    controller_ = std::make_unique<SelfdeskController>(false);
+    window_ = std::make_unique<TfrmMain_ESS_Server>(*controller_);
+    window_->InfoTimer().setInterval(50);
+    window_->InfoTimer().start();
+  }
+  void TearDown() override {
+    window_.reset();
+    controller_.reset();
+    SetConnectMessageHandler(previousHandler_);
+    SelfdeskStartTest::TearDown();
+  }
+  // A "login_SWT" as the workers run it: the module's lock, then the gate.
+  // Answers whether the gate got the flags' lock within five seconds; it
+  // gives the module's lock up either way, so a hang ends.
+  bool SwtCallGetsThroughTheGate() {
+    std::unique_lock<std::mutex> swt(controller_->Swt().Module().Lock());
+    std::future<void> gate = std::async(std::launch::async, [] {
+      try {
+        GetBlockESSLogin();
+      } catch (const std::exception&) {
+      }
+    });
+    const bool through = gate.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    swt.unlock();
+    gate.wait();
+    return through;
+  }
+  // Runs a nested event loop for ms, or until the program ends.
+  static void ReadTheMessage(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+
+  ConnectMessageHandler previousHandler_;
+  std::unique_ptr<SelfdeskController> controller_;
+  std::unique_ptr<TfrmMain_ESS_Server> window_;
+};
+
+TEST_F(SelfdeskReconnectTest, FailedReconnectShowsItsMessagesWithoutHoldingTheFlagsLock) {
+  std::vector<std::string> texts;
+  std::future<bool> swtCall;
+  const desktop::MessageBoxHook previous = desktop::SetMessageBoxHook([&](const desktop::MessageRequest& request) {
+    texts.push_back(request.text);
+    if (texts.size() == 1) swtCall = std::async(std::launch::async, [this] { return SwtCallGetsThroughTheGate(); });
+    ReadTheMessage(600);
+    return desktop::MessageAnswer::Ok;
+  });
+  controller_->ReportConnectionLost();
+  EXPECT_TRUE(WaitFor([&] { return controller_->Terminated(); }, 30000));
+  desktop::SetMessageBoxHook(previous);
+  ASSERT_TRUE(swtCall.valid());
+  EXPECT_TRUE(swtCall.get()) << "the gate waited for the flags' lock while a message was open";
+  EXPECT_EQ(controller_->ExitCode(), 1);
+  // The connect's own message, then the lost connection's, then the end.
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("Der Verbindungsaufbau ist mit folgender Meldung fehlgeschlagen:", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1], kLostConnectionMessage);
+  EXPECT_TRUE(Traced("ESS Server is terminating..."));
+}
+
+// SIGTERM's end is queued to the main thread (selfdesk_program.cpp); while
+// a message box is open it runs in the box's loop, ends it and every other
+// loop, and the program ends with 0, without the messages still to come.
+TEST_F(SelfdeskReconnectTest, EndWhileAMessageIsOpenEndsWithZero) {
+  std::vector<std::string> texts;
+  const auto start = std::chrono::steady_clock::now();
+  const desktop::MessageBoxHook previous = desktop::SetMessageBoxHook([&](const desktop::MessageRequest& request) {
+    texts.push_back(request.text);
+    if (texts.size() == 1)
+      QMetaObject::invokeMethod(controller_.get(), [this] { controller_->Terminate(false); }, Qt::QueuedConnection);
+    ReadTheMessage(20000);
+    return desktop::MessageAnswer::Ok;
+  });
+  controller_->ReportConnectionLost();
+  EXPECT_TRUE(WaitFor([&] { return controller_->Terminated(); }, 30000));
+  desktop::SetMessageBoxHook(previous);
+  ForgetTheEnd();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the box stayed open";
+  EXPECT_EQ(controller_->ExitCode(), 0);
+  EXPECT_EQ(texts.size(), 1u);
 }
 
 TEST_F(SelfdeskStartTest, FailedConnectEndsTheProgram) {

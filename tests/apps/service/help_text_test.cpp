@@ -29,7 +29,8 @@ TEST(HelpText, TheLinesJoinedByCrLfWithoutABreakAtTheEnd) {
 }
 
 TEST(HelpText, HelpAndQuestionMarkPrintTheTextAndShowTheWindowOnlyWithADisplay) {
-  for (const char* argument : {"/HELP", "-help", "/Help", "/?", "-?"}) {
+  // "--help" too: the Linux way of writing the switch HELP with "-".
+  for (const char* argument : {"/HELP", "-help", "/Help", "/?", "-?", "--help", "--HELP"}) {
     SCOPED_TRACE(argument);
     for (bool display : {false, true}) {
       testing::ScriptedTerminal terminal;
@@ -45,7 +46,7 @@ TEST(HelpText, HelpAndQuestionMarkPrintTheTextAndShowTheWindowOnlyWithADisplay) 
     }
   }
   testing::ScriptedTerminal terminal;
-  EXPECT_FALSE(ShowHelpIfAsked(CommandLine({"/INSTALL", "HELP", "/HELPME"}), terminal, ProcessEnvironment(), {}));
+  EXPECT_FALSE(ShowHelpIfAsked(CommandLine({"/INSTALL", "HELP", "/HELPME", "--helpme", "---help"}), terminal, ProcessEnvironment(), {}));
   EXPECT_TRUE(terminal.Messages.empty());
 }
 

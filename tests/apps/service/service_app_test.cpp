@@ -64,6 +64,11 @@ class ServiceHost : public ::testing::Test {
     setup.Sleep = [this](std::chrono::milliseconds d) { events_.push_back("sleep " + std::to_string(d.count())); };
     setup.SettingsFiles = settingsFiles_;
     setup.PrepareSettings = prepareSettings_;
+    setup.UndoSettings = undoSettings_;
+    setup.SettingsFolder = settingsFolder_;
+    setup.Home = home_;
+    setup.IsAdministrator = [this] { return administrator_; };
+    setup.SystemdRunning = [this] { return systemdRunning_; };
     host_.emplace(setup);
     return host_->Run(CommandLine(std::move(arguments)), "Selfdesk", "Kalvex ESS Server", hooks_);
   }
@@ -90,6 +95,11 @@ class ServiceHost : public ::testing::Test {
   std::optional<TkalvexServiceApp> host_;
   std::vector<ServiceFile> settingsFiles_;
   std::function<std::optional<std::string>(Terminal&)> prepareSettings_;
+  std::function<std::optional<std::string>()> undoSettings_;
+  std::string settingsFolder_;
+  std::string home_;
+  bool administrator_ = true;
+  bool systemdRunning_ = true;
   std::vector<std::string> traces_;
   TraceSink previousSink_;
 };
@@ -272,7 +282,10 @@ TEST_F(ServiceHost, AFailedInstallationSaysWhyAndOffersNoStart) {
   system_.Failing["systemctl daemon-reload"] = "Access denied";
   HostOutcome outcome = Run({"/INSTALL", "/START"});
   EXPECT_EQ(outcome.ExitCode, 1);
-  EXPECT_EQ(terminal_.Messages, std::vector<std::string>{"E: Der Dienst konnte nicht installiert werden: Access denied"});
+  EXPECT_EQ(terminal_.Messages,
+            std::vector<std::string>{"E: Der Dienst konnte nicht installiert werden: Access denied; alle Schritte "
+                                     "davor wurden zurückgenommen"});
+  EXPECT_FALSE(fs::exists(Unit()));
   EXPECT_FALSE(host_->Installed());
   EXPECT_FALSE(system_.RanStartingWith("systemctl start"));
 
@@ -298,8 +311,112 @@ TEST_F(ServiceHost, AFailedInstallationSaysWhyAndOffersNoStart) {
   outcome = Run({"/INSTALL"});
   EXPECT_EQ(outcome.ExitCode, 1);
   EXPECT_EQ(terminal_.Messages,
-            std::vector<std::string>{"E: Der Dienst konnte nicht installiert werden: useradd: Permission denied."});
+            std::vector<std::string>{"E: Der Dienst konnte nicht installiert werden: useradd: Permission denied.; "
+                                     "es wurde nichts verändert"});
   EXPECT_FALSE(fs::exists(Unit()));
+}
+
+// Without root's rights or without systemd as the running init system the
+// installation is refused before it changes anything: no key, no user, no
+// owner, no unit.
+TEST_F(ServiceHost, InstallRefusesBeforeItChangesAnythingWhatItNeedsIsMissing) {
+  struct Case {
+    bool administrator;
+    bool systemd;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {false, true,
+       "E: Der Dienst konnte nicht installiert werden: dazu sind Administratorrechte nötig (als root oder mit sudo "
+       "aufrufen); es wurde nichts verändert"},
+      {true, false,
+       "E: Der Dienst konnte nicht installiert werden: systemd läuft auf diesem Rechner nicht als Init-System; es "
+       "wurde nichts verändert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    system_ = FakeSystem(root_ / "units");
+    terminal_ = ScriptedTerminal();
+    administrator_ = c.administrator;
+    systemdRunning_ = c.systemd;
+    bool prepared = false;
+    prepareSettings_ = [&](Terminal&) -> std::optional<std::string> {
+      prepared = true;
+      return std::nullopt;
+    };
+    EXPECT_EQ(Run({"/INSTALL", "/START"}).ExitCode, 1);
+    EXPECT_EQ(terminal_.Messages, std::vector<std::string>{c.message});
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(system_.Calls.empty()) << system_.Calls.front();
+    EXPECT_FALSE(fs::exists(root_ / "data"));
+    EXPECT_FALSE(fs::exists(Unit()));
+  }
+}
+
+// A step that fails late takes back every step before it, last first: the
+// unit, the files' and the folder's owners and modes, the folder made, the
+// user made, the key written; the message says so, or names what is left.
+TEST_F(ServiceHost, AFailedInstallationTakesBackTheStepsBeforeIt) {
+  const fs::path own = root_ / "etc" / "Selfdesk.INI";
+  fs::create_directories(own.parent_path());
+  std::ofstream(own) << "[Settings]\n";
+  fs::permissions(own, fs::perms(0644), fs::perm_options::replace);
+  settingsFiles_ = {{own.string(), fs::perms::owner_read | fs::perms::owner_write}};
+  std::vector<std::string> steps;
+  prepareSettings_ = [&](Terminal&) -> std::optional<std::string> {
+    steps.push_back("key");
+    return std::nullopt;
+  };
+  undoSettings_ = [&]() -> std::optional<std::string> {
+    steps.push_back("key back");
+    return std::nullopt;
+  };
+  system_.Failing["systemctl enable Selfdesk.service"] = "Failed to enable unit: Access denied";
+  EXPECT_EQ(Run({"/INSTALL", "/START"}).ExitCode, 1);
+  EXPECT_EQ(terminal_.Messages,
+            std::vector<std::string>{"E: Der Dienst konnte nicht installiert werden: Failed to enable unit: Access "
+                                     "denied; alle Schritte davor wurden zurückgenommen"});
+  EXPECT_EQ(steps, (std::vector<std::string>{"key", "key back"}));
+  EXPECT_FALSE(fs::exists(Unit()));
+  EXPECT_FALSE(fs::exists(root_ / "data"));  // made by the installation, so removed
+  EXPECT_FALSE(system_.UserExists);
+  EXPECT_EQ(fs::status(own).permissions(), fs::perms(0644));
+  const std::string me = std::to_string(::getuid()) + ":" + std::to_string(::getgid());
+  EXPECT_TRUE(system_.Ran("chown -- " + me + " " + own.string()));
+  // Last first: the unit and its reload, the file, the user.
+  const auto at = [this](const std::string& command) {
+    return std::find(system_.Calls.begin(), system_.Calls.end(), command) - system_.Calls.begin();
+  };
+  EXPECT_LT(at("chown -- " + me + " " + own.string()), at("userdel kalvex"));
+  EXPECT_FALSE(host_->Installed());
+  EXPECT_FALSE(system_.RanStartingWith("systemctl start"));
+
+  // A folder that was there keeps itself and gets its owner back; an undo
+  // that fails is named with its reason.
+  fs::create_directories(root_ / "data");
+  system_ = FakeSystem(root_ / "units");
+  terminal_ = ScriptedTerminal();
+  system_.Failing["systemctl daemon-reload"] = "Access denied";
+  system_.Failing["userdel kalvex"] = "userdel: user kalvex is currently used by process 4711";
+  EXPECT_EQ(Run({"/INSTALL"}).ExitCode, 1);
+  EXPECT_EQ(terminal_.Messages,
+            std::vector<std::string>{"E: Der Dienst konnte nicht installiert werden: Access denied; nicht "
+                                     "zurückgenommen: Benutzer kalvex angelegt (userdel: user kalvex is currently "
+                                     "used by process 4711)"});
+  EXPECT_TRUE(fs::is_directory(root_ / "data"));
+  EXPECT_TRUE(system_.Ran("chown -R -- " + me + " " + (root_ / "data").string()));
+  EXPECT_FALSE(fs::exists(Unit()));
+}
+
+// The unit runs the service with the folder the installation prepared, and
+// the installation says which folder that is.
+TEST_F(ServiceHost, InstallNamesTheFolderTheServiceReads) {
+  home_ = "/srv/kalvex";
+  settingsFolder_ = "/srv/kalvex";
+  EXPECT_EQ(Run({"/INSTALL", "/NOSTART"}).ExitCode, 0);
+  const std::vector<std::string> lines = Lines(ReadFile(Unit()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Environment=\"KALVEX_HOME=/srv/kalvex\""), lines.end());
+  EXPECT_EQ(terminal_.Messages, std::vector<std::string>{"I: Der Dienst liest seine Einstellungen aus /srv/kalvex"});
 }
 
 TEST_F(ServiceHost, StartTellsWhetherTheServiceExistsAndSwallowsAFailedStart) {
@@ -396,6 +513,48 @@ TEST_F(ServiceHost, UninstallStopsARunningServiceAsAnsweredThenRemovesIt) {
     EXPECT_TRUE(system_.EnabledUnits.empty());
     EXPECT_EQ(system_.Calls.back(), "systemctl daemon-reload");
   }
+}
+
+// The removal succeeds when the unit is gone. Without systemd running it
+// skips the stop and the reload and says so; a reload that fails after the
+// unit went is told, not a failure. The user stays, and it says why.
+TEST_F(ServiceHost, UninstallAnswersWhatItDid) {
+  const std::string kept = "I: Der Dienstbenutzer kalvex bleibt bestehen: ihm gehören die Daten in " +
+                           (root_ / "data").string() + "; wer sie nicht mehr braucht, entfernt ihn mit \"userdel kalvex\"";
+  WriteUnit();
+  fs::create_directories(root_ / "units" / "multi-user.target.wants");
+  fs::create_symlink(Unit(), root_ / "units" / "multi-user.target.wants" / "Selfdesk.service");
+  systemdRunning_ = false;
+  system_.Failing["systemctl is-active --quiet Selfdesk.service"] = "System has not been booted with systemd";
+  EXPECT_EQ(Run({"/UNINSTALL", "/SILENT"}).ExitCode, 0);
+  EXPECT_FALSE(fs::exists(Unit()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "units" / "multi-user.target.wants" / "Selfdesk.service")));
+  EXPECT_FALSE(system_.RanStartingWith("systemctl disable"));
+  EXPECT_FALSE(system_.RanStartingWith("systemctl daemon-reload"));
+  EXPECT_EQ(terminal_.Messages,
+            (std::vector<std::string>{"I: systemd läuft nicht: Anhalten und Neuladen der Dienste übersprungen, die "
+                                      "Unit-Datei wird entfernt",
+                                      kept}));
+
+  WriteUnit();
+  systemdRunning_ = true;
+  system_ = FakeSystem(root_ / "units");
+  terminal_ = ScriptedTerminal();
+  system_.Failing["systemctl daemon-reload"] = "Access denied";
+  EXPECT_EQ(Run({"/UNINSTALL", "/SILENT"}).ExitCode, 0);
+  EXPECT_FALSE(fs::exists(Unit()));
+  EXPECT_EQ(terminal_.Messages,
+            (std::vector<std::string>{
+                "I: Der Dienst wurde deinstalliert; systemd konnte nicht neu geladen werden: Access denied", kept}));
+
+  // Without root's rights nothing is touched.
+  WriteUnit();
+  administrator_ = false;
+  system_ = FakeSystem(root_ / "units");
+  terminal_ = ScriptedTerminal();
+  EXPECT_EQ(Run({"/UNINSTALL", "/SILENT"}).ExitCode, 1);
+  EXPECT_TRUE(fs::exists(Unit()));
+  EXPECT_FALSE(system_.RanStartingWith("systemctl disable"));
 }
 
 TEST_F(ServiceHost, UninstallOfAServiceNotInstalledSaysSo) {

@@ -30,6 +30,10 @@ CommandResult FakeSystem::Run(const std::vector<std::string>& argv) {
     UserExists = GroupExists = true;
     return Ok();
   }
+  if (program == "userdel") {
+    UserExists = GroupExists = false;
+    return Ok();
+  }
   if (program == "chown") return Ok();
   return {127, {}, program + ": not found"};
 }

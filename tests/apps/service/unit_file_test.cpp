@@ -6,7 +6,7 @@ namespace kalvex {
 namespace {
 
 std::string ExecStartLine(const std::string& executable) {
-  const std::string text = ServiceUnitText({"Selfdesk", "Kalvex ESS Server", executable});
+  const std::string text = ServiceUnitText({"Selfdesk", "Kalvex ESS Server", executable, ""});
   const auto begin = text.find("ExecStart=");
   return text.substr(begin, text.find('\n', begin) - begin);
 }
@@ -34,7 +34,7 @@ TEST(UnitFile, TheExecutableStaysOneQuotedWordOnOneLine) {
 // The service user is unprivileged, yet listens on port 80 by default and
 // holds one descriptor per connection; a failed start is tried again.
 TEST(UnitFile, TheServiceSectionGrantsThePortAndTheFilesAndRestarts) {
-  const std::string text = ServiceUnitText({"Selfdesk", "Kalvex ESS Server", "/usr/bin/selfdesk"});
+  const std::string text = ServiceUnitText({"Selfdesk", "Kalvex ESS Server", "/usr/bin/selfdesk", ""});
   const auto begin = text.find("[Service]\n");
   ASSERT_NE(begin, std::string::npos);
   EXPECT_EQ(text.substr(begin, text.find("\n\n", begin) - begin + 1),
@@ -50,6 +50,36 @@ TEST(UnitFile, TheServiceSectionGrantsThePortAndTheFilesAndRestarts) {
             "Restart=on-failure\n"
             "RestartSec=10\n");
   EXPECT_GE(kServiceOpenFiles, 10000);
+}
+
+// An installation made with KALVEX_HOME prepared that folder (the key, the
+// owner): the service must read it, not the folder beside the executable.
+// The value stays one assignment on one line; "$" means nothing there.
+TEST(UnitFile, TheHomeOfTheInstallationGoesIntoTheServicesEnvironment) {
+  struct Case {
+    std::string home;
+    std::string line;  // empty: no such line
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"/srv/kalvex", R"(Environment="KALVEX_HOME=/srv/kalvex")"},
+      {"/srv/Kalvex Daten", R"(Environment="KALVEX_HOME=/srv/Kalvex Daten")"},
+      {R"(/srv/100%/$x"y\z)", R"(Environment="KALVEX_HOME=/srv/100%%/$x\"y\\z")"},
+      {"/srv/a\nUser=root", R"(Environment="KALVEX_HOME=/srv/a\x0aUser=root")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home);
+    const std::string text = ServiceUnitText({"Selfdesk", "Kalvex ESS Server", "/usr/bin/selfdesk", c.home});
+    const auto begin = text.find("Environment=KALVEX_SERVICE=1\n");
+    ASSERT_NE(begin, std::string::npos);
+    const auto next = begin + std::string("Environment=KALVEX_SERVICE=1\n").size();
+    const std::string following = text.substr(next, text.find('\n', next) - next);
+    if (c.line.empty()) {
+      EXPECT_EQ(following.rfind("ExecStart=", 0), 0u) << following;
+    } else {
+      EXPECT_EQ(following, c.line);
+    }
+  }
 }
 
 TEST(UnitFile, TheUnitIsNamedAfterTheService) { EXPECT_EQ(UnitFileName("Selfdesk"), "Selfdesk.service"); }

@@ -1,0 +1,97 @@
+#include "common/base/event_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+#include "common/base/program_profile.h"
+
+namespace kalvex {
+
+namespace {
+
+std::mutex settingsMutex;
+std::string logPath;
+std::atomic<bool> logEnabled{false};
+std::atomic<std::uintmax_t> rotationBytes{kEventLogRotationBytes};
+
+int OpenForAppend(const std::string& path) {
+  // 0660 before the umask: the programs' group shares the log as it shares
+  // their settings.
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+}
+
+// Begins the file afresh when it reached the limit. Under an exclusive lock
+// on the file, and only when the path still names the file this process
+// opened: of two processes that found it full, one renames, the other then
+// finds a new file at the path and writes there.
+int RotateIfFull(const std::string& path, int fd, std::size_t adding) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || static_cast<std::uintmax_t>(opened.st_size) + adding < rotationBytes) return fd;
+  if (::flock(fd, LOCK_EX) != 0) return fd;
+  struct stat named {};
+  const bool same = ::stat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+  if (same) ::rename(path.c_str(), (path + ".old").c_str());
+  ::flock(fd, LOCK_UN);
+  const int fresh = OpenForAppend(path);
+  if (fresh < 0) return fd;
+  ::close(fd);
+  return fresh;
+}
+
+std::string Stamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+void SetEventLog(const std::string& path, bool enabled) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  logPath = path;
+  logEnabled = enabled;
+}
+
+std::string EventLogPath() {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  return logPath;
+}
+
+bool EventLogEnabled() { return logEnabled; }
+
+void WriteEventLog(const std::string& text) {
+  if (!logEnabled) return;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    path = logPath;
+  }
+  if (path.empty()) return;
+  std::string line = Stamp() + " " + ApplicationName + "[" + std::to_string(::getpid()) + "] ";
+  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;  // one line, whatever the text holds
+  line += '\n';
+  int fd = OpenForAppend(path);
+  if (fd < 0) return;
+  fd = RotateIfFull(path, fd, line.size());
+  // One write: appended whole, never mixed with another process's line.
+  ssize_t written;
+  do {
+    written = ::write(fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  ::close(fd);
+}
+
+std::uintmax_t SetEventLogRotationBytes(std::uintmax_t bytes) { return rotationBytes.exchange(bytes); }
+
+}  // namespace kalvex

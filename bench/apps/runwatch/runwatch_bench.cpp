@@ -18,6 +18,9 @@
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <QApplication>
 #include <functional>
 #include <set>
@@ -229,9 +232,32 @@ bench::Contrast LayerQueries(db::Database& d, std::vector<std::string> queries) 
 
 std::string DatabaseName(const benchmark::State& state) { return "kxrunwatch" + std::to_string(SizeOf(state)); }
 
-// Our time per order node or employee, for the growth from 1 000 to 10 000.
-void PerNode(benchmark::State& state, const bench::SideBySideTimes& times) {
-  state.counters["us/node"] = 1e6 * bench::Median(times.ours) / SizeOf(state);
+// Our page with its thread's processor time and page faults counted, which
+// a loaded machine moves less than the wall time.
+struct Counted {
+  std::function<void()> page;
+  std::vector<double> cpuSeconds;
+  double faults = 0;
+  void operator()() {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    page();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    getrusage(RUSAGE_THREAD, &after);
+    cpuSeconds.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec));
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+  }
+};
+
+// Our time per order node or employee, for the growth from 1 000 to 10 000:
+// wall time, the thread's processor time and its page faults.
+void PerNode(benchmark::State& state, const bench::SideBySideTimes& times, const Counted& counted) {
+  const double n = SizeOf(state);
+  state.counters["us/node"] = 1e6 * bench::Median(times.ours) / n;
+  state.counters["cpu us/node"] = 1e6 * bench::Median(counted.cpuSeconds) / n;
+  state.counters["faults/node"] = counted.faults / static_cast<double>(counted.cpuSeconds.size()) / n;
   state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
 
@@ -245,14 +271,17 @@ void BM_EmployeePage(benchmark::State& state) {
   runwatch::JobContext context{data, &evaluation, {}};
   runwatch::JMStyles styles;
   runwatch::MitListModel model;
-  const auto page = [&] {
+  Counted page;
+  page.page = [&] {
     runwatch::FillMitarbeiterView(context, false);
     runwatch::FillMitModel(model, data, styles);
     if (data.Mit.size() != static_cast<std::size_t>(employees)) state.SkipWithError("wrong number of employees");
     if (data.Mit.front().Status != runwatch::kStatusAnwesendAuftrag) state.SkipWithError("nobody at work on an order");
   };
-  PerNode(state, bench::SideBySide(state, page, RawQueries(raw, EmployeeQueries(*d)), 2,
-                                   {LayerQueries(*d, EmployeeQueries(*d))}));
+  PerNode(state,
+          bench::SideBySide(state, std::ref(page), RawQueries(raw, EmployeeQueries(*d)), 2,
+                            {LayerQueries(*d, EmployeeQueries(*d))}),
+          page);
 }
 
 // Both engines (0 SQLite, 1 PostgreSQL) at the sizes (4 000 shows where the
@@ -273,13 +302,16 @@ void BM_OrderPage(benchmark::State& state) {
   runwatch::JobMonData data;
   runwatch::JobContext context{data, nullptr, {}};
   runwatch::ProjTreeModel model;
-  const auto page = [&] {
+  Counted page;
+  page.page = [&] {
     runwatch::FillProjekteView(context, false);
     runwatch::FillProjModel(model, data);
     if (data.Proj[0].size() != static_cast<std::size_t>(topOrders)) state.SkipWithError("wrong number of orders");
   };
-  PerNode(state, bench::SideBySide(state, page, RawQueries(raw, OrderQueries(*d)), 2,
-                                   {LayerQueries(*d, OrderQueries(*d))}));
+  PerNode(state,
+          bench::SideBySide(state, std::ref(page), RawQueries(raw, OrderQueries(*d)), 2,
+                            {LayerQueries(*d, OrderQueries(*d))}),
+          page);
 }
 BENCHMARK(BM_OrderPage)->Apply(Sizes);
 
@@ -307,14 +339,15 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
   const bool firstCall = warmed.insert({state.range(0), state.range(1)}).second;
   const int warmRefreshes = firstCall ? 100'000 / SizeOf(state) + 1 : 1;
   for (int i = 0; i < warmRefreshes; ++i) window.RunEvaluation(runwatch::kProjPage, false);
-  const auto refresh = [&] {
+  Counted refresh;
+  refresh.page = [&] {
     window.RunEvaluation(runwatch::kProjPage, false);
     if (window.Data().Proj[0].size() != static_cast<std::size_t>(topOrders) ||
         window.ProjModel().rowCount() != topOrders) {
       state.SkipWithError("wrong number of orders");
     }
   };
-  PerNode(state, bench::SideBySide(state, refresh, RawQueries(raw, OrderQueries(*d))));
+  PerNode(state, bench::SideBySide(state, std::ref(refresh), RawQueries(raw, OrderQueries(*d))), refresh);
 }
 BENCHMARK(BM_OrderWindowRefresh)->Apply(Sizes);
 

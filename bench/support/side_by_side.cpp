@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace kalvex::bench {
 
@@ -11,6 +12,20 @@ double Seconds(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
   run();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Ours, timed by the wall clock, with the thread's processor time added to cpu.
+double OursSeconds(const std::function<void()>& run, std::vector<double>& cpu) {
+  const double start = ThreadCpuSeconds();
+  const double wall = Seconds(run);
+  cpu.push_back(ThreadCpuSeconds() - start);
+  return wall;
 }
 
 }  // namespace
@@ -32,15 +47,16 @@ SideBySideTimes SideBySide(benchmark::State& state, const std::function<void()>&
   }
   SideBySideTimes times;
   std::vector<std::vector<double>> contrastTimes(contrasts.size());
+  std::vector<double> cpu;
   std::size_t iteration = 0;
   for (auto _ : state) {
     double o = 0, y = 0;
     if (iteration++ % 2 == 0) {
-      o = Seconds(ours);
+      o = OursSeconds(ours, cpu);
       y = Seconds(yardstick);
     } else {
       y = Seconds(yardstick);
-      o = Seconds(ours);
+      o = OursSeconds(ours, cpu);
     }
     for (std::size_t c = 0; c < contrasts.size(); ++c) contrastTimes[c].push_back(Seconds(contrasts[c].run));
     state.SetIterationTime(o);
@@ -51,6 +67,7 @@ SideBySideTimes SideBySide(benchmark::State& state, const std::function<void()>&
   const double yardstickMedian = Median(times.yardstick);
   state.counters["yardstick ms"] = 1e3 * yardstickMedian;
   state.counters["ratio"] = Median(times.ratios);
+  state.counters["cpu ms"] = 1e3 * Median(cpu);
   for (std::size_t c = 0; c < contrasts.size(); ++c) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < contrastTimes[c].size(); ++i) ratios.push_back(contrastTimes[c][i] / times.yardstick[i]);
@@ -70,6 +87,7 @@ SideBySideTimes SideBySidePrepared(benchmark::State& state, const std::function<
     yardstick();
   }
   SideBySideTimes times;
+  std::vector<double> cpu;
   std::size_t iteration = 0;
   for (auto _ : state) {
     double o = 0, y = 0;
@@ -77,7 +95,7 @@ SideBySideTimes SideBySidePrepared(benchmark::State& state, const std::function<
     for (int side = 0; side < 2; ++side) {
       prepare();
       if ((side == 0) == oursFirst) {
-        o = Seconds(ours);
+        o = OursSeconds(ours, cpu);
       } else {
         y = Seconds(yardstick);
       }
@@ -89,6 +107,7 @@ SideBySideTimes SideBySidePrepared(benchmark::State& state, const std::function<
   }
   state.counters["yardstick ms"] = 1e3 * Median(times.yardstick);
   state.counters["ratio"] = Median(times.ratios);
+  state.counters["cpu ms"] = 1e3 * Median(cpu);
   return times;
 }
 

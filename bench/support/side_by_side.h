@@ -8,6 +8,9 @@
 //   "yardstick ms"   the median of the yardstick's iterations,
 //   "ratio"          the median of the iterations' own ratios ours /
 //                    yardstick, which one slow moment moves least,
+//   "cpu ms"         the median of our thread's processor time, which a
+//                    loaded machine moves less than the wall time (the
+//                    server's share on PostgreSQL is not in it),
 //   "<name> ms" and "<name>/yardstick" for each contrast: another way of
 //                    doing the same (through our own layer, say), timed in
 //                    the same iterations but never the yardstick.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <map>
@@ -22,6 +23,7 @@
 #include "model/tree/proj_lookups.h"
 #include "model/tree/ressource.h"
 #include "model/tree/selection.h"
+#include "platform/db/bounded_read.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
@@ -68,19 +70,53 @@ tObDateRange BeginPageJob(JobContext& c, bool recalculate, bool emptySelection =
   return range;
 }
 
-// The position of a column of the open query, found once for all its rows
-// (the first of equal names, as FieldByName finds it).
-int ColumnOf(const db::Query& q, std::string_view name) {
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    const std::string& field = q.FieldName(i);
+// The position of a column among a result's names, found once for all its
+// rows (the first of equal names, as FieldByName finds it).
+int ColumnIn(const std::vector<std::string>& names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& field = names[i];
     if (field.size() == name.size() &&
         std::equal(field.begin(), field.end(), name.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         })) {
-      return i;
+      return static_cast<int>(i);
     }
   }
   throw db::DbError(db::ErrorKind::Other, "Feld '" + std::string(name) + "' nicht gefunden");
+}
+
+// The rows of a page's read, handed to take one by one in the order read
+// (opened here). On SQLite they are decoded as the statement steps them and
+// never held as rows of values: a page of 10 000 orders held them as about
+// 10 MB of values that were allocated, walked out of order and given back
+// at every refresh, and that memory, not the work, made the page's cost per
+// order grow with its size. PostgreSQL keeps its path: its rows come from
+// libpq one by one already, and its reads go to the server together
+// (Query::OpenSendingAhead), whose rows a sink would take whole.
+using RowTaker = std::function<void(const std::vector<std::string>& names, const std::vector<Value>& row)>;
+
+bool DecodesAsStepped(const db::Query& q) { return q.GetDatabase()->GetEngine() == db::Engine::SQLite; }
+
+// Opens q (unless it was opened already: a read sent ahead) and hands its
+// rows to take. Answers the rows taken.
+std::size_t TakeRows(db::Query& q, const RowTaker& take, bool open) {
+  std::size_t taken = 0;
+  if (open && DecodesAsStepped(q)) {
+    const db::RowSink sink = [&](const std::vector<std::string>& names, std::vector<Value>& row) {
+      take(names, row);
+      ++taken;
+    };
+    const db::BoundedReadScope stepped(sink);
+    q.Open();
+    return taken;
+  }
+  if (open) q.Open();
+  const db::ResultSet& result = q.Result();
+  for (const std::vector<Value>& row : result.rows) {
+    take(result.names, row);
+    ++taken;
+  }
+  return taken;
 }
 
 // Column values as the query's by-name accessors read them.
@@ -132,59 +168,101 @@ std::array<std::int32_t, 3> PageLevelNumbers() {
   return numbers;
 }
 
-// The order rows of the open query into the tables of the levels 1 to 3,
-// each row into every table whose level number is the row's, in one walk
-// over the rows in the order of their column iSortOrder: the same tables as
-// one walk per level over the rows sorted by it. The rows are put in order
-// here rather than by the engine: their places are sorted, not the wide rows.
-void FillProjLevelTables(JobContext& c, db::Query& q) {
-  const std::array<std::int32_t, 3> wanted = PageLevelNumbers();
-  // The columns by position, looked up once for all rows.
-  const int recNo = ColumnOf(q, "RecNo"), nummer = ColumnOf(q, "Nummer"), bezeichnung = ColumnOf(q, "Bezeichnung"),
-            kurz = ColumnOf(q, "Kurz"), ebeneID = ColumnOf(q, "EbeneID"), ownerID = ColumnOf(q, "OwnerID"),
-            oPos = ColumnOf(q, "OPos"), ebNr = ColumnOf(q, "ebNr"), sollMit = ColumnOf(q, "h_Soll_Mit"),
-            sollRuest = ColumnOf(q, "h_Soll_Mit_Ruest"), istMit = ColumnOf(q, "h_Ist_Mit"),
-            istRuest = ColumnOf(q, "h_Ist_Mit_Ruest"), sollQty = ColumnOf(q, "a_Soll_Qty"),
-            istQty = ColumnOf(q, "a_Ist_Qty_Good"), sollSatz = ColumnOf(q, "c_Soll_Satz_Mit"),
-            istSatz = ColumnOf(q, "c_Ist_Satz_Mit"), sortOrder = ColumnOf(q, "iSortOrder");
-  const std::vector<std::vector<Value>>& rows = q.Result().rows;
-  std::vector<std::pair<std::int64_t, std::size_t>> order;
-  order.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsInt64Def(rows[i][sortOrder], 0), i);
-  std::sort(order.begin(), order.end());
-  int done = 0;
-  for (const auto& [place, i] : order) {
-    const std::vector<Value>& f = rows[i];
-    const std::int32_t level = IntOf(f[ebNr]);
-    for (std::size_t table = 0; table < wanted.size(); ++table) {
-      if (level != wanted[table]) continue;
+// The order rows into the tables of the levels 1 to 3, each row into every
+// table whose level number is the row's, in the order of their column
+// iSortOrder: the same tables as one walk per level over the rows sorted by
+// it. The rows are decoded in the order read and then each table is put in
+// order, rather than the engine sorting the wide rows or the walk visiting
+// them out of order. Answers the rows read.
+class ProjLevelRows {
+ public:
+  explicit ProjLevelRows(JobContext& c) : c_(c), wanted_(PageLevelNumbers()) {}
+
+  void Take(const std::vector<std::string>& names, const std::vector<Value>& f) {
+    if (!found_) Find(names);
+    const std::int32_t level = IntOf(f[ebNr_]);
+    for (std::size_t table = 0; table < wanted_.size(); ++table) {
+      if (level != wanted_[table]) continue;
       try {
         JMProjRow r;
-        r.RecNo = IntOf(f[recNo]);
-        r.Nummer = utf8::Left(f[nummer].AsString(), 30);
-        r.Bezeichnung = utf8::Left(f[bezeichnung].AsString(), 60);
-        r.Kurz = utf8::Left(f[kurz].AsString(), 10);
-        r.EbeneID = IntOf(f[ebeneID]);
-        r.OwnerID = IntOf(f[ownerID]);
-        r.OPos = IntOf(f[oPos]);
+        r.RecNo = IntOf(f[recNo_]);
+        r.Nummer = utf8::Left(f[nummer_].AsString(), 30);
+        r.Bezeichnung = utf8::Left(f[bezeichnung_].AsString(), 60);
+        r.Kurz = utf8::Left(f[kurz_].AsString(), 10);
+        r.EbeneID = IntOf(f[ebeneID_]);
+        r.OwnerID = IntOf(f[ownerID_]);
+        r.OPos = IntOf(f[oPos_]);
         r.ebNr = level;
-        r.Sollzeit = DoubleOf(f[sollMit]) + DoubleOf(f[sollRuest]);
-        r.IstZeit = DoubleOf(f[istMit]) + DoubleOf(f[istRuest]);
+        r.Sollzeit = DoubleOf(f[sollMit_]) + DoubleOf(f[sollRuest_]);
+        r.IstZeit = DoubleOf(f[istMit_]) + DoubleOf(f[istRuest_]);
         r.ZeitProzent = CalcProzent(r.IstZeit, r.Sollzeit);
-        r.SollQty = DoubleOf(f[sollQty]);
-        r.IstQty = DoubleOf(f[istQty]);
+        r.SollQty = DoubleOf(f[sollQty_]);
+        r.IstQty = DoubleOf(f[istQty_]);
         r.FertigProzent = CalcProzent(r.IstQty, r.SollQty);
-        r.SollKosten = r.Sollzeit * DoubleOf(f[sollSatz]);
-        r.IstKosten = r.IstZeit * DoubleOf(f[istSatz]);
+        r.SollKosten = r.Sollzeit * DoubleOf(f[sollSatz_]);
+        r.IstKosten = r.IstZeit * DoubleOf(f[istSatz_]);
         r.KostenProzent = CalcProzent(r.IstKosten, r.SollKosten);
-        c.data.Proj[table].push_back(std::move(r));
+        places_[table].emplace_back(VarAsInt64Def(f[sortOrder_], 0), c_.data.Proj[table].size());
+        c_.data.Proj[table].push_back(std::move(r));
       } catch (const std::exception& e) {
         // The row is left out; the copy goes on.
         Trace(std::string("Runwatch: Auftragszeile übergangen: ") + e.what());
       }
     }
-    if (++done % kEventsEvery == 0) ProcessEvents(c);
   }
+
+  // Each table in the selection's order (rows of equal numbers as read).
+  void Order() {
+    int done = 0;
+    for (std::size_t table = 0; table < wanted_.size(); ++table) {
+      std::vector<std::pair<std::int64_t, std::size_t>>& places = places_[table];
+      std::vector<JMProjRow>& rows = c_.data.Proj[table];
+      if (std::is_sorted(places.begin(), places.end())) continue;
+      std::sort(places.begin(), places.end());
+      std::vector<JMProjRow> sorted;
+      sorted.reserve(rows.size());
+      for (const auto& [place, i] : places) {
+        sorted.push_back(std::move(rows[i]));
+        if (++done % kEventsEvery == 0) ProcessEvents(c_);
+      }
+      rows = std::move(sorted);
+    }
+  }
+
+ private:
+  // The columns by position, looked up once for all rows.
+  void Find(const std::vector<std::string>& names) {
+    recNo_ = ColumnIn(names, "RecNo"), nummer_ = ColumnIn(names, "Nummer");
+    bezeichnung_ = ColumnIn(names, "Bezeichnung"), kurz_ = ColumnIn(names, "Kurz");
+    ebeneID_ = ColumnIn(names, "EbeneID"), ownerID_ = ColumnIn(names, "OwnerID"), oPos_ = ColumnIn(names, "OPos");
+    ebNr_ = ColumnIn(names, "ebNr"), sollMit_ = ColumnIn(names, "h_Soll_Mit");
+    sollRuest_ = ColumnIn(names, "h_Soll_Mit_Ruest"), istMit_ = ColumnIn(names, "h_Ist_Mit");
+    istRuest_ = ColumnIn(names, "h_Ist_Mit_Ruest"), sollQty_ = ColumnIn(names, "a_Soll_Qty");
+    istQty_ = ColumnIn(names, "a_Ist_Qty_Good"), sollSatz_ = ColumnIn(names, "c_Soll_Satz_Mit");
+    istSatz_ = ColumnIn(names, "c_Ist_Satz_Mit"), sortOrder_ = ColumnIn(names, "iSortOrder");
+    found_ = true;
+  }
+
+  JobContext& c_;
+  const std::array<std::int32_t, 3> wanted_;
+  std::array<std::vector<std::pair<std::int64_t, std::size_t>>, 3> places_;
+  bool found_ = false;
+  int recNo_ = 0, nummer_ = 0, bezeichnung_ = 0, kurz_ = 0, ebeneID_ = 0, ownerID_ = 0, oPos_ = 0, ebNr_ = 0,
+      sollMit_ = 0, sollRuest_ = 0, istMit_ = 0, istRuest_ = 0, sollQty_ = 0, istQty_ = 0, sollSatz_ = 0,
+      istSatz_ = 0, sortOrder_ = 0;
+};
+
+// The order rows of q (opened here when open is set) into the levels'
+// tables. Answers the rows read.
+std::size_t FillProjLevelTables(JobContext& c, db::Query& q, bool open) {
+  for (auto& level : c.data.Proj) level.clear();
+  ProjLevelRows levels(c);
+  const std::size_t read =
+      TakeRows(q, [&](const std::vector<std::string>& names, const std::vector<Value>& f) { levels.Take(names, f); },
+               open);
+  levels.Order();
+  ProcessEvents(c);
+  return read;
 }
 
 // The columns of a result row the pages show: not e.*, whose other
@@ -199,18 +277,23 @@ constexpr const char* kErgColumns =
 void SetErgebnisQuery(db::Query& q, int kind);
 bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q);
 
-// The expanded names of the orders of the open result rows; an error of
-// the read (other than a lost connection) leaves every row its order's own
-// name, as a failing single look-up leaves it.
-std::unordered_map<std::int32_t, std::string> ExpandedNames(db::Query& rows) {
+// The result rows' orders by their expanded names, read once for all rows;
+// an error of the read (other than a lost connection) leaves every row its
+// order's own name, as a failing single look-up leaves it.
+void ApplyExpandedNames(std::vector<JMErgRow>& rows) {
   std::vector<std::int32_t> orders;
-  for (rows.First(); !rows.Eof(); rows.Next()) orders.push_back(rows.AsInt("ProjID"));
-  rows.First();
+  orders.reserve(rows.size());
+  for (const JMErgRow& r : rows) orders.push_back(r.ProjID);
+  std::unordered_map<std::int32_t, std::string> expanded;
   try {
-    return GetProjExpandedBezs(orders);
+    expanded = GetProjExpandedBezs(orders);
   } catch (const db::DbError& e) {
     if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
-    return {};
+    return;
+  }
+  for (JMErgRow& r : rows) {
+    const auto name = expanded.find(r.ProjID);
+    if (name != expanded.end()) r.Bezeichnung = utf8::Left(name->second, 255);
   }
 }
 
@@ -305,8 +388,11 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
   // for the comparison before the first row. The rows stand only when the
   // comparison finds the selection as the trees would make it; else they
   // are dropped and read again from the selection made anew.
+  // SQLite runs the reads one after the other anyway: there the comparison
+  // goes first and the rows are decoded as they are stepped (TakeRows).
+  const bool stepped = DecodesAsStepped(q);
   std::size_t selected = 0;
-  const bool readFirst = selectionLikelyHeld && !trees.tops.empty();
+  const bool readFirst = !stepped && selectionLikelyHeld && !trees.tops.empty();
   if (readFirst) {
     db::Query check(MainDb());
     SetTopOrderTreesHeldQuery(check, trees);
@@ -320,11 +406,10 @@ bool FillProjekteView(JobContext& c, bool recalculate) {
     selected = ReplaceWithTopOrderTrees(trees, !readFirst);
     ProcessEvents(c);
     if (selected == 0) return false;
-    q.OpenSendingAhead(results);
+    if (!stepped) q.OpenSendingAhead(results);
   }
   selectionLeftByOrderPage = true;
-  if (q.IsEmpty()) return false;
-  FillProjLevelTables(c, q);
+  if (FillProjLevelTables(c, q, stepped) == 0) return false;
   FillErgebnisFrom(c, 1, results);
   return true;
 }
@@ -458,37 +543,35 @@ void SetErgebnisQuery(db::Query& q, int kind) {
 bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
   c.data.Erg.clear();
   try {
-    q.Open();
     // Many rows share an employee, resource or order: the rights come once
-    // for the page, the orders' expanded names in one read for all rows.
+    // for the page, the orders' expanded names in one read for all rows,
+    // after them.
     const VisibleKeys mayMit = VisibleKeys::Employees();
     const VisibleKeys mayRess = VisibleKeys::Resources();
-    const std::unordered_map<std::int32_t, std::string> expanded =
-        kind == 1 ? std::unordered_map<std::int32_t, std::string>() : ExpandedNames(q);
     // The columns by position, looked up once for all rows.
-    const int recNo = ColumnOf(q, "RecNo"), projID = ColumnOf(q, "ProjID"), mitID = ColumnOf(q, "MitID"),
-              ressID = ColumnOf(q, "RessID"), vonCol = ColumnOf(q, "Von"), bisCol = ColumnOf(q, "Bis"),
-              modus = ColumnOf(q, "Modus"), dauer = ColumnOf(q, "Dauer"), provisory = ColumnOf(q, "Provisory"),
-              satzMit = ColumnOf(q, "Satz_Mit"), satzGem = ColumnOf(q, "Satz_Gem"),
-              faktorZeit = ColumnOf(q, "Faktor_Zeit"), faktorWert = ColumnOf(q, "Faktor_Wert"),
-              qtyGood = ColumnOf(q, "Qty_Good"), qtyBad = ColumnOf(q, "Qty_Bad"), qtyRedo = ColumnOf(q, "Qty_ReDo"),
-              calcTime = ColumnOf(q, "CalcTime"), nummerCol = ColumnOf(q, kind == 1 ? "Nummer" : "ForeignKey"),
-              bezeichnungCol = ColumnOf(q, "Bezeichnung");
-    const int persNr = kind == 1 ? ColumnOf(q, "PersNr") : -1, nachname = kind == 1 ? ColumnOf(q, "Nachname") : -1,
-              vorname = kind == 1 ? ColumnOf(q, "Vorname") : -1;
-    // The rows are taken in the order the page sorts them to (by the key,
-    // then as read), so that the sort below finds them in order and moves
-    // none of them.
-    const std::vector<std::vector<Value>>& rows = q.Result().rows;
-    const int keyCol = kind == 1 ? projID : kind == 2 ? mitID : ressID;
-    std::vector<std::pair<std::int32_t, std::size_t>> order;
-    order.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(VarAsIntDef(rows[i][keyCol], 0), i);
-    std::sort(order.begin(), order.end());
-    c.data.Erg.reserve(rows.size());
-    int row = 0;
-    for (const auto& [key, i] : order) {
-      const std::vector<Value>& f = rows[i];
+    bool found = false;
+    int recNo = 0, projID = 0, mitID = 0, ressID = 0, vonCol = 0, bisCol = 0, modus = 0, dauer = 0, provisory = 0,
+        satzMit = 0, satzGem = 0, faktorZeit = 0, faktorWert = 0, qtyGood = 0, qtyBad = 0, qtyRedo = 0, calcTime = 0,
+        nummerCol = 0, bezeichnungCol = 0, persNr = -1, nachname = -1, vorname = -1;
+    const auto find = [&](const std::vector<std::string>& names) {
+      recNo = ColumnIn(names, "RecNo"), projID = ColumnIn(names, "ProjID"), mitID = ColumnIn(names, "MitID");
+      ressID = ColumnIn(names, "RessID"), vonCol = ColumnIn(names, "Von"), bisCol = ColumnIn(names, "Bis");
+      modus = ColumnIn(names, "Modus"), dauer = ColumnIn(names, "Dauer"), provisory = ColumnIn(names, "Provisory");
+      satzMit = ColumnIn(names, "Satz_Mit"), satzGem = ColumnIn(names, "Satz_Gem");
+      faktorZeit = ColumnIn(names, "Faktor_Zeit"), faktorWert = ColumnIn(names, "Faktor_Wert");
+      qtyGood = ColumnIn(names, "Qty_Good"), qtyBad = ColumnIn(names, "Qty_Bad"), qtyRedo = ColumnIn(names, "Qty_ReDo");
+      calcTime = ColumnIn(names, "CalcTime"), nummerCol = ColumnIn(names, kind == 1 ? "Nummer" : "ForeignKey");
+      bezeichnungCol = ColumnIn(names, "Bezeichnung");
+      if (kind == 1) {
+        persNr = ColumnIn(names, "PersNr"), nachname = ColumnIn(names, "Nachname");
+        vorname = ColumnIn(names, "Vorname");
+      }
+      found = true;
+    };
+    // The rows in the order read; the sort below puts them in the page's
+    // order (by the key, then as read).
+    const auto take = [&](const std::vector<std::string>& names, const std::vector<Value>& f) {
+      if (!found) find(names);
       try {
         JMErgRow r;
         r.RecNo = IntOf(f[recNo]);
@@ -521,8 +604,7 @@ bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
           }
         } else {
           nummer = f[nummerCol].AsString();
-          const auto name = expanded.find(r.ProjID);
-          bezeichnung = name != expanded.end() ? name->second : f[bezeichnungCol].AsString();
+          bezeichnung = f[bezeichnungCol].AsString();  // the expanded name replaces it below
         }
         r.Nummer = utf8::Left(nummer, 20);
         r.Bezeichnung = utf8::Left(bezeichnung, 255);
@@ -530,8 +612,10 @@ bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
       } catch (const std::exception& e) {
         Trace(std::string("Runwatch: Ergebniszeile übergangen: ") + e.what());
       }
-      if (++row % kEventsEvery == 0) ProcessEvents(c);
-    }
+    };
+    TakeRows(q, take, true);
+    ProcessEvents(c);
+    if (kind != 1) ApplyExpandedNames(c.data.Erg);
   } catch (const db::DbError& e) {
     // A lost connection is the window's matter; the page stays as far as it came.
     if (e.Kind() == db::ErrorKind::ConnectionLost) throw;

@@ -1,5 +1,5 @@
-// Runwatch's two heaviest pages, on each engine and at two sizes (the second
-// argument: 1 000 or 10 000 employees and as many order nodes), from the
+// Runwatch's two heaviest pages, on each engine and at three sizes (the second
+// argument: 1 000, 4 000 or 10 000 employees and as many order nodes), from the
 // queries to the filled job data and the page's Qt model:
 //   - the employee page (70 % clocked in today and at work on an order now,
 //     10 % absent), with the result rows of the last days;
@@ -9,17 +9,24 @@
 //     RunEvaluation): the page job, the models, the first columns sized to
 //     the expanded tree's contents.
 //
-// Yardsticks, in the same run: the queries whose rows the page reads, with
-// their rows read raw (every field touched, nothing decided).
+// Yardstick, in the same iterations (bench/support/side_by_side.h): the
+// queries whose rows the page reads, read raw by sqlite3_step or COPY
+// (bench/support/raw_read.h), every field touched, nothing decided. The same
+// queries through our own database layer are shown as a contrast.
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <QApplication>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/jm_settings.h"
@@ -27,6 +34,8 @@
 #include "apps/runwatch/main_window.h"
 #include "apps/runwatch/page_models.h"
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/data/datamodules.h"
 #include "model/settings/benutzer.h"
 #include "platform/datetime.h"
@@ -168,77 +177,141 @@ std::size_t Touch(db::Query& q) {
   return n;
 }
 
+// The queries whose rows a page reads, with their values as literals (the
+// yardstick's COPY takes no parameters).
+std::vector<std::string> EmployeeQueries(const db::Database& d) {
+  const db::Engine e = d.GetEngine();
+  const std::string today = bench::SqlDate(e, Today());
+  return {"SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE"
+          " ORDER BY " + d.GetDialect().GermanSortKey("Nachname") + ",RecNo",
+          "SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten",
+          "SELECT MitID,Zeit,Art FROM tbl_zeit_pze WHERE Datum = " + today + " ORDER BY MitID,Zeit",
+          "SELECT a.MitID,a.Bis,f.Art FROM tbl_abwesenheit a LEFT JOIN tbl_stamm_fehlgr f ON f.RecNo = a.Art"
+          " WHERE a.Von <= " + today + " AND a.Bis >= " + today,
+          "SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung FROM tbl_erg_bde e"
+          " LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID) ORDER BY e.Von,e.Bis",
+          "SELECT e.MitID,p.Nummer FROM tbl_erg_bde e JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)"
+          " WHERE " + bench::SqlDateTime(e, Now()) + " BETWEEN e.Von AND e.Bis"};
+}
+
+std::vector<std::string> OrderQueries(const db::Database& d) {
+  const db::Engine e = d.GetEngine();
+  return {"SELECT DISTINCT ProjID FROM tbl_zeit_bde WHERE Datum BETWEEN " + bench::SqlDate(e, Today() - 2) +
+              " AND " + bench::SqlDate(e, Today()) + " ORDER BY ProjID",
+          "SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
+          "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,"
+          "eb.Kurz,eb.Nummer AS ebNr FROM tbl_proj_level pl JOIN tbl_stamm_ebene eb ON (eb.RecNo = pl.EbeneID)"
+          " ORDER BY pl.Set_LFT",
+          "SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung FROM tbl_erg_bde e"
+          " LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID) LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)"
+          " ORDER BY e.Von,e.Bis"};
+}
+
+// The yardstick: the page's queries read raw (bench/support/raw_read.h).
+std::function<void()> RawQueries(bench::RawReader& raw, std::vector<std::string> queries) {
+  return [&raw, queries = std::move(queries)] {
+    std::size_t n = 0;
+    for (const std::string& sql : queries) n += raw.Read(sql);
+    benchmark::DoNotOptimize(n);
+  };
+}
+
+// A contrast, not the yardstick: the same queries through our own layer.
+bench::Contrast LayerQueries(db::Database& d, std::vector<std::string> queries) {
+  return {"layer queries", [&d, queries = std::move(queries)] {
+            std::size_t n = 0;
+            for (const std::string& sql : queries) {
+              db::Query q(d);
+              q.SetSQL(sql);
+              q.Open();
+              n += Touch(q);
+            }
+            benchmark::DoNotOptimize(n);
+          }};
+}
+
+std::string DatabaseName(const benchmark::State& state) { return "kxrunwatch" + std::to_string(SizeOf(state)); }
+
+// Our page with its thread's processor time and page faults counted, which
+// a loaded machine moves less than the wall time.
+struct Counted {
+  std::function<void()> page;
+  std::vector<double> cpuSeconds;
+  double faults = 0;
+  void operator()() {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    page();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    getrusage(RUSAGE_THREAD, &after);
+    cpuSeconds.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec));
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+  }
+};
+
+// Our time per order node or employee, for the growth from 1 000 to 10 000:
+// wall time, the thread's processor time and its page faults.
+void PerNode(benchmark::State& state, const bench::SideBySideTimes& times, const Counted& counted) {
+  const double n = SizeOf(state);
+  state.counters["us/node"] = 1e6 * bench::Median(times.ours) / n;
+  state.counters["cpu us/node"] = 1e6 * bench::Median(counted.cpuSeconds) / n;
+  state.counters["faults/node"] = counted.faults / static_cast<double>(counted.cpuSeconds.size()) / n;
+  state.SetItemsProcessed(state.iterations() * SizeOf(state));
+}
+
 void BM_EmployeePage(benchmark::State& state) {
-  if (Prepared(EngineOf(state), state) == nullptr) return;
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), DatabaseName(state));
   const int employees = SizeOf(state);
   runwatch::EngineEvaluation evaluation;
   runwatch::JobMonData data;
   runwatch::JobContext context{data, &evaluation, {}};
   runwatch::JMStyles styles;
   runwatch::MitListModel model;
-  for (auto _ : state) {
+  Counted page;
+  page.page = [&] {
     runwatch::FillMitarbeiterView(context, false);
     runwatch::FillMitModel(model, data, styles);
     if (data.Mit.size() != static_cast<std::size_t>(employees)) state.SkipWithError("wrong number of employees");
     if (data.Mit.front().Status != runwatch::kStatusAnwesendAuftrag) state.SkipWithError("nobody at work on an order");
-  }
-  state.SetItemsProcessed(state.iterations() * employees);
+  };
+  PerNode(state,
+          bench::SideBySide(state, std::ref(page), RawQueries(raw, EmployeeQueries(*d)), 2,
+                            {LayerQueries(*d, EmployeeQueries(*d))}),
+          page);
 }
 
-// Both engines (0 SQLite, 1 PostgreSQL) at both sizes.
+// Both engines (0 SQLite, 1 PostgreSQL) at the sizes (4 000 shows where the
+// order page's cost per node grows).
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int size : {1'000, 10'000}) {
+  for (int size : {1'000, 4'000, 10'000}) {
     for (int engine : {0, 1}) b->Args({engine, size});
   }
-  b->Unit(benchmark::kMillisecond);
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 }
 BENCHMARK(BM_EmployeePage)->Apply(Sizes);
 
-void BM_Yardstick_EmployeeQueriesRaw(benchmark::State& state) {
+void BM_OrderPage(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
   if (d == nullptr) return;
-  const Value today = Value::Date(Today());
-  db::Query employees(*d);
-  employees.SetSQL("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(BDEPermitGlobal,FALSE) IS TRUE"
-                   " ORDER BY " + d->GetDialect().GermanSortKey("Nachname") + ",RecNo");
-  db::Query periods(*d);
-  periods.SetSQL("SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten");
-  db::Query bookings(*d);
-  bookings.SetSQL("SELECT MitID,Zeit,Art FROM tbl_zeit_pze WHERE Datum = :d ORDER BY MitID,Zeit");
-  db::Query absences(*d);
-  absences.SetSQL("SELECT a.MitID,a.Bis,f.Art FROM tbl_abwesenheit a LEFT JOIN tbl_stamm_fehlgr f ON f.RecNo = a.Art"
-                  " WHERE a.Von <= :d AND a.Bis >= :d");
-  db::Query results(*d);
-  results.SetSQL("SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung FROM tbl_erg_bde e"
-                 " LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID) ORDER BY e.Von,e.Bis");
-  db::Query atWork(*d);
-  atWork.SetSQL("SELECT e.MitID,p.Nummer FROM tbl_erg_bde e JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)"
-                " WHERE :t BETWEEN e.Von AND e.Bis");
-  for (auto _ : state) {
-    std::size_t n = Touch((employees.Open(), employees));
-    n += Touch((periods.Open(), periods));
-    n += Touch((bookings.SetParam("d", today).Open(), bookings));
-    n += Touch((absences.SetParam("d", today).Open(), absences));
-    n += Touch((results.Open(), results));
-    n += Touch((atWork.SetParam("t", Value::DateTime(Now())).Open(), atWork));
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetItemsProcessed(state.iterations() * SizeOf(state));
-}
-BENCHMARK(BM_Yardstick_EmployeeQueriesRaw)->Apply(Sizes);
-
-void BM_OrderPage(benchmark::State& state) {
-  if (Prepared(EngineOf(state), state) == nullptr) return;
+  bench::RawReader raw(EngineOf(state), DatabaseName(state));
   const int topOrders = TopOrdersOf(SizeOf(state));
   runwatch::JobMonData data;
   runwatch::JobContext context{data, nullptr, {}};
   runwatch::ProjTreeModel model;
-  for (auto _ : state) {
+  Counted page;
+  page.page = [&] {
     runwatch::FillProjekteView(context, false);
     runwatch::FillProjModel(model, data);
     if (data.Proj[0].size() != static_cast<std::size_t>(topOrders)) state.SkipWithError("wrong number of orders");
-  }
-  state.SetItemsProcessed(state.iterations() * SizeOf(state));
+  };
+  PerNode(state,
+          bench::SideBySide(state, std::ref(page), RawQueries(raw, OrderQueries(*d)), 2,
+                            {LayerQueries(*d, OrderQueries(*d))}),
+          page);
 }
 BENCHMARK(BM_OrderPage)->Apply(Sizes);
 
@@ -247,9 +320,11 @@ BENCHMARK(BM_OrderPage)->Apply(Sizes);
 // its updates suspended, the page job, the order, footer and result models,
 // the first two columns sized as the expanded tree would size them, the
 // detail filter reset. The window is built but not shown (showing it would
-// start its log-in and cycle).
+// start its log-in and cycle). Its yardstick: the order page's queries, raw.
 void BM_OrderWindowRefresh(benchmark::State& state) {
-  if (Prepared(EngineOf(state), state) == nullptr) return;
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), DatabaseName(state));
   const int topOrders = TopOrdersOf(SizeOf(state));
   runwatch::MainWindow window("");
   window.resize(1100, 700);
@@ -257,51 +332,24 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
   // fresh selection: a refresh that finds "##projsel" holding its trees
   // already keeps it, and one that refills it on PostgreSQL empties it by
   // DELETE, whose dead rows stay until 100 000 have gathered. The first
-  // warm-up of each engine and size refreshes as often as it takes that
-  // many of the tree's rows to go through the table when each refresh
-  // refilled it; the table lasts the whole run, so a later call (the
-  // library calls again to settle its iterations) only gives its new
-  // window the refresh that fills its width cache.
+  // call of each engine and size refreshes as often as it takes that many
+  // of the tree's rows to go through the table when each refresh refilled
+  // it; the table lasts the whole run.
   static std::set<std::pair<std::int64_t, std::int64_t>> warmed;  // engine, size
   const bool firstCall = warmed.insert({state.range(0), state.range(1)}).second;
   const int warmRefreshes = firstCall ? 100'000 / SizeOf(state) + 1 : 1;
   for (int i = 0; i < warmRefreshes; ++i) window.RunEvaluation(runwatch::kProjPage, false);
-  for (auto _ : state) {
+  Counted refresh;
+  refresh.page = [&] {
     window.RunEvaluation(runwatch::kProjPage, false);
     if (window.Data().Proj[0].size() != static_cast<std::size_t>(topOrders) ||
         window.ProjModel().rowCount() != topOrders) {
       state.SkipWithError("wrong number of orders");
     }
-  }
-  state.SetItemsProcessed(state.iterations() * SizeOf(state));
+  };
+  PerNode(state, bench::SideBySide(state, std::ref(refresh), RawQueries(raw, OrderQueries(*d))), refresh);
 }
 BENCHMARK(BM_OrderWindowRefresh)->Apply(Sizes);
-
-void BM_Yardstick_OrderQueriesRaw(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  const Value today = Value::Date(Today());
-  db::Query booked(*d);
-  booked.SetSQL("SELECT DISTINCT ProjID FROM tbl_zeit_bde WHERE Datum BETWEEN :f AND :t ORDER BY ProjID");
-  db::Query orders(*d);
-  orders.SetSQL(
-      "SELECT pl.RecNo,pl.Nummer,pl.Bezeichnung,pl.OwnerID,pl.OPos,pl.EbeneID,pl.h_Soll_Mit,pl.h_Soll_Mit_Ruest,"
-      "pl.h_Ist_Mit,pl.h_Ist_Mit_Ruest,pl.c_Soll_Satz_Mit,pl.c_Ist_Satz_Mit,pl.a_Soll_Qty,pl.a_Ist_Qty_Good,"
-      "eb.Kurz,eb.Nummer AS ebNr FROM tbl_proj_level pl JOIN tbl_stamm_ebene eb ON (eb.RecNo = pl.EbeneID)"
-      " ORDER BY pl.Set_LFT");
-  db::Query results(*d);
-  results.SetSQL("SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung FROM tbl_erg_bde e"
-                 " LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID) LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)"
-                 " ORDER BY e.Von,e.Bis");
-  for (auto _ : state) {
-    std::size_t n = Touch((booked.SetParam("f", Value::Date(Today() - 2)).SetParam("t", today).Open(), booked));
-    n += Touch((orders.Open(), orders));
-    n += Touch((results.Open(), results));
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetItemsProcessed(state.iterations() * SizeOf(state));
-}
-BENCHMARK(BM_Yardstick_OrderQueriesRaw)->Apply(Sizes);
 
 }  // namespace
 

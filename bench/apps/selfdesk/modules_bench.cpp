@@ -6,16 +6,20 @@
 //   Heartbeat            "/swt/heartbeat_SWT" through the module.
 //   BareHeartbeat        a bare handler answering {"Res":0}.
 //   Login/<engine>       "/common/login" with the right PIN (200 employees).
-//   BareLogin/<engine>   a bare handler running the same statements (the
-//                        system-flag gate and the one read of the employee,
-//                        today's employment and the supervisor count) on a
-//                        pooled session behind one mutex, without our road.
+//   BareLogin/<engine>   the yardstick: a bare handler running the log-in's
+//                        read of the employee, their employment periods and
+//                        the supervisor count raw (sqlite3_step or libpq's
+//                        prepared statement) on one connection behind one
+//                        mutex, without our road or database layer.
 //   LoginBareRoad/<engine>
 //                        our "login" handler itself (module lock, request
 //                        database, gate, answer) called by the bare handler,
 //                        to tell the handler's cost from the road's.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -25,6 +29,7 @@
 #include "apps/selfdesk/server/swt_module.h"
 #include "bench/apps/selfdesk/load_clients.h"
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
 #include "platform/db/session.h"
@@ -100,24 +105,85 @@ void BM_Login(benchmark::State& state, db::Engine engine) {
   Disconnect();
 }
 
+// The log-in's statement (login_check.cpp): the employee's columns, one row
+// per employment period and the count of their staff.
+constexpr const char* kLoginStatement =
+    "SELECT m.RecNo, m.PersNr, m.Nachname, m.Vorname, m.AusweisNr, m.Vorgesetzter, m.ESS_PIN,"
+    " m.ESSGeneral, m.ESSSoftTerm, m.ESSRequests, m.ESSSelfEval,"
+    " m.ESSWebGeneral, m.ESSWebSoftTerm, m.ESSWebRequests, m.ESSWebSelfEval, m.UseEPlan, m.BDEPermitManual,"
+    " (SELECT COUNT(*) FROM tbl_mit v WHERE v.Vorgesetzter = m.RecNo) AS kx_staff,"
+    " b.Eintritt, b.Austritt"
+    " FROM tbl_mit m LEFT JOIN tbl_mit_bzeiten b ON b.MitID = m.RecNo"
+    " WHERE m.RecNo = (SELECT MIN(RecNo) FROM tbl_mit WHERE PersNr = ";
+
+// What a bare log-in answers from the statement's first row: the PIN and
+// the supervisor count (every row read, as the check walks the periods).
+struct BareFacts {
+  std::string persNr;
+  int pin = 0;
+  long long staff = 0;
+  bool found = false;
+};
+
+// The yardstick's statement on raw SQLite: prepared once, bound, stepped.
+BareFacts RawLoginSqlite(sqlite3* h, sqlite3_stmt*& s, const std::string& persNr) {
+  if (s == nullptr) sqlite3_prepare_v2(h, (std::string(kLoginStatement) + "?1)").c_str(), -1, &s, nullptr);
+  sqlite3_bind_text(s, 1, persNr.data(), static_cast<int>(persNr.size()), SQLITE_STATIC);
+  BareFacts f;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    if (f.found) continue;
+    f.found = true;
+    f.persNr.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    const unsigned char* pin = sqlite3_column_text(s, 6);
+    f.pin = pin != nullptr ? std::atoi(reinterpret_cast<const char*>(pin)) : 0;
+    f.staff = sqlite3_column_int64(s, 17);
+  }
+  sqlite3_reset(s);
+  return f;
+}
+
+// The same on raw libpq: a prepared statement, its one-row result whole.
+BareFacts RawLoginPg(PGconn* c, bool& prepared, const std::string& persNr) {
+  if (!prepared) {
+    PQclear(PQprepare(c, "login", (std::string(kLoginStatement) + "$1)").c_str(), 0, nullptr));
+    prepared = true;
+  }
+  const char* values[] = {persNr.c_str()};
+  PGresult* r = PQexecPrepared(c, "login", 1, values, nullptr, nullptr, 0);
+  BareFacts f;
+  if (PQntuples(r) > 0) {
+    f.found = true;
+    f.persNr = PQgetvalue(r, 0, 1);
+    f.pin = std::atoi(PQgetvalue(r, 0, 6));
+    f.staff = std::atoll(PQgetvalue(r, 0, 17));
+  }
+  PQclear(r);
+  return f;
+}
+
+// The yardstick: a bare handler that runs the log-in's statement raw
+// (sqlite3 or libpq, on one connection of its own behind one mutex, as the
+// module runs its calls one at a time), without our road or layer.
 void BM_BareLogin(benchmark::State& state, db::Engine engine) {
   if (!Connect(engine, state)) return;
-  const std::string alias = DataName(engine);
+  bench::RawReader raw(engine, DataName(engine));
+  sqlite3_stmt* statement = nullptr;
+  bool prepared = false;
   std::mutex lock;
   LoadBare(state, "/common/login", kLoginBody, [&](const std::string& requestBody) {
     const http::Json params = http::Json::parse(requestBody);
+    const std::string persNr = params["PNr"].get<std::string>();
     const std::lock_guard<std::mutex> held(lock);
-    const bool blocked = selfdesk::GetBlockESSLogin();
-    db::PooledSession session = Get_dm_Common().mainSessionPool.Acquire();
-    db::Database& db = session->OpenDatabase(alias);
-    selfdesk::LoginEmployee login;
-    const selfdesk::LoginFacts facts = selfdesk::ReadLoginFactsByPersNr(db, params["PNr"].get<std::string>(), login);
+    const BareFacts facts = engine == db::Engine::SQLite ? RawLoginSqlite(raw.SqliteHandle(), statement, persNr)
+                                                         : RawLoginPg(raw.PgHandle(), prepared, persNr);
     http::CallResult r;
-    r.SetRes(blocked ? 1 : facts.employedToday && login.employee.ESS_PIN == params["PIN"].get<int>() ? 0 : 3);
-    r.Set("PNr", login.employee.PersNr);
+    r.SetRes(facts.found && facts.pin == params["PIN"].get<int>() ? 0 : 3);
+    r.Set("PNr", facts.persNr);
     r.Set("fVorgAct", facts.staff > 0);
     return r.Dump();
   });
+  sqlite3_finalize(statement);
   Disconnect();
 }
 

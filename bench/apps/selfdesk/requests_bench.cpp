@@ -2,20 +2,25 @@
 //
 //   Decide/<engine>     1 000 open requests (40 % booking, 20 % change, 20 %
 //                       absence with Days, 20 % exception day) decided in
-//                       batches of 50 by DecideRequests.
-//   DecidePlain/<engine> the yardstick: per row one transaction with the
-//                       claim, the live row and the stamp as plain statements.
-//   Store/<engine>      10 000 StoreZeitRequest calls.
-//   StorePlain/<engine> the yardstick: the same 10 000 rows by one prepared
-//                       INSERT.
+//                       batches of 50 by DecideRequests; its yardstick: per
+//                       row one transaction with the claim, the live row and
+//                       the stamp as raw prepared statements.
+//   Store/<engine>      10 000 StoreZeitRequest calls; its yardstick: the
+//                       same 10 000 rows by one raw prepared INSERT.
+// Each yardstick runs in the same iterations as ours, both after an untimed
+// warm-up and on the same fresh tables; "ratio" is the median of the
+// iterations' own ratios (bench/support/side_by_side.h, raw_read.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "apps/selfdesk/server/request_approval.h"
 #include "apps/selfdesk/server/request_stores.h"
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
 #include "platform/db/main_database.h"
@@ -101,117 +106,98 @@ std::vector<Decision> OpenRequests(db::Database& db) {
   return decisions;
 }
 
+// Ours: DecideRequests in batches of 50. Yardstick, in the same iterations
+// (each side on the same fresh open requests, made untimed): per row one
+// raw transaction with the claim, the live row and the stamp as prepared
+// statements (sqlite3 or libpq; bench/support/raw_read.h).
 void BM_Decide(benchmark::State& state, db::Engine engine) {
   db::Database* db = Prepare(engine, state);
   if (db == nullptr) return;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::vector<Decision> all = OpenRequests(*db);
-    state.ResumeTiming();
+  bench::RawReader raw(engine, Name(engine));
+  std::vector<Decision> all;
+  const auto ours = [&] {
     for (std::size_t i = 0; i < all.size(); i += kBatch) {
       const std::vector<Decision> batch(all.begin() + i, all.begin() + std::min(all.size(), i + kBatch));
       if (DecideRequests("S", &batch) != 0) state.SkipWithError("a decision failed");
     }
-  }
-  state.counters["rows"] = kRequests;
-  DBConnected = false;
-  DestroyDataModules();
-}
-
-// The same claims, live rows and stamps as plain statements.
-void BM_DecidePlain(benchmark::State& state, db::Engine engine) {
-  db::Database* db = Prepare(engine, state);
-  if (db == nullptr) return;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::vector<Decision> all = OpenRequests(*db);
-    state.ResumeTiming();
+  };
+  const auto plain = [&] {
     for (const Decision& d : all) {
-      const char* table = d.kind == kDecideAbsence ? "tbl_abw_ess" : d.kind == kDecideException ? "tbl_ausn_ess"
-                                                                                                 : "tbl_zeit_pze_ess";
-      db->StartTransaction();
-      db::Query claim(*db);
-      claim.SetSQL(std::string("UPDATE ") + table +
-                   " SET Auth_State = 1, Auth_ID = 1 WHERE RecNo = :r AND (Auth_State = 0 OR Auth_State IS NULL)");
-      claim.ParamByName("r") = d.recNo;
-      claim.ExecSQL();
-      db::Query live(*db);
+      const std::string table = d.kind == kDecideAbsence     ? "tbl_abw_ess"
+                                : d.kind == kDecideException ? "tbl_ausn_ess"
+                                                             : "tbl_zeit_pze_ess";
+      const std::string recNo = std::to_string(d.recNo);
+      raw.Exec("BEGIN");
+      raw.Write("UPDATE " + table +
+                    " SET Auth_State = 1, Auth_ID = 1 WHERE RecNo = $1 AND (Auth_State = 0 OR Auth_State IS NULL)",
+                {recNo});
       if (d.kind == kDecideAbsence) {
-        live.SetSQL("INSERT INTO tbl_abwesenheit (MitID, Von, Bis, Art, Tage) SELECT MitID, Von, Bis, Art, 1 FROM "
-                    "tbl_abw_ess WHERE RecNo = :r");
+        raw.Write("INSERT INTO tbl_abwesenheit (MitID, Von, Bis, Art, Tage) SELECT MitID, Von, Bis, Art, 1 FROM "
+                  "tbl_abw_ess WHERE RecNo = $1",
+                  {recNo});
       } else if (d.kind == kDecideException) {
-        live.SetSQL("INSERT INTO tbl_ausnahme (MitID, Von, Bis, Art, alt_Pause) SELECT MitID, Von, Bis, Art, 0.5 "
-                    "FROM tbl_ausn_ess WHERE RecNo = :r");
+        raw.Write("INSERT INTO tbl_ausnahme (MitID, Von, Bis, Art, alt_Pause) SELECT MitID, Von, Bis, Art, 0.5 "
+                  "FROM tbl_ausn_ess WHERE RecNo = $1",
+                  {recNo});
       } else {
-        live.SetSQL("INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status) "
-                    "SELECT MitID, Datum, Zeit, Art, 22, Datum, Zeit, Art, 0 FROM tbl_zeit_pze_ess WHERE RecNo = :r");
+        raw.Write("INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status) "
+                  "SELECT MitID, Datum, Zeit, Art, 22, Datum, Zeit, Art, 0 FROM tbl_zeit_pze_ess WHERE RecNo = $1",
+                  {recNo});
       }
-      live.ParamByName("r") = d.recNo;
-      live.ExecSQL();
-      db::Query stamp(*db);
-      stamp.SetSQL(std::string("UPDATE ") + table + " SET Auth_Comment = '', Auth_Time = :t WHERE RecNo = :r");
-      stamp.ParamByName("t") = Value::DateTime(Now());
-      stamp.ParamByName("r") = d.recNo;
-      stamp.ExecSQL();
-      db->Commit();
+      raw.Write("UPDATE " + table + " SET Auth_Comment = '', Auth_Time = $1 WHERE RecNo = $2",
+                {bench::DateTimeParam(engine, Now()), recNo});
+      raw.Exec("COMMIT");
     }
-  }
+  };
+  bench::SideBySidePrepared(state, [&] { all = OpenRequests(*db); }, ours, plain);
   state.counters["rows"] = kRequests;
   DBConnected = false;
   DestroyDataModules();
 }
 
+// Ours: 10 000 StoreZeitRequest calls. Yardstick, in the same iterations
+// (each side on emptied tables): the same rows by one raw prepared INSERT.
 void BM_Store(benchmark::State& state, db::Engine engine) {
   db::Database* db = Prepare(engine, state);
   if (db == nullptr) return;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clear(*db);
-    state.ResumeTiming();
+  bench::RawReader raw(engine, Name(engine));
+  const auto ours = [&] {
     for (int i = 0; i < kStores; ++i) {
       tZeitbuchung_PZE_ESS request;
       const TDateTime dt = EncodeDate(2024, 3, 1) + i / kEmployees + EncodeTime(8, 0, 0, 0);
       if (StoreZeitRequest("E" + std::to_string(i % kEmployees), 75, "", request, dt) != 0)
         state.SkipWithError("a store failed");
     }
-  }
-  state.counters["rows"] = kStores;
-  DBConnected = false;
-  DestroyDataModules();
-}
-
-void BM_StorePlain(benchmark::State& state, db::Engine engine) {
-  db::Database* db = Prepare(engine, state);
-  if (db == nullptr) return;
-  db::Query insert(*db);
-  insert.SetSQL(
-      "INSERT INTO tbl_zeit_pze_ess (MitID, Datum, Zeit, Art, ESSKind, Herkunft, Issued, Emp_Comment, Status, "
-      "Auth_State, Auth_ID, Auth_Comment, Auth_Time) VALUES (:m, :d, :z, 75, 0, 14, :i, '', 0, 0, 0, '', :i)");
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clear(*db);
-    state.ResumeTiming();
+  };
+  const std::string eight = bench::DateTimeParam(engine, EncodeTime(8, 0, 0, 0));
+  const auto plain = [&] {
     for (int i = 0; i < kStores; ++i) {
-      insert.ParamByName("m") = 2 + i % kEmployees;
-      insert.ParamByName("d") = Value::Date(EncodeDate(2024, 3, 1) + i / kEmployees);
-      insert.ParamByName("z") = Value::Time(EncodeTime(8, 0, 0, 0));
-      insert.ParamByName("i") = Value::DateTime(Now());
-      insert.ExecSQL();
+      const TDateTime day = EncodeDate(2024, 3, 1) + i / kEmployees;
+      const std::string issued = bench::DateTimeParam(engine, Now());
+      raw.Write("INSERT INTO tbl_zeit_pze_ess (MitID, Datum, Zeit, Art, ESSKind, Herkunft, Issued, Emp_Comment, "
+                "Status, Auth_State, Auth_ID, Auth_Comment, Auth_Time) "
+                "VALUES ($1, $2, $3, 75, 0, 14, $4, '', 0, 0, 0, '', $4)",
+                {std::to_string(2 + i % kEmployees),
+                 engine == db::Engine::SQLite ? bench::DateTimeParam(engine, day) : FormatIsoDate(day),
+                 engine == db::Engine::SQLite ? eight : "08:00:00", issued});
     }
-  }
+  };
+  bench::SideBySidePrepared(state, [&] { Clear(*db); }, ours, plain);
   state.counters["rows"] = kStores;
   DBConnected = false;
   DestroyDataModules();
 }
 
-BENCHMARK_CAPTURE(BM_Decide, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_DecidePlain, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Decide, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_DecidePlain, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Store, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_StorePlain, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Store, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_StorePlain, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Decide, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Decide, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Store, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Store, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kalvex

@@ -2,19 +2,22 @@
 // the finished cards (60 % with bookings today, 10 % absent, 5 % hidden from
 // the board).
 //
-// Yardstick: the same four queries with their rows read raw (every field
-// touched, nothing decided) in the same run. For contrast, the board's
-// original per-employee read (an employment and a presence-state read per
-// employee).
+// Yardstick, in the same iterations: the same four queries with their rows
+// read raw by sqlite3_step or COPY (every field touched, nothing decided;
+// bench/support/raw_read.h). For contrast, the board's original
+// per-employee read (an employment and a presence-state read per employee).
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "apps/wallboard/board_read.h"
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/core/obdate.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
@@ -85,65 +88,46 @@ tObDate Today_() {
   return today;
 }
 
+// The board's four queries with today as a literal (the yardstick's COPY
+// takes no parameters).
+std::vector<std::string> FourQueries(const db::Database& d) {
+  const std::string today = bench::SqlDate(d.GetEngine(), Today());
+  return {"SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(NoDororaz,FALSE) IS FALSE"
+          " ORDER BY " + d.GetDialect().GermanSortKey("Nachname") + ",RecNo",
+          "SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten"
+          " WHERE Eintritt <= " + today + " AND (Austritt IS NULL OR Austritt >= " + today + ")",
+          "SELECT MitID,Art FROM tbl_zeit_pze WHERE (Datum BETWEEN " + today + " AND " + today +
+              ") ORDER BY Datum,Zeit,RecNo",
+          "SELECT a.RecNo,a.MitID,a.Bis,g.RecNo AS ReasonRecNo,g.Art AS Kategorie FROM tbl_abwesenheit a"
+          " LEFT JOIN tbl_stamm_fehlgr f ON f.RecNo = a.Art"
+          " LEFT JOIN tbl_stamm_fehlgr g ON g.RecNo ="
+          "  (SELECT MIN(h.RecNo) FROM tbl_stamm_fehlgr h WHERE h.Nummer = f.Nummer AND h.Nummer > 0)"
+          " WHERE (a.Von <= " + today + ") AND (a.Bis >= " + today + " OR (a.Bis IS NULL)) ORDER BY a.RecNo"};
+}
+
+// Ours: the board's read to the finished cards. Yardstick, in the same
+// iterations: the four queries read raw by sqlite3_step or COPY
+// (bench/support/raw_read.h).
 void BM_BoardRead(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
   if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxwallboard");
+  const std::vector<std::string> queries = FourQueries(*d);
   const tObDate today = Today_();
-  for (auto _ : state) {
+  const auto board = [&] {
     const auto cards = wallboard::ReadBoardCards(*d, today);
     if (cards.size() != kEmployees - kEmployees / 20) state.SkipWithError("wrong number of cards");
     benchmark::DoNotOptimize(cards.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kEmployees);
-}
-BENCHMARK(BM_BoardRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Every field of every row touched, nothing decided.
-std::size_t Touch(db::Query& q) {
-  std::size_t n = 0;
-  for (; !q.Eof(); q.Next()) {
-    for (int i = 0; i < q.FieldCount(); ++i) n += q.Field(i).IsNull() ? 0 : 1;
-  }
-  return n;
-}
-
-void BM_Yardstick_FourQueriesRaw(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  const Value today = Value::Date(Today());
-  db::Query employees(*d);
-  employees.SetSQL(
-      "SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit WHERE COALESCE(NoDororaz,FALSE) IS FALSE"
-      " ORDER BY " + d->GetDialect().GermanSortKey("Nachname") + ",RecNo");
-  db::Query periods(*d);
-  periods.SetSQL(
-      "SELECT MitID,Eintritt,Austritt FROM tbl_mit_bzeiten"
-      " WHERE Eintritt <= :Today AND (Austritt IS NULL OR Austritt >= :Today)");
-  db::Query bookings(*d);
-  bookings.SetSQL(
-      "SELECT MitID,Art FROM tbl_zeit_pze WHERE (Datum BETWEEN :FromDate AND :ToDate) ORDER BY Datum,Zeit,RecNo");
-  db::Query absences(*d);
-  absences.SetSQL(
-      "SELECT a.RecNo,a.MitID,a.Bis,g.RecNo AS ReasonRecNo,g.Art AS Kategorie FROM tbl_abwesenheit a"
-      " LEFT JOIN tbl_stamm_fehlgr f ON f.RecNo = a.Art"
-      " LEFT JOIN tbl_stamm_fehlgr g ON g.RecNo ="
-      "  (SELECT MIN(h.RecNo) FROM tbl_stamm_fehlgr h WHERE h.Nummer = f.Nummer AND h.Nummer > 0)"
-      " WHERE (a.Von <= :aDate) AND (a.Bis >= :aDate OR (a.Bis IS NULL)) ORDER BY a.RecNo");
-  for (auto _ : state) {
+  };
+  const auto rawRead = [&] {
     std::size_t n = 0;
-    employees.Open();
-    n += Touch(employees);
-    periods.SetParam("Today", today).Open();
-    n += Touch(periods);
-    bookings.SetParam("FromDate", today).SetParam("ToDate", today).Open();
-    n += Touch(bookings);
-    absences.SetParam("aDate", today).Open();
-    n += Touch(absences);
+    for (const std::string& sql : queries) n += raw.Read(sql);
     benchmark::DoNotOptimize(n);
-  }
+  };
+  bench::SideBySide(state, board, rawRead);
   state.SetItemsProcessed(state.iterations() * kEmployees);
 }
-BENCHMARK(BM_Yardstick_FourQueriesRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_Contrast_PerEmployeeRead(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);

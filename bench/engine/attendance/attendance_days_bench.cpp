@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "model/settings/global_options.h"
 #include "engine/attendance/booking_sections.h"
@@ -222,11 +224,16 @@ void RuleSteps(tErgebnis_PZE& r) {
   CloseAbwesenheitCache();
 }
 
+// Ours: per employee the result and the rule steps, the calculation
+// caches open. Yardstick, in the same iterations: the tables' rows read raw
+// (bench/support/raw_read.h), one statement per table for all employees.
 void RuleStepsBench(benchmark::State& state, db::Engine which) {
   Fixture* f = Get(which, state);
   if (f == nullptr) return;
+  bench::RawReader raw(which, "kalvex_bench_" + std::to_string(::getpid()) + "_days");
   std::int64_t ruled = 0;
-  for (auto _ : state) {
+  const auto ours = [&] {
+    ruled = 0;
     OpenCalcCaches();
     for (const tMitarbeiter& m : f->employees) {
       tErgebnis_PZE r;
@@ -235,30 +242,21 @@ void RuleStepsBench(benchmark::State& state, db::Engine which) {
       for (std::int32_t i = 1; i <= r.DayCount; ++i) ruled += r.Day(i).DayRuleNumber > 0 ? 1 : 0;
     }
     CloseCalcCaches();
-  }
-  // Days of the range with a day rule: 23 working days and the free ones
-  // with a rule for each employee, so the run did find its rules.
-  state.counters["ruled-days"] = static_cast<double>(ruled) / static_cast<double>(state.iterations());
-  state.counters["employee-days/s"] =
-      benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void RuleStepsYardstick(benchmark::State& state, db::Engine which) {
-  Fixture* f = Get(which, state);
-  if (f == nullptr) return;
-  for (auto _ : state) {
-    std::size_t rows = 0;
+  };
+  const auto yardstick = [&] {
+    std::size_t n = 0;
     for (const char* table : {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_mit_profile", "tbl_ausnahme",
                               "tbl_einsatz", "tbl_zeit_pze", "tbl_abwesenheit", "tbl_tagprofil", "tbl_zeitprofil",
                               "tbl_zeitprof_entry", "tbl_pausprofil", "tbl_bewprofil", "tbl_wochprofil",
                               "tbl_schichtplan", "tbl_sp_woche", "tbl_zmsimple", "tbl_zmsimple_entry"}) {
-      db::Query q(*f->data);
-      q.Add(std::string("SELECT * FROM ") + table);
-      q.Open();
-      rows += q.RecordCount();
+      n += raw.Read(std::string("SELECT * FROM ") + table);
     }
-    benchmark::DoNotOptimize(rows);
-  }
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, ours, yardstick, 1);
+  // Days of the range with a day rule: 23 working days and the free ones
+  // with a rule for each employee, so the run did find its rules.
+  state.counters["ruled-days"] = static_cast<double>(ruled);
   state.counters["employee-days/s"] =
       benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -330,9 +328,7 @@ void SectionsYardstick(benchmark::State& state) {
 void Register(db::Engine which) {
   const std::string n = db::EngineName(which);
   benchmark::RegisterBenchmark(("RuleSteps/" + n).c_str(), RuleStepsBench, which)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("RuleSteps_Yardstick/" + n).c_str(), RuleStepsYardstick, which)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 }  // namespace

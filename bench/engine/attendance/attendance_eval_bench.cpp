@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "model/settings/global_options.h"
 #include "engine/attendance/calendar_absences.h"
@@ -313,15 +315,18 @@ ReaderFixture* GetReaders(db::Engine which, benchmark::State& state) {
   return f;
 }
 
+// Ours: the four table-reading steps per employee. Yardstick, in the same
+// iterations: the three tables' rows read raw (bench/support/raw_read.h).
 void ReadersBench(benchmark::State& state, db::Engine which) {
   ReaderFixture* f = GetReaders(which, state);
   if (f == nullptr) return;
+  bench::RawReader raw(which, "kalvex_bench_" + std::to_string(::getpid()) + "_evalread");
   GlobalOptions.Opt_49 = GlobalOptions.Opt_50 = true;
   // Opened around the whole recalculation, as the production-order
   // evaluation opens them.
   OpenKalenderCache();
   OpenFehlgrundCache();
-  for (auto _ : state) {
+  const auto ours = [&] {
     for (auto& r : f->results) {
       OpenAbwesenheitCache(r->Employee.RecNo, r->FirstSlotDate, r->LastSlotDate);
       EarlyAbsenceNumbers(*r);
@@ -330,7 +335,15 @@ void ReadersBench(benchmark::State& state, db::Engine which) {
       DaySickness(*r);
       CloseAbwesenheitCache();
     }
-  }
+  };
+  const auto yardstick = [&] {
+    std::size_t n = 0;
+    for (const char* table : {"tbl_abwesenheit", "tbl_stamm_fehlgr", "tbl_bkal_entry"}) {
+      n += raw.Read(std::string("SELECT * FROM ") + table);
+    }
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, ours, yardstick);
   CloseFehlgrundCache();
   CloseKalenderCache();
   GlobalOptions.Opt_49 = GlobalOptions.Opt_50 = false;
@@ -338,28 +351,10 @@ void ReadersBench(benchmark::State& state, db::Engine which) {
       benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ReadersYardstick(benchmark::State& state, db::Engine which) {
-  ReaderFixture* f = GetReaders(which, state);
-  if (f == nullptr) return;
-  for (auto _ : state) {
-    std::size_t rows = 0;
-    for (const char* table : {"tbl_abwesenheit", "tbl_stamm_fehlgr", "tbl_bkal_entry"}) {
-      db::Query q(*f->data);
-      q.Add(std::string("SELECT * FROM ") + table);
-      q.Open();
-      rows += q.RecordCount();
-    }
-    benchmark::DoNotOptimize(rows);
-  }
-  state.counters["employee-days/s"] =
-      benchmark::Counter(kEmployees * 31.0, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void RegisterReaders(db::Engine which) {
   const std::string n = db::EngineName(which);
-  benchmark::RegisterBenchmark(("Readers/" + n).c_str(), ReadersBench, which)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("Readers_Yardstick/" + n).c_str(), ReadersYardstick, which)
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Readers/" + n).c_str(), ReadersBench, which)
+      ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 }
 
 }  // namespace

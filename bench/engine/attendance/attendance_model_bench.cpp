@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "engine/attendance/ergebnis.h"
 #include "engine/attendance/internal_wage_types.h"
@@ -203,7 +205,7 @@ Engine* Get(db::Engine which, benchmark::State& state) {
   static Engine* engines[2] = {nullptr, nullptr};
   Engine*& e = engines[which == db::Engine::SQLite ? 0 : 1];
   if (e == nullptr) {
-    const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_att";
+    const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_att";  // DataName()
     if (!bench::FreshDatabase(which, name, state)) return nullptr;
     e = new Engine;
     e->session = std::make_unique<db::Session>(bench::BenchParams(which));
@@ -216,75 +218,59 @@ Engine* Get(db::Engine which, benchmark::State& state) {
   return e;
 }
 
+std::string DataName() { return "kalvex_bench_" + std::to_string(::getpid()) + "_att"; }
+
+// Ours: a 31-day result built for the employee. Yardstick, in the same
+// iterations: the rows it needs read raw by key (each statement prepared
+// once; bench/support/raw_read.h).
 void Create(benchmark::State& state, db::Engine which) {
   Engine* e = Get(which, state);
   if (e == nullptr) return;
-  for (auto _ : state) {
+  bench::RawReader raw(which, DataName());
+  const std::string mit = std::to_string(e->employee.RecNo), abt = std::to_string(e->employee.Abteilung);
+  const auto ours = [&] {
     tErgebnis_PZE r;
     r.Create(testing::Range(testing::D(1, 5, 2024), testing::D(31, 5, 2024)), e->employee);
     benchmark::DoNotOptimize(r.AccountCarry[10]);
-  }
+  };
+  const auto yardstick = [&] {
+    benchmark::DoNotOptimize(raw.ReadKey("SELECT * FROM tbl_mit_bzeiten WHERE MitID = $1", {mit}) +
+                             raw.ReadKey("SELECT * FROM tbl_mit_zkto WHERE MitID = $1", {mit}) +
+                             raw.ReadKey("SELECT DefCalID FROM tbl_abt WHERE RecNo = $1", {abt}));
+  };
+  bench::SideBySide(state, ours, yardstick, 100);
 }
 
-void CreateYardstick(benchmark::State& state, db::Engine which) {
-  Engine* e = Get(which, state);
-  if (e == nullptr) return;
-  for (auto _ : state) {
-    std::size_t rows = 0;
-    for (const char* sql : {"SELECT * FROM tbl_mit_bzeiten WHERE MitID = :MitID",
-                            "SELECT * FROM tbl_mit_zkto WHERE MitID = :MitID"}) {
-      db::Query q(*e->data);
-      q.Add(sql);
-      q.ParamByName("MitID") = e->employee.RecNo;
-      q.Open();
-      rows += q.RecordCount();
-    }
-    db::Query q(*e->data);
-    q.Add("SELECT DefCalID FROM tbl_abt WHERE RecNo = :RecNo");
-    q.ParamByName("RecNo") = e->employee.Abteilung;
-    q.Open();
-    benchmark::DoNotOptimize(rows + q.RecordCount());
-  }
-}
-
+// Ours: a close with its accounts and counters. Yardstick, in the same
+// iterations: its head and child rows read raw by key.
 void ReadClose(benchmark::State& state, db::Engine which) {
   Engine* e = Get(which, state);
   if (e == nullptr) return;
-  for (auto _ : state) {
+  bench::RawReader raw(which, DataName());
+  const std::string mit = std::to_string(e->employee.RecNo);
+  const auto ours = [&] {
     tMitAbschlussAusw close;
     benchmark::DoNotOptimize(ReadMitAbschlussByBis(e->employee.RecNo, testing::D(30, 4, 2024), close));
-  }
-}
-
-void ReadCloseYardstick(benchmark::State& state, db::Engine which) {
-  Engine* e = Get(which, state);
-  if (e == nullptr) return;
-  for (auto _ : state) {
-    db::Query head(*e->data);
-    head.Add("SELECT * FROM tbl_mar WHERE MitID = :MitID AND Bis = :Bis");
-    head.ParamByName("MitID") = e->employee.RecNo;
-    head.ParamByName("Bis") = Value::Date(testing::D(30, 4, 2024).GetDateTime());
-    head.Open();
-    std::size_t rows = head.RecordCount();
+  };
+  const std::string head = "SELECT * FROM tbl_mar WHERE MitID = $1 AND Bis = " +
+                           bench::SqlDate(which, testing::D(30, 4, 2024).GetDateTime());
+  const auto yardstick = [&] {
+    // The close's RecNo is 1: the fixture has one.
+    std::size_t n = raw.ReadKey(head, {mit});
     for (const char* table : {"tbl_mar_zkto", "tbl_mar_ukto", "tbl_mar_dcnt"}) {
-      db::Query q(*e->data);
-      q.Add(std::string("SELECT * FROM ") + table + " WHERE AbID = :AbID");
-      q.ParamByName("AbID") = head.AsInt("RecNo");
-      q.Open();
-      rows += q.RecordCount();
+      n += raw.ReadKey(std::string("SELECT * FROM ") + table + " WHERE AbID = $1", {"1"});
     }
-    benchmark::DoNotOptimize(rows);
-  }
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, ours, yardstick, 100);
 }
 
 void Register(db::Engine which) {
   const std::string n = db::EngineName(which);
-  benchmark::RegisterBenchmark(("Create31Days/" + n).c_str(), Create, which)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("Create31Days_Yardstick/" + n).c_str(), CreateYardstick, which)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("ReadClose/" + n).c_str(), ReadClose, which)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("ReadClose_Yardstick/" + n).c_str(), ReadCloseYardstick, which)
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Create31Days/" + n).c_str(), Create, which)
+      ->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
+  benchmark::RegisterBenchmark(("ReadClose/" + n).c_str(), ReadClose, which)
+      ->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
 }
 
 }  // namespace

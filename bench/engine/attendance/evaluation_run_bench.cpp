@@ -30,12 +30,14 @@
 //     the fixture is built; run one benchmark per process for a figure of
 //     the run alone).
 //     The yardstick reads in every iteration just before the run, outside
-//     its timing ("yardstick ms", "run/yardstick" as the median of the
-//     iterations' own ratios, "db part/yardstick"): raw sqlite3 or libpq
-//     reading the rows the run reads (employees, accounts, employment,
-//     profiles, bookings, absences, exceptions, deployments, calendar,
-//     closes, master data) with one query per table for all employees,
-//     every value touched once, on a connection opened before.
+//     its timing ("yardstick ms"; "run/yardstick" and "db part/yardstick"
+//     are the medians of the iterations' own ratios): the rows the run
+//     reads (employees, accounts, employment, profiles, bookings, absences,
+//     exceptions, deployments, calendar, closes, master data) with one
+//     query per table for all employees, read raw by sqlite3_step on
+//     SQLite and by COPY on PostgreSQL (bench/support/raw_read.h: the
+//     fastest plain read here, never one whole PGresult), every value
+//     touched once, on a connection of its own opened before.
 //
 // The run and the yardstick each go through one untimed iteration first, so
 // that caches, the database's pages and the allocator are warm for all
@@ -44,8 +46,6 @@
 // growth from 1 000 to 10 000 employees, are printed per engine.
 // PostgreSQL needs the test cluster (bench/support/bench_db.h).
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -61,6 +61,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "model/settings/global_options.h"
 #include "engine/attendance/evaluation_run.h"
@@ -327,89 +329,6 @@ std::vector<std::string> YardstickQueries(bool pg) {
   return q;
 }
 
-// Every row of the queries on an open handle, every value touched once.
-std::size_t ReadSqlite(sqlite3* h, benchmark::State& state) {
-  std::size_t touched = 0;
-  for (const std::string& sql : YardstickQueries(false)) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-      state.SkipWithError(("prepare failed: " + sql).c_str());
-      break;
-    }
-    const int columns = sqlite3_column_count(s);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(s, c)) {
-          case SQLITE_INTEGER: touched += static_cast<std::size_t>(sqlite3_column_int64(s, c)) & 1u; break;
-          case SQLITE_FLOAT: touched += sqlite3_column_double(s, c) > 0 ? 1 : 0; break;
-          case SQLITE_NULL: break;
-          default: touched += static_cast<std::size_t>(sqlite3_column_bytes(s, c)); break;
-        }
-      }
-    }
-    sqlite3_finalize(s);
-  }
-  return touched;
-}
-
-std::size_t ReadPg(PGconn* c, benchmark::State& state) {
-  std::size_t touched = 0;
-  for (const std::string& sql : YardstickQueries(true)) {
-    PGresult* r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-      state.SkipWithError(("query failed: " + sql).c_str());
-      PQclear(r);
-      break;
-    }
-    const int rows = PQntuples(r), columns = PQnfields(r);
-    for (int row = 0; row < rows; ++row) {
-      for (int col = 0; col < columns; ++col) {
-        if (!PQgetisnull(r, row, col)) touched += static_cast<std::size_t>(PQgetlength(r, row, col));
-      }
-    }
-    PQclear(r);
-  }
-  return touched;
-}
-
-// The yardstick's own connection, open for the whole benchmark as the run's
-// session is: the connect is not what is compared.
-struct RawConnection {
-  sqlite3* sqlite = nullptr;
-  PGconn* pg = nullptr;
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-  RawConnection() = default;
-  ~RawConnection() {
-    sqlite3_close(sqlite);
-    PQfinish(pg);
-  }
-
-  bool Open(db::Engine which, const std::string& name, benchmark::State& state) {
-    if (which == db::Engine::SQLite) {
-      const std::string path = bench::SqliteFolder() + "/" + name + ".sqlite3";
-      if (sqlite3_open_v2(path.c_str(), &sqlite, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        state.SkipWithError("sqlite3_open_v2 failed");
-        return false;
-      }
-      return true;
-    }
-    const auto cluster = testing::FindPgTestCluster();
-    const std::string port = std::to_string(cluster->port);
-    const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
-    const char* values[] = {cluster->host.c_str(), port.c_str(), name.c_str(), bench::kBenchUser,
-                            cluster->passFile.c_str(), "disable", nullptr};
-    pg = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(pg) != CONNECTION_OK) {
-      state.SkipWithError("libpq connect failed");
-      return false;
-    }
-    return true;
-  }
-
-  std::size_t Read(benchmark::State& state) { return sqlite != nullptr ? ReadSqlite(sqlite, state) : ReadPg(pg, state); }
-};
-
 // ---- the run ----
 
 void RunBench(benchmark::State& state, db::Engine which) {
@@ -451,8 +370,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
   }
   // KALVEX_BENCH_CHUNK=<employees> sets the prefetch's chunk size.
   if (const char* chunk = std::getenv("KALVEX_BENCH_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
-  // The warm-up, which is also the run whose memory is counted: the
-  // yardstick's whole libpq results would otherwise set the peak.
+  // The warm-up, which is also the run whose memory is counted, before the
+  // yardstick's connection and reads exist.
   const double rssBefore = StatusKb("VmRSS");
   ResetMemoryPeak();
   runAll();
@@ -463,9 +382,17 @@ void RunBench(benchmark::State& state, db::Engine which) {
   // so that both meet the machine in the same state: on a shared machine
   // the speed moves by half from one minute to the next, and a ratio of
   // two benchmarks run one after the other moved with it.
-  RawConnection raw;
-  if (!raw.Open(which, f->name, state)) return;
-  benchmark::DoNotOptimize(raw.Read(state));  // its warm-up
+  // The yardstick: the run's rows read raw, by sqlite3_step or COPY
+  // (bench/support/raw_read.h), on a connection of its own opened here.
+  bench::RawReader raw(which, f->name);
+  const std::vector<std::string> queries = YardstickQueries(which == db::Engine::PostgreSQL);
+  const auto readRaw = [&] {
+    std::size_t touched = 0;
+    for (const std::string& sql : queries) touched += raw.Read(sql);
+    benchmark::DoNotOptimize(touched);
+  };
+  readRaw();  // its warm-up
+  std::vector<double> dbRatios;
   double yardstickSeconds = 0;
   std::vector<double> ratios;
   // How the run's thread spent its time: its own CPU time, how often it
@@ -482,7 +409,7 @@ void RunBench(benchmark::State& state, db::Engine which) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto yardstickStart = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(raw.Read(state));
+    readRaw();
     const double yardstick =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - yardstickStart).count();
     yardstickSeconds += yardstick;
@@ -506,6 +433,7 @@ void RunBench(benchmark::State& state, db::Engine which) {
     faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
     dbSeconds += std::chrono::duration<double>(spent.time).count();
     readerSeconds += std::chrono::duration<double>(ahead.readerTime).count();
+    dbRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerTime).count() / yardstick);
     waitedSeconds += std::chrono::duration<double>(ahead.waited).count();
     statements += spent.statements;
   }
@@ -526,9 +454,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["preemptions/run"] = preempted / n;
   state.counters["page faults/run"] = faults / n;
   state.counters["yardstick ms"] = yardstickSeconds / n * 1e3;
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["run/yardstick"] = ratios[ratios.size() / 2];  // the median of the iterations' own ratios
-  state.counters["db part/yardstick"] = (dbSeconds + readerSeconds) / yardstickSeconds;
+  state.counters["run/yardstick"] = bench::Median(ratios);  // the median of the iterations' own ratios
+  state.counters["db part/yardstick"] = bench::Median(dbRatios);
   state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
   // What the run computed, so that a change that breaks it shows. Both
   // depend on the time of day the run starts: OffenBisJetzt closes the open
@@ -541,7 +468,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
   // The database part: the layer's time on both threads.
   Seconds()["Database/" + key] = (dbSeconds + readerSeconds) / n;
   Seconds()["Yardstick/" + key] = yardstickSeconds / n;
-  Seconds()["Ratio/" + key] = ratios[ratios.size() / 2];
+  Seconds()["Ratio/" + key] = bench::Median(ratios);
+  Seconds()["DbRatio/" + key] = bench::Median(dbRatios);
 }
 
 void Register(db::Engine which) {
@@ -565,10 +493,10 @@ void PrintRatios() {
       const double run = seconds("Run/" + key), database = seconds("Database/" + key);
       const double yardstick = seconds("Yardstick/" + key);
       if (run <= 0 || yardstick <= 0) continue;
-      std::printf("%s, %d employees: run %.1f ms, its database part %.1f ms, yardstick %.1f ms; run/yardstick %.2f"
-                  " (median of the iterations' own ratios %.2f), database/yardstick %.2f\n",
-                  engine, employees, run * 1e3, database * 1e3, yardstick * 1e3, run / yardstick,
-                  seconds("Ratio/" + key), database / yardstick);
+      std::printf("%s, %d employees: run %.1f ms, its database part %.1f ms, yardstick %.1f ms; medians of the"
+                  " iterations' own ratios: run/yardstick %.2f, database/yardstick %.2f\n",
+                  engine, employees, run * 1e3, database * 1e3, yardstick * 1e3, seconds("Ratio/" + key),
+                  seconds("DbRatio/" + key));
     }
     const double small = seconds(std::string("Run/") + engine + "/1000");
     const double large = seconds(std::string("Run/") + engine + "/10000");

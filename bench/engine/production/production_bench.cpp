@@ -8,35 +8,46 @@
 //     it overlaps, sorted, and one share per elementary span.
 //   LoadLists: the order, employee and resource lists from their
 //     selections at two sizes (the second argument: 1 000 or 10 000 orders
-//     and employees, a tenth as many resources), against plain SELECTs of
-//     the same columns joined with the selections.
+//     and employees, a tenth as many resources), against the same rows read
+//     raw (all are selected).
 //   HourRecords: OpenStundennachweise and ReadStundennachweis of 2 000 hour
-//     records (200 employees, 30 days), against one plain SELECT of the
-//     same rows per employee.
+//     records (200 employees, 30 days), against the same rows read raw in
+//     one statement.
 //   Job: Runwatch's recalculation without its window (selection, lists,
 //     caches, CalcErgebnisBDE, DeleteErgebnisseBDE of all, SaveErgebnisseBDE,
 //     CalcAuftragIstwerte) on the run's fixture over stored rows, against
-//     plain SELECTs of what the run reads, then one transaction deleting
+//     the rows the run reads read raw, then one raw transaction deleting
 //     and inserting as many result rows and updating the 1 000 nodes with
 //     prepared statements.
 //   Run: CalcErgebnisBDE (caches open) over 30 days of 1 000 orders (100 top
 //     orders x 9 operations and their tops), 200 employees and 20 resources
 //     with about 100 000 production bookings (10 % on overlapping
 //     multi-machine orders), 4 800 resource bookings and 2 000 hour records,
-//     against the plain SELECTs of the same bookings and hour records. Both
-//     sides take the employees' attendance from the same stand-in (a result
-//     per employee with 08:00-16:00 on every day), so the figure is the
+//     against the same bookings, hour records and master rows read raw. The
+//     run takes the employees' attendance from a stand-in (a result per
+//     employee with 08:00-16:00 on every day), so the figure is the
 //     production run's own cost; the attendance run is timed on its own.
+// Every yardstick that reads runs in the same iterations as ours, after
+// untimed warm-ups, reading raw by sqlite3_step or COPY
+// (bench/support/raw_read.h, bench/support/side_by_side.h); "ratio" is the
+// median of the iterations' own ratios.
 // The database benchmarks run on SQLite and, with the test cluster (see
 // bench/support/bench_db.h), on PostgreSQL.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "model/settings/settings_bde.h"
 #include "engine/attendance/internal_wage_types.h"
@@ -302,64 +313,59 @@ void ListSizes(benchmark::internal::Benchmark* b) {
   for (int size : {1'000, 10'000}) {
     for (int engine : {0, 1}) b->Args({engine, size});
   }
-  b->Unit(benchmark::kMillisecond);
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 }
 
+// Ours: the three lists from their selections. Yardstick, in the same
+// iterations: the same rows (every order, employee and resource is
+// selected) read raw by sqlite3_step or COPY (bench/support/raw_read.h), in
+// the selection's order, every column touched.
 void BM_LoadLists(benchmark::State& state) {
   if (PreparedLists(state) == nullptr) return;
   const int size = static_cast<int>(state.range(1));
-  for (auto _ : state) {
+  bench::RawReader raw(EngineOf(state), "kxproductionlists" + std::to_string(size));
+  const auto lists = [&] {
     tAA_Proj_Liste proj(4000, 2000);
     tAA_Mit_Liste mit(4000, 2000);
     tAA_Ress_Liste ress(400, 200);
     proj.LoadFromSelection();
     mit.LoadFromSelection();
     ress.LoadFromSelection();
-    if (proj.Count() != size || mit.Count() != size || ress.Count() != size / 10) {
-      state.SkipWithError("lists incomplete");
-      break;
+    if (proj.Count() != size || mit.Count() != size || ress.Count() != size / 10) state.SkipWithError("lists incomplete");
+  };
+  const auto rawRead = [&] {
+    std::size_t n = 0;
+    for (const char* sql :
+         {"SELECT RecNo, AutoContinue, MehrMasch, a_Soll_Qty, h_Soll_Mit, h_Soll_Ress FROM tbl_proj_level",
+          "SELECT RecNo, PersNr, Nachname, Vorname, BDEStundensatz_Intern, BDEGemeinkosten_Intern"
+          " FROM tbl_mit ORDER BY RecNo",
+          "SELECT RecNo, Nummer, Bezeichnung, Kurz, Stundensatz_Intern, Gemeinkosten_Intern,"
+          " MultiJob, CheckPlausible, PlausibleLimit, NeedsOperator FROM tbl_stamm_ress ORDER BY RecNo"}) {
+      n += raw.Read(sql);
     }
-  }
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, lists, rawRead);
   state.SetItemsProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_LoadLists)->Apply(ListSizes);
-
-// The same rows read raw, one join with the selection per list; every
-// column touched.
-void BM_Yardstick_LoadLists(benchmark::State& state) {
-  db::Database* d = PreparedLists(state);
-  if (d == nullptr) return;
-  for (auto _ : state) {
-    std::size_t n = 0;
-    for (const char* sql :
-         {"SELECT p.RecNo, p.AutoContinue, p.MehrMasch, p.a_Soll_Qty, p.h_Soll_Mit, p.h_Soll_Ress"
-          " FROM tbl_proj_level p JOIN ##projsel s ON s.RecNo = p.RecNo",
-          "SELECT m.RecNo, m.PersNr, m.Nachname, m.Vorname, m.BDEStundensatz_Intern, m.BDEGemeinkosten_Intern"
-          " FROM tbl_mit m JOIN ##mitsel s ON s.RecNo = m.RecNo ORDER BY s.iSortOrder",
-          "SELECT r.RecNo, r.Nummer, r.Bezeichnung, r.Kurz, r.Stundensatz_Intern, r.Gemeinkosten_Intern,"
-          " r.MultiJob, r.CheckPlausible, r.PlausibleLimit, r.NeedsOperator"
-          " FROM tbl_stamm_ress r JOIN ##resssel s ON s.RecNo = r.RecNo ORDER BY s.iSortOrder"}) {
-      db::Query q(*d);
-      q.SetSQL(sql);
-      q.Open();
-      for (; !q.Eof(); q.Next()) {
-        for (int i = 0; i < q.FieldCount(); ++i) n += q.Field(i).IsNull() ? 0 : 1;
-      }
-    }
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(1));
-}
-BENCHMARK(BM_Yardstick_LoadLists)->Apply(ListSizes);
 
 tObDateRange Month() {
   return testing::Range(testing::D(1, 3, 2024), testing::D(30, 3, 2024));
 }
 
+// Ours: each employee's hour records opened and read into records.
+// Yardstick, in the same iterations: the same rows of all employees read
+// raw in one statement (bench/support/raw_read.h).
 void BM_HourRecords(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
+  const db::Engine engine = EngineOf(state);
+  bench::RawReader raw(engine, "kxproduction");
   const tObDateRange range = Month();
-  for (auto _ : state) {
+  const std::string sql = "SELECT * FROM tbl_stdnachweis WHERE MitID BETWEEN 1 AND " + std::to_string(kEmployees) +
+                          " AND Datum BETWEEN " + bench::SqlDate(engine, range.From.GetDateTime()) + " AND " +
+                          bench::SqlDate(engine, range.To.GetDateTime()) + " ORDER BY MitID, Datum, Stunden, RecNo";
+  const auto records = [&] {
     double hours = 0;
     tStundennachweis_BDE r;
     for (std::int32_t mit = 1; mit <= kEmployees; ++mit) {
@@ -370,33 +376,11 @@ void BM_HourRecords(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(hours);
-  }
+  };
+  bench::SideBySide(state, records, [&] { benchmark::DoNotOptimize(raw.Read(sql)); });
   state.SetItemsProcessed(state.iterations() * kHourRecords);
 }
-BENCHMARK(BM_HourRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_Yardstick_HourRecords(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  const tObDateRange range = Month();
-  db::Query q(*d);
-  q.SetSQL("SELECT * FROM tbl_stdnachweis WHERE MitID = :m AND Datum BETWEEN :f AND :t ORDER BY Datum, Stunden, RecNo");
-  for (auto _ : state) {
-    double hours = 0;
-    for (std::int32_t mit = 1; mit <= kEmployees; ++mit) {
-      q.SetParam("m", mit)
-          .SetParam("f", Value::Date(range.From.GetDateTime()))
-          .SetParam("t", Value::Date(range.To.GetDateTime()));
-      q.Open();
-      for (; !q.Eof(); q.Next()) hours += q.AsDouble("Stunden");
-      q.Close();
-    }
-    benchmark::DoNotOptimize(hours);
-  }
-  state.SetItemsProcessed(state.iterations() * kHourRecords);
-}
-BENCHMARK(BM_Yardstick_HourRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
+BENCHMARK(BM_HourRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // ---- the run ----
 
@@ -567,9 +551,29 @@ tGlobalSettings_BDE WorkedCaseSettings() {
   return s;
 }
 
+// The rows the run reads for its employees and resources in the range (the
+// week before for the bookings), one statement per table for all of them,
+// as literals for the yardstick's COPY.
+std::vector<std::string> RunReads(db::Engine engine) {
+  const tObDateRange range = Month();
+  const std::string from = bench::SqlDate(engine, range.From.GetDateTime() - 7),
+                    monthFrom = bench::SqlDate(engine, range.From.GetDateTime()),
+                    to = bench::SqlDate(engine, range.To.GetDateTime());
+  return {"SELECT * FROM tbl_proj_level WHERE EbeneID > 0", "SELECT * FROM tbl_mit", "SELECT * FROM tbl_stamm_ress",
+          "SELECT * FROM tbl_zeit_bde WHERE Datum BETWEEN " + from + " AND " + to + " ORDER BY MitID, Datum, Zeit, RecNo",
+          "SELECT * FROM tbl_zeit_ress WHERE Datum BETWEEN " + from + " AND " + to +
+              " ORDER BY RessID, Datum, Zeit, RecNo",
+          "SELECT * FROM tbl_stdnachweis WHERE Datum BETWEEN " + monthFrom + " AND " + to +
+              " ORDER BY MitID, Datum, Stunden, RecNo"};
+}
+
+// Ours: the lists and CalcErgebnisBDE with the caches open. Yardstick, in
+// the same iterations: the rows it reads, raw (bench/support/raw_read.h).
 void BM_Run(benchmark::State& state) {
   db::Database* d = PreparedRun(EngineOf(state), state);
   if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxproductionrun");
+  const std::vector<std::string> reads = RunReads(EngineOf(state));
   SelectRunAll(*d);
   const tAttendanceSource previous = SetAttendanceSource(StandInAttendance);
   GlobalSettings_BDE = WorkedCaseSettings();
@@ -577,80 +581,157 @@ void BM_Run(benchmark::State& state) {
   OpenLocalCalcCache();
   const tObDateRange range = Month();
   std::int64_t slices = 0;
-  for (auto _ : state) {
+  const auto run = [&] {
     tAA_Proj_Liste proj(4000, 2000);
     tAA_Mit_Liste mit(400, 200);
     tAA_Ress_Liste ress(100, 50);
     proj.LoadFromSelection();
     mit.LoadFromSelection();
     ress.LoadFromSelection();
-    std::unique_ptr<tErgebnis_BDE> run;
-    CalcErgebnisBDE(range, &mit, &ress, &proj, 0, nullptr, nullptr, run);
-    slices = run->ErgListe.Count();
-  }
+    std::unique_ptr<tErgebnis_BDE> result;
+    CalcErgebnisBDE(range, &mit, &ress, &proj, 0, nullptr, nullptr, result);
+    slices = result->ErgListe.Count();
+  };
+  const auto rawRead = [&] {
+    std::size_t n = 0;
+    for (const std::string& sql : reads) n += raw.Read(sql);
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, run, rawRead, 1);
   CloseLocalCalcCache();
   CloseCalcCaches();
   SetAttendanceSource(previous);
   GlobalSettings_BDE.Clear();
   state.counters["slices"] = static_cast<double>(slices);
 }
-BENCHMARK(BM_Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_Yardstick_Run(benchmark::State& state) {
-  db::Database* d = PreparedRun(EngineOf(state), state);
-  if (d == nullptr) return;
-  const RunFixture& f = TheRunFixture();
-  OpenCalcCaches();
-  OpenLocalCalcCache();
-  const tObDateRange range = Month();
-  tObDateRange read = range;
-  read.From.SetDateTime(range.From.GetDateTime() - 7);
-  db::Query bde(*d), ress(*d), hours(*d);
-  bde.SetSQL("SELECT * FROM tbl_zeit_bde WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
-  ress.SetSQL("SELECT * FROM tbl_zeit_ress WHERE RessID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
-  hours.SetSQL("SELECT * FROM tbl_stdnachweis WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Stunden, RecNo");
-  const Value from = Value::Date(read.From.GetDateTime()), to = Value::Date(range.To.GetDateTime()),
-              monthFrom = Value::Date(range.From.GetDateTime());
-  double sum = 0;
-  for (auto _ : state) {
-    for (const std::int32_t id : f.employees) {
-      tMitarbeiter m;
-      ReadMitarbeiter(m, id);
-      sum += StandInAttendance(m, range, false)->DayCount;
-      bde.SetParam("id", id).SetParam("f", from).SetParam("t", to);
-      bde.Open();
-      for (; !bde.Eof(); bde.Next()) sum += bde.AsDouble("QtyGood");
-      bde.Close();
-      hours.SetParam("id", id).SetParam("f", monthFrom).SetParam("t", to);
-      hours.Open();
-      for (; !hours.Eof(); hours.Next()) sum += hours.AsDouble("Stunden");
-      hours.Close();
-    }
-    for (const std::int32_t id : f.resources) {
-      ress.SetParam("id", id).SetParam("f", from).SetParam("t", to);
-      ress.Open();
-      for (; !ress.Eof(); ress.Next()) sum += ress.AsDouble("QtyGood");
-      ress.Close();
-    }
-  }
-  CloseLocalCalcCache();
-  CloseCalcCaches();
-  benchmark::DoNotOptimize(sum);
-}
-BENCHMARK(BM_Yardstick_Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // ---- Runwatch's job over stored rows ----
 
-// The job without its window: selection, lists, caches, the run, the
+// The job yardstick's writes, raw: in one transaction the deletion of the
+// range's result rows, the insertion of as many rows and the update of the
+// nodes, each by one prepared statement run per row (sqlite3_step or
+// PQexecPrepared).
+class RawJobWrites {
+ public:
+  struct Row {
+    std::int32_t proj, mit, ress;
+    TDateTime von, bis;
+    double dauer;
+  };
+
+  explicit RawJobWrites(bench::RawReader& raw) : raw_(raw) {}
+  ~RawJobWrites() {
+    for (sqlite3_stmt* s : {del_, ins_, upd_}) sqlite3_finalize(s);
+  }
+
+  void Write(TDateTime from, TDateTime to, const std::vector<Row>& rows, const std::vector<std::int32_t>& nodes) {
+    if (raw_.GetEngine() == db::Engine::SQLite) {
+      WriteSqlite(from, to, rows, nodes);
+    } else {
+      WritePg(from, to, rows, nodes);
+    }
+  }
+
+ private:
+  static constexpr const char* kDelete = "DELETE FROM tbl_erg_bde WHERE Von >= $1 AND Von < $2";
+  static constexpr const char* kInsert =
+      "INSERT INTO tbl_erg_bde (ProjID, MitID, RessID, Von, Bis, Dauer) VALUES ($1, $2, $3, $4, $5, $6)";
+  static constexpr const char* kUpdate =
+      "UPDATE tbl_proj_level SET h_Ist_Mit = $1, h_Ist_Ress = $2, c_Ist_Satz_Mit = $3 WHERE RecNo = $4";
+
+  static void Step(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error("raw write failed");
+    sqlite3_reset(s);
+  }
+
+  void WriteSqlite(TDateTime from, TDateTime to, const std::vector<Row>& rows, const std::vector<std::int32_t>& nodes) {
+    sqlite3* h = raw_.SqliteHandle();
+    if (del_ == nullptr) {  // SQLite takes $n as well
+      sqlite3_prepare_v2(h, kDelete, -1, &del_, nullptr);
+      sqlite3_prepare_v2(h, kInsert, -1, &ins_, nullptr);
+      sqlite3_prepare_v2(h, kUpdate, -1, &upd_, nullptr);
+    }
+    raw_.Exec("BEGIN IMMEDIATE");
+    sqlite3_bind_double(del_, 1, from);
+    sqlite3_bind_double(del_, 2, to);
+    Step(del_);
+    for (const Row& r : rows) {
+      sqlite3_bind_int(ins_, 1, r.proj);
+      sqlite3_bind_int(ins_, 2, r.mit);
+      sqlite3_bind_int(ins_, 3, r.ress);
+      sqlite3_bind_double(ins_, 4, r.von);
+      sqlite3_bind_double(ins_, 5, r.bis);
+      sqlite3_bind_double(ins_, 6, r.dauer);
+      Step(ins_);
+    }
+    for (const std::int32_t n : nodes) {
+      sqlite3_bind_double(upd_, 1, 1.0);
+      sqlite3_bind_double(upd_, 2, 2.0);
+      sqlite3_bind_double(upd_, 3, 36.0);
+      sqlite3_bind_int(upd_, 4, n);
+      Step(upd_);
+    }
+    raw_.Exec("COMMIT");
+  }
+
+  void Exec(const char* name, std::initializer_list<std::string> params) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    PGresult* r = PQexecPrepared(raw_.PgHandle(), name, static_cast<int>(values.size()), values.data(), nullptr,
+                                 nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) throw std::runtime_error("raw write failed: " + std::string(PQerrorMessage(raw_.PgHandle())));
+  }
+
+  static std::string Number(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+  }
+
+  void WritePg(TDateTime from, TDateTime to, const std::vector<Row>& rows, const std::vector<std::int32_t>& nodes) {
+    PGconn* c = raw_.PgHandle();
+    if (!pgPrepared_) {
+      PQclear(PQprepare(c, "del", kDelete, 0, nullptr));
+      PQclear(PQprepare(c, "ins", kInsert, 0, nullptr));
+      PQclear(PQprepare(c, "upd", kUpdate, 0, nullptr));
+      pgPrepared_ = true;
+    }
+    raw_.Exec("BEGIN");
+    Exec("del", {FormatIsoDateTime(from), FormatIsoDateTime(to)});
+    for (const Row& r : rows) {
+      Exec("ins", {std::to_string(r.proj), std::to_string(r.mit), std::to_string(r.ress), FormatIsoDateTime(r.von),
+                   FormatIsoDateTime(r.bis), Number(r.dauer)});
+    }
+    for (const std::int32_t n : nodes) Exec("upd", {"1", "2", "36", std::to_string(n)});
+    raw_.Exec("COMMIT");
+  }
+
+  bench::RawReader& raw_;
+  sqlite3_stmt* del_ = nullptr;
+  sqlite3_stmt* ins_ = nullptr;
+  sqlite3_stmt* upd_ = nullptr;
+  bool pgPrepared_ = false;
+};
+
+// Ours: the job without its window: selection, lists, caches, the run, the
 // deletion of the range's rows ("all"), the save and the roll-up.
+// Yardstick, in the same iterations: every row the run reads read raw
+// (RunReads), then raw in one transaction the deletion and the insertion of
+// as many result rows (those the job stored) and the update of the nodes.
 void BM_Job(benchmark::State& state) {
   db::Database* d = PreparedRun(EngineOf(state), state);
   if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxproductionrun");
+  const std::vector<std::string> reads = RunReads(EngineOf(state));
+  RawJobWrites writes(raw);
   const tAttendanceSource previous = SetAttendanceSource(StandInAttendance);
   GlobalSettings_BDE = WorkedCaseSettings();
   const tObDateRange range = Month();
   std::int64_t rows = 0;
-  for (auto _ : state) {
+  const auto job = [&] {
     SelectRunAll(*d);
     tAA_Proj_Liste proj(10000, 5000);
     tAA_Mit_Liste mit(500, 250);
@@ -666,41 +747,14 @@ void BM_Job(benchmark::State& state) {
                         CalcAuftragIstwerte(0, false, nullptr, nullptr);
     CloseCalcCaches();
     CloseLocalCalcCache();
-    if (!stored) {
-      state.SkipWithError("job failed");
-      break;
-    }
+    if (!stored) state.SkipWithError("job failed");
     rows = Scalar(*d, "SELECT COUNT(*) AS v FROM tbl_erg_bde");
-  }
-  SetAttendanceSource(previous);
-  GlobalSettings_BDE.Clear();
-  state.counters["rows"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_Job)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// Plain SELECTs of every row the run reads for these orders, employees and
-// resources in the range, then in one transaction the deletion and the
-// insertion of as many result rows and the update of the 1 000 nodes, all
-// with prepared statements. The rows inserted are those BM_Job stored.
-void BM_Yardstick_Job(benchmark::State& state) {
-  db::Database* d = PreparedRun(EngineOf(state), state);
-  if (d == nullptr) return;
-  const RunFixture& f = TheRunFixture();
-  const tObDateRange range = Month();
-  tObDateRange read = range;
-  read.From.SetDateTime(range.From.GetDateTime() - 7);
-  const Value from = Value::Date(read.From.GetDateTime()), to = Value::Date(range.To.GetDateTime()),
-              monthFrom = Value::Date(range.From.GetDateTime());
-  const Value winFrom = Value::DateTime(range.From.GetDateTime()),
-              winTo = Value::DateTime(range.To.GetDateTime() + 1.0);
-
-  struct Row {
-    std::int32_t proj, mit, ress;
-    TDateTime von, bis;
-    double dauer;
   };
-  std::vector<Row> stored;
-  {
+  // The rows the yardstick writes: those the job stored in its warm-up
+  // (which runs before the yardstick's), taken once, untimed.
+  std::vector<RawJobWrites::Row> stored;
+  std::vector<std::int32_t> nodes;
+  const auto takeStored = [&] {
     db::Query q(*d);
     q.SetSQL("SELECT ProjID, MitID, RessID, Von, Bis, Dauer FROM tbl_erg_bde");
     q.Open();
@@ -708,69 +762,24 @@ void BM_Yardstick_Job(benchmark::State& state) {
       stored.push_back({q.AsInt("ProjID"), q.AsInt("MitID"), q.AsInt("RessID"), q.AsDateTime("Von"),
                         q.AsDateTime("Bis"), q.AsDouble("Dauer")});
     }
-  }
-  if (stored.empty()) {
-    state.SkipWithError("no stored rows: run BM_Job first");
-    return;
-  }
-  std::vector<std::int32_t> nodes;
-  {
-    db::Query q(*d);
+    q.Close();
     q.SetSQL("SELECT RecNo FROM tbl_proj_level WHERE EbeneID > 0");
     q.Open();
     for (; !q.Eof(); q.Next()) nodes.push_back(q.AsInt("RecNo"));
-  }
-  db::Query bde(*d), ress(*d), hours(*d), proj(*d), mit(*d), res(*d), del(*d), ins(*d), upd(*d);
-  bde.SetSQL("SELECT * FROM tbl_zeit_bde WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
-  ress.SetSQL("SELECT * FROM tbl_zeit_ress WHERE RessID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Zeit, RecNo");
-  hours.SetSQL("SELECT * FROM tbl_stdnachweis WHERE MitID = :id AND Datum BETWEEN :f AND :t ORDER BY Datum, Stunden, RecNo");
-  proj.SetSQL("SELECT * FROM tbl_proj_level WHERE EbeneID > 0");
-  mit.SetSQL("SELECT * FROM tbl_mit");
-  res.SetSQL("SELECT * FROM tbl_stamm_ress");
-  del.SetSQL("DELETE FROM tbl_erg_bde WHERE Von >= :f AND Von < :t");
-  ins.SetSQL("INSERT INTO tbl_erg_bde (ProjID, MitID, RessID, Von, Bis, Dauer) VALUES (:p, :m, :r, :v, :b, :d)");
-  upd.SetSQL("UPDATE tbl_proj_level SET h_Ist_Mit = :h, h_Ist_Ress = :r, c_Ist_Satz_Mit = :s WHERE RecNo = :n");
-  double sum = 0;
-  for (auto _ : state) {
-    for (db::Query* q : {&proj, &mit, &res}) {
-      q->Open();
-      for (; !q->Eof(); q->Next()) sum += q->AsInt("RecNo");
-      q->Close();
-    }
-    for (const std::int32_t id : f.employees) {
-      bde.SetParam("id", id).SetParam("f", from).SetParam("t", to);
-      bde.Open();
-      for (; !bde.Eof(); bde.Next()) sum += bde.AsDouble("QtyGood");
-      bde.Close();
-      hours.SetParam("id", id).SetParam("f", monthFrom).SetParam("t", to);
-      hours.Open();
-      for (; !hours.Eof(); hours.Next()) sum += hours.AsDouble("Stunden");
-      hours.Close();
-    }
-    for (const std::int32_t id : f.resources) {
-      ress.SetParam("id", id).SetParam("f", from).SetParam("t", to);
-      ress.Open();
-      for (; !ress.Eof(); ress.Next()) sum += ress.AsDouble("QtyGood");
-      ress.Close();
-    }
-    d->StartTransaction();
-    del.SetParam("f", winFrom).SetParam("t", winTo);
-    del.ExecSQL();
-    for (const Row& r : stored) {
-      ins.SetParam("p", r.proj).SetParam("m", r.mit).SetParam("r", r.ress);
-      ins.SetParam("v", Value::DateTime(r.von)).SetParam("b", Value::DateTime(r.bis)).SetParam("d", r.dauer);
-      ins.ExecSQL();
-    }
-    for (const std::int32_t n : nodes) {
-      upd.SetParam("h", 1.0).SetParam("r", 2.0).SetParam("s", 36.0).SetParam("n", n);
-      upd.ExecSQL();
-    }
-    d->Commit();
-  }
-  benchmark::DoNotOptimize(sum);
-  state.counters["rows"] = static_cast<double>(stored.size());
+  };
+  const auto yardstick = [&] {
+    if (stored.empty()) takeStored();
+    std::size_t n = 0;
+    for (const std::string& sql : reads) n += raw.Read(sql);
+    benchmark::DoNotOptimize(n);
+    writes.Write(range.From.GetDateTime(), range.To.GetDateTime() + 1.0, stored, nodes);
+  };
+  bench::SideBySide(state, job, yardstick, 1);
+  SetAttendanceSource(previous);
+  GlobalSettings_BDE.Clear();
+  state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Yardstick_Job)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Job)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace kalvex

@@ -2,11 +2,13 @@
 //
 // Wallboard's refresh: for 10 000 employees IsMitarbeiterBeschaeftigt and
 // then GetAnwesenheitsStatus for today (all employed, 60 % with bookings,
-// 10 % absent). Yardstick: one indexed query per employee for the day's last
-// booking, the least a per-employee refresh can ask of the database.
+// 10 % absent). Yardstick, in the same iterations: one indexed raw read per
+// employee for the day's last booking, the least a per-employee refresh can
+// ask of the database.
 //
 // 100 000 production bookings read from one open query through the field
-// binding and by column name; each is the other's yardstick.
+// binding and by column name; each is the other's yardstick, and the same
+// rows read raw from the database are the floor of both.
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
@@ -16,6 +18,8 @@
 #include <string>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/core/obdate.h"
 #include "model/bookings/anwesenheit.h"
 #include "model/bookings/zeitbuchung.h"
@@ -98,12 +102,18 @@ db::Engine EngineOf(const benchmark::State& state) {
 
 // ---- Wallboard's refresh ----
 
+// Ours: per employee the employment check and today's presence state.
+// Yardstick, in the same iterations: per employee one indexed raw read of
+// the day's last booking (prepared once; bench/support/raw_read.h), the
+// least a per-employee refresh can ask.
 void BM_WallboardRefresh(benchmark::State& state) {
-  if (Prepared(EngineOf(state), state) == nullptr) return;
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxbookings");
   tObDate today;
   today.SetToday();
   const tObDateRange day{today, today};
-  for (auto _ : state) {
+  const auto refresh = [&] {
     int present = 0;
     for (int id = 1; id <= kEmployees; ++id) {
       if (!IsMitarbeiterBeschaeftigt(id, day, nullptr, true)) continue;
@@ -111,30 +121,18 @@ void BM_WallboardRefresh(benchmark::State& state) {
       if (GetAnwesenheitsStatus(id, today, text) == 1) ++present;
     }
     benchmark::DoNotOptimize(present);
-  }
+  };
+  const std::string sql = "SELECT Art FROM tbl_zeit_pze WHERE MitID = $1 AND Datum = " +
+                          bench::SqlDate(EngineOf(state), Today()) + " ORDER BY Zeit DESC, RecNo DESC LIMIT 1";
+  const auto yardstick = [&] {
+    std::size_t n = 0;
+    for (int id = 1; id <= kEmployees; ++id) n += raw.ReadKey(sql, {std::to_string(id)});
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, refresh, yardstick, 1);
   state.SetItemsProcessed(state.iterations() * kEmployees);
 }
-BENCHMARK(BM_WallboardRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_Yardstick_LastBookingPerEmployee(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  const TDateTime today = Today();
-  db::Query q(*d);
-  q.SetSQL("SELECT Art FROM tbl_zeit_pze WHERE MitID = :id AND Datum = :d ORDER BY Zeit DESC, RecNo DESC LIMIT 1");
-  for (auto _ : state) {
-    int present = 0;
-    for (int id = 1; id <= kEmployees; ++id) {
-      q.SetParam("id", id).SetParam("d", Value::Date(today));
-      q.Open();
-      if (!q.Eof() && q.AsInt("Art") == 'K') ++present;
-      q.Close();
-    }
-    benchmark::DoNotOptimize(present);
-  }
-  state.SetItemsProcessed(state.iterations() * kEmployees);
-}
-BENCHMARK(BM_Yardstick_LastBookingPerEmployee)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WallboardRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // ---- 100 000 production bookings ----
 
@@ -183,6 +181,19 @@ void BM_ReadBde_ByName(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBdeBookings);
 }
 BENCHMARK(BM_ReadBde_ByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The raw floor of both: the same 100 000 rows read raw from the database
+// (bench/support/raw_read.h), where the two above walk a result already read.
+void BM_ReadBde_RawFloor(benchmark::State& state) {
+  if (Prepared(EngineOf(state), state) == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxbookings");
+  const std::string sql = "SELECT * FROM tbl_zeit_bde WHERE MitID = " + std::to_string(kBdeEmployee) +
+                          " ORDER BY Datum, Zeit, RecNo";
+  benchmark::DoNotOptimize(raw.Read(sql));  // warm-up
+  for (auto _ : state) benchmark::DoNotOptimize(raw.Read(sql));
+  state.SetItemsProcessed(state.iterations() * kBdeBookings);
+}
+BENCHMARK(BM_ReadBde_RawFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // Speed of the master-data readers on SQLite and, when the test cluster is
 // there (see bench/support/bench_db.h), on PostgreSQL. Each reader runs
-// beside its yardstick: the same rows fetched by plain queries without any
-// conversion.
+// beside its yardstick in the same iterations: the same rows fetched raw by
+// sqlite3 or libpq without any conversion (bench/support/raw_read.h).
 //
 //   ReadEmployees: 10 000 employees with their ten accounts, the way the
 //     evaluation reads them (employee, then account RecNo by number and the
@@ -16,6 +16,8 @@
 #include <string>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "model/lookups/lohnart_cache.h"
 #include "model/lookups/lohnart_io.h"
@@ -67,9 +69,12 @@ void Fill(db::Database& d, Engine& e) {
   d.Commit();
 }
 
+// The database's name on the engine (one per process).
+std::string DataName() { return "kalvex_bench_" + std::to_string(::getpid()) + "_data"; }
+
 Engine* MakeEngine(db::Engine which) {
   auto* e = new Engine;
-  const std::string name = "kalvex_bench_" + std::to_string(::getpid()) + "_data";
+  const std::string name = DataName();
   bench::RecreateDatabase(which, name);
   e->session = std::make_unique<db::Session>(bench::BenchParams(which));
   e->data = std::make_unique<db::Database>(*e->session, name);
@@ -87,9 +92,13 @@ Engine& Get(db::Engine which) {
   return *e;
 }
 
+// Ours: every employee and their ten accounts read as the evaluation reads
+// them. Yardstick, in the same iterations: the two tables read raw
+// (bench/support/raw_read.h).
 void ReadEmployees(benchmark::State& state, db::Engine which) {
-  Engine& e = Get(which);
-  for (auto _ : state) {
+  Get(which);
+  bench::RawReader raw(which, DataName());
+  const auto ours = [] {
     tMitarbeiterAusw m;
     for (int recNo = 1; recNo <= kEmployees; ++recNo) {
       ReadMitarbeiter(m, recNo);
@@ -99,98 +108,70 @@ void ReadEmployees(benchmark::State& state, db::Engine which) {
       }
     }
     benchmark::DoNotOptimize(m.Zeitkonto[10].Saldo);
-  }
-  (void)e;
+  };
+  bench::SideBySide(state, ours, [&] {
+    benchmark::DoNotOptimize(raw.Read("SELECT * FROM tbl_mit") + raw.Read("SELECT * FROM tbl_mit_zkto"));
+  }, 1);
   state.counters["employees/s"] = benchmark::Counter(kEmployees, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ReadEmployeesYardstick(benchmark::State& state, db::Engine which) {
-  Engine& e = Get(which);
-  for (auto _ : state) {
-    db::Query a(*e.data);
-    a.Add("SELECT * FROM tbl_mit");
-    a.Open();
-    db::Query b(*e.data);
-    b.Add("SELECT * FROM tbl_mit_zkto");
-    b.Open();
-    benchmark::DoNotOptimize(a.RecordCount() + b.RecordCount());
-  }
-  state.counters["employees/s"] = benchmark::Counter(kEmployees, benchmark::Counter::kIsIterationInvariantRate);
-}
-
+// Ours: 100 000 look-ups by Nummer and by RecNo, on the table or through
+// the wage-type cache. Yardstick, in the same iterations: the same pairs of
+// key reads raw, each statement prepared once.
 void LohnartLookups(benchmark::State& state, db::Engine which, bool cached) {
   Get(which);
+  bench::RawReader raw(which, DataName());
   if (cached) OpenLohnartCache();
   std::int64_t sum = 0;
-  for (auto _ : state) {
+  const auto ours = [&] {
     for (int i = 0; i < kLookups / 2; ++i) {
       const std::int32_t recNo = GetLohnartRecNoByNummer(std::to_string(1001 + i % kWageTypes));
       sum += recNo + static_cast<std::int64_t>(GetLohnartNummerByRecNo(recNo).size());
     }
-  }
+  };
+  const auto yardstick = [&] {
+    for (int i = 0; i < kLookups / 2; ++i) {
+      // The wage types were inserted in Nummer order from RecNo 1.
+      sum += static_cast<std::int64_t>(
+          raw.ReadKey("SELECT RecNo FROM tbl_lohnart WHERE Nummer = $1", {std::to_string(1001 + i % kWageTypes)}) +
+          raw.ReadKey("SELECT Nummer FROM tbl_lohnart WHERE RecNo = $1", {std::to_string(1 + i % kWageTypes)}));
+    }
+  };
+  bench::SideBySide(state, ours, yardstick, 1);
   benchmark::DoNotOptimize(sum);
   CloseLohnartCache();
   state.counters["lookups/s"] = benchmark::Counter(kLookups, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void LohnartLookupsYardstick(benchmark::State& state, db::Engine which) {
-  Engine& e = Get(which);
-  std::int64_t sum = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kLookups / 2; ++i) {
-      db::Query a(*e.data);
-      a.Add("SELECT RecNo FROM tbl_lohnart WHERE Nummer = :n");
-      a.ParamByName("n") = std::to_string(1001 + i % kWageTypes);
-      a.Open();
-      db::Query b(*e.data);
-      b.Add("SELECT Nummer FROM tbl_lohnart WHERE RecNo = :r");
-      b.ParamByName("r") = a.AsInt("RecNo");
-      b.Open();
-      sum += static_cast<std::int64_t>(b.AsString("Nummer").size());
-    }
-  }
-  benchmark::DoNotOptimize(sum);
-  state.counters["lookups/s"] = benchmark::Counter(kLookups, benchmark::Counter::kIsIterationInvariantRate);
-}
-
+// Ours: one day rule read whole. Yardstick: its seven tables read raw.
 void ReadDayRule(benchmark::State& state, db::Engine which) {
   Engine& e = Get(which);
-  for (auto _ : state) {
+  bench::RawReader raw(which, DataName());
+  const auto ours = [&] {
     tTagesregeln r;
     benchmark::DoNotOptimize(ReadTagesregeln(r, e.dayRule));
-  }
-}
-
-void ReadDayRuleYardstick(benchmark::State& state, db::Engine which) {
-  Engine& e = Get(which);
-  for (auto _ : state) {
-    std::size_t rows = 0;
+  };
+  const auto yardstick = [&] {
+    std::size_t n = 0;
     for (const char* t : {"tbl_tagprofil", "tbl_zeitprofil", "tbl_pausprofil", "tbl_bewprofil", "tbl_zeitprof_entry",
                           "tbl_pausprof_entry", "tbl_bewprof_entry"}) {
-      db::Query q(*e.data);
-      q.Add(std::string("SELECT * FROM ") + t);
-      q.Open();
-      rows += q.RecordCount();
+      n += raw.Read(std::string("SELECT * FROM ") + t);
     }
-    benchmark::DoNotOptimize(rows);
-  }
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, ours, yardstick);
 }
 
 void Register(db::Engine which) {
   const std::string n = db::EngineName(which);
   benchmark::RegisterBenchmark(("ReadEmployees/" + n).c_str(), ReadEmployees, which)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("ReadEmployees_Yardstick/" + n).c_str(), ReadEmployeesYardstick, which)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
   benchmark::RegisterBenchmark(("LohnartLookups_Table/" + n).c_str(), LohnartLookups, which, false)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
   benchmark::RegisterBenchmark(("LohnartLookups_Cache/" + n).c_str(), LohnartLookups, which, true)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("LohnartLookups_Yardstick/" + n).c_str(), LohnartLookupsYardstick, which)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("ReadDayRule/" + n).c_str(), ReadDayRule, which)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("ReadDayRule_Yardstick/" + n).c_str(), ReadDayRuleYardstick, which)
-      ->Unit(benchmark::kMicrosecond);
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+  benchmark::RegisterBenchmark(("ReadDayRule/" + n).c_str(), ReadDayRule, which)
+      ->Iterations(200)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
 
 }  // namespace

@@ -2,26 +2,33 @@
 // engine:
 //
 // The exception cache of an employee with 500 exceptions: OpenAusnahmeCache
-// (one query for all rows), beside the way of one query for the keys and one
-// per exception, and beside the yardstick of reading the same rows once
+// (one query for all rows), and the way of one query for the keys and one
+// per exception, each beside the yardstick of the same rows read once raw
 // without making records.
 //
 // The deployment plans of twelve months (ReadEinsatzPlan per month), beside
-// the yardstick of the same twelve queries' rows read without records.
+// the yardstick of the year's rows read raw in one statement.
 //
 // The calendar kind of every day of a year (GetKalEntryByDate) on a
 // calendar of 1 000 entries, on the table and on the copy, beside the
-// yardstick of one query per day that answers only the kind.
+// yardstick of the year's entries read raw in one statement.
+//
+// Every yardstick runs in the same iterations as ours, after untimed
+// warm-ups, reading by sqlite3_step or COPY (bench/support/raw_read.h,
+// side_by_side.h); "ratio" is the median of the iterations' own ratios.
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/core/obdate.h"
 #include "model/roster/ausnahme_io.h"
 #include "model/roster/einsatz_io.h"
@@ -115,23 +122,33 @@ const tObDate kTo(31, 12, kYear);
 
 // ---- Exception cache ----
 
+// The yardstick of the exception cache: its rows read raw
+// (bench/support/raw_read.h), without records.
+std::function<void()> RawAusnahmeRows(bench::RawReader& raw) {
+  return [&raw] {
+    benchmark::DoNotOptimize(raw.Read("SELECT * FROM tbl_ausnahme WHERE MitID = " + std::to_string(kAusnahmeMit)));
+  };
+}
+
 void BM_OpenAusnahmeCache(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
-  for (auto _ : state) {
+  bench::RawReader raw(EngineOf(state), "kxroster");
+  const auto ours = [&] {
     if (!OpenAusnahmeCache(kAusnahmeMit, kFrom, kTo) || AusnahmeCacheListe()->Count() != kAusnahmen) {
       state.SkipWithError("exception cache not loaded");
-      break;
     }
-  }
+  };
+  bench::SideBySide(state, ours, RawAusnahmeRows(raw));
   CloseAusnahmeCache();
   state.SetItemsProcessed(state.iterations() * kAusnahmen);
 }
-BENCHMARK(BM_OpenAusnahmeCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAusnahmeCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 // The same cache built with one query for the keys and one per exception.
 void BM_AusnahmeCache_QueryPerRow(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
   if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxroster");
   db::Query keys(*d);
   keys.Add("SELECT RecNo FROM tbl_ausnahme WHERE MitID = :MitID");
   keys.Add(" AND (((:FromDate >= Von AND ((:FromDate <= Bis) OR (Bis IS NULL))) OR");
@@ -140,7 +157,7 @@ void BM_AusnahmeCache_QueryPerRow(benchmark::State& state) {
   keys.Add(" ORDER BY Von NULLS LAST, Bis NULLS LAST, RecNo");
   keys.SetParam("MitID", kAusnahmeMit);
   keys.SetParam("FromDate", Value::Date(kFrom.GetDateTime())).SetParam("ToDate", Value::Date(kTo.GetDateTime()));
-  for (auto _ : state) {
+  const auto ours = [&] {
     tAusn_Liste liste(100, 50);
     keys.Open();
     for (; !keys.Eof(); keys.Next()) {
@@ -151,112 +168,66 @@ void BM_AusnahmeCache_QueryPerRow(benchmark::State& state) {
     }
     keys.Close();
     benchmark::DoNotOptimize(liste.Count());
-  }
+  };
+  bench::SideBySide(state, ours, RawAusnahmeRows(raw));
   state.SetItemsProcessed(state.iterations() * kAusnahmen);
 }
-BENCHMARK(BM_AusnahmeCache_QueryPerRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_Yardstick_AusnahmeRows(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  db::Query q(*d);
-  q.SetSQL("SELECT * FROM tbl_ausnahme WHERE MitID = :MitID");
-  q.SetParam("MitID", kAusnahmeMit);
-  for (auto _ : state) {
-    q.Open();
-    std::int64_t sum = 0;
-    for (; !q.Eof(); q.Next()) sum += q.AsInt("RecNo") + q.AsInt("Art");
-    q.Close();
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kAusnahmen);
-}
-BENCHMARK(BM_Yardstick_AusnahmeRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AusnahmeCache_QueryPerRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // ---- Deployment plans of a year ----
 
+// Ours: the plan of each month read into its days. Yardstick, in the same
+// iterations: the year's rows of the employee read raw in one statement.
 void BM_ReadEinsatzPlan_12Months(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxroster");
+  const std::string sql = "SELECT * FROM tbl_einsatz WHERE MitID = " + std::to_string(kEinsatzMit) +
+                          " AND Datum BETWEEN " + bench::SqlDate(EngineOf(state), kFrom.GetDateTime()) + " AND " +
+                          bench::SqlDate(EngineOf(state), kTo.GetDateTime());
   TEinsatzPlan plan;
-  for (auto _ : state) {
+  const auto ours = [&] {
     int days = 0;
     for (std::uint8_t month = 1; month <= 12; ++month) {
       if (!ReadEinsatzPlan(plan, kEinsatzMit, month, kYear)) continue;
       plan.Compact();
       for (const tEinsatzTag& day : plan.Days) days += day.IsEmpty() ? 0 : 1;
     }
-    if (days != 366) {
-      state.SkipWithError("deployments not read");
-      break;
-    }
-  }
+    if (days != 366) state.SkipWithError("deployments not read");
+  };
+  bench::SideBySide(state, ours, [&] { benchmark::DoNotOptimize(raw.Read(sql)); });
   state.SetItemsProcessed(state.iterations() * 366);
 }
-BENCHMARK(BM_ReadEinsatzPlan_12Months)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// The same twelve months of rows, one plain query each, without records.
-void BM_Yardstick_EinsatzMonths(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  db::Query q(*d);
-  q.SetSQL("SELECT * FROM tbl_einsatz WHERE MitID = :MitID AND Datum BETWEEN :a AND :b");
-  q.SetParam("MitID", kEinsatzMit);
-  for (auto _ : state) {
-    int days = 0;
-    for (int month = 1; month <= 12; ++month) {
-      q.SetParam("a", Value::Date(EncodeDate(kYear, month, 1)));
-      q.SetParam("b", Value::Date(EncodeDate(kYear, month, DaysOfMonth(month, kYear))));
-      q.Open();
-      for (; !q.Eof(); q.Next()) days += q.AsBool("Active1") ? 1 : 0;
-      q.Close();
-    }
-    benchmark::DoNotOptimize(days);
-  }
-  state.SetItemsProcessed(state.iterations() * 366);
-}
-BENCHMARK(BM_Yardstick_EinsatzMonths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEinsatzPlan_12Months)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 // ---- Calendar kind of every day of a year ----
 
-// range(1): 0 the table, 1 the copy.
+// range(1): 0 the table, 1 the copy. Yardstick, in the same iterations:
+// the calendar's entries of the year read raw in one statement.
 void BM_GetKalEntryByDate_Year(benchmark::State& state) {
   if (Prepared(EngineOf(state), state) == nullptr) return;
+  bench::RawReader raw(EngineOf(state), "kxroster");
+  const std::string sql = "SELECT Art, Von, Bis FROM tbl_bkal_entry WHERE KalID = " + std::to_string(kKalID) +
+                          " AND Von <= " + bench::SqlDateTime(EngineOf(state), kTo.GetDateTime() + 1) +
+                          " AND Bis >= " + bench::SqlDateTime(EngineOf(state), kFrom.GetDateTime()) +
+                          " ORDER BY Von, Bis";
   const bool copy = state.range(1) == 1;
   if (copy) OpenKalenderCache();
   tBetrKalEntry entry;
-  for (auto _ : state) {
+  const auto ours = [&] {
     int covered = 0;
     tObDate day = kFrom;
     for (int i = 0; i < 366; ++i, day.NextDay()) covered += GetKalEntryByDate(kKalID, day, entry) >= 0 ? 1 : 0;
     benchmark::DoNotOptimize(covered);
-  }
+  };
+  bench::SideBySide(state, ours, [&] { benchmark::DoNotOptimize(raw.Read(sql)); });
   if (copy) CloseKalenderCache();
   state.SetItemsProcessed(state.iterations() * 366);
 }
-BENCHMARK(BM_GetKalEntryByDate_Year)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-
-void BM_Yardstick_KalKindPerDay(benchmark::State& state) {
-  db::Database* d = Prepared(EngineOf(state), state);
-  if (d == nullptr) return;
-  db::Query q(*d);
-  q.SetSQL(
-      "SELECT Art FROM tbl_bkal_entry WHERE KalID = :k AND (:d BETWEEN Von AND Bis)"
-      " ORDER BY Art, Von, Bis LIMIT 1");
-  q.SetParam("k", kKalID);
-  for (auto _ : state) {
-    int covered = 0;
-    tObDate day = kFrom;
-    for (int i = 0; i < 366; ++i, day.NextDay()) {
-      q.SetParam("d", Value::DateTime(day.GetDateTime()));
-      q.Open();
-      covered += q.Eof() ? 0 : 1;
-      q.Close();
-    }
-    benchmark::DoNotOptimize(covered);
-  }
-  state.SetItemsProcessed(state.iterations() * 366);
-}
-BENCHMARK(BM_Yardstick_KalKindPerDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetKalEntryByDate_Year)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 }  // namespace
 

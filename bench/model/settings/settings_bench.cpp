@@ -1,7 +1,8 @@
-// LoadMitRights for 10 000 employees, on each engine, beside its yardstick:
-// the same employee list copied into "##mitright" row by row without any
-// rights check (the floor of a load that appends row by row), and beside
-// the list copied in one INSERT ... SELECT (the floor of any load).
+// LoadMitRights for 10 000 employees, on each engine, beside its yardstick in
+// the same iterations: the same employee list copied raw, row by row, into a
+// table shaped as "##mitright" without any rights check (the floor of a load
+// that appends row by row), and beside the list copied raw in one INSERT ...
+// SELECT (the floor of any load).
 //
 // The user sees the employees of 2 of 20 departments and of 1 of 10 groups,
 // so every employee goes through the department and the group test.
@@ -9,11 +10,17 @@
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "model/settings/benutzer.h"
 #include "common/data/database_defaults.h"
 #include "common/base/global_state.h"
@@ -84,59 +91,57 @@ void Done() {
   SetDefaultSysDatabase(nullptr);
 }
 
+// Ours: LoadMitRights. Yardstick, in the same iterations: the employee list
+// copied raw, row by row, into a table of the yardstick's own connection
+// shaped as "##mitright" (the same columns and indices), by one prepared
+// INSERT in one transaction, without checks (bench/support/raw_read.h).
+// Contrast: the same copy raw in one INSERT ... SELECT, the floor of any
+// load.
 void BM_LoadMitRights(benchmark::State& state, db::Engine engine) {
   auto company = MakeCompany(engine, state);
   if (!company) return;
-  for (auto _ : state) LoadMitRights();
+  bench::RawReader raw(engine, "kxsbench_data");
+  raw.Exec("CREATE TEMPORARY TABLE raw_mitright (UserID INTEGER, MitID INTEGER)");
+  raw.Exec("CREATE INDEX raw_idx_UserID ON raw_mitright (UserID)");
+  raw.Exec("CREATE INDEX raw_idx_MitID ON raw_mitright (MitID)");
+  const auto ours = [] { LoadMitRights(); };
+  const auto rowByRow = [&] {
+    raw.Exec("DELETE FROM raw_mitright");
+    std::vector<std::int64_t> ids;
+    ids.reserve(kEmployees);
+    if (engine == db::Engine::SQLite) {
+      sqlite3_stmt* s = nullptr;
+      sqlite3_prepare_v2(raw.SqliteHandle(), "SELECT RecNo FROM tbl_mit", -1, &s, nullptr);
+      while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+      sqlite3_finalize(s);
+    } else {
+      PGresult* r = PQexec(raw.PgHandle(), "SELECT RecNo FROM tbl_mit");
+      for (int row = 0; row < PQntuples(r); ++row) ids.push_back(std::atoll(PQgetvalue(r, row, 0)));
+      PQclear(r);
+    }
+    raw.Exec("BEGIN");
+    for (const std::int64_t id : ids) raw.Write("INSERT INTO raw_mitright (UserID, MitID) VALUES (1, $1)", {std::to_string(id)});
+    raw.Exec("COMMIT");
+  };
+  const bench::Contrast oneStatement{"one statement", [&] {
+                                       raw.Exec("DELETE FROM raw_mitright");
+                                       raw.Exec("INSERT INTO raw_mitright (UserID, MitID) SELECT 1, RecNo FROM tbl_mit");
+                                     }};
+  bench::SideBySide(state, ours, rowByRow, 1, {oneStatement});
   MitRightsLoaded = false;
   state.counters["visible"] = static_cast<double>(MitRightTable().RecordCount());
   Done();
 }
 
-// The yardstick: the employee list copied into the table without checks.
-void BM_CopyWithoutChecks(benchmark::State& state, db::Engine engine) {
-  auto company = MakeCompany(engine, state);
-  if (!company) return;
-  for (auto _ : state) {
-    db::MemTable& table = MitRightTable();
-    table.Open();
-    table.Empty();
-    db::Query q(*company->data);
-    q.Add("SELECT RecNo FROM tbl_mit");
-    q.Open();
-    for (; !q.Eof(); q.Next()) table.Append({Value(1), Value(q.AsInt("RecNo"))});
-  }
-  Done();
-}
-
-// The floor of any load: the list copied by the database in one statement.
-void BM_CopyInOneStatement(benchmark::State& state, db::Engine engine) {
-  auto company = MakeCompany(engine, state);
-  if (!company) return;
-  for (auto _ : state) {
-    db::MemTable& table = MitRightTable();
-    table.Open();
-    table.Empty();
-    company->data->ExecSQL("INSERT INTO ##mitright (UserID, MitID) SELECT 1, RecNo FROM tbl_mit");
-  }
-  Done();
-}
-
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_LoadMitRights, SQLite, kalvex::db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_CopyWithoutChecks, SQLite, kalvex::db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_CopyInOneStatement, SQLite, kalvex::db::Engine::SQLite)
+BENCHMARK_CAPTURE(BM_LoadMitRights, SQLite, kalvex::db::Engine::SQLite)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_LoadMitRights, PostgreSQL, kalvex::db::Engine::PostgreSQL)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_CopyWithoutChecks, PostgreSQL, kalvex::db::Engine::PostgreSQL)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_CopyInOneStatement, PostgreSQL, kalvex::db::Engine::PostgreSQL)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -5,7 +5,8 @@
 //   SelectProjSubtree of the root   - one INSERT ... SELECT numbering the
 //                                     same rows in the database;
 //   ReadProject + ExecProjUpdate of - the same reads and a one-column update
-//   every node in one transaction     per node, in one transaction;
+//   every node in one transaction     per node, raw, in one transaction, in
+//                                     the same iterations;
 //   SelectMitOfProjects of the root - its DISTINCT query alone, without
 //                                     filling either selection;
 //   ExpandProjSelection of all nodes- SelectProjSubtree of each top order,
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "common/base/global_state.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/proj_node_io.h"
@@ -160,11 +163,16 @@ void BM_SubtreeYardstick(benchmark::State& state, db::Engine engine) {
   }
 }
 
+// Ours: ReadProject and ExecProjUpdate of every node in one transaction.
+// Yardstick, in the same iterations: per node one raw read of its row and
+// one raw one-column update, prepared once, in one raw transaction
+// (bench/support/raw_read.h).
 void BM_ReadAndUpdateEveryNode(benchmark::State& state, db::Engine engine) {
   World* w = GetWorld(engine, state);
   if (!w) return;
   Use use(*w);
-  for (auto _ : state) {
+  bench::RawReader raw(engine, "kxtbench_data");
+  const auto ours = [&] {
     w->data->StartTransaction();
     std::unique_ptr<db::Query> upd;
     PrepareProjUpdate(upd);
@@ -176,27 +184,19 @@ void BM_ReadAndUpdateEveryNode(benchmark::State& state, db::Engine engine) {
     }
     FreeProjUpdate(upd);
     w->data->Commit();
-  }
-}
-
-void BM_ReadAndUpdateYardstick(benchmark::State& state, db::Engine engine) {
-  World* w = GetWorld(engine, state);
-  if (!w) return;
-  Use use(*w);
-  for (auto _ : state) {
-    w->data->StartTransaction();
-    db::Query upd(*w->data);
-    upd.SetSQL("UPDATE tbl_proj_level SET ChangedFlag = :f WHERE RecNo = :r");
+  };
+  const auto yardstick = [&] {
+    raw.Exec("BEGIN");
+    std::size_t n = 0;
     for (std::int32_t recNo : w->nodes) {
-      db::Query read(*w->data);
-      read.SetSQL("SELECT * FROM tbl_proj_level WHERE RecNo = :r");
-      read.SetParam("r", recNo);
-      read.Open();
-      upd.SetParam("f", true).SetParam("r", recNo);
-      upd.ExecSQL();
+      const std::string key = std::to_string(recNo);
+      n += raw.ReadKey("SELECT * FROM tbl_proj_level WHERE RecNo = $1", {key});
+      raw.Write("UPDATE tbl_proj_level SET ChangedFlag = $1 WHERE RecNo = $2", {"1", key});
     }
-    w->data->Commit();
-  }
+    raw.Exec("COMMIT");
+    benchmark::DoNotOptimize(n);
+  };
+  bench::SideBySide(state, ours, yardstick, 1);
 }
 
 void BM_SelectMitOfProjects(benchmark::State& state, db::Engine engine) {
@@ -264,8 +264,10 @@ void BM_ExpandYardstick(benchmark::State& state, db::Engine engine) {
 
 KALVEX_TREE_BENCH(BM_SelectProjSubtree);
 KALVEX_TREE_BENCH(BM_SubtreeYardstick);
-KALVEX_TREE_BENCH(BM_ReadAndUpdateEveryNode);
-KALVEX_TREE_BENCH(BM_ReadAndUpdateYardstick);
+BENCHMARK_CAPTURE(BM_ReadAndUpdateEveryNode, SQLite, kalvex::db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReadAndUpdateEveryNode, PostgreSQL, kalvex::db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 KALVEX_TREE_BENCH(BM_SelectMitOfProjects);
 KALVEX_TREE_BENCH(BM_MitOfProjectsYardstick);
 KALVEX_TREE_BENCH(BM_ExpandProjSelection);

@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -273,7 +275,10 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
 }
 
 // One read of all 100 000 rows on PostgreSQL: the layer takes them row by
-// row from libpq, the yardstick as one result.
+// row from libpq; the yardstick reads them by COPY (bench/support/raw_read.h),
+// and libpq's other two ways are timed beside it as contrasts, so that this
+// program shows which raw read is the fastest here: rows one by one in
+// single-row mode, and the whole result as one PGresult.
 
 db::Database* ScanDatabase(benchmark::State& state) {
   return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
@@ -285,37 +290,21 @@ db::Database* ScanDatabase(benchmark::State& state) {
 void BM_Scan_PostgreSQL(benchmark::State& state) {
   db::Database* d = ScanDatabase(state);
   if (d == nullptr) return;
-  auto c = std::make_shared<PGconn*>(RawPgConnect("kxscan"));
-  PQclear(PQprepare(*c, "scan", "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo", 0, nullptr));
-  const Side layer{[] { return true; },
-                   [=] {
-                     db::Query q(*d);
-                     q.SetSQL("SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo");
-                     q.Open();
-                     double sum = 0;
-                     for (; !q.Eof(); q.Next()) {
-                       sum += q.AsDouble("Wert") + q.AsDateTime("Datum") +
-                              static_cast<double>(q.AsString("Name").size());
-                     }
-                     benchmark::DoNotOptimize(sum);
-                   },
-                   [] {}};
-  const Side raw{[] { return true; },
-                 [=] {
-                   PGresult* r = PQexecPrepared(*c, "scan", 0, nullptr, nullptr, nullptr, 0);
-                   double sum = 0;
-                   for (int row = 0; row < PQntuples(r); ++row) {
-                     const std::string name(PQgetvalue(r, row, 1),
-                                            static_cast<std::size_t>(PQgetlength(r, row, 1)));
-                     sum += std::strtod(PQgetvalue(r, row, 2), nullptr) +
-                            ParseIsoDateTime(PQgetvalue(r, row, 3)).value_or(0) + static_cast<double>(name.size());
-                   }
-                   PQclear(r);
-                   benchmark::DoNotOptimize(sum);
-                 },
-                 [] {}};
-  SideBySide(state, layer, raw);
-  PQfinish(*c);
+  const std::string sql = "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo";
+  bench::RawReader raw(db::Engine::PostgreSQL, "kxscan");
+  const auto layer = [&] {
+    db::Query q(*d);
+    q.SetSQL(sql);
+    q.Open();
+    double sum = 0;
+    for (; !q.Eof(); q.Next()) {
+      sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
+    }
+    benchmark::DoNotOptimize(sum);
+  };
+  bench::SideBySide(state, layer, [&] { benchmark::DoNotOptimize(raw.Read(sql)); }, 1,
+                    {{"single-row mode", [&] { benchmark::DoNotOptimize(raw.ReadSingleRow(sql)); }},
+                     {"whole result", [&] { benchmark::DoNotOptimize(raw.ReadWhole(sql)); }}});
 }
 
 BENCHMARK_CAPTURE(BM_KeyReads_SQLite, one_query, false)

@@ -1,7 +1,9 @@
 // What the German order of names costs: 10 000 surnames read ordered by
-// GermanSortKey against the same read ordered by the engine's own order
-// (bytes on SQLite, the cluster's default collation on PostgreSQL), and
-// the same names sorted in memory with LessGerman against the byte order.
+// GermanSortKey through our layer against the same rows read raw in the
+// engine's own order (bytes on SQLite, the cluster's default collation on
+// PostgreSQL), and the same names sorted in memory with LessGerman against
+// the byte order; each pair in the same iterations, the median of their
+// own ratios reported (bench/support/side_by_side.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/german_order.h"
@@ -45,50 +49,57 @@ db::Database* Names(db::Engine engine, benchmark::State& state) {
   });
 }
 
-void Read(benchmark::State& state, bool german) {
+// Ours: the names read through our layer ordered by the German order.
+// Yardstick, in the same iterations: the same rows read raw (sqlite3_step or
+// COPY, bench/support/raw_read.h) in the engine's own order. For contrast,
+// the German order read raw, which tells the order's own cost from the
+// layer's.
+void BM_ReadInGermanOrder(benchmark::State& state) {
   const auto engine = static_cast<db::Engine>(state.range(0));
   db::Database* d = Names(engine, state);
   if (d == nullptr) return;
+  RawReader raw(engine, "kx_bench_german_order");
   const db::Dialect dialect = d->GetDialect();
-  const std::string key = german ? dialect.GermanSortKey("Nachname") : dialect.SortKey("Nachname");
+  const std::string german = "SELECT RecNo, Nachname FROM names ORDER BY " + dialect.GermanSortKey("Nachname") + ", RecNo";
+  const std::string own = "SELECT RecNo, Nachname FROM names ORDER BY " + dialect.SortKey("Nachname") + ", RecNo";
   db::Query q(*d);
-  q.SetSQL("SELECT RecNo, Nachname FROM names ORDER BY " + key + ", RecNo");
-  for (auto _ : state) {
+  q.SetSQL(german);
+  const auto ours = [&] {
     q.Open();
-    benchmark::DoNotOptimize(q.RecordCount());
+    std::size_t n = 0;
+    for (; !q.Eof(); q.Next()) n += q.AsString("Nachname").size();
+    benchmark::DoNotOptimize(n);
     q.Close();
-  }
+  };
+  SideBySide(state, ours, [&] { benchmark::DoNotOptimize(raw.Read(own)); }, 2,
+             {{"German order raw", [&] { benchmark::DoNotOptimize(raw.Read(german)); }}});
   state.SetLabel(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL");
 }
 
-void BM_ReadInGermanOrder(benchmark::State& state) { Read(state, true); }
-void BM_Yardstick_ReadInEngineOrder(benchmark::State& state) { Read(state, false); }
-
 void Engines(benchmark::internal::Benchmark* b) {
   b->Arg(static_cast<int>(db::Engine::SQLite))->Arg(static_cast<int>(db::Engine::PostgreSQL));
-  b->Unit(benchmark::kMillisecond);
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 }
 BENCHMARK(BM_ReadInGermanOrder)->Apply(Engines);
-BENCHMARK(BM_Yardstick_ReadInEngineOrder)->Apply(Engines);
 
+// Ours: the names sorted in memory by the German order. Yardstick, in the
+// same iterations: the same names sorted by bytes.
 void BM_SortInGermanOrder(benchmark::State& state) {
   const std::vector<std::string> names = Surnames();
-  for (auto _ : state) {
-    std::vector<std::string> copy = names;
-    std::sort(copy.begin(), copy.end(), LessGerman);
-    benchmark::DoNotOptimize(copy.data());
-  }
+  const auto sorted = [&](bool german) {
+    return [&names, german] {
+      std::vector<std::string> copy = names;
+      if (german) {
+        std::sort(copy.begin(), copy.end(), LessGerman);
+      } else {
+        std::sort(copy.begin(), copy.end());
+      }
+      benchmark::DoNotOptimize(copy.data());
+    };
+  };
+  SideBySide(state, sorted(true), sorted(false));
 }
-void BM_Yardstick_SortInByteOrder(benchmark::State& state) {
-  const std::vector<std::string> names = Surnames();
-  for (auto _ : state) {
-    std::vector<std::string> copy = names;
-    std::sort(copy.begin(), copy.end());
-    benchmark::DoNotOptimize(copy.data());
-  }
-}
-BENCHMARK(BM_SortInGermanOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Yardstick_SortInByteOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortInGermanOrder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 }  // namespace
 }  // namespace kalvex::bench

@@ -4,9 +4,12 @@
 //
 //   Reports/<engine>  FillTempErgebnis and OpenZeitShortList for all 100,
 //                     then the journal's and the time list's builders walk
-//                     the rows into their page models.
-//   RawRead/<engine>  the yardstick: the same stored rows read as they are,
-//                     one query per table.
+//                     the rows into their page models; beside it in the
+//                     same iterations its yardstick, the same stored rows
+//                     read raw as they are, one query per table (sqlite3_step
+//                     or COPY, bench/support/raw_read.h), after two untimed
+//                     warm-ups; "ratio" is the median of the iterations'
+//                     own ratios.
 //   Pdf/<engine>      the journal's PDF painted from the model (reported
 //                     beside, not part of the ratio).
 #include <benchmark/benchmark.h>
@@ -15,12 +18,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/selfdesk/reports/journal_report.h"
 #include "apps/selfdesk/reports/report_queries.h"
 #include "apps/selfdesk/reports/temp_ergebnis.h"
 #include "apps/selfdesk/reports/zeit_short_report.h"
 #include "bench/support/bench_db.h"
+#include "bench/support/raw_read.h"
+#include "bench/support/side_by_side.h"
 #include "model/tree/selection.h"
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
@@ -116,12 +122,27 @@ struct Request {
   db::ThreadMainDatabaseScope scope;
 };
 
+// The stored rows the reports are made of, as they are, one query per table.
+std::vector<std::string> StoredRowQueries(db::Engine engine) {
+  const std::string between = " BETWEEN " + bench::SqlDate(engine, Month().From.GetDateTime()) + " AND " +
+                              bench::SqlDate(engine, Month().To.GetDateTime());
+  return {"SELECT * FROM tbl_mit", "SELECT * FROM tbl_erg_tage WHERE Datum" + between,
+          "SELECT * FROM tbl_erg_tage_zeiten", "SELECT * FROM tbl_erg_tage_zkto", "SELECT * FROM tbl_erg_tage_werte",
+          "SELECT * FROM tbl_zeit_pze WHERE Datum" + between};
+}
+
+// Ours: the fill, the list and both walks. Yardstick, in the same
+// iterations: the stored rows read raw by sqlite3_step or COPY
+// (bench/support/raw_read.h). The same reads through our own layer are a
+// contrast, not the yardstick.
 void BM_Reports(benchmark::State& state, db::Engine engine) {
   db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
   if (db == nullptr) return;
   Request request(*db);
+  bench::RawReader raw(engine, Name(engine));
+  const std::vector<std::string> queries = StoredRowQueries(engine);
   std::size_t bands = 0;
-  for (auto _ : state) {
+  const auto reports = [&] {
     const db::ReadScope reading(*db);  // as the report workers read
     TempErgebnisTables tables(*db);
     if (!FillTempErgebnis(Month(), false, false, tables)) state.SkipWithError("fill failed");
@@ -129,7 +150,23 @@ void BM_Reports(benchmark::State& state, db::Engine engine) {
     db::Query zeit(*db);
     OpenZeitShortList(Month(), zeit);
     bands += RepBewListeZeitShort(zeit, {}).body.size();
-  }
+  };
+  const auto rawRead = [&] {
+    std::size_t touched = 0;
+    for (const std::string& sql : queries) touched += raw.Read(sql);
+    benchmark::DoNotOptimize(touched);
+  };
+  const bench::Contrast layerRead{"layer read", [&] {
+                                    std::size_t rows = 0;
+                                    for (const std::string& sql : queries) {
+                                      db::Query q(*db);
+                                      q.SetSQL(sql);
+                                      q.Open();
+                                      for (; !q.Eof(); q.Next()) ++rows;
+                                    }
+                                    benchmark::DoNotOptimize(rows);
+                                  }};
+  bench::SideBySide(state, reports, rawRead, 2, {layerRead});
   state.counters["bands"] = static_cast<double>(bands);
 }
 
@@ -153,29 +190,6 @@ void BM_WalkOnly(benchmark::State& state, db::Engine engine) {
   for (auto _ : state) benchmark::DoNotOptimize(RepJourA4(tables, {}).body.size());
 }
 
-void BM_RawRead(benchmark::State& state, db::Engine engine) {
-  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
-  if (db == nullptr) return;
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    rows = 0;
-    for (const char* sql :
-         {"SELECT * FROM tbl_mit", "SELECT * FROM tbl_erg_tage WHERE Datum BETWEEN :f AND :t",
-          "SELECT * FROM tbl_erg_tage_zeiten", "SELECT * FROM tbl_erg_tage_zkto", "SELECT * FROM tbl_erg_tage_werte",
-          "SELECT * FROM tbl_zeit_pze WHERE Datum BETWEEN :f AND :t"}) {
-      db::Query q(*db);
-      q.SetSQL(sql);
-      if (q.SQL().find(":f") != std::string::npos) {
-        q.SetParam("f", Value::Date(Month().From.GetDateTime()));
-        q.SetParam("t", Value::Date(Month().To.GetDateTime()));
-      }
-      q.Open();
-      rows += q.RecordCount();
-    }
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-}
-
 void BM_Pdf(benchmark::State& state, db::Engine engine) {
   db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
   if (db == nullptr) return;
@@ -188,13 +202,13 @@ void BM_Pdf(benchmark::State& state, db::Engine engine) {
   state.counters["pages"] = pages;
 }
 
-BENCHMARK_CAPTURE(BM_Reports, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawRead, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reports, SQLite, db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK_CAPTURE(BM_Pdf, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_FillOnly, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WalkOnly, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Reports, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawRead, PostgreSQL, db::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reports, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace
 }  // namespace kalvex

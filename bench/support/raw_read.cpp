@@ -1,0 +1,235 @@
+#include "bench/support/raw_read.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "bench/support/bench_db.h"
+#include "platform/db/sqlite_functions.h"
+
+namespace kalvex::bench {
+
+RawReader::RawReader(db::Engine engine, const std::string& name) : engine_(engine) {
+  db::ConnectionParams p = BenchParams(engine);
+  p.database = name;
+  if (engine == db::Engine::SQLite) {
+    const std::string path = db::SqliteFilePath(p);
+    if (sqlite3_open_v2(path.c_str(), &sqlite_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("sqlite3_open_v2 " + path + " failed");
+    }
+    // The German order and the other functions a statement may call.
+    if (db::SetUpSqliteConnection(sqlite_, nullptr) != SQLITE_OK) throw std::runtime_error("SQL functions failed");
+    return;
+  }
+  const std::string port = std::to_string(p.port);
+  // The layer's session settings (pg_connection.cpp): ISO dates, UTF8, JIT off.
+  const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", "client_encoding", "options", nullptr};
+  const char* values[] = {p.host.c_str(), port.c_str(), name.c_str(), p.user.c_str(), p.passFile.c_str(),
+                          p.sslMode.c_str(), "UTF8", "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off",
+                          nullptr};
+  pg_ = PQconnectdbParams(keys, values, 0);
+  if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(pg_));
+}
+
+RawReader::~RawReader() {
+  for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+  if (sqlite_ != nullptr) sqlite3_close(sqlite_);
+  if (pg_ != nullptr) PQfinish(pg_);
+}
+
+std::size_t RawReader::Read(const std::string& sql) {
+  return engine_ == db::Engine::SQLite ? ReadSqlite(sql) : ReadCopy(sql);
+}
+
+std::size_t RawReader::ReadSqlite(const std::string& sql) {
+  sqlite3_stmt*& s = statements_[sql];
+  if (s == nullptr && sqlite3_prepare_v2(sqlite_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error("prepare failed: " + std::string(sqlite3_errmsg(sqlite_)) + ": " + sql);
+  }
+  std::size_t touched = 0;
+  const int columns = sqlite3_column_count(s);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) {
+      switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: touched += static_cast<std::size_t>(sqlite3_column_int64(s, c)) & 1u; break;
+        case SQLITE_FLOAT: touched += sqlite3_column_double(s, c) > 0 ? 1 : 0; break;
+        case SQLITE_NULL: break;
+        default:
+          touched += static_cast<std::size_t>(sqlite3_column_bytes(s, c)) + (sqlite3_column_text(s, c) != nullptr);
+          break;
+      }
+    }
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) throw std::runtime_error("step failed: " + std::string(sqlite3_errmsg(sqlite_)));
+  return touched;
+}
+
+namespace {
+
+// Every field of one COPY text row found (up to its tab or the line's end)
+// and its length taken, as a reader of the row must.
+std::size_t TouchCopyRow(const char* row, int length) {
+  std::size_t touched = 0;
+  const char* end = row + length;
+  for (const char* field = row; field < end;) {
+    const void* tab = std::memchr(field, '\t', static_cast<std::size_t>(end - field));
+    const char* next = tab != nullptr ? static_cast<const char*>(tab) : end;
+    touched += static_cast<std::size_t>(next - field) + 1;
+    field = next + 1;
+  }
+  return touched;
+}
+
+void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql) {
+  const bool ok = PQresultStatus(r) == want;
+  PQclear(r);
+  if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
+}
+
+}  // namespace
+
+std::size_t RawReader::ReadCopy(const std::string& sql) {
+  const std::string copy = "COPY (" + sql + ") TO STDOUT";
+  Check(PQexec(pg_, copy.c_str()), PGRES_COPY_OUT, pg_, copy);
+  std::size_t touched = 0;
+  char* row = nullptr;
+  int length;
+  while ((length = PQgetCopyData(pg_, &row, 0)) > 0) {
+    touched += TouchCopyRow(row, length);
+    PQfreemem(row);
+  }
+  if (length == -2) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
+  Check(PQgetResult(pg_), PGRES_COMMAND_OK, pg_, copy);
+  while (PGresult* rest = PQgetResult(pg_)) PQclear(rest);
+  return touched;
+}
+
+std::size_t RawReader::ReadSingleRow(const std::string& sql) {
+  if (PQsendQuery(pg_, sql.c_str()) != 1 || PQsetSingleRowMode(pg_) != 1) {
+    throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
+  }
+  std::size_t touched = 0;
+  bool failed = false;
+  while (PGresult* r = PQgetResult(pg_)) {
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_SINGLE_TUPLE) {
+      for (int col = 0, n = PQnfields(r); col < n; ++col) {
+        if (!PQgetisnull(r, 0, col)) touched += static_cast<std::size_t>(PQgetlength(r, 0, col)) + 1 + (*PQgetvalue(r, 0, col) & 1);
+      }
+    } else if (status != PGRES_TUPLES_OK) {
+      failed = true;
+    }
+    PQclear(r);
+  }
+  if (failed) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)) + sql);
+  return touched;
+}
+
+std::size_t RawReader::ReadWhole(const std::string& sql) {
+  PGresult* r = PQexec(pg_, sql.c_str());
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    PQclear(r);
+    throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)) + sql);
+  }
+  std::size_t touched = 0;
+  for (int row = 0, rows = PQntuples(r), n = PQnfields(r); row < rows; ++row) {
+    for (int col = 0; col < n; ++col) {
+      if (!PQgetisnull(r, row, col)) touched += static_cast<std::size_t>(PQgetlength(r, row, col)) + 1 + (*PQgetvalue(r, row, col) & 1);
+    }
+  }
+  PQclear(r);
+  return touched;
+}
+
+std::size_t RawReader::ReadKey(const std::string& sql, std::initializer_list<std::string> params) {
+  std::size_t touched = 0;
+  if (engine_ == db::Engine::SQLite) {
+    sqlite3_stmt*& s = statements_[sql];
+    if (s == nullptr && sqlite3_prepare_v2(sqlite_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("prepare failed: " + std::string(sqlite3_errmsg(sqlite_)) + ": " + sql);
+    }
+    int index = 0;
+    for (const std::string& p : params) {
+      // A number goes in as one, so SQLite compares without converting.
+      const bool number = !p.empty() && p.size() < 19 && p.find_first_not_of("0123456789") == std::string::npos;
+      if (number) {
+        sqlite3_bind_int64(s, ++index, std::stoll(p));
+      } else {
+        sqlite3_bind_text(s, ++index, p.data(), static_cast<int>(p.size()), SQLITE_STATIC);
+      }
+    }
+    const int columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        touched += static_cast<std::size_t>(sqlite3_column_type(s, c) == SQLITE_TEXT ? sqlite3_column_bytes(s, c)
+                                                                                      : sqlite3_column_int(s, c) & 1);
+      }
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) throw std::runtime_error("step failed: " + std::string(sqlite3_errmsg(sqlite_)) + ": " + sql);
+    return touched;
+  }
+  std::string& name = pgStatements_[sql];
+  if (name.empty()) {
+    name = "k" + std::to_string(pgStatements_.size());
+    Check(PQprepare(pg_, name.c_str(), sql.c_str(), 0, nullptr), PGRES_COMMAND_OK, pg_, sql);
+  }
+  const char* values[8];
+  int n = 0;
+  for (const std::string& p : params) values[n++] = p.c_str();
+  PGresult* r = PQexecPrepared(pg_, name.c_str(), n, values, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
+    Check(r, PGRES_TUPLES_OK, pg_, sql);
+  }
+  for (int row = 0, rows = PQntuples(r), fields = PQnfields(r); row < rows; ++row) {
+    for (int col = 0; col < fields; ++col) {
+      if (!PQgetisnull(r, row, col)) {
+        touched += static_cast<std::size_t>(PQgetlength(r, row, col)) + 1 + (*PQgetvalue(r, row, col) & 1);
+      }
+    }
+  }
+  PQclear(r);
+  return touched;
+}
+
+void RawReader::Exec(const std::string& sql) {
+  if (engine_ == db::Engine::SQLite) {
+    char* error = nullptr;
+    if (sqlite3_exec(sqlite_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error != nullptr ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error("sqlite3_exec: " + message + ": " + sql);
+    }
+    return;
+  }
+  Check(PQexec(pg_, sql.c_str()), PGRES_COMMAND_OK, pg_, sql);
+}
+
+std::string SqlDate(db::Engine engine, TDateTime date) {
+  if (engine == db::Engine::PostgreSQL) return "DATE '" + FormatIsoDate(date) + "'";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", static_cast<double>(date));
+  return text;
+}
+
+std::string SqlDateTime(db::Engine engine, TDateTime when) {
+  if (engine == db::Engine::PostgreSQL) return "TIMESTAMP '" + FormatIsoDateTime(when) + "'";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", static_cast<double>(when));
+  return text;
+}
+
+std::string DateTimeParam(db::Engine engine, TDateTime when) {
+  if (engine == db::Engine::PostgreSQL) return FormatIsoDateTime(when);
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", static_cast<double>(when));
+  return text;
+}
+
+}  // namespace kalvex::bench

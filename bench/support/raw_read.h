@@ -1,0 +1,88 @@
+// The yardstick of every benchmark that reads: the same rows fetched the
+// fastest plain way each engine's own client library offers, on a
+// connection of the yardstick's own, every value touched once.
+//
+//   SQLite      sqlite3_prepare_v2 once per text (kept, as the layer keeps
+//               its statements), then sqlite3_step over the rows, each
+//               column read by its stored type.
+//   PostgreSQL  COPY (<query>) TO STDOUT, each row's text walked field by
+//               field: on this machine faster than libpq's single-row mode
+//               and far faster and smaller than one whole PGresult for the
+//               large reads (db_bench's Scan shows all three side by side).
+//               The session has the layer's settings: ISO dates, UTF8 and
+//               JIT off.
+//
+// Nothing of our database layer is used here, only its SQL functions on
+// SQLite (a statement that orders by the German order calls them, as the
+// layer's own connection does). COPY takes no parameters, so the texts carry
+// their values as literals (SqlDate below).
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/db/connection_params.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct pg_conn;
+
+namespace kalvex::bench {
+
+class RawReader {
+ public:
+  // Opens its own connection to the benchmarks' database `name` on the
+  // engine (see bench_db.h); throws std::runtime_error when it cannot.
+  RawReader(db::Engine engine, const std::string& name);
+  ~RawReader();
+  RawReader(const RawReader&) = delete;
+  RawReader& operator=(const RawReader&) = delete;
+
+  db::Engine GetEngine() const { return engine_; }
+
+  // Every row of the query, every value touched; answers the values' bytes
+  // (so the compiler keeps the work). Throws std::runtime_error on an error.
+  std::size_t Read(const std::string& sql);
+
+  // A short read by key, run again and again with other values: prepared
+  // once per text and kept (sqlite3_prepare_v2 and sqlite3_bind_text;
+  // PQprepare and PQexecPrepared, whose one-row result is taken whole).
+  // Parameters are written $1, $2, ... in order and passed as text.
+  std::size_t ReadKey(const std::string& sql, std::initializer_list<std::string> params);
+  // The same for a write (INSERT, UPDATE, DELETE) run again and again.
+  void Write(const std::string& sql, std::initializer_list<std::string> params) { ReadKey(sql, params); }
+
+  // PostgreSQL's other two ways, for the comparison that chose COPY: rows
+  // one by one in single-row mode, and the whole result as one PGresult.
+  std::size_t ReadSingleRow(const std::string& sql);
+  std::size_t ReadWhole(const std::string& sql);
+
+  // A statement that answers no rows (a session setting, a write).
+  void Exec(const std::string& sql);
+
+  sqlite3* SqliteHandle() const { return sqlite_; }
+  pg_conn* PgHandle() const { return pg_; }
+
+ private:
+  std::size_t ReadSqlite(const std::string& sql);
+  std::size_t ReadCopy(const std::string& sql);
+
+  db::Engine engine_;
+  sqlite3* sqlite_ = nullptr;
+  pg_conn* pg_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> statements_;
+  std::map<std::string, std::string> pgStatements_;  // text, prepared name
+};
+
+// A date as an SQL literal of the engine, as the layer stores it: the serial
+// day number on SQLite, an ISO date on PostgreSQL.
+std::string SqlDate(db::Engine engine, TDateTime date);
+// The same for a point in time (TIMESTAMP).
+std::string SqlDateTime(db::Engine engine, TDateTime when);
+// A date or point in time as a text parameter of ReadKey or Write.
+std::string DateTimeParam(db::Engine engine, TDateTime when);
+
+}  // namespace kalvex::bench

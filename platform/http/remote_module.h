@@ -78,6 +78,8 @@ class RemoteModule {
     const auto it = functions_.find(name);
     return it == functions_.end() ? nullptr : &it->second;
   }
+  // Every function by name, for the documentation check.
+  const std::map<std::string, RemoteFunction>& Functions() const { return functions_; }
 
  private:
   std::string path_;

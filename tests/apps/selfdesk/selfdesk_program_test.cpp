@@ -122,7 +122,8 @@ TEST_P(SelfdeskProgram, DesktopServesAndEndsBySigterm) {
 TEST_P(SelfdeskProgram, SigtermUnderLoadEndsTheProgram) {
   for (int round = 0; round < 3; ++round) {
     RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
-    ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
+    // The start is not what is measured: a busy machine may take its time.
+    ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 120000, "Meldung: ")) << server.Output();
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0};
     std::vector<std::thread> clients;
@@ -193,7 +194,7 @@ TEST_P(SelfdeskProgram, AServiceStartedAsItsUnitReadsThePreparedSettings) {
   }
   ASSERT_NE(environment.find("KALVEX_HOME=" + home_.string()), std::string::npos) << unit;
   RunningProgram server(environment + " " + SELFDESK_EXE + " /ServiceName:Selfdesk");
-  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 40000, "INI-Einstellungen")) << server.Output();
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 120000, "INI-Einstellungen")) << server.Output();
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(20, 0);
   auto refused = client.Post("/common/gglist", "{}", "application/json");

@@ -28,6 +28,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
+#include "platform/db/held_reads.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/paired_read.h"
 #include "platform/db/password_prompt.h"
@@ -256,6 +257,7 @@ class PgConnection final : public Connection, public PairedReads {
 
   void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool guarded) override {
+    if constexpr (kDebugChecks) held_reads::CheckWrite(sql);
     DrainAlong();
     const StatementClockScope clock;
     SetStatementTimeout(timeoutMs);
@@ -288,6 +290,10 @@ class PgConnection final : public Connection, public PairedReads {
   // reads are) and ends the pipeline (DrainAlong).
   void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
                     std::vector<ReadSentAlong>& along, int timeoutMs) override {
+    if constexpr (kDebugChecks) {
+      held_reads::CheckWrite(first);
+      for (const ReadSentAlong& read : along) held_reads::CheckWrite(*read.sql);
+    }
     DrainAlong();
     for (ReadSentAlong& read : along) read.ran = false;
     const RowSink* sink = bounded_read::Sink();
@@ -690,7 +696,7 @@ class PgConnection final : public Connection, public PairedReads {
               Describe(raw, kept->names, kept->types);
               kept->namesTag = NewNamesTag(kept->names);
             }
-            if (!TakeSpareNames(out, kept->namesTag, kept->names.size())) {
+            if (!TakeSpareNames(out, kept->namesTag, kept->names)) {
               out.names = kept->names;
               out.namesTag = kept->namesTag;
             }

@@ -21,6 +21,7 @@
 #include "platform/db/bounded_read_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/held_reads.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/statement_clock.h"
@@ -139,6 +140,7 @@ class SqliteConnection final : public Connection {
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
+    if constexpr (kDebugChecks) held_reads::CheckWrite(sql);
     // A failing SQLite statement undoes only itself; the transaction stays.
     const Lent lent(*this, sql);
     Statement& statement = *lent.statement;
@@ -167,7 +169,7 @@ class SqliteConnection final : public Connection {
     const std::vector<ValueKind>& kinds = columns > 0 ? statement.Describe() : statement.Kinds();
     if (columns > 0) {
       out.hasRows = true;
-      if (!TakeSpareNames(out, statement.NamesTag(), statement.Names().size())) {
+      if (!TakeSpareNames(out, statement.NamesTag(), statement.Names())) {
         out.names = statement.Names();
         out.namesTag = statement.NamesTag();
       }

@@ -1,0 +1,28 @@
+// The statements whose rows a reader on this thread holds to answer later
+// asks from memory (the evaluation run's prefetch): a write on this thread
+// to a table one of them reads would leave those rows stale, and the
+// answers silently wrong.
+//
+// Rule: while such rows are held, this thread writes (INSERT, UPDATE,
+// DELETE) no table the held statements name. Debug builds check it at
+// every statement the connection runs and refuse such a write, naming the
+// table; in Release builds Note and CheckWrite do nothing.
+#pragma once
+
+#include <string_view>
+
+namespace kalvex::db::held_reads {
+
+// Notes a statement (its text as a query holds it) whose rows this thread
+// holds from now on.
+void Note(std::string_view sql);
+// This thread holds no rows from now on.
+void Clear();
+// Throws RuleBroken, naming the table, when `sql` (an engine's statement
+// text) writes a table that a noted statement names.
+void CheckWrite(std::string_view sql);
+// The table an INSERT, UPDATE or DELETE writes, lower case and without a
+// schema; empty for any other statement.
+std::string_view WrittenTable(std::string_view sql, std::string& buffer);
+
+}  // namespace kalvex::db::held_reads

@@ -12,9 +12,14 @@ namespace kalvex::db::held_reads {
 
 namespace {
 
+struct HeldText {
+  const Connection* connection;
+  std::string lowered;  // translated (memory tables by SQL name), lower case
+};
+
 struct Held {
-  std::unordered_set<std::string> texts;  // as noted
-  std::vector<std::string> lowered;       // each translated (memory tables by SQL name), lower case
+  std::unordered_set<std::string> noted;  // the connection's address and the text as noted
+  std::vector<HeldText> texts;
 };
 
 thread_local Held held;
@@ -66,33 +71,35 @@ std::string_view WrittenTable(std::string_view sql, std::string& buffer) {
   return buffer;
 }
 
-void Note(std::string_view sql) {
+void Note(const Connection& connection, std::string_view sql) {
   if constexpr (kDebugChecks) {
-    if (!held.texts.emplace(sql).second) return;
+    std::string key(reinterpret_cast<const char*>(&connection), sizeof(const Connection*));
+    key += sql;
+    if (!held.noted.insert(std::move(key)).second) return;
     std::string lowered;
     for (const std::string& statement : SplitScript(sql)) {
       lowered += AsciiLower(TranslateStatement(statement, Engine::SQLite).sql);
       lowered += '\n';
     }
-    held.lowered.push_back(std::move(lowered));
+    held.texts.push_back({&connection, std::move(lowered)});
   }
 }
 
 void Clear() {
   if constexpr (kDebugChecks) {
+    held.noted.clear();
     held.texts.clear();
-    held.lowered.clear();
   }
 }
 
-void CheckWrite(std::string_view sql) {
+void CheckWrite(const Connection& connection, std::string_view sql) {
   if constexpr (kDebugChecks) {
-    if (held.lowered.empty()) return;
+    if (held.texts.empty()) return;
     std::string buffer;
     const std::string_view table = WrittenTable(sql, buffer);
     if (table.empty()) return;
-    for (const std::string& text : held.lowered) {
-      if (!Names(text, table)) continue;
+    for (const HeldText& text : held.texts) {
+      if (text.connection != &connection || !Names(text.lowered, table)) continue;
       throw RuleBroken("held reads: a write to table " + std::string(table) +
                        ", whose rows a reader on this thread holds: " + std::string(sql));
     }

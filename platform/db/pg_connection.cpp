@@ -257,7 +257,7 @@ class PgConnection final : public Connection, public PairedReads {
 
   void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool guarded) override {
-    if constexpr (kDebugChecks) held_reads::CheckWrite(sql);
+    if constexpr (kDebugChecks) held_reads::CheckWrite(*this, sql);
     DrainAlong();
     const StatementClockScope clock;
     SetStatementTimeout(timeoutMs);
@@ -291,8 +291,8 @@ class PgConnection final : public Connection, public PairedReads {
   void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
                     std::vector<ReadSentAlong>& along, int timeoutMs) override {
     if constexpr (kDebugChecks) {
-      held_reads::CheckWrite(first);
-      for (const ReadSentAlong& read : along) held_reads::CheckWrite(*read.sql);
+      held_reads::CheckWrite(*this, first);
+      for (const ReadSentAlong& read : along) held_reads::CheckWrite(*this, *read.sql);
     }
     DrainAlong();
     for (ReadSentAlong& read : along) read.ran = false;

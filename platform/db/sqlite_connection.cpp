@@ -140,7 +140,7 @@ class SqliteConnection final : public Connection {
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
-    if constexpr (kDebugChecks) held_reads::CheckWrite(sql);
+    if constexpr (kDebugChecks) held_reads::CheckWrite(*this, sql);
     // A failing SQLite statement undoes only itself; the transaction stays.
     const Lent lent(*this, sql);
     Statement& statement = *lent.statement;

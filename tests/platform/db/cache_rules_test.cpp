@@ -157,8 +157,8 @@ TEST_P(CacheRules, KeptNamesThatAreNotTheStatementsAreRefused) {
 TEST_P(CacheRules, AWriteToATableWhoseRowsAreHeldIsRefused) {
   Data().ExecSQL("CREATE TABLE andere (RecNo INTEGER PRIMARY KEY)");
   Data().ExecSQL("SELECT * INTO ##gehalten FROM regel");
-  held_reads::Note("SELECT Name FROM regel WHERE RecNo = :r");
-  held_reads::Note("SELECT RecNo FROM ##gehalten ORDER BY RecNo");
+  held_reads::Note(Data().Conn(), "SELECT Name FROM regel WHERE RecNo = :r");
+  held_reads::Note(Data().Conn(), "SELECT RecNo FROM ##gehalten ORDER BY RecNo");
   struct Case {
     const char* sql;
     const char* refusedTable;  // null: runs
@@ -183,6 +183,9 @@ TEST_P(CacheRules, AWriteToATableWhoseRowsAreHeldIsRefused) {
       EXPECT_NE(std::string(e.what()).find(std::string("table ") + c.refusedTable), std::string::npos) << e.what();
     }
   }
+  // Another connection writes as another program would.
+  auto other = NewSession();
+  EXPECT_NO_THROW(other->OpenDatabase(Alias("kalvex_data")).ExecSQL("UPDATE regel SET Zahl = 12 WHERE RecNo = 1"));
   held_reads::Clear();
   EXPECT_NO_THROW(Data().ExecSQL("UPDATE regel SET Zahl = 11 WHERE RecNo = 1"));
 }

@@ -450,7 +450,7 @@ class SqliteConnection final : public Connection {
     sqlite3_value* column = sqlite3_column_value(stmt, c);
     const int type = sqlite3_value_type(column);
     if (type == SQLITE_NULL) {
-      into = Value();
+      into.SetNull();
       return;
     }
     switch (declared) {
@@ -458,24 +458,21 @@ class SqliteConnection final : public Connection {
       case ValueKind::Time:
       case ValueKind::DateTime:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-          const double d = sqlite3_value_double(column);
-          into = declared == ValueKind::Date ? Value::Date(d)
-                 : declared == ValueKind::Time ? Value::Time(d)
-                                               : Value::DateTime(d);
+          into.SetNumber(sqlite3_value_double(column), declared);
           return;
         }
         break;
       case ValueKind::Boolean:
         if (type == SQLITE_INTEGER) {
-          into = Value(sqlite3_value_int64(column) != 0);
+          into.SetBool(sqlite3_value_int64(column) != 0);
           return;
         }
         break;
       default: break;
     }
     switch (type) {
-      case SQLITE_INTEGER: into = Value(static_cast<std::int64_t>(sqlite3_value_int64(column))); break;
-      case SQLITE_FLOAT: into = Value(sqlite3_value_double(column)); break;
+      case SQLITE_INTEGER: into.SetInteger(static_cast<std::int64_t>(sqlite3_value_int64(column))); break;
+      case SQLITE_FLOAT: into.SetNumber(sqlite3_value_double(column)); break;
       default: {
         // Text, and a blob read as its bytes; the bytes are asked after
         // the text, which may have converted the value.

@@ -96,6 +96,27 @@ class Value {
     kind_ = ValueKind::Text;
   }
 
+  // Make this a value of that kind in place, as AssignText does for a
+  // text: no Value is made to be moved from (GCC 12 took the moved-from
+  // temporary's text for one that may be read uninitialized).
+  void SetNull() {
+    data_.emplace<std::monostate>();
+    kind_ = ValueKind::Null;
+  }
+  void SetInteger(std::int64_t v) {
+    data_.emplace<std::int64_t>(v);
+    kind_ = ValueKind::Integer;
+  }
+  void SetBool(bool v) {
+    data_.emplace<bool>(v);
+    kind_ = ValueKind::Boolean;
+  }
+  // A number of kind Double, Date, Time or DateTime.
+  void SetNumber(double v, ValueKind kind = ValueKind::Double) {
+    data_.emplace<double>(v);
+    kind_ = kind;
+  }
+
   bool operator==(const Value& other) const { return kind_ == other.kind_ && data_ == other.data_; }
 
  private:

@@ -1,57 +1,20 @@
-// The rows a batch of evaluations reads, fetched once per chunk of employees.
+// The evaluation run's prefetch: the rows a batch of evaluations reads,
+// fetched once per chunk of the selected employees ("##mitsel") and handed
+// to each employee from memory, instead of a statement per employee.
 //
-// The production-order evaluation runs the attendance evaluation for every
-// employee of its selection "##mitsel", and each run asks the same
-// statements for its own employee: bookings, absences, exception days,
-// profiles, employment, accounts. While the batch prefetch is open, such a
-// statement is run once for a chunk of the selected employees (its
-// "MitID = :MitID" becomes a test against the chunk, its order starts with
-// MitID) and each employee's rows are answered from memory, in the order
-// the statement would give them. The chunks follow the selection's sort
-// order, the order a batch visits its employees; only the chunk of the
-// employee asking is held, so memory follows the chunk size, not the size
-// of the selection. A statement with other parameters (another date range)
-// is a batch of its own. Look-ups in master tables (a Nummer by RecNo, a
-// department's calendar) are answered from their first answer.
+// Rule: an answer from the prefetch is the one its statement gives at the
+// moment the chunk was fetched. So the run writes no table the prefetch
+// reads (Debug builds refuse such a write, platform/db/held_reads.h), and
+// a change made by others meanwhile is seen from the next open. It serves
+// the thread that opened it and the database it was opened on only.
 //
-// A reader may take its employee's rows decoded into records of its own
-// (ReadRecordsForEmployee): the batch then keeps the records, not the
-// database values, and decodes each column by a position found once. On
-// PostgreSQL the rows of a chunk go into the records as they are decoded
-// from the engine's text, never held as rows of values.
-//
-// Once a chunk has fetched a statement, the same statement may be read for
-// the next chunk of the selection on a reader thread with a connection of
-// its own (run_read_ahead.h, SetRunPrefetchReadAhead), while the run
-// computes the present chunk: at most
-// one chunk ahead, so memory stays bounded by two chunks. A statement that
-// the run first asks in a later chunk (a close's child rows, which the first
-// employee with a close asks) is read in place there; the thread's next run
-// with the same database and chunk size reads it ahead for that chunk with
-// the chunk's other reads; on PostgreSQL it also sends the first chunk's
-// reads the run before asked together with its first one, where each
-// would cost the run's thread a round trip as the first employee asks it.
-// What the reader
-// decodes on its way (an account's number by its RecNo) it reads on its own
-// connection, through a prefetch of its own for the same chunk. A statement
-// that names a temporary table ("#..."), which the other connection cannot
-// see, is not read ahead, nor is anything while the run's database holds a
-// transaction or is opened exclusively: the run's own uncommitted writes
-// would be missing from the reader's rows. The run writes no table that the
-// prefetch reads. An error on the reader meets the run when it takes the
-// chunk's batch, as the same error reading in place would; when the second
-// connection cannot be opened, the run reads in place. On PostgreSQL the
-// reader stays with the thread for its next prefetch on the same database
-// (a new session starts cold: statements prepared afresh, the server's
-// caches empty); each prefetch still reads what the tables hold then.
-//
-// The rows are those of the moment they were fetched, like the rule caches:
-// a change in the tables while the prefetch is open is seen only after the
-// next open (or the next fetch of a chunk, which the reader may have made
-// while the chunk before was computed). The prefetch serves the database
-// it was made on only, and an employee outside the selection (or no
-// selection at all) reads the table as without it. It belongs to the thread
-// that opened it; other threads read the tables.
+// Its parts, a file each (each opening comment states the part's rule):
+//   run_prefetch_statement  the batch statement: the text for a chunk, order keys
+//   run_prefetch_chunks     the chunk reads: batch reads, parts, reads sent together
+//   run_prefetch_ahead      the read-ahead: jobs, the reader thread, remembered asks
+//   run_prefetch_master     the master reads: look-ups and tables by key
+//   run_prefetch_state.h    what a thread's prefetch holds; run_prefetch_slices.h
+//                           the forms an employee's rows are handed in
 #pragma once
 
 #include <chrono>
@@ -70,6 +33,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "model/access/run_prefetch_slices.h"
 
 namespace kalvex {
 
@@ -149,32 +113,6 @@ void OpenEmployeeRowByRecNo(db::Query& q);
 
 namespace run_prefetch_detail {
 
-// One batch's rows by employee, in the form its reader chose.
-class EmployeeSlices {
- public:
-  virtual ~EmployeeSlices() = default;
-};
-
-// Takes the rows of a batch one by one as they come and makes the slices.
-class SliceBuilder {
- public:
-  virtual ~SliceBuilder() = default;
-  // The result's columns, before the first row; drops what an earlier
-  // fetch left.
-  virtual void Begin(const std::vector<std::string>& names, db::Database* db) = 0;
-  // About how many rows are coming (the last chunk's count of the same
-  // statement), after Begin.
-  virtual void Reserve(std::size_t /*rows*/) {}
-  // Keeps what it needs of the row (it may take the row over) as its next
-  // payload; false leaves the row out.
-  virtual bool Add(std::vector<Value>& row) = 0;
-  // The slices: the payloads by employee, each employee's in the order of
-  // `order` (employee, payload number).
-  virtual std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) = 0;
-  // A fresh builder of the same kind, for the reader of the next chunk.
-  virtual std::unique_ptr<SliceBuilder> Another() const = 0;
-};
-
 // The batch of q's statement for the chunk that holds mitID, fetched when
 // needed through `builder`, when the employee is to take its rows from it
 // (the first time it asks); else nullptr, and q is open on the database.
@@ -195,96 +133,6 @@ void SetRowsPerPart(std::size_t rows);
 // For tests: forgets the reads the thread's last run asked (see
 // OpenMasterLookup and OpenForEmployee), as if it had not run.
 void ForgetLastRun();
-
-// Calls fn(employee, from, to) for each run [from, to) of one employee's
-// entries in `order`, so that each slice is sized once.
-template <class Fn>
-void ForEachEmployeeRun(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order, Fn fn) {
-  for (std::size_t from = 0; from < order.size();) {
-    std::size_t to = from + 1;
-    while (to < order.size() && order[to].first == order[from].first) ++to;
-    fn(order[from].first, from, to);
-    from = to;
-  }
-}
-
-// The record buffer a thread keeps from the chunk before for the next
-// one: a chunk's records are about as many as the last chunk's, and a
-// buffer allocated afresh for each chunk is met page by page again (the
-// allocator gives a large one back to the system when it is freed). Kept up
-// to kMostSpareRecordBytes, so that what stays does not follow the size of
-// a selection read in one chunk.
-inline constexpr std::size_t kMostSpareRecordBytes = std::size_t{8} << 20;
-
-template <class Record>
-std::vector<Record>& SpareRecords() {
-  static thread_local std::vector<Record> spare;
-  return spare;
-}
-
-// Keeps `records`' buffer as the thread's spare when it is the larger one.
-template <class Record>
-void KeepSpareRecords(std::vector<Record>& records) {
-  std::vector<Record>& spare = SpareRecords<Record>();
-  if (records.capacity() > spare.capacity() && records.capacity() * sizeof(Record) <= kMostSpareRecordBytes) {
-    records.clear();
-    spare = std::move(records);
-  }
-}
-
-// One batch's records, each employee's together and in its statement's
-// order, in one buffer: the chunk's records are not split into a list per
-// employee, and an employee takes its own out of its range.
-template <class Record>
-class RecordSlices final : public EmployeeSlices {
- public:
-  ~RecordSlices() override { KeepSpareRecords(records); }
-  std::vector<Record> records;
-  std::unordered_map<std::int32_t, std::pair<std::uint32_t, std::uint32_t>> byEmployee;  // [from, to) in records
-};
-
-// Decodes each row into a record as it comes; the rows' values are not kept.
-template <class Record, class Decoder>
-class RecordSliceBuilder final : public SliceBuilder {
- public:
-  ~RecordSliceBuilder() override { KeepSpareRecords(records_); }
-  void Begin(const std::vector<std::string>& names, db::Database* db) override {
-    decoder_.emplace(names, db);
-    if (records_.capacity() == 0) records_ = std::move(SpareRecords<Record>());
-    records_.clear();
-  }
-  void Reserve(std::size_t rows) override { records_.reserve(rows); }
-  bool Add(std::vector<Value>& row) override {
-    Record record{};
-    if (!(*decoder_)(row, record)) return false;
-    records_.push_back(std::move(record));
-    return true;
-  }
-  std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
-    auto slices = std::make_unique<RecordSlices<Record>>();
-    // The rows mostly come in the order wanted already: then the buffer is
-    // taken as it is.
-    bool inPlace = order.size() == records_.size();
-    for (std::size_t k = 0; inPlace && k < order.size(); ++k) inPlace = order[k].second == k;
-    if (inPlace) {
-      slices->records = std::move(records_);
-    } else {
-      slices->records.reserve(order.size());
-      for (const auto& [owner, payload] : order) slices->records.push_back(std::move(records_[payload]));
-      KeepSpareRecords(records_);
-    }
-    records_ = {};
-    ForEachEmployeeRun(order, [&](std::int32_t owner, std::size_t from, std::size_t to) {
-      slices->byEmployee.emplace(owner, std::make_pair(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)));
-    });
-    return slices;
-  }
-  std::unique_ptr<SliceBuilder> Another() const override { return std::make_unique<RecordSliceBuilder>(); }
-
- private:
-  std::optional<Decoder> decoder_;
-  std::vector<Record> records_;
-};
 
 }  // namespace run_prefetch_detail
 

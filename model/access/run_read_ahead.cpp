@@ -20,7 +20,9 @@ std::atomic<std::int64_t> waitedNanoseconds{0};
 std::atomic<std::int64_t> jobsTaken{0};
 
 // How long no job may come before jobs waiting for joiners are taken, and
-// how long they wait at most.
+// how long they wait at most. They change only which jobs go together in
+// one round of reads, never what a job reads nor the rows it answers: a
+// job read alone or with others gives the same rows.
 constexpr std::chrono::microseconds kQuietGathering{300};
 constexpr std::chrono::milliseconds kMostGathering{3};
 

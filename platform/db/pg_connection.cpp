@@ -28,6 +28,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
+#include "platform/db/held_reads.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/paired_read.h"
 #include "platform/db/password_prompt.h"
@@ -256,6 +257,7 @@ class PgConnection final : public Connection, public PairedReads {
 
   void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool guarded) override {
+    if constexpr (kDebugChecks) held_reads::CheckWrite(*this, sql);
     DrainAlong();
     const StatementClockScope clock;
     SetStatementTimeout(timeoutMs);
@@ -288,6 +290,10 @@ class PgConnection final : public Connection, public PairedReads {
   // reads are) and ends the pipeline (DrainAlong).
   void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
                     std::vector<ReadSentAlong>& along, int timeoutMs) override {
+    if constexpr (kDebugChecks) {
+      held_reads::CheckWrite(*this, first);
+      for (const ReadSentAlong& read : along) held_reads::CheckWrite(*this, *read.sql);
+    }
     DrainAlong();
     for (ReadSentAlong& read : along) read.ran = false;
     const RowSink* sink = bounded_read::Sink();
@@ -375,10 +381,8 @@ class PgConnection final : public Connection, public PairedReads {
     // Keeps the larger scratch for the next statement.
     if (!bound.empty() && bound.front().texts.capacity() > texts_.capacity()) texts_.swap(bound.front().texts);
     if (firstError) {
-      const char* state = PQresultErrorField(firstError.get(), PG_DIAG_SQLSTATE);
-      const bool stale = !firstFresh && state != nullptr &&
-                         (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "42P01") == 0);
-      if (!stale) Fail(firstError.get());
+      // Run, on the plain path, prepares a stale statement anew.
+      if (!StaleKeptStatement(firstError.get(), firstFresh)) Fail(firstError.get());
       Execute(first, firstParams, firstOut, timeoutMs, false);
     }
   }
@@ -654,22 +658,29 @@ class PgConnection final : public Connection, public PairedReads {
     NoteStatement(kept->makesNoTempTable);
     Send(PQsendQueryPrepared(conn_, kept->name.c_str(), n, pointers_.data(), nullptr, nullptr, 0));
     PgResultPtr error = Receive(out, kept);
-    // A table behind a kept statement was dropped and made anew with other
-    // columns ("cached plan must not change result type") or is missing
-    // since: outside a transaction the statement is prepared once more.
-    // Inside one the failure has aborted the transaction; there the drops
-    // this connection runs let go of the statements beforehand.
-    if (error && !fresh && !InTransaction()) {
-      const char* state = PQresultErrorField(error.get(), PG_DIAG_SQLSTATE);
-      if (state != nullptr && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "42P01") == 0)) {
-        ForgetPrepared(preparedKey_);
-        SetPreparedKey(sql);
-        Send(PQsendQueryPrepared(conn_, PreparedName(sql, fresh).c_str(), n, pointers_.data(), nullptr, nullptr,
-                                 0));
-        error = Receive(out);
-      }
+    if (error && StaleKeptStatement(error.get(), fresh)) {
+      ForgetPrepared(preparedKey_);
+      SetPreparedKey(sql);
+      Send(PQsendQueryPrepared(conn_, PreparedName(sql, fresh).c_str(), n, pointers_.data(), nullptr, nullptr, 0));
+      error = Receive(out);
     }
     if (error) Fail(error.get());
+  }
+
+  // Whether a kept statement failed only because it is stale, and is to be
+  // prepared once more and run again (here in Run; a pipeline's first
+  // statement that fails so runs again through Execute, which comes here).
+  // It is stale when a table behind it was dropped and made anew with other
+  // columns ("cached plan must not change result type", 0A000) or is
+  // missing since (42P01), by a statement this connection did not see
+  // (another session, a function body). Only outside a transaction: inside
+  // one the failure has aborted it, and the drops this connection runs let
+  // go of their statements beforehand (ForgetStatementsOverDropped). A
+  // statement prepared for this very run (fresh) is not retried.
+  bool StaleKeptStatement(const PGresult* error, bool fresh) const {
+    if (fresh || InTransaction()) return false;
+    const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
+    return state != nullptr && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "42P01") == 0);
   }
 
   void Send(int sent) {
@@ -711,7 +722,7 @@ class PgConnection final : public Connection, public PairedReads {
               Describe(raw, kept->names, kept->types);
               kept->namesTag = NewNamesTag(kept->names);
             }
-            if (!TakeSpareNames(out, kept->namesTag, kept->names.size())) {
+            if (!TakeSpareNames(out, kept->namesTag, kept->names)) {
               out.names = kept->names;
               out.namesTag = kept->namesTag;
             }

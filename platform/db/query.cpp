@@ -25,12 +25,18 @@ constexpr std::size_t kKeptTextCapacity = 4096;
 // check for a first use that a thread-local object with a destructor costs
 // on every access; the states are freed by SpareStatesCleanup, armed when
 // the first one is put here.
+//
+// Rule: a state here is owned by no query and looks new (State::LooksNew:
+// no text but a held-over one, no parameters, no rows), so a query that
+// takes one cannot tell it from a new one. Debug: checked at every take.
 struct QuerySpareStates {
   static constexpr std::size_t kKept = 8;
   Query::State* states[kKept] = {};
   std::size_t count = 0;
   bool armed = false;
   bool closed = false;  // the thread is ending: states are freed, not kept
+
+  bool Valid(const Query::State& taken) const { return taken.LooksNew(); }
 };
 
 namespace {
@@ -51,14 +57,19 @@ thread_local SpareStatesCleanup spareStatesCleanup;
 
 Query::State& Query::NewState() {
   QuerySpareStates& spare = spareStates;
-  state_ = spare.count > 0 ? spare.states[--spare.count] : new State;
+  if (!fast_path::kSpareStates || spare.count == 0) {
+    state_ = new State;
+    return *state_;
+  }
+  state_ = spare.states[--spare.count];  // owned from here, also when the check throws
+  KALVEX_CHECK_RULE(spare.Valid(*state_), "QuerySpareStates: a spare state looks as a new one does");
   return *state_;
 }
 
 Query::~Query() {
   if (state_ == nullptr) return;
   QuerySpareStates& spare = spareStates;
-  if (spare.closed || spare.count == QuerySpareStates::kKept) {
+  if (!fast_path::kSpareStates || spare.closed || spare.count == QuerySpareStates::kKept) {
     delete state_;
     return;
   }
@@ -75,10 +86,11 @@ Query::~Query() {
     std::string().swap(s.sql);
     s.statements.reset();
     s.heldOver = false;
-  } else if (s.statements) {
+  } else if (s.statements && fast_path::kHeldOverText) {
     s.heldOver = true;  // for the next query (see State::heldOver)
   } else {
     s.sql.clear();
+    s.statements.reset();
     s.heldOver = false;
   }
   s.params.count_ = 0;
@@ -88,7 +100,7 @@ Query::~Query() {
 
 Query::Query(const Query& other)
     : db_(other.db_),
-      nextParam_(other.nextParam_),
+      paramGuess_(other.paramGuess_),
       timeoutMs_(other.timeoutMs_),
       guarded_(other.guarded_),
       active_(other.active_),
@@ -96,14 +108,14 @@ Query::Query(const Query& other)
       row_(other.row_) {
   if (other.state_ != nullptr) {
     Own() = *other.state_;
-    state_->slotsFor = State::kNoSlots;  // they point into the other's parameters
+    state_->slots.Forget();  // they point into the other's parameters
   }
 }
 
 Query::Query(Query&& other) noexcept
     : db_(other.db_),
       state_(std::exchange(other.state_, nullptr)),
-      nextParam_(other.nextParam_),
+      paramGuess_(other.paramGuess_),
       timeoutMs_(other.timeoutMs_),
       guarded_(other.guarded_),
       active_(std::exchange(other.active_, false)),
@@ -114,12 +126,12 @@ Query& Query::operator=(const Query& other) {
   if (this == &other) return *this;
   if (other.state_ != nullptr) {
     Own() = *other.state_;
-    state_->slotsFor = State::kNoSlots;  // they point into the other's parameters
+    state_->slots.Forget();  // they point into the other's parameters
   } else if (state_ != nullptr) {
     Query emptied(std::move(*this));  // gives the state back
   }
   db_ = other.db_;
-  nextParam_ = other.nextParam_;
+  paramGuess_ = other.paramGuess_;
   timeoutMs_ = other.timeoutMs_;
   guarded_ = other.guarded_;
   active_ = other.active_;
@@ -135,7 +147,7 @@ Query& Query::operator=(Query&& other) noexcept {
   }
   db_ = other.db_;
   state_ = std::exchange(other.state_, nullptr);
-  nextParam_ = other.nextParam_;
+  paramGuess_ = other.paramGuess_;
   timeoutMs_ = other.timeoutMs_;
   guarded_ = other.guarded_;
   active_ = std::exchange(other.active_, false);
@@ -157,12 +169,23 @@ const std::string& Query::SQL() const {
 void Query::DropHeldOver() {
   State& s = *state_;
   s.heldOver = false;
-  // Kept for a query built line by line (see State::lastSql).
-  s.sql.swap(s.lastSql);
+  // Kept for a query built line by line (see KeptTranslation).
+  s.sql.swap(s.last.sql);
   s.sql.clear();
-  s.lastStatements = std::move(s.statements);
-  s.lastEngine = s.statementsEngine;
+  s.last.statements = std::move(s.statements);
+  s.last.engine = s.statementsEngine;
 }
+void Query::CheckTranslation(const std::string& sql, Engine engine, const Statements& statements) {
+  const std::vector<std::string> split = SplitScript(sql);
+  bool same = split.size() == statements.size();
+  for (std::size_t i = 0; same && i < split.size(); ++i) {
+    const PreparedText fresh = TranslateStatement(split[i], engine);
+    same = fresh.sql == statements[i].sql && fresh.paramNames == statements[i].paramNames &&
+           fresh.createdTempTable == statements[i].createdTempTable;
+  }
+  KALVEX_CHECK_RULE(same, "Query: the statements kept for a text are its translation for the engine");
+}
+
 const QueryParams& Query::Params() const {
   if (state_ != nullptr) return state_->params;
   static const QueryParams none;  // made on first use: a deque is made at run time
@@ -212,7 +235,7 @@ Value& Query::FindParam(std::string_view name) {
   QueryParams& params = Own().params;
   for (std::size_t i = 0; i < params.count_; ++i) {
     if (!SameColumnName(params.spelled_[i], name)) continue;
-    nextParam_ = i + 1;
+    paramGuess_.Found(i);
     return params.at_[i]->second;
   }
   // A new parameter, in the entry after the last one when one is left
@@ -234,7 +257,7 @@ Value& Query::FindParam(std::string_view name) {
     }
   }
   entry.second = Value();
-  nextParam_ = params.count_;
+  paramGuess_.Found(i);
   return entry.second;
 }
 
@@ -247,47 +270,42 @@ const std::vector<PreparedText>& Query::TranslateAgain(Connection& conn) {
   State& s = Own();
   if (s.heldOver) DropHeldOver();  // no text was given: the query has none
   if (!s.statements || s.statementsEngine != conn.GetEngine()) {
-    if (s.lastStatements && s.lastEngine == conn.GetEngine() && s.sql == s.lastSql) {
+    if (s.last.Valid(s.sql, conn.GetEngine())) {
       // Moved, not shared: a copy would count the reference up and down
       // with atomic instructions on every read; the query that ends hands
       // them back (see ~Query).
-      s.statements = std::move(s.lastStatements);
-      s.statementsEngine = s.lastEngine;
+      s.statements = std::move(s.last.statements);
+      s.statementsEngine = s.last.engine;
     } else {
       s.statements = db_->Translate(s.sql);
       s.statementsEngine = conn.GetEngine();
     }
   }
   if (s.statements->empty()) throw DbError(ErrorKind::Other, "Abfrage ohne SQL-Text");
+  if constexpr (kDebugChecks) CheckTranslation(s.sql, s.statementsEngine, *s.statements);
   return *s.statements;
 }
 
 ParamValues Query::FindPlaces(const PreparedText& text, std::size_t& slot) {
   State& s = *state_;
   const QueryParams& params = s.params;
-  const bool slotsHold =
-      s.slotsFor == params.names_ && params.count_ >= s.slotsNeed && s.slotsStatements == s.statements;
-  if (slot == 0 && !slotsHold) {
-    s.paramSlots.clear();
-    s.slotsStatements = s.statements;
-    s.slotsFor = params.names_;
-    s.slotsNeed = 0;
-  }
+  if (slot == 0 && !s.slots.Valid(params, s.statements)) s.slots.Reset(params, s.statements);
   const std::size_t first = slot;
   const std::size_t count = text.paramNames.size();
-  if (first + count <= s.paramSlots.size()) {  // all found on an earlier run
+  if (first + count <= s.slots.size()) {  // all found on an earlier run
+    s.slots.Check(text, first, params);
     slot += count;
-    return ParamValues(s.paramSlots.data() + first, count);
+    return ParamValues(s.slots.data() + first, count);
   }
   for (std::size_t i = 0; i < count; ++i, ++slot) {
-    if (slot < s.paramSlots.size()) continue;
+    if (slot < s.slots.size()) continue;
     const std::string& name = text.paramNames[i];
     const auto found = params.find(name);
     if (found == params.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
-    s.paramSlots.push_back(&found->second);
-    s.slotsNeed = std::max(s.slotsNeed, static_cast<std::size_t>(found - params.begin()) + 1);
+    s.slots.Add(&found->second, static_cast<std::size_t>(found - params.begin()));
   }
-  return ParamValues(s.paramSlots.data() + first, count);
+  s.slots.Check(text, first, params);
+  return ParamValues(s.slots.data() + first, count);
 }
 
 void Query::BindCopies(const PreparedText& text, std::size_t& slot) {
@@ -427,7 +445,7 @@ void Query::OpenOn(ResultSet rows) {
   Close();
   // Names the caller made or changed are not the engine's (see ResultSet).
   rows.namesTag = 0;
-  rows.spareNamesTag = 0;
+  rows.keptNames.Forget();
   Own().result = std::move(rows);
   row_ = 0;
   active_ = true;
@@ -438,9 +456,9 @@ ResultSet Query::TakeResult() {
   // The caller may change the names (see ResultSet); the moved-from names
   // here are not the statement's either.
   taken.namesTag = 0;
-  taken.spareNamesTag = 0;
+  taken.keptNames.Forget();
   state_->result.namesTag = 0;
-  state_->result.spareNamesTag = 0;
+  state_->result.keptNames.Forget();
   Close();
   return taken;
 }

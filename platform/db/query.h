@@ -30,71 +30,17 @@
 
 #include "platform/db/bounded_read.h"
 #include "platform/db/connection.h"
+#include "platform/db/query_caches.h"
+#include "platform/db/query_params.h"
 #include "platform/db/sql_text.h"
+#include "platform/debug_check.h"
 #include "platform/value.h"
 
 namespace kalvex::db {
 
 class Database;
 struct QuerySpareStates;
-
-// A query's parameters by lower-cased name, in the order they were first
-// set. A parameter's value stays where it is while others are added (a
-// reference from ParamByName holds until ClearParams or ClearSQL).
-class QueryParams {
- public:
-  using Entry = std::pair<std::string, Value>;
-  using const_iterator = std::deque<Entry>::const_iterator;
-
-  QueryParams() = default;
-  QueryParams(const QueryParams& other)
-      : entries_(other.entries_), spelled_(other.spelled_), count_(other.count_), names_(other.names_) {
-    Index();
-  }
-  QueryParams& operator=(const QueryParams& other) {
-    if (this == &other) return *this;
-    entries_ = other.entries_;
-    spelled_ = other.spelled_;
-    count_ = other.count_;
-    names_ = other.names_;
-    Index();
-    return *this;
-  }
-
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.begin() + static_cast<std::ptrdiff_t>(count_); }
-  std::size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  // The parameter of that (lower-case) name, or end().
-  const_iterator find(std::string_view name) const {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (at_[i]->first == name) return entries_.begin() + static_cast<std::ptrdiff_t>(i);
-    }
-    return end();
-  }
-
- private:
-  friend class Query;
-  // The first count_ entries are the parameters; the ones after them are
-  // left from earlier ones, kept for their storage.
-  std::deque<Entry> entries_;
-  // Each of entries_, reached without the deque's arithmetic.
-  std::vector<Entry*> at_;
-  // Each entry's name as a caller spelled it: the same name, case ignored,
-  // but compared with the next caller's word by word, where the lower-case
-  // one would differ at the first capital and be compared letter by letter.
-  std::vector<std::string> spelled_;
-  std::size_t count_ = 0;
-  // Changes whenever an entry gets another name. While it stays, each of
-  // the first count_ entries has the name it had: a parameter found at
-  // entry i is still there as long as count_ > i.
-  std::uint64_t names_ = 0;
-
-  void Index() {
-    at_.clear();
-    for (Entry& entry : entries_) at_.push_back(&entry);
-  }
-};
+struct QueryTestAccess;
 
 class Query {
  public:
@@ -119,22 +65,25 @@ class Query {
   // Parameters keep their values across Close and reruns; ClearSQL drops them.
   Value& ParamByName(std::string_view name) {
     readAhead_ = false;  // the caller may change the value
-    // Callers mostly set the parameters in the same order run after run:
-    // the one after the parameter found last is tried first, which spares
-    // a search. (Names are compared ignoring case, so the spelling kept
-    // for an entry stands for its name.)
-    if (state_ != nullptr && state_->params.count_ > 0) {
-      if (nextParam_ >= state_->params.count_) nextParam_ = 0;
-      if (SameColumnName(state_->params.spelled_[nextParam_], name)) {
-        return state_->params.at_[nextParam_++]->second;
+    if (state_ == nullptr) return FindParam(name);
+    QueryParams& params = state_->params;
+    if (params.count_ > 0) {
+      // The entry after the one found last first (see ParamGuess). Names
+      // are compared ignoring case, so the spelling kept for an entry
+      // stands for its name.
+      const std::size_t at = paramGuess_.At(params);
+      if (paramGuess_.Valid(params, at, name)) {
+        ParamGuess::Check(params, at, name);
+        paramGuess_.Found(at);
+        return params.at_[at]->second;
       }
-    } else if (state_ != nullptr && !state_->params.at_.empty() &&
-               SameColumnName(state_->params.spelled_[0], name)) {
+    } else if (fast_path::kParamGuess && !params.at_.empty() && SameColumnName(params.spelled_[0], name)) {
       // The first parameter of a query built again, named as the first one
-      // of the query before: its entry, emptied, as FindParam would give it.
-      state_->params.count_ = 1;
-      nextParam_ = 1;
-      Value& value = state_->params.at_[0]->second;
+      // of the query before: its entry, emptied, as FindParam gives it
+      // (the same steps, without the search through no parameters).
+      params.count_ = 1;
+      paramGuess_.Found(0);
+      Value& value = params.at_[0]->second;
       value = Value();
       return value;
     }
@@ -242,6 +191,7 @@ class Query {
 
  private:
   friend struct QuerySpareStates;
+  friend struct QueryTestAccess;  // tests that break a cache's rule on purpose
   // What a query holds besides its settings. It lives apart, made on first
   // use, so that a query that ends hands it, emptied, to the next query of
   // its thread with its storage: the model's readers build a query for
@@ -251,35 +201,28 @@ class Query {
     std::string sql;
     // The statements of sql translated for the engine (from the database's
     // cache); looked up again when the text or the engine changes, so a
-    // rerun costs no text work.
-    std::shared_ptr<const std::vector<PreparedText>> statements;
+    // rerun costs no text work. Rule: they are sql's translation for
+    // statementsEngine (checked in Debug at every run, CheckTranslation).
+    std::shared_ptr<const Statements> statements;
     Engine statementsEngine = Engine::SQLite;
     // sql and statements are still those of the query that held this state
     // before, and this one has no text yet: a SetSQL of the same text takes
     // them over as they are, anything else drops them (DropHeldOver).
     bool heldOver = false;
-    // The text and statements of a query that held this state before, for
-    // a query built line by line: a reader that builds the same query for
-    // every read finds them here and needs no look-up in the database's
-    // cache.
-    std::string lastSql;
-    std::shared_ptr<const std::vector<PreparedText>> lastStatements;
-    Engine lastEngine = Engine::SQLite;
+    // The text and statements of a query that held this state before.
+    KeptTranslation last;
     QueryParams params;
-    // For each parameter of slotsStatements, one after the other, its value
-    // in params, so a rerun searches no names. They hold for statements
-    // that are slotsStatements while params.names_ == slotsFor and params
-    // has slotsNeed entries or more (its entries stay put as others are
-    // added). A query built again for the same text with the same names
-    // finds them still right.
-    std::vector<const Value*> paramSlots;
-    std::shared_ptr<const std::vector<PreparedText>> slotsStatements;
-    std::uint64_t slotsFor = kNoSlots;
-    std::size_t slotsNeed = 0;
-    static constexpr std::uint64_t kNoSlots = ~std::uint64_t{0};
+    ParamSlots slots;           // the places of the statements' parameters in params
     std::vector<Value> values;  // a read sent along: its parameter values, in its order
     ResultSet result;
-    std::size_t nextField = 0;  // where FieldIndex looks first
+    FieldGuess fieldGuess;  // where FieldIndex looks first
+
+    // What a new state shows: no text (a held-over one shows as none), no
+    // parameters, no rows. A state handed to the next query is so.
+    bool LooksNew() const {
+      return (heldOver ? statements != nullptr : sql.empty() && !statements) && params.count_ == 0 &&
+             result.rows.empty() && result.names.empty() && !result.hasRows;
+    }
   };
 
   // This query's state, taken from the thread's spare ones on first use.
@@ -291,22 +234,25 @@ class Query {
   const std::vector<PreparedText>& Translated(Connection& conn) {
     const State& s = Own();
     if (!s.heldOver && s.statements && s.statementsEngine == conn.GetEngine() && !s.statements->empty()) {
+      if constexpr (kDebugChecks) CheckTranslation(s.sql, s.statementsEngine, *s.statements);
       return *s.statements;
     }
     return TranslateAgain(conn);
   }
+  // Debug: statements are the translation of sql for the engine, made afresh.
+  static void CheckTranslation(const std::string& sql, Engine engine, const Statements& statements);
   // Translated past the statements the state holds for the engine already.
   const std::vector<PreparedText>& TranslateAgain(Connection& conn);
   // The statement's parameters, found in params once and then kept in
-  // paramSlots; slot counts the script's parameters on from statement to
+  // slots; slot counts the script's parameters on from statement to
   // statement. They hold until the next Bind.
   ParamValues Bind(const PreparedText& text, std::size_t& slot) {
     const State& s = *state_;
     const std::size_t count = text.paramNames.size();
-    if (slot == 0 && s.slotsFor == s.params.names_ && s.params.count_ >= s.slotsNeed &&
-        s.slotsStatements == s.statements && count <= s.paramSlots.size()) {
+    if (slot == 0 && count <= s.slots.size() && s.slots.Valid(s.params, s.statements)) {
+      s.slots.Check(text, 0, s.params);
       slot = count;  // all found on an earlier run
-      return ParamValues(s.paramSlots.data(), count);
+      return ParamValues(s.slots.data(), count);
     }
     return FindPlaces(text, slot);
   }
@@ -322,19 +268,11 @@ class Query {
   int FieldIndex(std::string_view name) const {
     if (state_ == nullptr) return -1;
     const ResultSet& result = state_->result;
-    // Readers ask for the fields in the same order row after row: the one
-    // after the field found last is tried first, which spares a search
-    // through the names before it. Only where the names are known to be
-    // distinct: with two of the same name the first one is the answer.
-    // The place is kept with the state, which a query built for every read
-    // takes over from the one before.
-    std::size_t& next = state_->nextField;
-    if ((result.namesTag & kDistinctNames) != 0 && next < result.names.size() &&
-        SameColumnName(result.names[next], name)) {
-      return static_cast<int>(next++);
-    }
+    // The field after the one found last first (see FieldGuess).
+    FieldGuess& guess = state_->fieldGuess;
+    if (guess.Valid(result, name)) return guess.Take(result, name);
     const int i = ColumnIndex(result.names, name);
-    next = static_cast<std::size_t>(i + 1);
+    guess.Found(i);
     return i;
   }
   // Throws FieldByName's error: no field of that name (i < 0), or no row.
@@ -342,7 +280,7 @@ class Query {
 
   Database* db_ = nullptr;
   State* state_ = nullptr;  // owned; null until first used, and when moved from
-  std::size_t nextParam_ = 0;  // where ParamByName looks first
+  ParamGuess paramGuess_;  // where ParamByName looks first
   int timeoutMs_ = 0;
   bool guarded_ = false;
 

@@ -21,6 +21,7 @@
 #include "platform/db/bounded_read_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/held_reads.h"
 #include "platform/db/lru_cache.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/statement_clock.h"
@@ -139,6 +140,7 @@ class SqliteConnection final : public Connection {
                bool /*guarded*/) override {
     const StatementClockScope clock;
     CountThreadStatement();
+    if constexpr (kDebugChecks) held_reads::CheckWrite(*this, sql);
     // A failing SQLite statement undoes only itself; the transaction stays.
     const Lent lent(*this, sql);
     Statement& statement = *lent.statement;
@@ -167,7 +169,7 @@ class SqliteConnection final : public Connection {
     const std::vector<ValueKind>& kinds = columns > 0 ? statement.Describe() : statement.Kinds();
     if (columns > 0) {
       out.hasRows = true;
-      if (!TakeSpareNames(out, statement.NamesTag(), statement.Names().size())) {
+      if (!TakeSpareNames(out, statement.NamesTag(), statement.Names())) {
         out.names = statement.Names();
         out.namesTag = statement.NamesTag();
       }
@@ -454,7 +456,7 @@ class SqliteConnection final : public Connection {
     sqlite3_value* column = sqlite3_column_value(stmt, c);
     const int type = sqlite3_value_type(column);
     if (type == SQLITE_NULL) {
-      into = Value();
+      into.SetNull();
       return;
     }
     switch (declared) {
@@ -462,24 +464,21 @@ class SqliteConnection final : public Connection {
       case ValueKind::Time:
       case ValueKind::DateTime:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-          const double d = sqlite3_value_double(column);
-          into = declared == ValueKind::Date ? Value::Date(d)
-                 : declared == ValueKind::Time ? Value::Time(d)
-                                               : Value::DateTime(d);
+          into.SetNumber(sqlite3_value_double(column), declared);
           return;
         }
         break;
       case ValueKind::Boolean:
         if (type == SQLITE_INTEGER) {
-          into = Value(sqlite3_value_int64(column) != 0);
+          into.SetBool(sqlite3_value_int64(column) != 0);
           return;
         }
         break;
       default: break;
     }
     switch (type) {
-      case SQLITE_INTEGER: into = Value(static_cast<std::int64_t>(sqlite3_value_int64(column))); break;
-      case SQLITE_FLOAT: into = Value(sqlite3_value_double(column)); break;
+      case SQLITE_INTEGER: into.SetInteger(static_cast<std::int64_t>(sqlite3_value_int64(column))); break;
+      case SQLITE_FLOAT: into.SetNumber(sqlite3_value_double(column)); break;
       default: {
         // Text, and a blob read as its bytes; the bytes are asked after
         // the text, which may have converted the value.

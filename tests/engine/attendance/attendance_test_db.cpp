@@ -73,7 +73,13 @@ void AttendanceDbTest::TearDown() {
   GlobalSettings = tGlobalSettings{};
   DBConnected = false;
   db::SetThreadMainDatabase(nullptr);
+  otherProgram_.reset();
   DbTest::TearDown();
+}
+
+db::Database& AttendanceDbTest::OtherProgram() {
+  if (!otherProgram_) otherProgram_ = NewSession();
+  return otherProgram_->OpenDatabase(Alias("kalvex_data"));
 }
 
 void AttendanceDbTest::Exec(const std::string& sql) { Data().ExecSQL(sql); }
@@ -91,6 +97,11 @@ tMitarbeiter AttendanceDbTest::Employee(const tObDate& from, const tObDate& to, 
 
 std::int32_t AttendanceDbTest::DayRule(std::int32_t nummer, const tObTime& from, const tObTime& to,
                                        const Columns& zeitprofil) {
+  return DayRuleIn(Data(), nummer, from, to, zeitprofil);
+}
+
+std::int32_t AttendanceDbTest::DayRuleIn(db::Database& db, std::int32_t nummer, const tObTime& from, const tObTime& to,
+                                         const Columns& zeitprofil) {
   std::vector<Columns> sections;
   if (!from.IsZero() || !to.IsZero()) {
     sections.push_back({{"Typ", 1},
@@ -98,7 +109,7 @@ std::int32_t AttendanceDbTest::DayRule(std::int32_t nummer, const tObTime& from,
                         {"Von", TimeValue(from.Hour, from.Minute)},
                         {"Bis", TimeValue(to.Hour, to.Minute)}});
   }
-  return InsertDayRule(Data(), nummer, zeitprofil, sections, {});
+  return InsertDayRule(db, nummer, zeitprofil, sections, {});
 }
 
 std::int32_t AttendanceDbTest::WeekRule(std::int32_t nummer, const std::array<std::int32_t, 7>& d, Columns columns) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ class AttendanceDbTest : public DbTest {
 
   // Minutes of the day's lines of one wage type.
   static std::int32_t Minutes(const tErgebnis_Tag& day, const std::string& wageType);
+
+  // The data database through a session of its own: the writes of another
+  // program while a run's caches are open (the run itself writes no table
+  // they read; Debug builds refuse that).
+  db::Database& OtherProgram();
+  std::int32_t DayRuleIn(db::Database& db, std::int32_t nummer, const tObTime& from, const tObTime& to,
+                         const Columns& zeitprofil = {});
+
+ private:
+  std::unique_ptr<db::Session> otherProgram_;
 };
 
 }  // namespace kalvex::testing

@@ -166,7 +166,7 @@ TEST_P(RuleListsTest, AccountNamesOfInternalWageTypesWithCachesOpen) {
   OpenCalcCaches();
   EXPECT_EQ(name("99999103"), "Gleitzeit (+)");
   EXPECT_EQ(WageTypeCache()->Count(), 40);
-  Exec("UPDATE tbl_stamm_zkto SET Bezeichnung = 'Flexi' WHERE Nummer = 3");
+  OtherProgram().ExecSQL("UPDATE tbl_stamm_zkto SET Bezeichnung = 'Flexi' WHERE Nummer = 3");
   EXPECT_EQ(name("99999103"), "Gleitzeit (+)");
   CloseCalcCaches();
   EXPECT_EQ(name("99999103"), "Flexi (+)");
@@ -204,8 +204,8 @@ TEST_P(RuleListsTest, AMissingRuleStaysMissingWhileTheCachesAreOpen) {
   tLohnartListe firstWageTypes(60, 10);
   EXPECT_EQ(firstRun.Lend(77), nullptr);
   EXPECT_EQ(firstWageTypes.Lend("L77"), nullptr);
-  DayRule(77, T(8, 0), T(9, 0));
-  Insert("tbl_lohnart", {{"Nummer", "L77"}});
+  DayRuleIn(OtherProgram(), 77, T(8, 0), T(9, 0));
+  testing::Insert(OtherProgram(), "tbl_lohnart", {{"Nummer", "L77"}});
   tTagesregelnListe nextRun(50, 10);
   tLohnartListe nextWageTypes(60, 10);
   EXPECT_EQ(nextRun.Lend(77), nullptr);

@@ -500,8 +500,8 @@ TEST_P(RunPrefetchTest, MasterRowsByKeyAnswerWhatTheDatabaseAnswers) {
     EXPECT_EQ(db::ThreadStatementClock().statements > 0, cases[i].sends);
   }
   // The rows are those of the first read until the prefetch is opened again,
-  // as with the other master look-ups.
-  Insert("tbl_zeitprof_entry", {{"ProfID", 9}, {"Typ", 6}, {"Bezeichnung", "neu"}});
+  // as with the other master look-ups (another program's change).
+  testing::Insert(OtherProgram(), "tbl_zeitprof_entry", {{"ProfID", 9}, {"Typ", 6}, {"Bezeichnung", "neu"}});
   EXPECT_EQ(read(byProfile, {{"ProfID", Value(9)}}, "ProfID"), alone[3]);
   CloseRunPrefetch();
   OpenRunPrefetch();

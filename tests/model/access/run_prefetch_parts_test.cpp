@@ -23,6 +23,7 @@
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "platform/db/statement_clock.h"
+#include "platform/debug_check.h"
 #include "tests/support/db_fixture.h"
 
 namespace kalvex::testing {
@@ -470,6 +471,34 @@ TEST_P(RunPrefetchPartsTest, ALaterRunSendsTheMasterReadsTheRunBeforeAskedTogeth
   EXPECT_EQ(answers(third), answers(readAll(false)));
   EXPECT_EQ(answers(third)[0], "error");
   EXPECT_EQ(sent(third), firstOnly);
+}
+
+// The run writes no table the prefetch reads: a booking written back while
+// its rows are held would leave the other employees' answers stale. A Debug
+// build refuses such a write, naming the table, and lets writes to other
+// tables and writes after the prefetch closed pass.
+TEST_P(RunPrefetchPartsTest, AWriteToATableThePrefetchReadsIsRefusedInDebugBuilds) {
+  if (!kDebugChecks) GTEST_SKIP() << "checked in Debug builds only";
+  Data().ExecSQL("CREATE TABLE ergebnis (MitID INTEGER, Wert VARCHAR(20))");
+  OpenRunPrefetch();
+  EXPECT_NE(ReadOne(kRead, order_[0], 0), "error");
+  db::Query writeBack(Data());
+  writeBack.SetSQL("UPDATE teile SET Wert = :w WHERE MitID = :m");
+  writeBack.SetParam("w", "neu").SetParam("m", order_[0]);
+  try {
+    writeBack.ExecSQL();
+    ADD_FAILURE() << "a write to a table the prefetch reads ran";
+  } catch (const RuleBroken& e) {
+    EXPECT_NE(std::string(e.what()).find("table teile"), std::string::npos) << e.what();
+  }
+  db::Query other(Data());
+  other.SetSQL("INSERT INTO ergebnis (MitID, Wert) VALUES (:m, :w)");
+  other.SetParam("m", order_[0]).SetParam("w", "x");
+  EXPECT_NO_THROW(other.ExecSQL());
+  // The selection the prefetch holds counts as read too.
+  EXPECT_THROW(Data().ExecSQL("DELETE FROM ##mitsel WHERE RecNo = 1"), RuleBroken);
+  CloseRunPrefetch();
+  EXPECT_NO_THROW(writeBack.ExecSQL());
 }
 
 KALVEX_INSTANTIATE_DB_TEST(RunPrefetchPartsTest);

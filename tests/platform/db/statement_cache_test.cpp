@@ -231,6 +231,51 @@ TEST_P(StatementCache, StatementSurvivesAMemoryTableMadeAnew) {
   }
 }
 
+// A kept statement whose table another session dropped and made anew with
+// other columns answers the new table, read alone and sent along with
+// another read: PostgreSQL refuses the kept plan (0A000) and the statement
+// is prepared once more; SQLite prepares it anew by itself.
+TEST_P(StatementCache, AKeptStatementOverATableAnotherSessionMadeAnewAnswersTheNewTable) {
+  MakeNumbers(2);
+  Data().ExecSQL("CREATE TABLE wechsel (RecNo INTEGER PRIMARY KEY, Wert INTEGER)");
+  Data().ExecSQL("INSERT INTO wechsel (RecNo, Wert) VALUES (1, 10)");
+  const char* text = "SELECT * FROM wechsel WHERE RecNo = :r";
+  auto other = NewSession();
+  Database& writer = other->OpenDatabase(Alias("kalvex_data"));
+  int columns = 2;
+  for (const bool sentAlong : {false, true}) {
+    SCOPED_TRACE(sentAlong ? "sent along" : "alone");
+    Query kept(Data());
+    kept.SetSQL(text);
+    kept.SetParam("r", 1);
+    kept.Open();
+    ASSERT_EQ(kept.FieldCount(), columns);
+    // Made anew with one column more, unseen by this connection.
+    ++columns;
+    std::string create = "CREATE TABLE wechsel (RecNo INTEGER PRIMARY KEY, Wert INTEGER";
+    for (int c = 3; c <= columns; ++c) create += ", Name" + std::to_string(c) + " VARCHAR(20)";
+    writer.ExecSQL("DROP TABLE wechsel");
+    writer.ExecSQL(create + ")");
+    writer.ExecSQL("INSERT INTO wechsel (RecNo, Wert) VALUES (1, " + std::to_string(10 + columns) + ")");
+
+    Query again(Data());
+    again.SetSQL(text);
+    again.SetParam("r", 1);
+    if (sentAlong) {
+      Query next(Data());
+      next.SetSQL("SELECT Wert FROM zahl WHERE RecNo = :r");
+      next.SetParam("r", 2);
+      again.OpenSendingAhead(next);
+      next.Open();
+      EXPECT_EQ(next.AsInt("Wert"), 20);
+    } else {
+      again.Open();
+    }
+    EXPECT_EQ(again.FieldCount(), columns);
+    EXPECT_EQ(again.AsInt("Wert"), 10 + columns);
+  }
+}
+
 TEST_P(StatementCache, MemTableMadeAnewWithTheSameColumnsKeepsItsStatements) {
   const MemTableDef def{"##sel", {{"RecNo", MemField::Type::Integer, 0}}, {}, ""};
   for (int run = 1; run <= 3; ++run) {

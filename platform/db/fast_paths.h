@@ -1,0 +1,54 @@
+// The database layer's caches and guesses, each switched on here.
+//
+// Every one of them answers as its plain path would (Debug builds compare
+// the two on every use, see platform/debug_check.h); they only spare work.
+// To measure what one earns, build with its switch off, e.g.
+// -DKALVEX_NO_PARAM_SLOTS: the code then takes the plain path everywhere.
+//
+//   kSpareStates   a query's state handed, emptied, to the thread's next query (query.cpp)
+//   kHeldOverText  the text and statements a state keeps for the next query (Query::State)
+//   kParamSlots    the places of a statement's parameters kept from run to run (ParamSlots)
+//   kParamGuess    ParamByName tries the parameter after the last one found (ParamGuess)
+//   kFieldGuess    FieldByName tries the field after the last one found (FieldGuess)
+//   kKeptNames     a result's column names kept aside by description tag (KeptNames)
+#pragma once
+
+namespace kalvex::db::fast_path {
+
+#ifdef KALVEX_NO_SPARE_STATES
+inline constexpr bool kSpareStates = false;
+#else
+inline constexpr bool kSpareStates = true;
+#endif
+
+#ifdef KALVEX_NO_HELD_OVER_TEXT
+inline constexpr bool kHeldOverText = false;
+#else
+inline constexpr bool kHeldOverText = true;
+#endif
+
+#ifdef KALVEX_NO_PARAM_SLOTS
+inline constexpr bool kParamSlots = false;
+#else
+inline constexpr bool kParamSlots = true;
+#endif
+
+#ifdef KALVEX_NO_PARAM_GUESS
+inline constexpr bool kParamGuess = false;
+#else
+inline constexpr bool kParamGuess = true;
+#endif
+
+#ifdef KALVEX_NO_FIELD_GUESS
+inline constexpr bool kFieldGuess = false;
+#else
+inline constexpr bool kFieldGuess = true;
+#endif
+
+#ifdef KALVEX_NO_KEPT_NAMES
+inline constexpr bool kKeptNames = false;
+#else
+inline constexpr bool kKeptNames = true;
+#endif
+
+}  // namespace kalvex::db::fast_path

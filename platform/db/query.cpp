@@ -108,7 +108,7 @@ Query::Query(const Query& other)
       row_(other.row_) {
   if (other.state_ != nullptr) {
     Own() = *other.state_;
-    state_->slots.Forget();  // they point into the other's parameters
+    state_->paramSlots.Forget();  // they point into the other's parameters
   }
 }
 
@@ -126,7 +126,7 @@ Query& Query::operator=(const Query& other) {
   if (this == &other) return *this;
   if (other.state_ != nullptr) {
     Own() = *other.state_;
-    state_->slots.Forget();  // they point into the other's parameters
+    state_->paramSlots.Forget();  // they point into the other's parameters
   } else if (state_ != nullptr) {
     Query emptied(std::move(*this));  // gives the state back
   }
@@ -289,23 +289,23 @@ const std::vector<PreparedText>& Query::TranslateAgain(Connection& conn) {
 ParamValues Query::FindPlaces(const PreparedText& text, std::size_t& slot) {
   State& s = *state_;
   const QueryParams& params = s.params;
-  if (slot == 0 && !s.slots.Valid(params, s.statements)) s.slots.Reset(params, s.statements);
+  if (slot == 0 && !s.paramSlots.Valid(params, s.statements)) s.paramSlots.Reset(params, s.statements);
   const std::size_t first = slot;
   const std::size_t count = text.paramNames.size();
-  if (first + count <= s.slots.size()) {  // all found on an earlier run
-    s.slots.Check(text, first, params);
+  if (first + count <= s.paramSlots.size()) {  // all found on an earlier run
+    s.paramSlots.Check(text, first, params);
     slot += count;
-    return ParamValues(s.slots.data() + first, count);
+    return ParamValues(s.paramSlots.data() + first, count);
   }
   for (std::size_t i = 0; i < count; ++i, ++slot) {
-    if (slot < s.slots.size()) continue;
+    if (slot < s.paramSlots.size()) continue;
     const std::string& name = text.paramNames[i];
     const auto found = params.find(name);
     if (found == params.end()) throw DbError(ErrorKind::Other, "Parameter :" + name + " hat keinen Wert");
-    s.slots.Add(&found->second, static_cast<std::size_t>(found - params.begin()));
+    s.paramSlots.Add(&found->second, static_cast<std::size_t>(found - params.begin()));
   }
-  s.slots.Check(text, first, params);
-  return ParamValues(s.slots.data() + first, count);
+  s.paramSlots.Check(text, first, params);
+  return ParamValues(s.paramSlots.data() + first, count);
 }
 
 void Query::BindCopies(const PreparedText& text, std::size_t& slot) {

@@ -212,7 +212,9 @@ class Query {
     // The text and statements of a query that held this state before.
     KeptTranslation last;
     QueryParams params;
-    ParamSlots slots;           // the places of the statements' parameters in params
+    // The places of the statements' parameters in params (not named "slots":
+    // Qt defines that word away in every file that includes its headers).
+    ParamSlots paramSlots;
     std::vector<Value> values;  // a read sent along: its parameter values, in its order
     ResultSet result;
     FieldGuess fieldGuess;  // where FieldIndex looks first
@@ -244,15 +246,15 @@ class Query {
   // Translated past the statements the state holds for the engine already.
   const std::vector<PreparedText>& TranslateAgain(Connection& conn);
   // The statement's parameters, found in params once and then kept in
-  // slots; slot counts the script's parameters on from statement to
+  // paramSlots; slot counts the script's parameters on from statement to
   // statement. They hold until the next Bind.
   ParamValues Bind(const PreparedText& text, std::size_t& slot) {
     const State& s = *state_;
     const std::size_t count = text.paramNames.size();
-    if (slot == 0 && count <= s.slots.size() && s.slots.Valid(s.params, s.statements)) {
-      s.slots.Check(text, 0, s.params);
+    if (slot == 0 && count <= s.paramSlots.size() && s.paramSlots.Valid(s.params, s.statements)) {
+      s.paramSlots.Check(text, 0, s.params);
       slot = count;  // all found on an earlier run
-      return ParamValues(s.slots.data(), count);
+      return ParamValues(s.paramSlots.data(), count);
     }
     return FindPlaces(text, slot);
   }

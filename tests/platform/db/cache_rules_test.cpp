@@ -25,7 +25,7 @@ struct QueryTestAccess {
 
   // Two kept places of a statement's parameters swapped.
   static void SwapPlaces(Query& q) {
-    ParamSlots& slots = StateOf(q).slots;
+    ParamSlots& slots = StateOf(q).paramSlots;
     auto* places = const_cast<const Value**>(slots.data());
     std::swap(places[0], places[1]);
   }

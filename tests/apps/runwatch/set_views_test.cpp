@@ -284,7 +284,9 @@ TEST_P(SetViewsTest, OrderRefreshSeesEachChangeSinceTheLast) {
     EXPECT_EQ(selected, ProjSel());
     for (int level = 0; level < 3; ++level) ExpectRowsAlike(sets.Proj[level], perRow.Proj[level], "orders");
     ExpectRowsAlike(sets.Erg, perRow.Erg, "results of the orders");
-    if (!before.empty()) EXPECT_EQ(changed, selected != before);
+    if (!before.empty()) {
+      EXPECT_EQ(changed, selected != before);
+    }
     before = selected;
   };
   auto book = [&](std::int32_t node) {

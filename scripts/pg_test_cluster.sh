@@ -35,10 +35,14 @@ stop_cluster() {
   fi
 }
 
+# Below the kernel's ephemeral range (32768 and up): a port there may be
+# the local end of some other test's outgoing connection at the moment the
+# server binds, which ends the start with "could not bind" although nothing
+# was listening when we looked.
 free_port() {
   local p
   for _ in $(seq 1 100); do
-    p=$((20000 + RANDOM % 40000))
+    p=$((20000 + RANDOM % 12000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       echo "$p"
       return 0
@@ -54,7 +58,6 @@ start_cluster() {
   dir="$(mktemp -d /tmp/kalvex_pg.XXXXXX)"
   chmod 755 "$dir"
   if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
-  port="$(free_port)"
   pw_admin="$(openssl rand -hex 16)"
   pw_regular="$(openssl rand -hex 16)"
   pw_internal="$(openssl rand -hex 16)"
@@ -72,7 +75,6 @@ start_cluster() {
 
   cat >> "$dir/data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
-port = $port
 unix_socket_directories = '$dir'
 ssl = on
 max_connections = 200
@@ -80,7 +82,22 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 CONF
-  as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
+  # The port is passed on the command line so that a start that lost its
+  # port to another process between the look and the bind can try another;
+  # the last failure shows the server's own log.
+  local attempt started=0
+  for attempt in 1 2 3; do
+    port="$(free_port)"
+    if as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -o "-p $port" -w -t 60 start >/dev/null; then
+      started=1
+      break
+    fi
+    echo "PostgreSQL test cluster: start $attempt on port $port failed" >&2
+  done
+  if [ "$started" -ne 1 ]; then
+    tail -n 20 "$dir/server.log" >&2 || true
+    return 1
+  fi
 
   # The password file belongs to the user who runs the tests.
   printf '*:*:*:postgres:%s\n*:*:*:kalvex_regular:%s\n*:*:*:kalvex_internal:%s\n' \

@@ -36,6 +36,7 @@
 #include "platform/db/query.h"
 #include "platform/http/remote_values.h"
 #include "tests/apps/qt_waits.h"
+#include "tests/apps/runwatch/runwatch_globals.h"
 #include "tests/connection/connection_fixture.h"
 
 namespace kalvex::testing {
@@ -90,12 +91,7 @@ class FirstDataTest : public ConnectionTest {
     fs::create_directories(work_);
     StartValues.IniDir = work_.string();
     ShowErrorDialogs = false;
-    CalcAbortRequested = false;
-    runwatch::MainModulesCreating = false;
-    runwatch::ForcedExitShown = false;
-    SystemFlags.Clear();
-    CurrentBenutzer.Clear();
-    runwatch::JMSettings.Clear();
+    ResetRunwatchGlobals();
     desktop::InstallConnectMessageBoxes();
     desktop::SetMessageBoxHook([this](const desktop::MessageRequest& r) {
       messages_ += r.text + "\n";

@@ -15,6 +15,7 @@
 #include "model/settings/benutzer.h"
 #include "model/settings/rights.h"
 #include "model/settings/system_flags.h"
+#include "tests/apps/runwatch/runwatch_globals.h"
 #include "tests/support/test_rows.h"
 
 namespace kalvex::testing {
@@ -52,12 +53,7 @@ void RunwatchTest::SetUp() {
   if (IsSkipped()) return;
   Profile = RunwatchProfile();
   ShowErrorDialogs = true;
-  CalcAbortRequested = false;
-  runwatch::MainModulesCreating = false;
-  runwatch::ForcedExitShown = false;
-  SystemFlags.Clear();
-  CurrentBenutzer.Clear();
-  runwatch::JMSettings.Clear();
+  ResetRunwatchGlobals();
   desktop::InstallConnectMessageBoxes();
   desktop::SetMessageBoxHook([this](const desktop::MessageRequest& r) {
     messages_.push_back(r.text);

@@ -33,7 +33,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,6 +47,7 @@
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
 #include "platform/http/remote_server.h"
+#include "tests/support/process_status.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
 
@@ -56,6 +56,7 @@ namespace {
 
 using bench::LoadBare;
 using bench::LoadModule;
+using testing::ResidentMb;
 
 // 1 024 clients send fewer calls each, so that a round stays short.
 int CallsPerClient(const benchmark::State& state) { return state.range(0) > 256 ? 30 : bench::kCallsPerClient; }
@@ -129,14 +130,6 @@ void BM_Road_PinLogin(benchmark::State& state) {
 constexpr int kFloodConnections = 10000;
 constexpr int kFloodPerAddress = 50;  // well inside the per-address limit
 constexpr int kFloodRounds = 3;
-
-double ResidentMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
 
 // What the program holds of the allocator's heap: the resident size less
 // what the allocator keeps free for later.

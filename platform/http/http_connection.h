@@ -383,11 +383,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   }
 
   // The table makes room with this connection (see ConnectionTable): it
-  // closes on its own strand unless its header has come meanwhile.
+  // closes on its own strand unless its header has come meanwhile. The
+  // reference goes into the job, none stays here: the job may run and end
+  // on another thread before this call returns, and a last reference let
+  // go here, under the table's lock, would destroy the connection, whose
+  // destructor takes that lock again.
   void Evict() override {
     std::shared_ptr<Connection> self = this->weak_from_this().lock();
     if (!self) return;  // going already
-    boost::asio::post(stream_.get_executor(), [self] {
+    boost::asio::post(stream_.get_executor(), [self = std::move(self)] {
       if (self->phase_ == Phase::Closed) return;
       if (self->WaitsForHeader()) return self->Close();
       self->table_->Spared(*self);

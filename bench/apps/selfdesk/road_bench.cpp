@@ -10,21 +10,44 @@
 //                    lock and the landed log-in check (CheckESSLogin) with
 //                    the right PIN, on the SQLite data database (200
 //                    employees); what the road costs a real log-in.
+//   Road/SlowFlood   the memory a flood of slow connections leaves: three
+//                    rounds of 10 000 connections from a child process,
+//                    50 from each of 200 loopback addresses, each sending
+//                    the start of a header and then closed; the resident
+//                    size of the server's process after each round, once
+//                    the server has let them all go.
+//   Bare/SlowFlood   the yardstick: the same against the bare handler.
 //
-// Counters: requests per second and the 99th percentile of the latency in ms.
+// Counters: requests per second and the 99th percentile of the latency in
+// ms. For the floods, the resident size in MB before, at the first round's
+// height and after each round, and its growth from round 1 to round 3 in
+// per cent; beside it the allocator's bytes in use (a leak grows these,
+// what the allocator keeps free for later does not), and the resident size
+// after round 3 once more with the free pages given back (malloc_trim).
+// Run each flood in a process of its own (--benchmark_filter=Road_SlowFlood):
+// the sizes are the whole process's.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/request_scope.h"
+#include "bench/apps/selfdesk/bare_beast_server.h"
 #include "bench/apps/selfdesk/load_clients.h"
+#include "bench/apps/selfdesk/slow_flood.h"
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
 #include "common/data/datamodules.h"
 #include "platform/http/remote_server.h"
+#include "tests/support/process_status.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
 
@@ -33,6 +56,7 @@ namespace {
 
 using bench::LoadBare;
 using bench::LoadModule;
+using testing::ResidentMb;
 
 // 1 024 clients send fewer calls each, so that a round stays short.
 int CallsPerClient(const benchmark::State& state) { return state.range(0) > 256 ? 30 : bench::kCallsPerClient; }
@@ -101,9 +125,111 @@ void BM_Road_PinLogin(benchmark::State& state) {
   DestroyDataModules();
 }
 
+// ---- floods of slow connections ----
+
+constexpr int kFloodConnections = 10000;
+constexpr int kFloodPerAddress = 50;  // well inside the per-address limit
+constexpr int kFloodRounds = 3;
+
+// What the program holds of the allocator's heap: the resident size less
+// what the allocator keeps free for later.
+double HeapInUseMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The server's sockets are the only descriptors that come and go here.
+std::size_t OpenDescriptors() {
+  std::error_code ec;
+  const std::filesystem::directory_iterator entries("/proc/self/fd", ec);
+  return ec ? 0 : static_cast<std::size_t>(std::distance(entries, std::filesystem::directory_iterator()));
+}
+
+// Waits until done(open descriptors), at most limit; answers the last count.
+std::size_t WaitForDescriptors(const std::function<bool(std::size_t)>& done, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::size_t open = OpenDescriptors();
+  while (!done(open) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    open = OpenDescriptors();
+  }
+  return open;
+}
+
+// The server on port serves in this process, the flood's child was forked
+// before it started.
+void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port) {
+  for (auto _ : state) {
+    const std::size_t idle = OpenDescriptors();
+    state.counters["rss MB before"] = ResidentMb();
+    state.counters["heap MB in use before"] = HeapInUseMb();
+    std::size_t held = kFloodConnections, kept = 0;
+    double afterFirst = 0;
+    for (int round = 1; round <= kFloodRounds; ++round) {
+      const int open = flood.Open(port);
+      if (open < 0) return state.SkipWithError(flood.Error().c_str());
+      const std::size_t taken = WaitForDescriptors(
+          [&](std::size_t n) { return n >= idle + static_cast<std::size_t>(open); }, std::chrono::seconds(10));
+      held = std::min(held, taken - std::min(taken, idle));
+      if (round == 1) state.counters["rss MB held"] = ResidentMb();
+      if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
+      const std::size_t left = WaitForDescriptors([&](std::size_t n) { return n <= idle; }, std::chrono::seconds(10));
+      kept = std::max(kept, left - std::min(left, idle));
+      const double rss = ResidentMb();
+      state.counters["rss MB after round " + std::to_string(round)] = rss;
+      state.counters["heap MB in use after round " + std::to_string(round)] = HeapInUseMb();
+      if (round == 1) afterFirst = rss;
+      if (round == kFloodRounds) state.counters["growth %"] = (rss / afterFirst - 1) * 100;
+    }
+    // Fewest the server held at a round's height, most it had not let go
+    // 10 s after a round's close.
+    state.counters["held"] = static_cast<double>(held);
+    state.counters["kept"] = static_cast<double>(kept);
+    malloc_trim(0);
+    state.counters["rss MB trimmed"] = ResidentMb();
+  }
+}
+
+// This process holds the server's end of every connection.
+bool FloodFits(benchmark::State& state) {
+  if (http::RaiseOpenFilesLimit() >= kFloodConnections + 500) return true;
+  state.SkipWithError("the open-files limit is below 10 500: raise the hard limit (ulimit -Hn)");
+  return false;
+}
+
+void BM_Road_SlowFlood(benchmark::State& state) {
+  if (!FloodFits(state)) return;
+  bench::SlowFlood flood(kFloodConnections, kFloodPerAddress);
+  http::RemoteModule module("/common");
+  module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
+                        call.result.Set("List", GehtgrundNamen);
+                      }});
+  http::ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.secureKey = bench::kKey;
+  http::RemoteServer server(options);
+  server.AddModule(module);
+  if (!server.Bind()) return state.SkipWithError("bind failed");
+  std::thread listener([&] { server.ListenAfterBind(); });
+  FloodRounds(state, flood, server.BoundPort());
+  server.Stop();
+  listener.join();
+}
+
+void BM_Bare_SlowFlood(benchmark::State& state) {
+  if (!FloodFits(state)) return;
+  bench::SlowFlood flood(kFloodConnections, kFloodPerAddress);
+  const std::string answer = LeaveReasonAnswer();
+  const bench::BareBeastServer server("/common/gglist", [&](const std::string&) { return answer; });
+  FloodRounds(state, flood, server.Port());
+}
+
 BENCHMARK(BM_Road_ServerOwn)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Bare_ServerOwn)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Road_PinLogin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Road_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Bare_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace kalvex

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,21 +16,14 @@
 #include "platform/http/remote_server.h"
 #include "platform/trace.h"
 #include "tests/platform/http/raw_client.h"
+#include "tests/support/process_status.h"
 
 namespace kalvex::http {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::RawClient;
-
-// Resident memory of this process in MB.
-double ResidentMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
+using kalvex::testing::ResidentMb;
 
 // A "/common" with a leave-reason list of 30 names, under its module lock
 // as the real one.

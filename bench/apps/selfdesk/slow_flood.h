@@ -1,0 +1,44 @@
+// A flood of slow connections from a child process, for measuring what a
+// server keeps of it in memory: the child's sockets, buffers and pages are
+// not the server's, so the server's resident size is its own.
+//
+// The child is forked at construction, before the server's threads exist,
+// and waits for rounds. In a round it opens the connections to 127.0.0.1,
+// each from a loopback source address of its own group (127.77.x.y, so that
+// a per-address limit does not refuse them), sends every one the first line
+// of a request, holds them until told, sends one header line more, waits a
+// second and closes them all. The header is never finished.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kalvex::bench {
+
+class SlowFlood {
+ public:
+  SlowFlood(int connections, int perAddress);
+  ~SlowFlood();  // ends the child
+  SlowFlood(const SlowFlood&) = delete;
+  SlowFlood& operator=(const SlowFlood&) = delete;
+
+  // Empty when the child runs; else why not.
+  const std::string& Error() const { return error_; }
+
+  // Opens the connections to port and answers how many stand, each with
+  // the partial header sent; -1 when the child failed (Error says why).
+  int Open(int port);
+  // Sends the next header line on each, waits a second and closes them
+  // all; false when the child failed.
+  bool Close();
+
+ private:
+  int Ask(int command);
+
+  pid_t child_ = -1;
+  int channel_ = -1;  // a socket pair's end: commands down, answers up
+  std::string error_;
+};
+
+}  // namespace kalvex::bench

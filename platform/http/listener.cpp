@@ -216,6 +216,8 @@ bool Listener::Run() {
   return !impl_->lost;
 }
 
+std::size_t Listener::WaitingCalls() { return impl_->workers.WaitingJobs(); }
+
 void Listener::Stop() {
   if (!impl_) return;
   asio::post(impl_->acceptStrand, [impl = impl_.get()] {

@@ -47,7 +47,6 @@ using Plain = ConnectionTestAccess::Plain;
 class DirectSendRule : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!kDebugChecks) GTEST_SKIP() << "the rule is checked in Debug builds only";
     module_.AddFunction({"ping", {}, [this](CallContext&) { ++runs_; }});
     road_.AddModule(module_);
     tcp::acceptor acceptor(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
@@ -85,6 +84,7 @@ class DirectSendRule : public ::testing::Test {
 };
 
 TEST_F(DirectSendRule, ACloseWhileAWorkerMaySendIsRefused) {
+  if (!kDebugChecks) GTEST_SKIP() << "the rule is checked in Debug builds only";
   ConnectionTestAccess::MarkDirectSend(*connection_);
   EXPECT_THROW(ConnectionTestAccess::Close(*connection_), RuleBroken);
   EXPECT_FALSE(ConnectionTestAccess::Closed(*connection_)) << "the socket stays open for the sender";
@@ -94,8 +94,9 @@ TEST_F(DirectSendRule, ACloseWhileAWorkerMaySendIsRefused) {
   EXPECT_TRUE(ClosedWithoutAnswer());
 }
 
-// A call the stopping pool does not take: the connection closes, and the
-// check does not fire (it would leave io_context::run as RuleBroken).
+// A call the stopping pool does not take: the connection closes unanswered,
+// and in Debug the check does not fire (it would leave io_context::run as
+// RuleBroken).
 TEST_F(DirectSendRule, ACallThePoolRefusesClosesItsConnection) {
   workers_.Stop();
   connection_->Start();

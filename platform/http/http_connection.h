@@ -400,7 +400,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   void Evict() override {
     std::shared_ptr<Connection> self = this->weak_from_this().lock();
     if (!self) return;  // going already
-    boost::asio::post(stream_.get_executor(), [self] {
+    // The table's lock is held here, and the destructor takes it: the hold
+    // moves into the handler, which may run and end on another I/O thread
+    // before post returns, so that this thread never lets go of the last.
+    boost::asio::post(stream_.get_executor(), [self = std::move(self)] {
       if (self->phase_ == Phase::Closed) return;
       if (self->WaitsForHeader()) return self->Close();
       self->table_->Spared(*self);

@@ -4,7 +4,7 @@
 //
 // Everything here runs on the connection's strand, except the worker job,
 // which reads only its own copy of the request and the peerClosed_ flag.
-// Only listener.cpp includes this header.
+// Only listener.cpp includes this header, and the test of its rules.
 #pragma once
 
 #include <boost/asio.hpp>
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/debug_check.h"
 #include "platform/http/connection_table.h"
 #include "platform/http/remote_server.h"
 #include "platform/http/request_road.h"
@@ -54,6 +55,8 @@ inline constexpr std::chrono::seconds kLingerTime{2};
 
 const char* ReasonPhrase(int status);
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
+
+struct ConnectionTestAccess;
 
 template <class Stream>
 class Connection : public std::enable_shared_from_this<Connection<Stream>>, public ConnectionTable::Entry {
@@ -91,6 +94,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   }
 
  private:
+  friend struct ConnectionTestAccess;  // tests that break the direct send's rule on purpose
+
   boost::asio::ip::tcp::socket& Socket() { return boost::beast::get_lowest_layer(stream_); }
   std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
 
@@ -218,9 +223,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     // whole answer went out and the connection stays, the hop after it
     // too: the connection takes the answer as sent at its next event (the
     // client's next request, its leaving, or the idle deadline armed here).
-    // Nothing else touches the socket while the call is busy: the deadline
-    // and the watching read do not close it before the sender is done with
-    // it. An interim answer still being written rules it out.
+    // The socket stays open for the sender (the rule at direct_). An
+    // interim answer still being written rules the direct send out.
     const bool sendDirect = !kTls && !continueWriting_;
     if (sendDirect) {
       // Bytes of a pipelined request wait already: the connection needs the
@@ -242,7 +246,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
                 keepAliveHeader, keepAlive]() mutable -> WorkerPool::Job {
       // Late work is not done: the client went away while the call waited.
       if (self->peerClosed_) {
-        boost::asio::post(self->stream_.get_executor(), [self] { self->Close(); });
+        boost::asio::post(self->stream_.get_executor(), [self] { self->CloseUnrun(); });
         return {};
       }
       // The answer's text is written in the module's lane too, so that the
@@ -267,7 +271,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     // connection then watches for its client's next request or leaving as
     // it does while a worker runs it.
     Read();
-    if (!shared_.workers.RunOrPost(std::move(job), lane)) Close();
+    if (!shared_.workers.RunOrPost(std::move(job), lane)) CloseUnrun();
+  }
+
+  // Closes the connection of a call that will not run: the stopping pool
+  // refused it, or its client left before it started. No worker sends its
+  // answer, so the direct send it was marked for is off.
+  void CloseUnrun() {
+    direct_.store(kDirectNone);
+    Close();
   }
 
   // On the thread that ran the call (a worker, or an I/O thread that ran it
@@ -370,6 +382,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
 
   void Close() {
     if (phase_ == Phase::Closed) return;
+    KALVEX_CHECK_RULE(!DirectSendUnderWay(), "Direct send: no connection closes while a worker may send on its socket");
     phase_ = Phase::Closed;
     peerClosed_ = true;
     Disarm();
@@ -483,8 +496,18 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   std::atomic<bool> peerClosed_{false};
   // The answer a worker sends itself: busy, sent (the worker is done with
   // the socket), or watched (the connection waits to hear it is out).
+  //
+  // Rule: while a worker may send on the socket (busy or watched), the
+  // socket stays open: the strand may have a read pending on it and does
+  // not wait for the send. The call's phase is Busy then, and nothing closes
+  // a Busy connection but a call that will not run (CloseUnrun, which takes
+  // the mark off first). Debug: Close checks that no send is under way.
   static constexpr int kDirectNone = 0, kDirectBusy = 1, kDirectSent = 2, kDirectWatched = 3;
   std::atomic<int> direct_{kDirectNone};
+  bool DirectSendUnderWay() const {
+    const int direct = direct_.load();
+    return direct == kDirectBusy || direct == kDirectWatched;
+  }
   std::atomic<std::chrono::steady_clock::time_point> answeredAt_{};
 };
 

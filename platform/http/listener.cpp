@@ -148,11 +148,14 @@ struct Listener::Impl {
     io.stop();
   }
 
-  // Declared first, destroyed last: the connections' TLS streams use it.
+  // The connections live in the io_context's handlers and go with it; what
+  // they use is declared before it and so destroyed after: the TLS context
+  // (their streams), the workers (they hand their calls to them) and the
+  // state they share.
   std::unique_ptr<asio::ssl::context> tls;
-  asio::io_context io;
   WorkerPool workers;
   ConnectionShared shared;
+  asio::io_context io;
   tcp::acceptor acceptor;
   asio::steady_timer retry;
   asio::strand<asio::io_context::executor_type> acceptStrand;
@@ -168,7 +171,7 @@ Listener::Listener(const ServerOptions& options, RequestRoad& road, std::shared_
 Listener::~Listener() {
   Stop();
   // The pending handlers and with them the connections go with the
-  // io_context, after the workers (Stop) and before the TLS context.
+  // io_context, before what they use (see Impl's members).
   impl_.reset();
 }
 
@@ -215,6 +218,8 @@ bool Listener::Run() {
   for (std::thread& t : threads) t.join();
   return !impl_->lost;
 }
+
+std::size_t Listener::WaitingCalls() { return impl_->workers.WaitingJobs(); }
 
 void Listener::Stop() {
   if (!impl_) return;

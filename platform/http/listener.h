@@ -28,6 +28,8 @@ class Listener {
   // From any thread: stops accepting, waits for the running handlers and
   // ends the I/O threads. The connections close when the object goes.
   void Stop();
+  // The calls handed to the workers and not yet taken up.
+  std::size_t WaitingCalls();
 
  private:
   struct Impl;

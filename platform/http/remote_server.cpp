@@ -77,6 +77,11 @@ void RemoteServer::Stop() {
   StopSweeper();
 }
 
+std::size_t RemoteServer::WaitingCalls() {
+  std::lock_guard<std::mutex> lock(runMutex_);
+  return listener_ ? listener_->WaitingCalls() : 0;
+}
+
 void RemoteServer::StopSweeper() {
   {
     std::lock_guard<std::mutex> lock(sweepMutex_);

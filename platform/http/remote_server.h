@@ -123,6 +123,8 @@ class RemoteServer {
   int BoundPort() const { return boundPort_; }
 
   std::size_t OpenConnections() const { return *openConnections_; }
+  // The calls read whole and waiting for a handler slot.
+  std::size_t WaitingCalls();
   std::size_t SessionCount() const { return sessions_.Count(); }
   SessionRegistry& Sessions() { return sessions_; }
 

@@ -105,6 +105,21 @@ bool WorkerPool::RunOrPost(LaneJob job, const void* lane) {
   return true;
 }
 
+std::size_t WorkerPool::IdleWorkers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return idle_;
+}
+
+std::size_t WorkerPool::WaitingJobs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A turn without a job is a lane's, whose jobs are counted with the lane.
+  std::size_t waiting = 0;
+  for (const Turn& turn : ready_)
+    if (turn.job) ++waiting;
+  for (const auto& [key, lane] : lanes_) waiting += lane.jobs.size();
+  return waiting;
+}
+
 void WorkerPool::Stop() {
   std::deque<Turn> dropped;
   std::unordered_map<const void*, Lane> droppedLanes;

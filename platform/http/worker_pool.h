@@ -72,6 +72,12 @@ class WorkerPool {
   // Stop has begun: the job is not taken.
   bool RunOrPost(LaneJob job, const void* lane);
   std::size_t Callers() const { return callers_; }
+  // What the pool is at, for whoever must wait for a state of it (a test)
+  // rather than guess a time: the workers waiting for a turn, and the jobs
+  // handed in that no thread has taken up yet (a lane's worker takes up
+  // the lane's waiting jobs together, before it runs them).
+  std::size_t IdleWorkers();
+  std::size_t WaitingJobs();
   // Lets the running jobs end, drops the waiting ones and joins the
   // threads. The follow-ups of jobs that ran are run, not dropped: they
   // finish what their job began.

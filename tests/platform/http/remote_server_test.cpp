@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "platform/http/remote_server.h"
@@ -200,10 +201,12 @@ TEST_F(RoadTest, ThrowingHandlerAnswers500AndTheNextCallWorks) {
 
 TEST_F(RoadTest, SessionComesBackExpiresAndRunsItsHookOnce) {
   std::mutex m;
+  std::condition_variable hookRan;
   std::vector<std::string> closed;
   server->SetSessionCloseHook([&](const std::string& id) {
     std::lock_guard<std::mutex> lock(m);
     closed.push_back(id);
+    hookRan.notify_all();
   });
   // The hook holds this test's locals: it goes with them, whatever ends the test.
   struct HookReset {
@@ -223,21 +226,15 @@ TEST_F(RoadTest, SessionComesBackExpiresAndRunsItsHookOnce) {
   EXPECT_EQ(res->get_header_value(kSessionHeader), id);
   EXPECT_EQ(server->SessionCount(), 1u);
 
-  // "/short" gives its sessions one second; the sweeper runs every 100 ms.
-  // The sweeper takes the session out first and runs the hook after, so
-  // wait for the hook too.
-  const auto closedCount = [&] {
-    std::lock_guard<std::mutex> lock(m);
-    return closed.size();
-  };
-  for (int i = 0; i < 100 && (server->SessionCount() != 0 || closedCount() == 0); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(server->SessionCount(), 0u);
+  // "/short" gives its sessions one second; the sweeper runs every 100 ms,
+  // takes the session out and then runs the hook.
   {
-    std::lock_guard<std::mutex> lock(m);
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(hookRan.wait_for(lock, std::chrono::seconds(5), [&] { return !closed.empty(); }));
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0], id);
   }
+  EXPECT_EQ(server->SessionCount(), 0u);
   res = client.Post("/short/ping", again, "{}", "application/json");
   ASSERT_TRUE(res);
   EXPECT_NE(res->get_header_value(kSessionHeader), id);

@@ -216,11 +216,15 @@ TEST_F(RefusalTest, IdleKeptAliveConnectionIsClosed) {
 TEST_F(RefusalTest, CallLongerThanTheIdleTimeKeepsItsConnection) {
   RawClient client(server->BoundPort());
   ASSERT_TRUE(client.Send(PostBytes("/test/sleepy", "{}")));
-  std::this_thread::sleep_for(2000ms);  // answered at 1.5 s, idle since
+  std::string first;
+  for (int i = 0; i < 50 && CountAnswers(first) == 0; ++i) first += client.Receive(100ms).bytes;
+  ASSERT_EQ(CountAnswers(first), 1) << "answered after 1.5 s";
+  // Half the idle time since the answer, with the quiet the read waited.
+  std::this_thread::sleep_for(400ms);
   ASSERT_TRUE(client.Send(PostBytes("/test/echo", kEcho)));
   const auto echoSent = std::chrono::steady_clock::now();
   const RawClient::Received got = client.Receive(3s);
-  EXPECT_EQ(CountAnswers(got.bytes), 2);
+  EXPECT_EQ(CountAnswers(got.bytes), 1);
   EXPECT_EQ(handlerRuns, 1);
   EXPECT_TRUE(got.closed);
   const auto idle = std::chrono::steady_clock::now() - echoSent;

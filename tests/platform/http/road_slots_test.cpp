@@ -80,7 +80,9 @@ TEST_F(SlotsTest, SlowHandlersOnEverySlotLeaveTheSocketsServed) {
       ASSERT_TRUE(WaitUntilHeld(i + 1));
     }
   }
-  std::this_thread::sleep_for(200ms);
+  // The other two have been read and wait for a slot; none has started.
+  for (int i = 0; i < 5000 && server->WaitingCalls() < 2; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(server->WaitingCalls(), 2u);
   EXPECT_EQ(Held(), 2);
 
   // A new connection is read and answered (its refusal needs no handler).

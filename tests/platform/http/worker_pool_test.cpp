@@ -22,6 +22,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits until the pool's workers are all back waiting for a turn.
+bool AllIdle(WorkerPool& pool, std::size_t workers) {
+  for (int i = 0; i < 5000 && pool.IdleWorkers() != workers; ++i) std::this_thread::sleep_for(1ms);
+  return pool.IdleWorkers() == workers;
+}
+
 // Records the order in which jobs ran.
 class Journal {
  public:
@@ -102,7 +108,7 @@ TEST(WorkerPoolLanes, FollowUpsRunAfterTheirJobAndDoNotHoldUpTheLane) {
   std::latch started(4);
   for (int i = 0; i < 4; ++i) pool.Post([&] { started.arrive_and_wait(); });
   started.wait();
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(AllIdle(pool, 4));
   for (int i = 0; i < kJobs; ++i) {
     pool.PostToLane(
         [&, i]() -> WorkerPool::Job {
@@ -188,7 +194,7 @@ TEST(WorkerPoolCallers, RunTheirJobWithinTheSlotsOrPostIt) {
   std::latch started(2);
   for (int i = 0; i < 2; ++i) pool.Post([&] { started.arrive_and_wait(); });
   started.wait();
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(AllIdle(pool, 2));
   const int laneA = 0, laneB = 0, laneC = 0;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();

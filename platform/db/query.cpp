@@ -445,7 +445,6 @@ void Query::OpenOn(ResultSet rows) {
   Close();
   // Names the caller made or changed are not the engine's (see ResultSet).
   rows.namesTag = 0;
-  rows.keptNames.Forget();
   Own().result = std::move(rows);
   row_ = 0;
   active_ = true;
@@ -456,9 +455,7 @@ ResultSet Query::TakeResult() {
   // The caller may change the names (see ResultSet); the moved-from names
   // here are not the statement's either.
   taken.namesTag = 0;
-  taken.keptNames.Forget();
   state_->result.namesTag = 0;
-  state_->result.keptNames.Forget();
   Close();
   return taken;
 }

@@ -46,10 +46,6 @@ void ClearFilledResult(ResultSet& rs) {
     rs = ResultSet{};
     return;
   }
-  if (rs.namesTag != 0 && fast_path::kKeptNames) {
-    rs.names.swap(rs.keptNames.names);
-    rs.keptNames.tag = rs.namesTag;
-  }
   rs.namesTag = 0;
   rs.names.clear();
   if (rs.rows.size() == 1 && rs.spareRow.capacity() == 0) rs.spareRow = std::move(rs.rows.front());

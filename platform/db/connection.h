@@ -15,26 +15,9 @@
 #include <vector>
 
 #include "platform/db/connection_params.h"
-#include "platform/db/fast_paths.h"
-#include "platform/debug_check.h"
 #include "platform/value.h"
 
 namespace kalvex::db {
-
-// The column names of a result kept aside by ClearResult for the next run
-// of the same statement, which takes them back instead of copying them.
-// Rule: they are the names of the description `tag` stands for, and only a
-// statement of that description takes them (TakeSpareNames); a Debug build
-// compares them with the statement's own names at every take.
-struct KeptNames {
-  std::vector<std::string> names;
-  std::uint64_t tag = 0;  // 0: none kept
-
-  bool Valid(std::uint64_t describedTag, std::size_t count) const {
-    return tag != 0 && tag == describedTag && names.size() == count;
-  }
-  void Forget() { tag = 0; }
-};
 
 struct ResultSet {
   std::vector<std::string> names;
@@ -47,25 +30,11 @@ struct ResultSet {
   std::vector<Value> spareRow;
   // Where names came from: an engine that describes a statement's columns
   // once gives each description a tag of its own (never reused in the
-  // process; 0: none). ClearResult keeps tagged names aside (KeptNames),
-  // so that the next run of the same statement takes them back instead of
-  // copying them; a result handed to a caller carries no tag
-  // (Query::TakeResult), so names a caller changes are never taken back.
+  // process; 0: none), which says whether the names are distinct
+  // (FieldGuess); a result handed to a caller carries no tag
+  // (Query::TakeResult), as the caller may change its names.
   std::uint64_t namesTag = 0;
-  KeptNames keptNames;
 };
-
-// Takes the names a result kept aside when they are those of the
-// description `tag` (the statement's names `described`), and answers
-// whether it did; the result's names are empty before (ClearResult).
-inline bool TakeSpareNames(ResultSet& rs, std::uint64_t tag, const std::vector<std::string>& described) {
-  if (!fast_path::kKeptNames || !rs.keptNames.Valid(tag, described.size())) return false;
-  KALVEX_CHECK_RULE(rs.keptNames.names == described, "KeptNames: names kept under a tag are the statement's own");
-  rs.names.swap(rs.keptNames.names);
-  rs.keptNames.Forget();
-  rs.namesTag = tag;
-  return true;
-}
 
 // A tag for a new description of a statement's columns (see
 // ResultSet::namesTag), the names as described. Its lowest bit is
@@ -113,8 +82,7 @@ inline int ColumnIndex(const std::vector<std::string>& names, std::string_view n
 void ClearFilledResult(ResultSet& rs);
 
 // Empties a result for the next statement. A small one keeps its vectors'
-// memory for the next run, and its tagged names aside (see namesTag); a
-// large one gives everything back.
+// memory for the next run; a large one gives everything back.
 inline void ClearResult(ResultSet& rs) {
   // Cleared already (a statement's engine clears what its query cleared).
   if (!rs.hasRows && rs.rows.empty() && rs.names.empty()) {

@@ -10,7 +10,6 @@
 //   kParamSlots    the places of a statement's parameters kept from run to run (ParamSlots)
 //   kParamGuess    ParamByName tries the parameter after the last one found (ParamGuess)
 //   kFieldGuess    FieldByName tries the field after the last one found (FieldGuess)
-//   kKeptNames     a result's column names kept aside by description tag (KeptNames)
 #pragma once
 
 namespace kalvex::db::fast_path {
@@ -43,12 +42,6 @@ inline constexpr bool kParamGuess = true;
 inline constexpr bool kFieldGuess = false;
 #else
 inline constexpr bool kFieldGuess = true;
-#endif
-
-#ifdef KALVEX_NO_KEPT_NAMES
-inline constexpr bool kKeptNames = false;
-#else
-inline constexpr bool kKeptNames = true;
 #endif
 
 }  // namespace kalvex::db::fast_path

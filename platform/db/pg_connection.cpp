@@ -34,6 +34,7 @@
 #include "platform/db/password_prompt.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/statement_clock.h"
+#include "platform/debug_check.h"
 #include "platform/trace.h"
 
 namespace kalvex::db {
@@ -722,10 +723,8 @@ class PgConnection final : public Connection, public PairedReads {
               Describe(raw, kept->names, kept->types);
               kept->namesTag = NewNamesTag(kept->names);
             }
-            if (!TakeSpareNames(out, kept->namesTag, kept->names)) {
-              out.names = kept->names;
-              out.namesTag = kept->namesTag;
-            }
+            out.names = kept->names;
+            out.namesTag = kept->namesTag;
             if (sink != nullptr) {
               ownTypes = kept->types;
             } else {

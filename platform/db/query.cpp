@@ -29,6 +29,12 @@ constexpr std::size_t kKeptTextCapacity = 4096;
 // Rule: a state here is owned by no query and looks new (State::LooksNew:
 // no text but a held-over one, no parameters, no rows), so a query that
 // takes one cannot tell it from a new one. Debug: checked at every take.
+//
+// Why it stays: without it the key reads by a query per read, as the
+// model's readers make them, were 1.18-1.19x the raw read on SQLite and
+// 1.27x on PostgreSQL against a goal of 1.1x (1.09-1.13x and 0.91-1.17x
+// with it), and the evaluation run's database part on SQLite 1.10-1.20x
+// (1.01-1.10x with it). See docs/benchmarks.md.
 struct QuerySpareStates {
   static constexpr std::size_t kKept = 8;
   Query::State* states[kKept] = {};
@@ -445,7 +451,6 @@ void Query::OpenOn(ResultSet rows) {
   Close();
   // Names the caller made or changed are not the engine's (see ResultSet).
   rows.namesTag = 0;
-  rows.keptNames.Forget();
   Own().result = std::move(rows);
   row_ = 0;
   active_ = true;
@@ -456,9 +461,7 @@ ResultSet Query::TakeResult() {
   // The caller may change the names (see ResultSet); the moved-from names
   // here are not the statement's either.
   taken.namesTag = 0;
-  taken.keptNames.Forget();
   state_->result.namesTag = 0;
-  state_->result.keptNames.Forget();
   Close();
   return taken;
 }

@@ -34,6 +34,13 @@ using Statements = std::vector<PreparedText>;
 // stay where they are while others are added). A query built again for the
 // same text with the same names finds them still right. Debug: each place
 // is compared with a fresh search by name at every use.
+//
+// Why it stays: it spares a search by name for every parameter of every
+// run, and the key reads by a query per read sit at their goal of 1.1x the
+// raw read already (1.09-1.13 with every cache on); without it they were
+// 1.11-1.15, and the report data on SQLite 3.78-4.20x against a goal of 4
+// (3.61-3.94x with it). Within the noise of a loaded machine: see
+// docs/benchmarks.md.
 class ParamSlots {
  public:
   bool Valid(const QueryParams& params, const std::shared_ptr<const Statements>& statements) const {
@@ -84,6 +91,12 @@ class ParamSlots {
 // Rule: the guess is taken only where its entry bears the name asked (case
 // ignored); each name is among the parameters once, so that entry is the
 // one a search finds. Debug: the search is made too and compared.
+//
+// Why it stays: every read sets its parameters, and the key reads by a
+// query per read sit at their goal of 1.1x the raw read (1.09-1.13 with
+// every cache on); without it they were 1.12, and the evaluation run on
+// SQLite 3.54x against 2.89-3.24x with it (goal 4). Within the noise of a
+// loaded machine: see docs/benchmarks.md.
 class ParamGuess {
  public:
   // The entry to try: the one after the last found, or the first.
@@ -115,6 +128,13 @@ class ParamGuess {
 // distinct (kDistinctNames in their description's tag; with two of the
 // same name the first one is the answer) and the guessed field bears the
 // name asked. Debug: compared with ColumnIndex at every use.
+//
+// Why it stays: readers look up every field of every row by name, and the
+// key reads by a query per read sit at their goal of 1.1x the raw read
+// (1.09-1.13 with every cache on); without it they were 1.10-1.13, and the
+// evaluation run's database part on SQLite 1.08-1.13x against 1.01-1.10x
+// with it (goal 1.5). Within the noise of a loaded machine: see
+// docs/benchmarks.md.
 class FieldGuess {
  public:
   bool Valid(const ResultSet& result, std::string_view name) const {
@@ -144,6 +164,12 @@ class FieldGuess {
 // a text only when it is `sql` and the engine `engine`. Debug: every run
 // translates its text afresh and compares (Query::CheckTranslation), which
 // covers these, a state's held-over statements and the database's cache.
+//
+// Why it stays (with State::heldOver): a reader that builds its query for
+// every read spares the look-up of its text in the database's cache, and
+// the key reads by a query per read sit at their goal of 1.1x the raw read
+// (1.09-1.13 with every cache on; 1.11 without it). Within the noise of a
+// loaded machine: see docs/benchmarks.md.
 struct KeptTranslation {
   std::string sql;
   std::shared_ptr<const Statements> statements;

@@ -25,6 +25,7 @@
 #include "platform/db/lru_cache.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/statement_clock.h"
+#include "platform/debug_check.h"
 #include "platform/private_files.h"
 
 namespace kalvex::db {
@@ -169,10 +170,8 @@ class SqliteConnection final : public Connection {
     const std::vector<ValueKind>& kinds = columns > 0 ? statement.Describe() : statement.Kinds();
     if (columns > 0) {
       out.hasRows = true;
-      if (!TakeSpareNames(out, statement.NamesTag(), statement.Names())) {
-        out.names = statement.Names();
-        out.namesTag = statement.NamesTag();
-      }
+      out.names = statement.Names();
+      out.namesTag = statement.NamesTag();
     }
     std::int64_t rows = 0;
     if (const RowSink* sink = columns > 0 ? bounded_read::Sink() : nullptr) {

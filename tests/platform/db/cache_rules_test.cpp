@@ -139,18 +139,6 @@ TEST_P(CacheRules, ASpareStateChangedAfterItWasGivenBackIsRefused) {
   EXPECT_THROW(next.SetSQL("SELECT 1 AS a"), RuleBroken);
 }
 
-// Names kept under a description's tag are taken back only as the
-// statement's own.
-TEST_P(CacheRules, KeptNamesThatAreNotTheStatementsAreRefused) {
-  ResultSet rs;
-  rs.keptNames.names = {"RecNo", "Name"};
-  rs.keptNames.tag = 42;
-  EXPECT_FALSE(TakeSpareNames(rs, 43, {"RecNo", "Name"})) << "another description";
-  EXPECT_THROW(TakeSpareNames(rs, 42, {"RecNo", "Zahl"}), RuleBroken);
-  EXPECT_TRUE(TakeSpareNames(rs, 42, {"RecNo", "Name"}));
-  EXPECT_EQ(rs.names, (std::vector<std::string>{"RecNo", "Name"}));
-}
-
 // While a reader on the thread holds rows of a table, a write to that table
 // on the thread is refused, naming it; reads, other tables and writes after
 // the rows are let go pass.

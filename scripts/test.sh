@@ -8,7 +8,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="$root/build/debug"
 started=$(date +%s)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON >/dev/null
+# The benchmarks are not built here: ctest runs none of them, and built
+# with the sanitizers they took a tenth of the build's time. They are
+# built and run in the Release build (docs/benchmarks.md).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON -DKALVEX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build"
 built=$(date +%s)
 echo "Build: $((built - started)) s"

@@ -79,6 +79,7 @@
 #include "platform/db/session.h"
 #include "platform/db/statement_clock.h"
 #include "tests/engine/attendance/attendance_test_db.h"
+#include "tests/support/process_status.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
 #include "tests/support/work_week_rows.h"
@@ -290,16 +291,6 @@ std::map<std::string, double>& Seconds() {
 
 // ---- memory ----
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
-double StatusKb(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
-  }
-  return 0;
-}
-
 // Makes the peak of the resident memory start again from the current size.
 void ResetMemoryPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -372,10 +363,10 @@ void RunBench(benchmark::State& state, db::Engine which) {
   if (const char* chunk = std::getenv("KALVEX_BENCH_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
   // The warm-up, which is also the run whose memory is counted, before the
   // yardstick's connection and reads exist.
-  const double rssBefore = StatusKb("VmRSS");
+  const double rssBefore = kalvex::testing::ProcessStatusKb("VmRSS");
   ResetMemoryPeak();
   runAll();
-  const double peakOverStart = (StatusKb("VmHWM") - rssBefore) / 1024.0;
+  const double peakOverStart = (kalvex::testing::ProcessStatusKb("VmHWM") - rssBefore) / 1024.0;
   netMinutes = 0;
   dayErrors = 0;
   // The yardstick reads beside the run in every iteration, just before it,

@@ -11,7 +11,11 @@ started=$(date +%s)
 # The benchmarks are not built here: ctest runs none of them, and built
 # with the sanitizers they took a tenth of the build's time. They are
 # built and run in the Release build (docs/benchmarks.md).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON -DKALVEX_BUILD_BENCHMARKS=OFF >/dev/null
+# -g1 keeps the line tables that the sanitizers' reports name file and line
+# from, without the local variables only a debugger wants: a third less
+# compile time in the heavy test files, and smaller links.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON -DKALVEX_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build "$build"
 built=$(date +%s)
 echo "Build: $((built - started)) s"

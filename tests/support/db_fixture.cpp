@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -13,6 +15,8 @@
 namespace kalvex::testing {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kBaseAliases[] = {"kalvex_sys", "kalvex_data", "kalvex_addon"};
 
@@ -39,6 +43,132 @@ void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements
   for (const std::string& sql : statements) conn->Execute(sql, {}, rs, 0, false);
 }
 
+// Where one set of three databases lies: the alias prefix, and on SQLite
+// the folder of the files.
+struct DatabaseSet {
+  std::string prefix;
+  std::string folder;
+};
+
+db::ConnectionParams ParamsOf(db::Engine engine, const DatabaseSet& set, const std::optional<PgTestCluster>& cluster) {
+  db::ConnectionParams p;
+  if (engine == db::Engine::SQLite) {
+    p.engine = db::Engine::SQLite;
+    p.folder = set.folder;
+  } else {
+    p = PgClusterParams(*cluster, cluster->user);
+  }
+  p.timeoutMs = 10000;
+  return p;
+}
+
+std::string SqliteFileOf(const DatabaseSet& set, const char* base) {
+  db::ConnectionParams p = ParamsOf(db::Engine::SQLite, set, std::nullopt);
+  p.database = set.prefix + base;
+  return db::SqliteFilePath(p);
+}
+
+// Creates the three databases of `set`: empty, or as copies of `from`.
+void CreateDatabases(db::Engine engine, const DatabaseSet& set, const std::optional<PgTestCluster>& cluster,
+                     const DatabaseSet* from) {
+  if (engine == db::Engine::SQLite) {
+    fs::create_directories(set.folder);
+    for (const char* base : kBaseAliases) {
+      if (from != nullptr) {
+        // A template is closed before it is copied, so its WAL was folded
+        // into the file; a left-over WAL file goes along all the same.
+        fs::copy_file(SqliteFileOf(*from, base), SqliteFileOf(set, base));
+        const std::string wal = SqliteFileOf(*from, base) + "-wal";
+        if (fs::exists(wal)) fs::copy_file(wal, SqliteFileOf(set, base) + "-wal");
+        continue;
+      }
+      db::ConnectionParams p = ParamsOf(engine, set, cluster);
+      p.database = set.prefix + base;
+      p.createIfMissing = true;
+      db::OpenSqliteConnection(p);
+    }
+    return;
+  }
+  std::vector<std::string> statements;
+  for (const char* base : kBaseAliases) {
+    statements.push_back("CREATE DATABASE " + set.prefix + base + " OWNER " + cluster->user +
+                         (from != nullptr ? " TEMPLATE " + from->prefix + base : std::string()) +
+                         " STRATEGY FILE_COPY");
+  }
+  RunAdmin(*cluster, statements);
+}
+
+void DropDatabases(db::Engine engine, const DatabaseSet& set, const std::optional<PgTestCluster>& cluster) {
+  if (engine == db::Engine::SQLite) {
+    std::error_code ec;
+    fs::remove_all(set.folder, ec);
+    return;
+  }
+  std::vector<std::string> statements;
+  for (const char* base : kBaseAliases) {
+    statements.push_back("DROP DATABASE IF EXISTS " + set.prefix + base + " WITH (FORCE)");
+  }
+  RunAdmin(*cluster, statements);
+}
+
+// The template databases of the fixtures' start tables, one set per
+// function and engine, made on first use and removed when the tests are
+// done (while the libraries are still alive, which they are not in a
+// static destructor).
+class StartTemplates : public ::testing::Environment {
+ public:
+  static StartTemplates& Get() { return *instance; }
+
+  const DatabaseSet& For(StartTables make, db::Engine engine, const std::optional<PgTestCluster>& cluster) {
+    const Key key{reinterpret_cast<void*>(make), engine};
+    auto it = made_.find(key);
+    if (it != made_.end()) return it->second.set;
+    Made m{{"s" + UniquePrefix(), {}}, cluster};
+    if (engine == db::Engine::SQLite) m.set.folder = (fs::temp_directory_path() / ("kalvex_db_" + m.set.prefix)).string();
+    CreateDatabases(engine, m.set, cluster, nullptr);
+    try {
+      // Closed before any copy: PostgreSQL copies no database that has a
+      // connection, and SQLite folds its WAL into the file at the close.
+      db::Session session(ParamsOf(engine, m.set, cluster));
+      db::Database sys(session, m.set.prefix + "kalvex_sys");
+      db::Database data(session, m.set.prefix + "kalvex_data");
+      db::Database addon(session, m.set.prefix + "kalvex_addon");
+      sys.Open();
+      data.Open();
+      addon.Open();
+      TestDatabases databases{sys, data, addon};
+      make(databases);
+    } catch (...) {
+      DropDatabases(engine, m.set, cluster);
+      throw;
+    }
+    return made_.emplace(key, std::move(m)).first->second.set;
+  }
+
+  void TearDown() override {
+    for (auto& [key, m] : made_) {
+      try {
+        DropDatabases(key.second, m.set, m.cluster);
+      } catch (const db::DbError&) {
+      }
+    }
+    made_.clear();
+  }
+
+ private:
+  using Key = std::pair<void*, db::Engine>;
+  struct Made {
+    DatabaseSet set;
+    std::optional<PgTestCluster> cluster;
+  };
+  std::map<Key, Made> made_;
+  static StartTemplates* instance;
+};
+
+// Registered before the tests start; GoogleTest owns it.
+StartTemplates* StartTemplates::instance =
+    static_cast<StartTemplates*>(::testing::AddGlobalTestEnvironment(new StartTemplates));
+
 }  // namespace
 
 std::string EngineTestName(const ::testing::TestParamInfo<db::Engine>& info) {
@@ -46,40 +176,26 @@ std::string EngineTestName(const ::testing::TestParamInfo<db::Engine>& info) {
 }
 
 db::ConnectionParams DbTest::SessionParams() const {
-  db::ConnectionParams p;
-  if (GetParam() == db::Engine::SQLite) {
-    p.engine = db::Engine::SQLite;
-    p.folder = folder_;
-  } else {
-    p = PgClusterParams(*cluster_, cluster_->user);
-  }
-  p.timeoutMs = 10000;
-  return p;
+  return ParamsOf(GetParam(), DatabaseSet{prefix_, folder_}, cluster_);
 }
 
 void DbTest::SetUp() {
   prefix_ = UniquePrefix();
   if (GetParam() == db::Engine::SQLite) {
-    folder_ = (std::filesystem::temp_directory_path() / ("kalvex_db_" + prefix_)).string();
-    std::filesystem::create_directories(folder_);
-    for (const char* base : kBaseAliases) {
-      db::ConnectionParams p = SessionParams();
-      p.database = Alias(base);
-      p.createIfMissing = true;
-      db::OpenSqliteConnection(p);
-    }
+    folder_ = (fs::temp_directory_path() / ("kalvex_db_" + prefix_)).string();
+    const DatabaseSet* from =
+        startTables_ ? &StartTemplates::Get().For(startTables_, db::Engine::SQLite, std::nullopt) : nullptr;
+    CreateDatabases(db::Engine::SQLite, DatabaseSet{prefix_, folder_}, std::nullopt, from);
   } else {
     cluster_ = FindPgTestCluster();
     if (!cluster_) {
       if (!Env("CI").empty()) FAIL() << "CI is set but no PostgreSQL test cluster is configured";
       GTEST_SKIP() << "no PostgreSQL test cluster (run through ctest, which starts one)";
     }
+    const DatabaseSet* from = nullptr;
     try {
-      std::vector<std::string> statements;
-      for (const char* base : kBaseAliases) {
-        statements.push_back("CREATE DATABASE " + Alias(base) + " OWNER " + cluster_->user + " STRATEGY FILE_COPY");
-      }
-      RunAdmin(*cluster_, statements);
+      if (startTables_) from = &StartTemplates::Get().For(startTables_, db::Engine::PostgreSQL, cluster_);
+      CreateDatabases(db::Engine::PostgreSQL, DatabaseSet{prefix_, {}}, cluster_, from);
     } catch (const db::DbError& e) {
       cluster_.reset();
       if (!Env("CI").empty()) FAIL() << "PostgreSQL test cluster not usable: " << e.what();
@@ -100,17 +216,10 @@ void DbTest::TearDown() {
   data_.reset();
   addon_.reset();
   main_.reset();
-  if (!folder_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  if (!folder_.empty()) DropDatabases(db::Engine::SQLite, DatabaseSet{prefix_, folder_}, std::nullopt);
   if (cluster_) {
-    std::vector<std::string> statements;
-    for (const char* base : kBaseAliases) {
-      statements.push_back("DROP DATABASE IF EXISTS " + Alias(base) + " WITH (FORCE)");
-    }
     try {
-      RunAdmin(*cluster_, statements);
+      DropDatabases(db::Engine::PostgreSQL, DatabaseSet{prefix_, {}}, cluster_);
     } catch (const db::DbError& e) {
       ADD_FAILURE() << "dropping the test databases: " << e.what();
     }

@@ -9,8 +9,9 @@
 //   }
 //   KALVEX_INSTANTIATE_DB_TEST(MyTest);
 //
-// Each test gets, on each engine, three fresh empty databases for the
-// aliases "kalvex_sys", "kalvex_data" and "kalvex_addon", opened on Main()
+// Each test gets, on each engine, three fresh databases for the aliases
+// "kalvex_sys", "kalvex_data" and "kalvex_addon" (empty, or holding the
+// fixture's start tables: StartWithTables below), opened on Main()
 // (a session as the programs would use it) and reachable as Sys(), Data(),
 // Addon(). NewSession() gives another session on the same databases (a
 // second connection, as another program or worker would have).
@@ -38,6 +39,17 @@
 
 namespace kalvex::testing {
 
+// The three databases of a test, for the function that makes a fixture's
+// start tables.
+struct TestDatabases {
+  db::Database& sys;
+  db::Database& data;
+  db::Database& addon;
+};
+
+// Makes the tables (and whatever else) every test of a fixture starts with.
+using StartTables = void (*)(TestDatabases&);
+
 class DbTest : public ::testing::TestWithParam<db::Engine> {
  protected:
   void SetUp() override;
@@ -64,7 +76,18 @@ class DbTest : public ::testing::TestWithParam<db::Engine> {
   // (PostgreSQL only), e.g. to end another connection.
   void AdminExec(const std::string& sql) const;
 
+  // Called before DbTest::SetUp(): every test of the fixture starts with
+  // what `make` creates. It runs once per test program and engine, on
+  // template databases of its own; each test's databases are copies of
+  // them (the files on SQLite, CREATE DATABASE ... TEMPLATE on PostgreSQL),
+  // so a test sees exactly the tables, triggers and rows `make` leaves.
+  // Making the whole schema anew for every test was the largest share of
+  // the sanitised suite's time, in the test programs and in the server
+  // alike. `make` must depend on nothing but the databases it is given.
+  void StartWithTables(StartTables make) { startTables_ = make; }
+
  private:
+  StartTables startTables_ = nullptr;
   std::string folder_;  // SQLite
   std::string prefix_;
   std::optional<PgTestCluster> cluster_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "schema/ddl.h"
+#include "schema/drivers.h"
 #include "schema/parts.h"
 
 namespace kalvex::testing {
@@ -19,6 +20,12 @@ void CreateSchemaTables(db::Database& db, const std::vector<const char*>& tables
     db.ExecRaw(schema::CreateTableStatement(def, d));
     for (const std::string& s : schema::CreateIndexStatements(def, d)) db.ExecRaw(s);
     for (const std::string& s : schema::CreateRowTriggerStatements(def, d)) db.ExecRaw(s);
+  }
+}
+
+void CreatePartTables(db::Database& db, schema::DatabaseId id) {
+  for (const schema::SchemaPart* part : schema::AllParts()) {
+    if (part->database == id) schema::CreateOrUpdateTables(*part, db);
   }
 }
 

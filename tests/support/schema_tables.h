@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/database.h"
+#include "schema/parts.h"
 #include "schema/table_def.h"
 
 namespace kalvex::testing {
@@ -19,5 +20,9 @@ using TableAdjust = std::function<void(schema::TableDef&)>;
 // references and SQL objects of their part. Throws std::runtime_error for a
 // name the schema does not describe.
 void CreateSchemaTables(db::Database& db, const std::vector<const char*>& tables, const TableAdjust& adjust = {});
+
+// Every table of the schema's parts that belong to database `id`, made and
+// recorded as the schema tool makes them.
+void CreatePartTables(db::Database& db, schema::DatabaseId id);
 
 }  // namespace kalvex::testing

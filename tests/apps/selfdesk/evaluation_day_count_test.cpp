@@ -10,8 +10,8 @@
 #include "model/settings/global_options.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
-#include "schema/drivers.h"
 #include "schema/parts.h"
+#include "tests/support/schema_tables.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 #include "tests/support/test_values.h"
 #include "tests/support/work_week_rows.h"
@@ -26,13 +26,16 @@ TDateTime At(int day, int month, int year) { return EncodeDate(year, month, day)
 
 class EvaluationDayCountTest : public testing::ServerDbTest {
  protected:
+  // Every table of the data database: the evaluation reads most of them.
+  static void CreateStartTables(testing::TestDatabases& dbs) {
+    CreateServerTables(dbs);
+    testing::CreatePartTables(dbs.data, schema::DatabaseId::Data);
+  }
+
   void SetUp() override {
+    StartWithTables(&CreateStartTables);
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
-    // Every table of the data database: the evaluation reads most of them.
-    for (const schema::SchemaPart* part : schema::AllParts()) {
-      if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, Data());
-    }
     GlobalOptions = tGlobalOptions{};
     GlobalOptions.Opt_32 = true;  // vacation counts by evaluation
     RegisterEvaluationDayCount();

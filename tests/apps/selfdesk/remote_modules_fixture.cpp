@@ -17,10 +17,15 @@ void SetGuid(db::Database& db, bool pg, std::int32_t device, const std::string& 
 
 }  // namespace
 
+void RemoteModulesTest::CreateStartTables(TestDatabases& dbs) {
+  CreateServerTables(dbs);
+  CreateSchemaTables(dbs.data, {"tbl_mit_bzeiten", "tbl_stamm_device"});
+}
+
 void RemoteModulesTest::SetUp() {
+  StartWithTables(&CreateStartTables);
   ServerDbTest::SetUp();
   if (IsSkipped()) return;
-  CreateSchemaTables(Data(), {"tbl_mit_bzeiten", "tbl_stamm_device"});
   testing::Insert(Sys(), "tbl_sys_flags", {});
   selfdesk::LoginPinGuard().Reset();
 

@@ -26,6 +26,7 @@ namespace kalvex::testing {
 
 class RemoteModulesTest : public ServerDbTest {
  protected:
+  static void CreateStartTables(TestDatabases& dbs);
   void SetUp() override;
   void TearDown() override;
 

@@ -40,11 +40,16 @@ TDateTime At(int day, int month, int year, int hour = 0, int minute = 0) {
 
 class WorkersTest : public testing::ServerDbTest {
  protected:
+  static void CreateStartTables(testing::TestDatabases& dbs) {
+    CreateServerTables(dbs);
+    testing::CreateSchemaTables(dbs.data, {"tbl_zeit_pze", "tbl_zeit_pze_ess", "tbl_abw_ess", "tbl_ausn_ess",
+                                           "tbl_ausnahme", "tbl_bkal_entry"});
+  }
+
   void SetUp() override {
+    StartWithTables(&CreateStartTables);
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
-    testing::CreateSchemaTables(Data(), {"tbl_zeit_pze", "tbl_zeit_pze_ess", "tbl_abw_ess", "tbl_ausn_ess",
-                                         "tbl_ausnahme", "tbl_bkal_entry"});
     GlobalOptions = tGlobalOptions{};
     // The test's own calls read on the data database, as a worker's do on its request database.
     db::SetThreadMainDatabase(&Data());

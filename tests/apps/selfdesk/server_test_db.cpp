@@ -12,11 +12,14 @@
 
 namespace kalvex::testing {
 
+void ServerDbTest::CreateServerTables(TestDatabases& dbs) {
+  CreateSchemaTables(dbs.data, {"tbl_mit", "tbl_mit_zkto", "tbl_abwesenheit", "tbl_stamm_fehlgr"});
+  CreateSchemaTables(dbs.sys, {"tbl_sys_flags"});
+}
+
 void ServerDbTest::SetUp() {
   DbTest::SetUp();
   if (IsSkipped()) return;
-  CreateSchemaTables(Data(), {"tbl_mit", "tbl_mit_zkto", "tbl_abwesenheit", "tbl_stamm_fehlgr"});
-  CreateSchemaTables(Sys(), {"tbl_sys_flags"});
   BaseIni.Embedded = false;
 
   Tdm_Common& common = Get_dm_Common();

@@ -12,7 +12,13 @@
 namespace kalvex::testing {
 
 class ServerDbTest : public DbTest {
+ public:
+  // The employee and flags tables every server test starts with; a fixture
+  // that starts with more makes these first (StartWithTables).
+  static void CreateServerTables(TestDatabases& dbs);
+
  protected:
+  ServerDbTest() { StartWithTables(&CreateServerTables); }
   void SetUp() override;
   void TearDown() override;
 

@@ -50,10 +50,16 @@ void CreateAttendanceTables(db::Database& db) {
            "tbl_mar",          "tbl_mar_zkto",     "tbl_mar_ukto",       "tbl_mar_dcnt"});
 }
 
+namespace {
+
+void CreateStartTables(TestDatabases& dbs) { CreateAttendanceTables(dbs.data); }
+
+}  // namespace
+
 void AttendanceDbTest::SetUp() {
+  StartWithTables(&CreateStartTables);
   DbTest::SetUp();
   if (IsSkipped()) return;
-  CreateAttendanceTables(Data());
   db::SetThreadMainDatabase(&Data());
   DBConnected = true;
   GlobalOptions = tGlobalOptions{};

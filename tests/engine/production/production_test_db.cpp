@@ -7,17 +7,21 @@
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
-#include "schema/drivers.h"
 #include "schema/parts.h"
+#include "tests/support/schema_tables.h"
 
 namespace kalvex::testing {
 
+namespace {
+
+void CreateDataTables(TestDatabases& dbs) { CreatePartTables(dbs.data, schema::DatabaseId::Data); }
+
+}  // namespace
+
 void ProductionDbTest::SetUp() {
+  StartWithTables(&CreateDataTables);
   DbTest::SetUp();
   if (IsSkipped()) return;
-  for (const schema::SchemaPart* part : schema::AllParts()) {
-    if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, Data());
-  }
   db::SetThreadMainDatabase(&Data());
   DBConnected = true;
   GlobalSettings_BDE.Clear();

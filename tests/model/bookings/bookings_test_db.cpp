@@ -174,12 +174,12 @@ void Fill(db::Database& db) {
 }  // namespace
 
 void BookingsDbTest::SetUp() {
+  StartWithTables([](TestDatabases& dbs) { CreateTables(dbs.data); });
   DbTest::SetUp();
   if (IsSkipped()) return;
   db::SetThreadMainDatabase(&Data());
   DBConnected = true;
   BasicSettings = tBasicSettings{};
-  CreateTables(Data());
   Fill(Data());
 }
 

@@ -20,10 +20,16 @@ void CreateMasterTables(db::Database& db) {
 
 void Exec(db::Database& db, const std::string& sql) { db.ExecSQL(sql); }
 
+namespace {
+
+void CreateStartTables(TestDatabases& dbs) { CreateMasterTables(dbs.data); }
+
+}  // namespace
+
 void ModelDbTest::SetUp() {
+  StartWithTables(&CreateStartTables);
   DbTest::SetUp();
   if (IsSkipped()) return;
-  CreateMasterTables(Data());
   db::SetThreadMainDatabase(&Data());
   DBConnected = true;
   GlobalOptions = tGlobalOptions{};

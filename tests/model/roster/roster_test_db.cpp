@@ -23,10 +23,16 @@ void CreateRosterTables(db::Database& db) {
                      });
 }
 
+namespace {
+
+void CreateStartTables(TestDatabases& dbs) { CreateRosterTables(dbs.data); }
+
+}  // namespace
+
 void RosterDbTest::SetUp() {
+  StartWithTables(&CreateStartTables);
   DbTest::SetUp();
   if (IsSkipped()) return;
-  CreateRosterTables(Data());
   db::SetThreadMainDatabase(&Data());
   DBConnected = true;
 }

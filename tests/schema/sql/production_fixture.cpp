@@ -9,13 +9,21 @@
 
 namespace kalvex::testing {
 
-void ProductionDbTest::SetUp() {
-  DbTest::SetUp();
-  if (IsSkipped()) return;
+namespace {
+
+// The parts in their order, each on its database, as the schema tool goes.
+void CreateDataAndAddonTables(TestDatabases& dbs) {
   for (const schema::SchemaPart* part : schema::AllParts()) {
-    if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, Data());
-    if (part->database == schema::DatabaseId::Addon) schema::CreateOrUpdateTables(*part, Addon());
+    if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, dbs.data);
+    if (part->database == schema::DatabaseId::Addon) schema::CreateOrUpdateTables(*part, dbs.addon);
   }
+}
+
+}  // namespace
+
+void ProductionDbTest::SetUp() {
+  StartWithTables(&CreateDataAndAddonTables);
+  DbTest::SetUp();
 }
 
 std::int64_t ProductionDbTest::Exec(db::Database& database, const std::string& sql, const std::vector<Value>& params) {

@@ -6,14 +6,22 @@
 
 namespace kalvex::testing {
 
+namespace {
+
+void CreateReportTables(TestDatabases& dbs) {
+  CreateSchemaTables(dbs.data, {"tbl_mit", "tbl_abt", "tbl_stamm_abrkr", "tbl_erg_tage", "tbl_erg_tage_zeiten",
+                                "tbl_erg_tage_zkto", "tbl_erg_tage_werte", "tbl_mit_zkto", "tbl_stamm_zkto",
+                                "tbl_lohnart", "tbl_einsatz", "tbl_stamm_location", "tbl_bkal_entry",
+                                "tbl_stamm_jobdescr", "tbl_zeit_pze", "tbl_abwesenheit", "tbl_stamm_fehlgr",
+                                "tbl_erg_bde", "tbl_proj_level", "tbl_stamm_ress", "tbl_stamm_ebene"});
+}
+
+}  // namespace
+
 void ReportDbTest::SetUp() {
+  StartWithTables(&CreateReportTables);
   DbTest::SetUp();
   if (IsSkipped()) return;
-  CreateSchemaTables(Data(), {"tbl_mit", "tbl_abt", "tbl_stamm_abrkr", "tbl_erg_tage", "tbl_erg_tage_zeiten",
-                              "tbl_erg_tage_zkto", "tbl_erg_tage_werte", "tbl_mit_zkto", "tbl_stamm_zkto",
-                              "tbl_lohnart", "tbl_einsatz", "tbl_stamm_location", "tbl_bkal_entry",
-                              "tbl_stamm_jobdescr", "tbl_zeit_pze", "tbl_abwesenheit", "tbl_stamm_fehlgr",
-                              "tbl_erg_bde", "tbl_proj_level", "tbl_stamm_ress", "tbl_stamm_ebene"});
   scope_ = std::make_unique<db::ThreadMainDatabaseScope>(Data());
   savedSettings_ = GlobalSettings;
   savedOptions_ = GlobalOptions;

@@ -31,8 +31,8 @@
 #include "model/settings/settings_bde.h"
 #include "platform/db/query.h"
 #include "platform/http/remote_values.h"
-#include "schema/drivers.h"
 #include "schema/parts.h"
+#include "tests/support/schema_tables.h"
 #include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 #include "tests/platform/report/pdf_tools.h"
@@ -50,12 +50,15 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class EvalBdeModuleTest : public testing::ServerDbTest {
  protected:
+  static void CreateStartTables(testing::TestDatabases& dbs) {
+    CreateServerTables(dbs);
+    testing::CreatePartTables(dbs.data, schema::DatabaseId::Data);
+  }
+
   void SetUp() override {
+    StartWithTables(&CreateStartTables);
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
-    for (const schema::SchemaPart* part : schema::AllParts()) {
-      if (part->database == schema::DatabaseId::Data) schema::CreateOrUpdateTables(*part, Data());
-    }
     testing::Insert(Sys(), "tbl_sys_flags", {});
     savedBde_ = GlobalSettings_BDE;
     GlobalSettings_BDE.Clear();

@@ -45,14 +45,19 @@ using testing::TimeValue;
 
 class EvalPzeModuleTest : public testing::ServerDbTest {
  protected:
+  static void CreateStartTables(testing::TestDatabases& dbs) {
+    CreateServerTables(dbs);
+    testing::CreateSchemaTables(
+        dbs.data, {"tbl_abt", "tbl_stamm_abrkr", "tbl_erg_tage", "tbl_erg_tage_zeiten", "tbl_erg_tage_zkto",
+                   "tbl_erg_tage_werte", "tbl_stamm_zkto", "tbl_lohnart", "tbl_einsatz", "tbl_stamm_location",
+                   "tbl_bkal_entry", "tbl_stamm_jobdescr", "tbl_zeit_pze", "tbl_zeit_pze_ess", "tbl_abw_ess",
+                   "tbl_ausn_ess", "tbl_ausnahme", "tbl_mit_ukto", "tbl_stamm_ukto"});
+  }
+
   void SetUp() override {
+    StartWithTables(&CreateStartTables);
     ServerDbTest::SetUp();
     if (IsSkipped()) return;
-    testing::CreateSchemaTables(
-        Data(), {"tbl_abt", "tbl_stamm_abrkr", "tbl_erg_tage", "tbl_erg_tage_zeiten", "tbl_erg_tage_zkto",
-                 "tbl_erg_tage_werte", "tbl_stamm_zkto", "tbl_lohnart", "tbl_einsatz", "tbl_stamm_location",
-                 "tbl_bkal_entry", "tbl_stamm_jobdescr", "tbl_zeit_pze", "tbl_zeit_pze_ess", "tbl_abw_ess",
-                 "tbl_ausn_ess", "tbl_ausnahme", "tbl_mit_ukto", "tbl_stamm_ukto"});
     testing::Insert(Sys(), "tbl_sys_flags", {});
     savedOptions_ = GlobalOptions;
     GlobalOptions = tGlobalOptions{};

@@ -37,11 +37,7 @@ db::ConnectionParams AdminParams(const PgTestCluster& c) {
   return p;
 }
 
-void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements) {
-  auto conn = db::OpenPgConnection(AdminParams(c));
-  db::ResultSet rs;
-  for (const std::string& sql : statements) conn->Execute(sql, {}, rs, 0, false);
-}
+void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements);
 
 // Where one set of three databases lies: the alias prefix, and on SQLite
 // the folder of the files.
@@ -111,13 +107,37 @@ void DropDatabases(db::Engine engine, const DatabaseSet& set, const std::optiona
   RunAdmin(*cluster, statements);
 }
 
-// The template databases of the fixtures' start tables, one set per
-// function and engine, made on first use and removed when the tests are
-// done (while the libraries are still alive, which they are not in a
-// static destructor).
-class StartTemplates : public ::testing::Environment {
+// What the tests of one program share on the servers: the template
+// databases of the fixtures' start tables, one set per function and engine,
+// made on first use, and the superuser's connection that makes and drops
+// the tests' databases. Removed and closed when the tests are done (while
+// the libraries are still alive, which they are not in a static
+// destructor).
+class SharedState : public ::testing::Environment {
  public:
-  static StartTemplates& Get() { return *instance; }
+  static SharedState& Get() { return *instance; }
+
+  // One connection for all tests: on the server a connection costs more
+  // than the few statements it carries here (a process, the
+  // authentication, the clean-up at its end), five times per test before.
+  // A test may end it (pg_terminate_backend); the next statement then
+  // finds it lost before it ran and goes again on a new one.
+  void Admin(const PgTestCluster& c, const std::string& sql) {
+    const std::string at = c.socketDir + ":" + std::to_string(c.port);
+    db::ResultSet rs;
+    if (admin_ && adminAt_ == at) {
+      try {
+        admin_->Execute(sql, {}, rs, 0, false);
+        return;
+      } catch (const db::DbError& e) {
+        if (e.Kind() != db::ErrorKind::ConnectionLost) throw;
+      }
+    }
+    admin_.reset();
+    admin_ = db::OpenPgConnection(AdminParams(c));
+    adminAt_ = at;
+    admin_->Execute(sql, {}, rs, 0, false);
+  }
 
   const DatabaseSet& For(StartTables make, db::Engine engine, const std::optional<PgTestCluster>& cluster) {
     const Key key{reinterpret_cast<void*>(make), engine};
@@ -153,6 +173,7 @@ class StartTemplates : public ::testing::Environment {
       }
     }
     made_.clear();
+    admin_.reset();
   }
 
  private:
@@ -162,12 +183,17 @@ class StartTemplates : public ::testing::Environment {
     std::optional<PgTestCluster> cluster;
   };
   std::map<Key, Made> made_;
-  static StartTemplates* instance;
+  std::unique_ptr<db::Connection> admin_;
+  std::string adminAt_;
+  static SharedState* instance;
 };
 
 // Registered before the tests start; GoogleTest owns it.
-StartTemplates* StartTemplates::instance =
-    static_cast<StartTemplates*>(::testing::AddGlobalTestEnvironment(new StartTemplates));
+SharedState* SharedState::instance = static_cast<SharedState*>(::testing::AddGlobalTestEnvironment(new SharedState));
+
+void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) SharedState::Get().Admin(c, sql);
+}
 
 }  // namespace
 
@@ -184,7 +210,7 @@ void DbTest::SetUp() {
   if (GetParam() == db::Engine::SQLite) {
     folder_ = (fs::temp_directory_path() / ("kalvex_db_" + prefix_)).string();
     const DatabaseSet* from =
-        startTables_ ? &StartTemplates::Get().For(startTables_, db::Engine::SQLite, std::nullopt) : nullptr;
+        startTables_ ? &SharedState::Get().For(startTables_, db::Engine::SQLite, std::nullopt) : nullptr;
     CreateDatabases(db::Engine::SQLite, DatabaseSet{prefix_, folder_}, std::nullopt, from);
   } else {
     cluster_ = FindPgTestCluster();
@@ -194,7 +220,7 @@ void DbTest::SetUp() {
     }
     const DatabaseSet* from = nullptr;
     try {
-      if (startTables_) from = &StartTemplates::Get().For(startTables_, db::Engine::PostgreSQL, cluster_);
+      if (startTables_) from = &SharedState::Get().For(startTables_, db::Engine::PostgreSQL, cluster_);
       CreateDatabases(db::Engine::PostgreSQL, DatabaseSet{prefix_, {}}, cluster_, from);
     } catch (const db::DbError& e) {
       cluster_.reset();

@@ -15,7 +15,7 @@ namespace {
 
 using namespace runwatch;
 
-JMProjRow Node(std::int32_t recNo, std::int32_t owner, const std::string& nummer, const std::string& name) {
+JMProjRow NamedNode(std::int32_t recNo, std::int32_t owner, const std::string& nummer, const std::string& name) {
   JMProjRow r;
   r.RecNo = recNo;
   r.OwnerID = owner;
@@ -28,9 +28,9 @@ JMProjRow Node(std::int32_t recNo, std::int32_t owner, const std::string& nummer
 // indentation decides) and whose widest name on the first.
 JobMonData SmallPlant() {
   JobMonData data;
-  data.Proj[0] = {Node(1, 0, "A", "Ein recht langer Name eines Auftrags"), Node(2, 0, "B", "Kurz")};
-  data.Proj[1] = {Node(11, 1, "A1", "Arbeitsgang"), Node(21, 2, "B1", "Arbeitsgang")};
-  data.Proj[2] = {Node(111, 11, "A1-0001", "Schritt"), Node(211, 21, "B1-1", "Schritt")};
+  data.Proj[0] = {NamedNode(1, 0, "A", "Ein recht langer Name eines Auftrags"), NamedNode(2, 0, "B", "Kurz")};
+  data.Proj[1] = {NamedNode(11, 1, "A1", "Arbeitsgang"), NamedNode(21, 2, "B1", "Arbeitsgang")};
+  data.Proj[2] = {NamedNode(111, 11, "A1-0001", "Schritt"), NamedNode(211, 21, "B1-1", "Schritt")};
   return data;
 }
 

@@ -22,7 +22,7 @@ namespace {
 using testing::D;
 using testing::DateValue;
 
-TDateTime At(int day, int month, int year) { return EncodeDate(year, month, day); }
+TDateTime DayDate(int day, int month, int year) { return EncodeDate(year, month, day); }
 
 class EvaluationDayCountTest : public testing::ServerDbTest {
  protected:
@@ -43,7 +43,7 @@ class EvaluationDayCountTest : public testing::ServerDbTest {
     Insert("tbl_bkal_entry", {{"KalID", 1},
                               {"Art", 0},
                               {"Von", DateValue(5, 6, 2024)},
-                              {"Bis", Value::DateTime(At(5, 6, 2024) + 0.999)},
+                              {"Bis", Value::DateTime(DayDate(5, 6, 2024) + 0.999)},
                               {"Bezeichnung", "Feiertag"}});
     employed_ = Employee("E1", D(1, 1, 2020), tObDate{});
     Employee("E2", D(1, 1, 2020), D(31, 12, 2023));
@@ -97,7 +97,7 @@ TEST_P(EvaluationDayCountTest, CalcdaysCountsTheWorkingDaysOfTheEvaluation) {
     SCOPED_TRACE(c.what);
     GlobalOptions.Opt_37 = c.simulate;
     tAbwesenheit absence;
-    ASSERT_EQ(CalcRequestDays(c.persNr, 1, absence, At(3, 6, 2024), At(16, 6, 2024)), kResOk);
+    ASSERT_EQ(CalcRequestDays(c.persNr, 1, absence, DayDate(3, 6, 2024), DayDate(16, 6, 2024)), kResOk);
     EXPECT_DOUBLE_EQ(absence.Tage, c.days);
     EXPECT_EQ(Absences(), 0);
   }
@@ -112,7 +112,7 @@ TEST_P(EvaluationDayCountTest, TheRangeNarrowsToTheEmployment) {
   q.ParamByName("MitID") = employed_;
   q.ExecSQL();
   tAbwesenheit absence;
-  ASSERT_EQ(CalcRequestDays("E1", 1, absence, At(3, 6, 2024), At(16, 6, 2024)), kResOk);
+  ASSERT_EQ(CalcRequestDays("E1", 1, absence, DayDate(3, 6, 2024), DayDate(16, 6, 2024)), kResOk);
   EXPECT_DOUBLE_EQ(absence.Tage, 3);  // Monday, Tuesday, Thursday
 }
 

@@ -10,6 +10,7 @@
 
 #include "model/settings/global_options.h"
 #include "tests/engine/attendance/attendance_test_db.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -18,8 +19,7 @@ using testing::D;
 using testing::T;
 using Sections = std::vector<std::string>;
 
-constexpr std::uint8_t K = kBuchungKommen;
-constexpr std::uint8_t G = kBuchungGehen;
+using testing::K, testing::G;
 
 tZeitbuchung_PZE Booking(const tObDate& date, const tObTime& time, std::uint8_t kind, std::uint8_t origin = 0) {
   tZeitbuchung_PZE b;
@@ -31,7 +31,7 @@ tZeitbuchung_PZE Booking(const tObDate& date, const tObTime& time, std::uint8_t 
   return b;
 }
 
-std::string Boundary(const TZeitAbschnittElement& e) {
+std::string SectionBoundary(const TZeitAbschnittElement& e) {
   if (!e.IsSet) return "--";
   char buffer[32];
   const char kind = e.Kind == K || e.Kind == G ? static_cast<char>(e.Kind) : 'r';
@@ -42,9 +42,9 @@ std::string Boundary(const TZeitAbschnittElement& e) {
 
 // "08:00K-12:00r": start and end with their kind ('r' a leave reason), '+'
 // for the next day, '*' made at midnight.
-Sections Show(const TZeitAbschnittListe& sections) {
+Sections SectionTexts(const TZeitAbschnittListe& sections) {
   Sections out;
-  for (const TZeitAbschnitt& s : sections) out.push_back(Boundary(s.Start) + "-" + Boundary(s.End));
+  for (const TZeitAbschnitt& s : sections) out.push_back(SectionBoundary(s.Start) + "-" + SectionBoundary(s.End));
   return out;
 }
 
@@ -83,7 +83,7 @@ TEST(AddBookingToDay, CasesOfOneDay) {
   for (const Case& c : cases) {
     Day d;
     for (const auto& [t, kind] : c.bookings) d.Add(t, kind);
-    EXPECT_EQ(Show(d.day.Sections), c.expected) << c.name;
+    EXPECT_EQ(SectionTexts(d.day.Sections), c.expected) << c.name;
     EXPECT_EQ(d.day.DayError, c.error) << c.name;
   }
 }
@@ -106,7 +106,7 @@ TEST(AddBookingToDay, AnOpenSectionPassedOnTheWayIsNoErrorWhenALaterOneTakesTheC
   open(T(7, 0), K);
   open(T(10, 0), 3);
   d.Add(T(11, 0), K);
-  EXPECT_EQ(Show(d.day.Sections), (Sections{"07:00K---", "10:00r-11:00K", "11:00K---"}));
+  EXPECT_EQ(SectionTexts(d.day.Sections), (Sections{"07:00K---", "10:00r-11:00K", "11:00K---"}));
   EXPECT_EQ(d.day.DayError, 0);
   // A come that no section takes is the error.
   d.Add(T(12, 0), K);
@@ -128,7 +128,7 @@ TEST(AddBookingToDay, ASimulatedGoStartsAfterTheLastSection) {
   d.Add(T(8, 0), K);
   d.Add(T(12, 0), G);
   d.Add(T(16, 0), G, kOriginSimulated);
-  EXPECT_EQ(Show(d.day.Sections), (Sections{"08:00K-12:00G", "12:00K-16:00G"}));
+  EXPECT_EQ(SectionTexts(d.day.Sections), (Sections{"08:00K-12:00G", "12:00K-16:00G"}));
   EXPECT_EQ(d.day.Sections.At(1).StartOriginal.Kind, K);
 }
 
@@ -140,7 +140,7 @@ TEST(AddBookingToDay, MarksOfTheBookingReachTheDay) {
   b.Gen_Zuschlag = true;
   b.Sonder_Kto = 4;
   AddBookingToDay(d.day, b, true);
-  EXPECT_EQ(Show(d.day.Sections), (Sections{"07:45K---"}));
+  EXPECT_EQ(SectionTexts(d.day.Sections), (Sections{"07:45K---"}));
   EXPECT_TRUE(d.day.HasGeneratedTime);
   EXPECT_TRUE(d.day.HasSurcharge);
   EXPECT_EQ(d.day.SpecialAccount, 4);
@@ -203,7 +203,7 @@ TEST_P(BookingSectionsTest, LoadBookingsKeepsSecondOrderAndStatus) {
   Book(tue, T(17, 0), G, 1);  // not active
   Book(D(1, 5, 2024), T(8, 0), K);  // before the slots
   auto r = Evaluate(tue, tue);
-  EXPECT_EQ(Show(r->Day(1).Sections), (Sections{"08:00K-08:00G", "09:00K---", "09:30K---"}));
+  EXPECT_EQ(SectionTexts(r->Day(1).Sections), (Sections{"08:00K-08:00G", "09:00K---", "09:30K---"}));
   EXPECT_EQ(r->Day(1).DayError, kErrorTooManyComes);
 }
 
@@ -222,8 +222,8 @@ TEST_P(BookingSectionsTest, NightShiftOverMidnight) {
     Book(tue, T(6, 0), G);
     GlobalOptions.Opt_08 = c.opt08;
     auto r = Evaluate(mon, tue);
-    EXPECT_EQ(Show(r->Day(1).Sections), c.monday) << c.opt08;
-    EXPECT_EQ(Show(r->Day(2).Sections), c.tuesday) << c.opt08;
+    EXPECT_EQ(SectionTexts(r->Day(1).Sections), c.monday) << c.opt08;
+    EXPECT_EQ(SectionTexts(r->Day(2).Sections), c.tuesday) << c.opt08;
   }
 }
 
@@ -235,7 +235,7 @@ TEST_P(BookingSectionsTest, LeaveOverMidnightAndTheAttendanceAfterItJoinTheFirst
   Book(tue, T(6, 30), K);
   Book(tue, T(14, 0), G);
   auto r = Evaluate(mon, tue);
-  EXPECT_EQ(Show(r->Day(1).Sections), (Sections{"22:00K-06:00r+", "06:00r+-06:30K+", "06:30K+-14:00G+"}));
+  EXPECT_EQ(SectionTexts(r->Day(1).Sections), (Sections{"22:00K-06:00r+", "06:00r+-06:30K+", "06:30K+-14:00G+"}));
   EXPECT_TRUE(r->Day(2).Sections.IsEmpty());
 }
 
@@ -250,10 +250,10 @@ TEST_P(BookingSectionsTest, DaysThatMeetAtAGoAndAComeStayApart) {
   Book(wed, T(22, 0), K);
   Book(D(6, 6, 2024), T(23, 0), G);
   auto r = Evaluate(mon, D(6, 6, 2024));
-  EXPECT_EQ(Show(r->Day(1).Sections), (Sections{"06:00K-14:00G"}));
-  EXPECT_EQ(Show(r->Day(2).Sections), (Sections{"14:00K-22:00G"}));
-  EXPECT_EQ(Show(r->Day(3).Sections), (Sections{"22:00K-24:00G*"}));
-  EXPECT_EQ(Show(r->Day(4).Sections), (Sections{"00:00K*-23:00G"}));
+  EXPECT_EQ(SectionTexts(r->Day(1).Sections), (Sections{"06:00K-14:00G"}));
+  EXPECT_EQ(SectionTexts(r->Day(2).Sections), (Sections{"14:00K-22:00G"}));
+  EXPECT_EQ(SectionTexts(r->Day(3).Sections), (Sections{"22:00K-24:00G*"}));
+  EXPECT_EQ(SectionTexts(r->Day(4).Sections), (Sections{"00:00K*-23:00G"}));
 }
 
 TEST_P(BookingSectionsTest, AnAbsenceOpenAtMidnightEndsWhereTheNextDayBegins) {
@@ -263,8 +263,8 @@ TEST_P(BookingSectionsTest, AnAbsenceOpenAtMidnightEndsWhereTheNextDayBegins) {
   Book(tue, T(8, 0), K);
   Book(tue, T(16, 0), G);
   auto r = Evaluate(mon, tue);
-  EXPECT_EQ(Show(r->Day(1).Sections), (Sections{"08:00K-15:00r", "15:00r-08:00K+"}));
-  EXPECT_EQ(Show(r->Day(2).Sections), (Sections{"08:00K-16:00G"}));
+  EXPECT_EQ(SectionTexts(r->Day(1).Sections), (Sections{"08:00K-15:00r", "15:00r-08:00K+"}));
+  EXPECT_EQ(SectionTexts(r->Day(2).Sections), (Sections{"08:00K-16:00G"}));
 }
 
 TEST_P(BookingSectionsTest, CloseOpenAttendance) {
@@ -278,7 +278,7 @@ TEST_P(BookingSectionsTest, CloseOpenAttendance) {
   r->CalcTime = T(9, 15);
   CloseOpenAttendance(*r);
   // The go goes into the day of To, also for the day before's section.
-  EXPECT_EQ(Show(r->Day(2).Sections), (Sections{"---09:15G"}));
+  EXPECT_EQ(SectionTexts(r->Day(2).Sections), (Sections{"---09:15G"}));
   EXPECT_EQ(r->Day(2).Sections.At(0).End.Origin, kOriginClosingGo);
   EXPECT_EQ(r->CloseTime, T(9, 15));
 

@@ -16,6 +16,7 @@
 #include "engine/attendance/line_operations.h"
 #include "engine/attendance/planned_values.h"
 #include "tests/engine/attendance/evaluation_steps_fixture.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -23,8 +24,7 @@ namespace {
 using testing::T;
 using Lines = std::vector<std::string>;
 
-constexpr std::uint8_t K = kBuchungKommen;
-constexpr std::uint8_t G = kBuchungGehen;
+using testing::K, testing::G;
 constexpr std::uint8_t kBookedBreak = 5;  // a leave reason with Pausenersatz
 
 Lines ProfileBreaks(const tBewertungsListe& lines) {

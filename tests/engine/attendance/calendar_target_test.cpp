@@ -10,6 +10,7 @@
 #include "engine/attendance/overtime.h"
 #include "engine/attendance/target_time.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -18,8 +19,7 @@ using testing::D;
 using testing::T;
 using Strings = std::vector<std::string>;
 
-// Monday 3.6.2024 is index 1.
-constexpr std::int32_t Mo = 1, Tu = 2, We = 3, Th = 4, Fr = 5, Sa = 6, Su = 7;
+using testing::Mo, testing::Tu, testing::We, testing::Th, testing::Fr, testing::Sa, testing::Su;
 
 class CalendarTargetTest : public testing::EvaluationWeekTest {
  protected:

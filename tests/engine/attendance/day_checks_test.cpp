@@ -9,6 +9,7 @@
 #include "engine/attendance/day_checks.h"
 #include "model/bookings/zeitbuchung.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testing::T;
 
 // Monday 3.6.2024 is index 1.
-constexpr std::int32_t Mo = 1, Tu = 2;
+using testing::Mo, testing::Tu;
 
 class DayChecksTest : public testing::EvaluationWeekTest {
  protected:

@@ -10,6 +10,7 @@
 #include "engine/attendance/day_finish.h"
 #include "model/master/mitarbeiter_table.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -19,7 +20,7 @@ using testing::T;
 
 // Monday 3.6.2024 is index 1; with the week from Monday to Sunday the
 // slots start on Monday 27.5. (index -6).
-constexpr std::int32_t Mo = 1, Tu = 2, We = 3, Sa = 6, Su = 7;
+using testing::Mo, testing::Tu, testing::We, testing::Sa, testing::Su;
 
 class DayFinishTest : public testing::EvaluationWeekTest {
  protected:

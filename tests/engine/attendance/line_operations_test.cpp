@@ -37,7 +37,7 @@ tObTimeRange W(const tObTime& from, const tObTime& to) {
 }
 
 // The lines as "hh:mm[+]-hh:mm[+] wage type minutes", '+' for the next day.
-std::vector<std::string> Show(const tBewertungsListe& lines) {
+std::vector<std::string> LineTexts(const tBewertungsListe& lines) {
   std::vector<std::string> out;
   for (const tBewertungsEintrag& l : lines) {
     char buffer[80];
@@ -60,7 +60,7 @@ tBewertungsListe With(std::initializer_list<tObTimeRange> ranges, const tLohnart
 TEST(LineOperations, AddLinePutsTimesPastMidnightOnTheNextDay) {
   tObTimeRange r = W(T(22, 0), T(0, 0));
   r.End.SetSeconds(25 * 3600);
-  EXPECT_EQ(Show(With({r, W(T(20, 0), T(6, 0)), W(T(0, 0), T(24, 0))})),
+  EXPECT_EQ(LineTexts(With({r, W(T(20, 0), T(6, 0)), W(T(0, 0), T(24, 0))})),
             (Lines{"00:00-24:00 99999000 1440", "20:00-06:00+ 99999000 600", "22:00-01:00+ 99999000 180"}));
 }
 
@@ -84,7 +84,7 @@ TEST(LineOperations, CutOut) {
   for (const Case& c : cases) {
     tBewertungsListe lines = With({c.line});
     CutOut(lines, c.window, kAll);
-    EXPECT_EQ(Show(lines), c.expected) << c.name;
+    EXPECT_EQ(LineTexts(lines), c.expected) << c.name;
     for (const tBewertungsEintrag& l : lines) EXPECT_FALSE(l.Processed) << c.name;
   }
 }
@@ -93,7 +93,7 @@ TEST(LineOperations, CutOutSelectsByWageType) {
   tBewertungsListe lines = With({W(T(8, 0), T(12, 0))});
   AddLine(lines, 1, testing::D(3, 6, 2024), W(T(9, 0), T(10, 0)), 0, kPause);
   CutOut(lines, W(T(9, 0), T(10, 0)), kPause);
-  EXPECT_EQ(Show(lines), (Lines{"08:00-12:00 99999000 240", "10:00-10:00 99999001 0"}));
+  EXPECT_EQ(LineTexts(lines), (Lines{"08:00-12:00 99999000 240", "10:00-10:00 99999001 0"}));
 }
 
 TEST(LineOperations, RelabelSplitsAndMovesTheWindow) {
@@ -118,7 +118,7 @@ TEST(LineOperations, RelabelSplitsAndMovesTheWindow) {
   for (const Case& c : cases) {
     tBewertungsListe lines = With({c.line});
     EXPECT_EQ(Relabel(lines, c.window, kAnw, 1.5, 50, 3, kPause), c.moved) << c.name;
-    EXPECT_EQ(Show(lines), c.expected) << c.name;
+    EXPECT_EQ(LineTexts(lines), c.expected) << c.name;
     for (const tBewertungsEintrag& l : lines) {
       EXPECT_FALSE(l.Processed) << c.name;
       if (l.WageType == kPause.Nummer) {
@@ -133,7 +133,7 @@ TEST(LineOperations, RelabelSplitsAndMovesTheWindow) {
 TEST(LineOperations, RelabelMinutesRunsOverGaps) {
   tBewertungsListe lines = With({W(T(8, 0), T(8, 20)), W(T(9, 0), T(9, 40))});
   EXPECT_TRUE(RelabelMinutes(lines, T(8, 0), 30, 1, 0, 0, kAnw, kPause));
-  EXPECT_EQ(Show(lines), (Lines{"08:00-08:20 99999001 20", "09:00-09:10 99999001 10", "09:10-09:40 99999000 30"}));
+  EXPECT_EQ(LineTexts(lines), (Lines{"08:00-08:20 99999001 20", "09:00-09:10 99999001 10", "09:10-09:40 99999000 30"}));
 
   tBewertungsListe few = With({W(T(8, 0), T(8, 20))});
   EXPECT_FALSE(RelabelMinutes(few, T(8, 0), 30, 1, 0, 0, kAnw, kPause));
@@ -142,12 +142,12 @@ TEST(LineOperations, RelabelMinutesRunsOverGaps) {
 TEST(LineOperations, CopyOverlapKeepsTheOriginalAndEnds) {
   tBewertungsListe lines = With({W(T(20, 0), T(6, 0))});
   CopyOverlap(lines, W(T(22, 0), T(6, 0)), kAnw, 1, 25, 2, kPause);
-  EXPECT_EQ(Show(lines), (Lines{"20:00-06:00+ 99999000 600", "22:00-06:00+ 99999001 480"}));
+  EXPECT_EQ(LineTexts(lines), (Lines{"20:00-06:00+ 99999000 600", "22:00-06:00+ 99999001 480"}));
 
   // Copies onto the source's own wage type are marked done: the walk ends.
   tBewertungsListe same = With({W(T(20, 0), T(6, 0))});
   CopyOverlap(same, W(T(22, 0), T(6, 0)), kAnw, 1, 0, 0, kAnw);
-  EXPECT_EQ(Show(same), (Lines{"20:00-06:00+ 99999000 600", "22:00-06:00+ 99999000 480"}));
+  EXPECT_EQ(LineTexts(same), (Lines{"20:00-06:00+ 99999000 600", "22:00-06:00+ 99999000 480"}));
 }
 
 TEST(LineOperations, Sums) {
@@ -240,7 +240,7 @@ TEST(LineOperations, DurationAndOffDayLines) {
   AddDurationLine(lines, 1, day, false, 0, -30, 12, kPause);
   AddDurationLine(lines, 1, day, true, 0, -30, 2, kPause);
   // Off-day lines sort after all real times, whatever their length.
-  EXPECT_EQ(Show(lines), (Lines{"00:00-00:30 99999001 -30", "00:00-00:30 99999001 30", "08:00-12:00 99999000 240",
+  EXPECT_EQ(LineTexts(lines), (Lines{"00:00-00:30 99999001 -30", "00:00-00:30 99999001 30", "08:00-12:00 99999000 240",
                                 "48:00-49:30 99999001 -90"}));
   EXPECT_EQ(lines.At(0).Account, 2);
   EXPECT_EQ(lines.At(1).Account, 0);  // above 10
@@ -254,7 +254,7 @@ TEST(LineOperations, RoundLinesKeepsTheNextDay) {
   hour.Threshold = T(0, 30);
   tBewertungsListe lines = With({W(T(23, 0), T(0, 30))});
   RoundLines(lines, kLA_Anwesenheit, hour);
-  EXPECT_EQ(Show(lines), (Lines{"23:00-01:00+ 99999000 120"}));
+  EXPECT_EQ(LineTexts(lines), (Lines{"23:00-01:00+ 99999000 120"}));
 
   // A duration of more than a day rounds without wrapping.
   tObTimeRange longLine = W(T(0, 0), T(0, 0));

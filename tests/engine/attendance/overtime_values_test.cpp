@@ -12,6 +12,7 @@
 #include "engine/attendance/value_lines.h"
 #include "engine/attendance/weekly_targets.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -20,7 +21,7 @@ using testing::D;
 using testing::T;
 using Strings = std::vector<std::string>;
 
-constexpr std::int32_t Mo = 1, Tu = 2, Fr = 5, Su = 7;
+using testing::Mo, testing::Tu, testing::Fr, testing::Su;
 
 class OvertimeValuesTest : public testing::EvaluationWeekTest {
  protected:

@@ -10,17 +10,18 @@
 #include "engine/attendance/period_close.h"
 #include "engine/attendance/time_accounts.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
 
 using testing::D;
 
-constexpr std::int32_t Su = 7;
+using testing::Su;
 
 class PeriodCloseTest : public testing::EvaluationWeekTest {};
 
-struct CloseCase {
+struct CarryOverCase {
   const char* name;
   std::uint8_t mitAbschluss, abschlussAlsLA;
   std::int32_t vortrag;    // account 1's carry-over before the run
@@ -35,7 +36,7 @@ struct CloseCase {
 TEST_P(PeriodCloseTest, BalanceAndCarryOver) {
   for (const char* la : {"VLO", "VLU", "PLU"}) WageType(la);
   const auto none = [](tErgebnis_PZE&, tMitZeitkonto&) {};
-  const CloseCase cases[] = {
+  const CarryOverCase cases[] = {
       {"no close asked: the carry-over stays", 0, 0, 100, 50, none, 150, 100, 0, 0, "", 0, 0},
       {"close: the balance is carried over", 1, 0, 100, 50, none, 150, 150, 0, 0, "", 0, 0},
       {"VorMind_Off: the carry-over drops at most by the absences", 1, 0, 500, -400,
@@ -93,7 +94,7 @@ TEST_P(PeriodCloseTest, BalanceAndCarryOver) {
        },
        600, 600, 0, 0, "VLO", 0, 100},
   };
-  for (const CloseCase& c : cases) {
+  for (const CarryOverCase& c : cases) {
     SCOPED_TRACE(c.name);
     // The range starts after the client's period end: the stored
     // carry-over stands, no close is looked for in vain.

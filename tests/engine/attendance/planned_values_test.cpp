@@ -15,6 +15,7 @@
 #include "engine/attendance/internal_wage_types.h"
 #include "model/lookups/gehtgrund_cache.h"
 #include "tests/engine/attendance/evaluation_steps_fixture.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -23,8 +24,7 @@ using testing::D;
 using testing::T;
 using Lines = std::vector<std::string>;
 
-constexpr std::uint8_t K = kBuchungKommen;
-constexpr std::uint8_t G = kBuchungGehen;
+using testing::K, testing::G;
 
 std::string ShowRange(const tObTimeRange& r) {
   char buffer[32];

@@ -14,6 +14,7 @@
 #include "engine/attendance/time_accounts.h"
 #include "engine/attendance/wage_type_sums.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -23,7 +24,7 @@ using testing::DateValue;
 using testing::T;
 using Strings = std::vector<std::string>;
 
-constexpr std::int32_t Mo = 1, Tu = 2, We = 3, Su = 7;
+using testing::Mo, testing::Tu, testing::We, testing::Su;
 
 class TimeAccountsTest : public testing::EvaluationWeekTest {
  protected:

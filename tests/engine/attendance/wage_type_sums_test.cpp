@@ -16,6 +16,7 @@
 #include "engine/attendance/wage_type_sums.h"
 #include "platform/trace.h"
 #include "tests/engine/attendance/evaluation_week.h"
+#include "tests/engine/attendance/short_names.h"
 
 namespace kalvex {
 namespace {
@@ -61,7 +62,7 @@ TEST(WageTypeSumList, ALinesNumberFindsWhatASearchFinds) {
 
 // Monday 3.6.2024 is index 1, Sunday 9.6. index 7; the slots run from
 // Monday 27.5. (index -6).
-constexpr std::int32_t Mo = 1, Tu = 2, We = 3, Su = 7;
+using testing::Mo, testing::Tu, testing::We, testing::Su;
 
 class WageTypeSumsTest : public testing::EvaluationWeekTest {
  protected:

@@ -18,7 +18,7 @@
 namespace kalvex::testing {
 namespace {
 
-TDateTime At(int day, int hour, int minute = 0) {
+TDateTime JuneMinuteAt(int day, int hour, int minute = 0) {
   return tObDate(day, 6, 2024).GetDateTime() + (hour * 60 + minute) / 1440.0;
 }
 
@@ -53,22 +53,22 @@ class ErgebnisReadersTest : public ProductionDbTest {
 };
 
 TEST_P(ErgebnisReadersTest, TheTopOrdersOfAnEmployeeAtAMoment) {
-  Row(op1, mit, 0, At(10, 8), At(10, 12));
-  Row(op2, mit, 0, At(10, 9), At(10, 11));  // the same top order: one entry
-  Row(op2, mit, 0, At(11, 8), At(11, 8, 30), true);
+  Row(op1, mit, 0, JuneMinuteAt(10, 8), JuneMinuteAt(10, 12));
+  Row(op2, mit, 0, JuneMinuteAt(10, 9), JuneMinuteAt(10, 11));  // the same top order: one entry
+  Row(op2, mit, 0, JuneMinuteAt(11, 8), JuneMinuteAt(11, 8, 30), true);
   std::vector<std::string> numbers{"stale"};
 
-  EXPECT_TRUE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, At(10, 10)));
+  EXPECT_TRUE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, JuneMinuteAt(10, 10)));
   EXPECT_EQ(numbers, std::vector<std::string>{"A-100"});
-  EXPECT_FALSE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, At(10, 13)));
+  EXPECT_FALSE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, JuneMinuteAt(10, 13)));
   EXPECT_TRUE(numbers.empty());
   // A provisional row counts all day long.
-  EXPECT_TRUE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, At(11, 23)));
+  EXPECT_TRUE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, JuneMinuteAt(11, 23)));
   EXPECT_EQ(numbers, std::vector<std::string>{"A-100"});
-  EXPECT_FALSE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, At(12, 1)));
+  EXPECT_FALSE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, JuneMinuteAt(12, 1)));
 
   EXPECT_FALSE(GetMitProjByZeitpunkt(mit, &numbers, nullptr, 0));
-  EXPECT_FALSE(GetMitProjByZeitpunkt(mit, nullptr, nullptr, At(10, 10)));
+  EXPECT_FALSE(GetMitProjByZeitpunkt(mit, nullptr, nullptr, JuneMinuteAt(10, 10)));
 }
 
 // Every employee's orders at once answer as the single reader of each:
@@ -81,11 +81,11 @@ TEST_P(ErgebnisReadersTest, TheTopOrdersOfAllEmployeesAsEachOnItsOwn) {
   for (int i = 0; i < 8; ++i) mits.push_back(Insert("tbl_mit", {{"Nachname", "M" + std::to_string(i)}}));
   const std::vector<std::int32_t> orders = {op1, op2, top, other, orphan, 99999, 0, GetProjRootRecNo()};
   for (std::size_t i = 0; i < mits.size(); ++i) {
-    Row(orders[i % orders.size()], mits[i], 0, At(10, 8), At(10, 12));
-    Row(orders[(i * 3 + 1) % orders.size()], mits[i], 0, At(10, 9), At(10, 11), i % 2 == 1);
+    Row(orders[i % orders.size()], mits[i], 0, JuneMinuteAt(10, 8), JuneMinuteAt(10, 12));
+    Row(orders[(i * 3 + 1) % orders.size()], mits[i], 0, JuneMinuteAt(10, 9), JuneMinuteAt(10, 11), i % 2 == 1);
   }
-  Row(op2, mits[2], 0, At(10, 20), At(10, 21), true);
-  for (TDateTime moment : {At(10, 10), At(10, 22), At(11, 1)}) {
+  Row(op2, mits[2], 0, JuneMinuteAt(10, 20), JuneMinuteAt(10, 21), true);
+  for (TDateTime moment : {JuneMinuteAt(10, 10), JuneMinuteAt(10, 22), JuneMinuteAt(11, 1)}) {
     std::map<std::int32_t, std::vector<std::string>> all{{12345, {"stale"}}};
     EXPECT_TRUE(GetAllMitProjByZeitpunkt(&all, nullptr, moment));
     for (const std::int32_t m : mits) {
@@ -101,12 +101,12 @@ TEST_P(ErgebnisReadersTest, TheTopOrdersOfAllEmployeesAsEachOnItsOwn) {
   }
   std::map<std::int32_t, std::vector<std::string>> all;
   EXPECT_FALSE(GetAllMitProjByZeitpunkt(&all, nullptr, 0));
-  EXPECT_FALSE(GetAllMitProjByZeitpunkt(nullptr, nullptr, At(10, 10)));
+  EXPECT_FALSE(GetAllMitProjByZeitpunkt(nullptr, nullptr, JuneMinuteAt(10, 10)));
 }
 
 TEST_P(ErgebnisReadersTest, TheOrdersRowsShowOnlyWhomTheUserMaySee) {
-  Row(op1, mit, 0, At(10, 8), At(10, 12));
-  Row(op1, 0, ress, At(10, 8), At(10, 12));
+  Row(op1, mit, 0, JuneMinuteAt(10, 8), JuneMinuteAt(10, 12));
+  Row(op1, 0, ress, JuneMinuteAt(10, 8), JuneMinuteAt(10, 12));
   db::Query q(Data());
   q.Add("SELECT e.*, m.PersNr, m.Nachname, m.Vorname, r.Nummer, r.Bezeichnung FROM tbl_erg_bde e");
   q.Add(" LEFT JOIN tbl_mit m ON m.RecNo = e.MitID LEFT JOIN tbl_stamm_ress r ON r.RecNo = e.RessID");
@@ -122,7 +122,7 @@ TEST_P(ErgebnisReadersTest, TheOrdersRowsShowOnlyWhomTheUserMaySee) {
   EXPECT_EQ(rows[1].Nummer, "R1");
   EXPECT_EQ(rows[1].Bezeichnung, "Presse");
   EXPECT_EQ(rows[0].ProjID, op1);
-  EXPECT_DOUBLE_EQ(rows[0].Von, At(10, 8));
+  EXPECT_DOUBLE_EQ(rows[0].Von, JuneMinuteAt(10, 8));
 
   // Loaded rights without a row for this user: nobody is visible.
   CurrentBenutzer.IsAdmin = false;
@@ -138,8 +138,8 @@ TEST_P(ErgebnisReadersTest, TheOrdersRowsShowOnlyWhomTheUserMaySee) {
 }
 
 TEST_P(ErgebnisReadersTest, AnEmployeesRowsShowTheOrdersKeyAndExpandedName) {
-  Row(op1, mit, 0, At(10, 8), At(10, 12));
-  Row(999999, mit, 0, At(10, 13), At(10, 14));  // its order is gone
+  Row(op1, mit, 0, JuneMinuteAt(10, 8), JuneMinuteAt(10, 12));
+  Row(999999, mit, 0, JuneMinuteAt(10, 13), JuneMinuteAt(10, 14));  // its order is gone
   db::Query q(Data());
   q.Add("SELECT e.*, COALESCE(p.ForeignKey, 'K-alt') AS ForeignKey, COALESCE(p.Bezeichnung, 'Alter Auftrag') AS Bezeichnung");
   q.Add(" FROM tbl_erg_bde e LEFT JOIN tbl_proj_level p ON p.RecNo = e.ProjID ORDER BY e.Von");

@@ -18,7 +18,7 @@
 namespace kalvex::testing {
 namespace {
 
-TDateTime At(int day, int hour, int minute = 0, int second = 0) {
+TDateTime JuneSecondAt(int day, int hour, int minute = 0, int second = 0) {
   return tObDate(day, 6, 2024).GetDateTime() + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
@@ -100,28 +100,28 @@ TEST_P(ErgebnisRowsTest, DeleteThenSaveReplacesExactlyTheRangesRows) {
   // Old rows inside the range (the last second of its last day too), before
   // and after it, and of an employee outside the selection.
   for (const std::int32_t p : {p1, p2, p3}) {
-    OldRow(p, m1, At(9, 10));
-    OldRow(p, m1, At(10, 0));
-    OldRow(p, m1, At(12, 23, 59, 59) + 0.5 / 86400.0);
-    OldRow(p, m1, At(13, 0));
-    OldRow(p, m2, At(11, 9));
+    OldRow(p, m1, JuneSecondAt(9, 10));
+    OldRow(p, m1, JuneSecondAt(10, 0));
+    OldRow(p, m1, JuneSecondAt(12, 23, 59, 59) + 0.5 / 86400.0);
+    OldRow(p, m1, JuneSecondAt(13, 0));
+    OldRow(p, m2, JuneSecondAt(11, 9));
   }
   auto run = NewRun();
   ASSERT_FALSE(run->Stop);
-  AddSlice(*run, p1, At(11, 8), At(11, 10), 7200, m1, 5);
-  AddSlice(*run, p2, At(12, 23, 59, 59), At(12, 23, 59, 59), 27000, m1);  // an hour record
-  AddSlice(*run, p3, At(7, 8), At(7, 8), 0, m1, 5);  // a booking before the range: never stored
-  AddSlice(*run, p4, At(11, 8), At(11, 9), 3600, m1);  // not a selected order
+  AddSlice(*run, p1, JuneSecondAt(11, 8), JuneSecondAt(11, 10), 7200, m1, 5);
+  AddSlice(*run, p2, JuneSecondAt(12, 23, 59, 59), JuneSecondAt(12, 23, 59, 59), 27000, m1);  // an hour record
+  AddSlice(*run, p3, JuneSecondAt(7, 8), JuneSecondAt(7, 8), 0, m1, 5);  // a booking before the range: never stored
+  AddSlice(*run, p4, JuneSecondAt(11, 8), JuneSecondAt(11, 9), 3600, m1);  // not a selected order
 
   EXPECT_TRUE(DeleteErgebnisseBDE(*run, false));
   EXPECT_TRUE(SaveErgebnisseBDE(*run));
 
   std::vector<std::string> expected;
-  for (const std::int32_t p : {p1, p2, p3}) expected.push_back(Key(p, m1, At(9, 10)));
-  expected.push_back(Key(p1, m1, At(11, 8)));
-  for (const std::int32_t p : {p1, p2, p3}) expected.push_back(Key(p, m2, At(11, 9)));
-  expected.push_back(Key(p2, m1, At(12, 23, 59, 59)));
-  for (const std::int32_t p : {p1, p2, p3}) expected.push_back(Key(p, m1, At(13, 0)));
+  for (const std::int32_t p : {p1, p2, p3}) expected.push_back(Key(p, m1, JuneSecondAt(9, 10)));
+  expected.push_back(Key(p1, m1, JuneSecondAt(11, 8)));
+  for (const std::int32_t p : {p1, p2, p3}) expected.push_back(Key(p, m2, JuneSecondAt(11, 9)));
+  expected.push_back(Key(p2, m1, JuneSecondAt(12, 23, 59, 59)));
+  for (const std::int32_t p : {p1, p2, p3}) expected.push_back(Key(p, m1, JuneSecondAt(13, 0)));
   EXPECT_EQ(Rows(), expected);
 
   db::Query q(Data());
@@ -129,8 +129,8 @@ TEST_P(ErgebnisRowsTest, DeleteThenSaveReplacesExactlyTheRangesRows) {
   q.ParamByName("m") = m1;
   q.ParamByName("p1") = p1;
   q.ParamByName("p2") = p2;
-  q.ParamByName("from") = Value::DateTime(At(10, 0));
-  q.ParamByName("to") = Value::DateTime(At(13, 0));
+  q.ParamByName("from") = Value::DateTime(JuneSecondAt(10, 0));
+  q.ParamByName("to") = Value::DateTime(JuneSecondAt(13, 0));
   q.Open();
   ASSERT_EQ(q.RecordCount(), 2u);
   EXPECT_DOUBLE_EQ(q.AsDouble("Dauer"), 2.0);
@@ -146,11 +146,11 @@ TEST_P(ErgebnisRowsTest, DeleteThenSaveReplacesExactlyTheRangesRows) {
 }
 
 TEST_P(ErgebnisRowsTest, DeletingAllTakesEveryEmployeesRowsOfTheSelectedOrders) {
-  OldRow(p1, m2, At(11, 9));
-  OldRow(p4, m2, At(11, 9));
+  OldRow(p1, m2, JuneSecondAt(11, 9));
+  OldRow(p4, m2, JuneSecondAt(11, 9));
   auto run = NewRun();
   EXPECT_TRUE(DeleteErgebnisseBDE(*run, true));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p4, m2, At(11, 9))}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p4, m2, JuneSecondAt(11, 9))}));
 }
 
 TEST_P(ErgebnisRowsTest, TheSameRunTwiceStoresTheSameRows) {
@@ -158,22 +158,22 @@ TEST_P(ErgebnisRowsTest, TheSameRunTwiceStoresTheSameRows) {
   // becomes a zero-length slice there: it must not pile up run after run.
   for (int pass = 0; pass < 2; ++pass) {
     auto run = NewRun();
-    AddSlice(*run, p1, At(11, 8), At(11, 10), 7200, m1, 2);
-    AddSlice(*run, p1, At(7, 8), At(7, 8), 0, m1, 5);
+    AddSlice(*run, p1, JuneSecondAt(11, 8), JuneSecondAt(11, 10), 7200, m1, 2);
+    AddSlice(*run, p1, JuneSecondAt(7, 8), JuneSecondAt(7, 8), 0, m1, 5);
     ASSERT_TRUE(DeleteErgebnisseBDE(*run, false));
     ASSERT_TRUE(SaveErgebnisseBDE(*run));
-    EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p1, m1, At(11, 8))})) << "pass " << pass;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p1, m1, JuneSecondAt(11, 8))})) << "pass " << pass;
   }
 }
 
 TEST_P(ErgebnisRowsTest, AStoppedRunDeletesAndWritesNothing) {
-  OldRow(p1, m1, At(11, 9));
+  OldRow(p1, m1, JuneSecondAt(11, 9));
   auto run = NewRun();
-  AddSlice(*run, p1, At(11, 8), At(11, 10), 7200, m1);
+  AddSlice(*run, p1, JuneSecondAt(11, 8), JuneSecondAt(11, 10), 7200, m1);
   run->Stop = true;
   EXPECT_FALSE(DeleteErgebnisseBDE(*run, true));
   EXPECT_FALSE(SaveErgebnisseBDE(*run));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p1, m1, At(11, 9))}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p1, m1, JuneSecondAt(11, 9))}));
 }
 
 TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
@@ -191,7 +191,7 @@ TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
     auto s = std::make_unique<tAA_MitRessProjZeit_Eintrag>();
     s->ID = m1;
     s->ProjID = p1;
-    s->Von = s->Bis = At(11, 0, i);
+    s->Von = s->Bis = JuneSecondAt(11, 0, i);
     s->DauerSek = 60;
     s->Qty_Parallel = i;
     s->MakeSortKey();
@@ -203,13 +203,13 @@ TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
 }
 
 TEST_P(ErgebnisRowsTest, AnotherSessionSeesTheSaveOnlyWhenItCommits) {
-  for (int i = 0; i < 20; ++i) OldRow(p1, m1, At(11, 0) + i / 86400.0);
+  for (int i = 0; i < 20; ++i) OldRow(p1, m1, JuneSecondAt(11, 0) + i / 86400.0);
   auto run = NewRun();
   for (int i = 0; i < 3000; ++i) {
     auto s = std::make_unique<tAA_MitRessProjZeit_Eintrag>();
     s->ID = m1;
     s->ProjID = i % 2 == 0 ? p1 : p2;
-    s->Von = s->Bis = At(11, 1) + i / 86400.0;
+    s->Von = s->Bis = JuneSecondAt(11, 1) + i / 86400.0;
     s->DauerSek = 1;
     s->MakeSortKey();
     run->ErgListe.InsertOrFree(std::move(s));

@@ -16,10 +16,10 @@
 namespace kalvex {
 namespace {
 
-TDateTime At(int year, int month, int day, int hour, int minute = 0, int second = 0, int msec = 0) {
+TDateTime DateTimeAt(int year, int month, int day, int hour, int minute = 0, int second = 0, int msec = 0) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, msec);
 }
-TDateTime D(int day, int hour, int minute = 0, int second = 0) { return At(2024, 3, day, hour, minute, second); }
+TDateTime D(int day, int hour, int minute = 0, int second = 0) { return DateTimeAt(2024, 3, day, hour, minute, second); }
 
 TEST(SortKeys, IdsAreEightUpperCaseHexDigits) {
   EXPECT_EQ(IdKey(255), "000000FF");
@@ -29,25 +29,25 @@ TEST(SortKeys, IdsAreEightUpperCaseHexDigits) {
 }
 
 TEST(SortKeys, DateTimesAreSevenRawBytesInTimeOrder) {
-  const std::string key = DateTimeKey(At(2024, 12, 31, 23, 59, 59));
+  const std::string key = DateTimeKey(DateTimeAt(2024, 12, 31, 23, 59, 59));
   ASSERT_EQ(key.size(), 7u);
   // 2024 = 7 * 256 + 232: a byte above 127 that a signed comparison would
   // put before every smaller year byte.
   EXPECT_EQ(static_cast<unsigned char>(key[0]), 7);
   EXPECT_EQ(static_cast<unsigned char>(key[1]), 232);
   EXPECT_EQ(static_cast<unsigned char>(key[6]), 59);
-  EXPECT_LT(CompareBytes(key, DateTimeKey(At(2025, 1, 1, 0, 0, 0))), 0);
+  EXPECT_LT(CompareBytes(key, DateTimeKey(DateTimeAt(2025, 1, 1, 0, 0, 0))), 0);
   // Midnight holds zero bytes, which a C-string comparison would cut.
-  EXPECT_LT(CompareBytes(DateTimeKey(At(2024, 3, 1, 0, 0, 0)), DateTimeKey(At(2024, 3, 1, 0, 0, 1))), 0);
-  EXPECT_LT(CompareBytes(IdKey(1) + DateTimeKey(At(2024, 3, 1, 0, 0, 0)) + IdKey(5),
-                         IdKey(1) + DateTimeKey(At(2024, 3, 1, 0, 0, 0)) + IdKey(6)),
+  EXPECT_LT(CompareBytes(DateTimeKey(DateTimeAt(2024, 3, 1, 0, 0, 0)), DateTimeKey(DateTimeAt(2024, 3, 1, 0, 0, 1))), 0);
+  EXPECT_LT(CompareBytes(IdKey(1) + DateTimeKey(DateTimeAt(2024, 3, 1, 0, 0, 0)) + IdKey(5),
+                         IdKey(1) + DateTimeKey(DateTimeAt(2024, 3, 1, 0, 0, 0)) + IdKey(6)),
             0);
 }
 
 TEST(SortKeys, TimesAreRoundedToTheNearestSecond) {
-  EXPECT_EQ(DateTimeKey(At(2024, 3, 1, 7, 59, 59, 999)), DateTimeKey(At(2024, 3, 1, 8, 0, 0)));
-  EXPECT_EQ(DateTimeKey(At(2024, 3, 1, 8, 0, 0, 499)), DateTimeKey(At(2024, 3, 1, 8, 0, 0)));
-  EXPECT_EQ(DateTimeKey(At(2024, 12, 31, 23, 59, 59, 600)), DateTimeKey(At(2025, 1, 1, 0, 0, 0)));
+  EXPECT_EQ(DateTimeKey(DateTimeAt(2024, 3, 1, 7, 59, 59, 999)), DateTimeKey(DateTimeAt(2024, 3, 1, 8, 0, 0)));
+  EXPECT_EQ(DateTimeKey(DateTimeAt(2024, 3, 1, 8, 0, 0, 499)), DateTimeKey(DateTimeAt(2024, 3, 1, 8, 0, 0)));
+  EXPECT_EQ(DateTimeKey(DateTimeAt(2024, 12, 31, 23, 59, 59, 600)), DateTimeKey(DateTimeAt(2025, 1, 1, 0, 0, 0)));
   EXPECT_EQ(ToSeconds(FromSeconds(ToSeconds(D(5, 13, 14, 15)))), ToSeconds(D(5, 13, 14, 15)));
 }
 

@@ -47,7 +47,7 @@ class GlobalSettingsTest : public SettingsDbTest {
   std::int32_t mandant = 0;
 };
 
-auto visit = [](const tGlobalSettings& s, Dumper& d) { VisitGlobalSettingsColumns(s, d); };
+auto visitGlobalColumns = [](const tGlobalSettings& s, Dumper& d) { VisitGlobalSettingsColumns(s, d); };
 
 TEST_P(GlobalSettingsTest, ClearedRecordStoresItsDefaults) {
   tGlobalSettings cleared;
@@ -106,7 +106,7 @@ TEST_P(GlobalSettingsTest, EveryColumnRoundTrips) {
     ASSERT_TRUE(InsertGlobalSettings(written, mandant));
     tGlobalSettings read;
     ASSERT_TRUE(ReadGlobalSettings(read, GetGlobalSettingsRecNo(mandant)));
-    EXPECT_EQ(Dump(read, visit), Dump(written, visit));
+    EXPECT_EQ(Dump(read, visitGlobalColumns), Dump(written, visitGlobalColumns));
   }
 }
 

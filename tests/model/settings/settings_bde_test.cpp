@@ -33,7 +33,7 @@ class SettingsBDETest : public SettingsDbTest {
   std::int32_t mandant = 0;
 };
 
-auto visit = [](const tGlobalSettings_BDE& s, Dumper& d) { VisitSettingsBDEColumns(s, d); };
+auto visitBdeColumns = [](const tGlobalSettings_BDE& s, Dumper& d) { VisitSettingsBDEColumns(s, d); };
 
 TEST_P(SettingsBDETest, ClearedRecordReadsBackWithItsDefaults) {
   AddLevel(1, "Projekt", 1);
@@ -44,7 +44,7 @@ TEST_P(SettingsBDETest, ClearedRecordReadsBackWithItsDefaults) {
 
   tGlobalSettings_BDE read;
   ASSERT_TRUE(ReadGlobalSettingsBDEByMandant(read, 1));
-  EXPECT_EQ(Dump(read, visit), Dump(cleared, visit));
+  EXPECT_EQ(Dump(read, visitBdeColumns), Dump(cleared, visitBdeColumns));
   EXPECT_TRUE(read.RecalcExpanded);
   EXPECT_TRUE(read.ExtraCheckDate);
   EXPECT_EQ(read.RecalcFixedDays, 7);
@@ -69,7 +69,7 @@ TEST_P(SettingsBDETest, EveryColumnRoundTrips) {
     ASSERT_TRUE(InsertGlobalSettingsBDE(written, mandant));
     tGlobalSettings_BDE read;
     ASSERT_TRUE(ReadGlobalSettingsBDE(read, GetGlobalSettingsBDERecNo(mandant)));
-    EXPECT_EQ(Dump(read, visit), Dump(written, visit));
+    EXPECT_EQ(Dump(read, visitBdeColumns), Dump(written, visitBdeColumns));
   }
 }
 

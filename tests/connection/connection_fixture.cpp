@@ -125,28 +125,6 @@ class Templates : public ::testing::Environment {
     return pgPrefix_;
   }
 
-  // The superuser's statements on "postgres" (the tests' databases made
-  // and dropped) share one connection: on the server a connection costs
-  // more than the few statements it carries here. A test may end it; the
-  // next statement then finds it lost before it ran and goes again on a
-  // new one.
-  void OnPostgres(const PgTestCluster& c, const std::string& sql) {
-    const std::string at = c.socketDir + ":" + std::to_string(c.port);
-    db::ResultSet rs;
-    if (postgres_ && postgresAt_ == at) {
-      try {
-        postgres_->Execute(sql, {}, rs, 0, false);
-        return;
-      } catch (const db::DbError& e) {
-        if (e.Kind() != db::ErrorKind::ConnectionLost) throw;
-      }
-    }
-    postgres_.reset();
-    postgres_ = db::OpenPgConnection(AdminParams(c, "postgres"));
-    postgresAt_ = at;
-    postgres_->Execute(sql, {}, rs, 0, false);
-  }
-
   void Remove() {
     if (!sqliteFolder_.empty()) {
       std::error_code ec;
@@ -162,24 +140,23 @@ class Templates : public ::testing::Environment {
       cluster_.reset();
     }
     sqliteFolder_.clear();
-    postgres_.reset();
   }
 
  private:
   std::string sqliteFolder_;
   std::string pgPrefix_;
   std::optional<PgTestCluster> cluster_;
-  std::unique_ptr<db::Connection> postgres_;
-  std::string postgresAt_;
   static Templates* instance;
 };
 
 // Registered before the tests start; GoogleTest owns it.
 Templates* Templates::instance = static_cast<Templates*>(::testing::AddGlobalTestEnvironment(new Templates));
 
+// The statements on "postgres" (the tests' databases made and dropped) go
+// over the connection all tests of the program share (db_fixture.h).
 void Admin(const PgTestCluster& c, const std::string& database, const std::vector<std::string>& statements) {
   if (database != "postgres") return AdminOnce(c, database, statements);
-  for (const std::string& sql : statements) Templates::Get().OnPostgres(c, sql);
+  for (const std::string& sql : statements) RunAsSuperuser(c, sql);
 }
 
 }  // namespace

@@ -125,6 +125,10 @@ class SharedState : public ::testing::Environment {
   void Admin(const PgTestCluster& c, const std::string& sql) {
     const std::string at = c.socketDir + ":" + std::to_string(c.port);
     db::ResultSet rs;
+    if (closed_) {  // an environment torn down after this one: a connection of its own
+      db::OpenPgConnection(AdminParams(c))->Execute(sql, {}, rs, 0, false);
+      return;
+    }
     if (admin_ && adminAt_ == at) {
       try {
         admin_->Execute(sql, {}, rs, 0, false);
@@ -174,6 +178,7 @@ class SharedState : public ::testing::Environment {
     }
     made_.clear();
     admin_.reset();
+    closed_ = true;
   }
 
  private:
@@ -185,6 +190,7 @@ class SharedState : public ::testing::Environment {
   std::map<Key, Made> made_;
   std::unique_ptr<db::Connection> admin_;
   std::string adminAt_;
+  bool closed_ = false;
   static SharedState* instance;
 };
 
@@ -196,6 +202,8 @@ void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements
 }
 
 }  // namespace
+
+void RunAsSuperuser(const PgTestCluster& cluster, const std::string& sql) { SharedState::Get().Admin(cluster, sql); }
 
 std::string EngineTestName(const ::testing::TestParamInfo<db::Engine>& info) {
   return db::EngineName(info.param);

@@ -95,6 +95,10 @@ class DbTest : public ::testing::TestWithParam<db::Engine> {
   std::unique_ptr<db::Database> sys_, data_, addon_;
 };
 
+// Runs one statement as the cluster's superuser on its "postgres" database,
+// on the one such connection that all tests of the program share.
+void RunAsSuperuser(const PgTestCluster& cluster, const std::string& sql);
+
 // "SQLite" / "PostgreSQL" as the test-name suffix.
 std::string EngineTestName(const ::testing::TestParamInfo<db::Engine>& info);
 

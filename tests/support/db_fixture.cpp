@@ -37,7 +37,9 @@ db::ConnectionParams AdminParams(const PgTestCluster& c) {
   return p;
 }
 
-void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements);
+void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) RunAsSuperuser(c, sql);
+}
 
 // Where one set of three databases lies: the alias prefix, and on SQLite
 // the folder of the files.
@@ -56,6 +58,11 @@ db::ConnectionParams ParamsOf(db::Engine engine, const DatabaseSet& set, const s
   }
   p.timeoutMs = 10000;
   return p;
+}
+
+// A SQLite set's folder, in the temp folder under its prefix.
+std::string SqliteFolderOf(const std::string& prefix) {
+  return (fs::temp_directory_path() / ("kalvex_db_" + prefix)).string();
 }
 
 std::string SqliteFileOf(const DatabaseSet& set, const char* base) {
@@ -148,7 +155,7 @@ class SharedState : public ::testing::Environment {
     auto it = made_.find(key);
     if (it != made_.end()) return it->second.set;
     Made m{{"s" + UniquePrefix(), {}}, cluster};
-    if (engine == db::Engine::SQLite) m.set.folder = (fs::temp_directory_path() / ("kalvex_db_" + m.set.prefix)).string();
+    if (engine == db::Engine::SQLite) m.set.folder = SqliteFolderOf(m.set.prefix);
     CreateDatabases(engine, m.set, cluster, nullptr);
     try {
       // Closed before any copy: PostgreSQL copies no database that has a
@@ -197,10 +204,6 @@ class SharedState : public ::testing::Environment {
 // Registered before the tests start; GoogleTest owns it.
 SharedState* SharedState::instance = static_cast<SharedState*>(::testing::AddGlobalTestEnvironment(new SharedState));
 
-void RunAdmin(const PgTestCluster& c, const std::vector<std::string>& statements) {
-  for (const std::string& sql : statements) SharedState::Get().Admin(c, sql);
-}
-
 }  // namespace
 
 void RunAsSuperuser(const PgTestCluster& cluster, const std::string& sql) { SharedState::Get().Admin(cluster, sql); }
@@ -216,7 +219,7 @@ db::ConnectionParams DbTest::SessionParams() const {
 void DbTest::SetUp() {
   prefix_ = UniquePrefix();
   if (GetParam() == db::Engine::SQLite) {
-    folder_ = (fs::temp_directory_path() / ("kalvex_db_" + prefix_)).string();
+    folder_ = SqliteFolderOf(prefix_);
     const DatabaseSet* from =
         startTables_ ? &SharedState::Get().For(startTables_, db::Engine::SQLite, std::nullopt) : nullptr;
     CreateDatabases(db::Engine::SQLite, DatabaseSet{prefix_, folder_}, std::nullopt, from);

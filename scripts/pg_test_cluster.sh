@@ -73,11 +73,15 @@ start_cluster() {
   chmod 600 "$dir/data/server.key"
   if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir/data/server.key" "$dir/data/server.crt"; fi
 
+  # Room for every connection of ctest's parallel programs: each keeps its
+  # superuser connection for the databases it makes, and a reader thread
+  # that finds the server full reads in place instead, which a test that
+  # counts the reader's work takes for a fault.
   cat >> "$dir/data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
 unix_socket_directories = '$dir'
 ssl = on
-max_connections = 200
+max_connections = 400
 fsync = off
 synchronous_commit = off
 full_page_writes = off

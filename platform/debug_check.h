@@ -7,11 +7,18 @@
 //
 //   KALVEX_CHECK_RULE(guess == ColumnIndex(names, name), "FieldGuess: ...");
 //
-// A broken rule throws RuleBroken, which is no DbError: the paths that
-// catch database errors to fall back to a plain read do not swallow it.
-// In a Release build (NDEBUG) the condition is not evaluated.
+// A broken rule stops the program with the rule's text on standard error,
+// as a failed assert does: the many paths that catch an error to answer
+// "failed" or "no rows" would otherwise read a broken rule as just that.
+// Only while a RuleThrowScope is alive (the tests that break a rule on
+// purpose, to see that its check fires) does it throw RuleBroken instead,
+// which is no DbError. In a Release build (NDEBUG) the condition is not
+// evaluated.
 #pragma once
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -29,8 +36,35 @@ class RuleBroken : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+namespace detail {
+// Process-wide, not per thread: a rule may break on a worker or I/O thread
+// that the test which broke it does not run on.
+inline std::atomic<int>& RuleThrowScopes() {
+  static std::atomic<int> scopes{0};
+  return scopes;
+}
+}  // namespace detail
+
+// While alive, a broken rule throws RuleBroken instead of stopping the
+// program. For tests only.
+class RuleThrowScope {
+ public:
+  RuleThrowScope() { ++detail::RuleThrowScopes(); }
+  ~RuleThrowScope() { --detail::RuleThrowScopes(); }
+  RuleThrowScope(const RuleThrowScope&) = delete;
+  RuleThrowScope& operator=(const RuleThrowScope&) = delete;
+};
+
+// Stops the program with `text`, or throws it inside a RuleThrowScope.
+[[noreturn]] inline void BreakRule(const std::string& text) {
+  if (detail::RuleThrowScopes().load() > 0) throw RuleBroken(text);
+  std::fprintf(stderr, "Kalvex: rule broken: %s\n", text.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
 [[noreturn]] inline void ThrowRuleBroken(const char* rule, const char* file, int line) {
-  throw RuleBroken(std::string(rule) + " (" + file + ":" + std::to_string(line) + ")");
+  BreakRule(std::string(rule) + " (" + file + ":" + std::to_string(line) + ")");
 }
 
 }  // namespace kalvex

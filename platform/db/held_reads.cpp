@@ -100,7 +100,7 @@ void CheckWrite(const Connection& connection, std::string_view sql) {
     if (table.empty()) return;
     for (const HeldText& text : held.texts) {
       if (text.connection != &connection || !Names(text.lowered, table)) continue;
-      throw RuleBroken("held reads: a write to table " + std::string(table) +
+      BreakRule("held reads: a write to table " + std::string(table) +
                        ", whose rows a reader on this thread holds: " + std::string(sql));
     }
   }

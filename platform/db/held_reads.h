@@ -24,7 +24,7 @@ namespace kalvex::db::held_reads {
 void Note(const Connection& connection, std::string_view sql);
 // This thread holds no rows from now on.
 void Clear();
-// Throws RuleBroken, naming the table, when `sql` (an engine's statement
+// Breaks the rule (BreakRule), naming the table, when `sql` (an engine's statement
 // text, run on `connection`) writes a table that a statement noted for
 // that connection names.
 void CheckWrite(const Connection& connection, std::string_view sql);

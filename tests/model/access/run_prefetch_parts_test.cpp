@@ -479,6 +479,7 @@ TEST_P(RunPrefetchPartsTest, ALaterRunSendsTheMasterReadsTheRunBeforeAskedTogeth
 // tables and writes after the prefetch closed pass.
 TEST_P(RunPrefetchPartsTest, AWriteToATableThePrefetchReadsIsRefusedInDebugBuilds) {
   if (!kDebugChecks) GTEST_SKIP() << "checked in Debug builds only";
+  const RuleThrowScope breaksTheRule;
   Data().ExecSQL("CREATE TABLE ergebnis (MitID INTEGER, Wert VARCHAR(20))");
   OpenRunPrefetch();
   EXPECT_NE(ReadOne(kRead, order_[0], 0), "error");

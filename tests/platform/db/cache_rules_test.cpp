@@ -1,7 +1,7 @@
 // The rules under which the layer's caches and guesses answer as the plain
 // path does are checked in Debug builds: each case here breaks one rule on
-// purpose, as a later change could, and the next use must refuse with
-// RuleBroken instead of binding a wrong value or naming a wrong field.
+// purpose, as a later change could, and the next use must refuse (RuleBroken
+// inside a RuleThrowScope) instead of binding a wrong value or naming a wrong field.
 // A table write while a reader on the thread holds rows of that table is
 // refused the same way.
 #include <gtest/gtest.h>
@@ -75,6 +75,8 @@ class CacheRules : public kalvex::testing::DbTest {
     held_reads::Clear();
     if (kDebugChecks) DbTest::TearDown();
   }
+  // Every case here breaks a rule on purpose and watches the check fire.
+  RuleThrowScope breaksRules_;
 };
 
 // Each broken rule, and the use that must catch it.

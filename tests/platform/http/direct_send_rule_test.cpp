@@ -86,6 +86,7 @@ class DirectSendRule : public ::testing::Test {
 TEST_F(DirectSendRule, ACloseWhileAWorkerMaySendIsRefused) {
   if (!kDebugChecks) GTEST_SKIP() << "the rule is checked in Debug builds only";
   ConnectionTestAccess::MarkDirectSend(*connection_);
+  const RuleThrowScope breaksTheRule;
   EXPECT_THROW(ConnectionTestAccess::Close(*connection_), RuleBroken);
   EXPECT_FALSE(ConnectionTestAccess::Closed(*connection_)) << "the socket stays open for the sender";
   // The close of a call that will not run takes the mark off first.
@@ -95,8 +96,7 @@ TEST_F(DirectSendRule, ACloseWhileAWorkerMaySendIsRefused) {
 }
 
 // A call the stopping pool does not take: the connection closes unanswered,
-// and in Debug the check does not fire (it would leave io_context::run as
-// RuleBroken).
+// and in Debug the check does not fire (it would stop the program).
 TEST_F(DirectSendRule, ACallThePoolRefusesClosesItsConnection) {
   workers_.Stop();
   connection_->Start();

@@ -1,0 +1,230 @@
+// PostgreSQL: the log-in, and the parameters encoded for the server.
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+#include "platform/datetime.h"
+#include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
+#include "platform/db/password_prompt.h"
+#include "platform/db/pg_connection.h"
+#include "platform/trace.h"
+
+namespace kalvex::db::pg {
+
+namespace {
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// At log-in libpq gives no SQLSTATE; the message tells the cause (English
+// and German server texts).
+ErrorKind KindOfLoginFailure(const std::string& msg) {
+  if ((Contains(msg, "database") || Contains(msg, "Datenbank")) &&
+      (Contains(msg, "does not exist") || Contains(msg, "existiert nicht"))) {
+    return ErrorKind::UnknownDatabase;
+  }
+  if (Contains(msg, "authentication failed") || Contains(msg, "no password supplied") ||
+      Contains(msg, "Authentifizierung") || Contains(msg, "kein Passwort") || Contains(msg, "permission denied") ||
+      Contains(msg, "role") || Contains(msg, "Rolle") || Contains(msg, "pg_hba.conf")) {
+    return ErrorKind::NoRight;
+  }
+  return ErrorKind::ServerNotFound;
+}
+
+// Sets or replaces one connection keyword.
+void SetKey(std::vector<const char*>& keys, std::vector<const char*>& values, const char* key, const char* value) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (std::string_view(keys[i]) == key) {
+      values[i] = value;
+      return;
+    }
+  }
+  keys.push_back(key);
+  values.push_back(value);
+}
+
+// Connects with the keywords (without their closing null), and a password
+// when one is given.
+PGconn* Connect(std::vector<const char*> keys, std::vector<const char*> values, const std::string* password) {
+  if (password != nullptr) SetKey(keys, values, "password", password->c_str());
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+// Whether the server offers the ICU collation of the German order of names,
+// asked once per server and process. A server without it keeps its own
+// order (dialect.h), and says so once.
+void CheckGermanCollation(PGconn* conn, const std::string& server) {
+  static std::mutex mutex;
+  static std::set<std::string> checked;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!checked.insert(server).second) return;
+  }
+  const std::string sql = std::string("SELECT 1 FROM pg_catalog.pg_collation WHERE collname = '") +
+                          kPgGermanCollation + "'";
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool available = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  if (!available) {
+    Trace("PostgreSQL server " + server + " has no ICU collation \"" + kPgGermanCollation +
+          "\": names are sorted in the server's own order");
+  }
+  NotePgGermanCollation(available);
+}
+
+}  // namespace
+
+std::string TrimMessage(const char* m) {
+  std::string s = m ? m : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+PgConnection::~PgConnection() {
+  if (conn_ != nullptr) PQfinish(conn_);
+}
+
+void PgConnection::Open() {
+  const std::string port = std::to_string(params_.port);
+  const std::string host = !params_.host.empty()        ? params_.host
+                           : !params_.socketDir.empty() ? params_.socketDir
+                                                        : std::string(kDefaultSocketDir);
+  const std::string connectTimeout = std::to_string(params_.timeoutMs > 1000 ? params_.timeoutMs / 1000 : 1);
+  std::vector<const char*> keys = {"host", "port", "dbname", "connect_timeout", "sslmode",
+                                   "application_name", "client_encoding", "options"};
+  // JIT off: our statements are short reads and writes, and a larger one
+  // (a whole order tree into "##projsel") that crosses jit_above_cost
+  // spends four times its run compiling.
+  std::vector<const char*> values = {host.c_str(), port.c_str(), params_.database.c_str(),
+                                     connectTimeout.c_str(), params_.sslMode.c_str(), "kalvex", "UTF8",
+                                     "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off"};
+  if (!params_.user.empty()) {
+    keys.push_back("user");
+    values.push_back(params_.user.c_str());
+  }
+  if (!params_.passFile.empty()) {
+    keys.push_back("passfile");
+    values.push_back(params_.passFile.c_str());
+  }
+  // The log-in the prompt gave earlier for this configured user and server.
+  const std::string server = host + ":" + port;
+  std::string rememberedUser;
+  std::string password;
+  const bool remembered = detail::RememberedLogin(server, params_.user, rememberedUser, password);
+  {
+    std::vector<const char*> first = keys;
+    std::vector<const char*> firstValues = values;
+    if (remembered) SetKey(first, firstValues, "user", rememberedUser.c_str());
+    conn_ = Connect(first, firstValues, remembered ? &password : nullptr);
+  }
+  const bool failed = conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK;
+  // A remembered log-in the server refuses (its password changed) is
+  // forgotten and asked for again, not tried on every connect.
+  const bool refused = failed && remembered && KindOfLoginFailure(PQerrorMessage(conn_)) == ErrorKind::NoRight;
+  if (refused) detail::ForgetLogin(server, params_.user);
+  std::string user = params_.user;
+  const bool ask = failed && (refused || (!remembered && PQconnectionNeedsPassword(conn_)));
+  if (ask) password.clear();
+  if (ask && detail::AskPassword(user, password)) {
+    // The password file lacks it and the user gave one: try once with it.
+    PQfinish(conn_);
+    std::vector<const char*> asked = keys;
+    std::vector<const char*> askedValues = values;
+    SetKey(asked, askedValues, "user", user.c_str());
+    conn_ = Connect(asked, askedValues, &password);
+    if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+      detail::RememberLogin(server, params_.user, user, password);
+    }
+  }
+  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+    const std::string msg = TrimMessage(conn_ ? PQerrorMessage(conn_) : "out of memory");
+    const ErrorKind kind = KindOfLoginFailure(msg);
+    throw DbError(kind, "Anmeldung an der Datenbank " + params_.database + " fehlgeschlagen: " + msg, 0,
+                  kind == ErrorKind::UnknownDatabase ? "3D000" : kind == ErrorKind::NoRight ? "28P01" : "08001",
+                  msg);
+  }
+  // Server notices ("... does not exist, skipping") are no errors and do
+  // not belong on the program's standard error.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  CheckGermanCollation(conn_, server);
+  if (params_.exclusive) {
+    ResultSet rs;
+    Execute("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()",
+            {}, rs, 0, false);
+    if (rs.rows.at(0).at(0).AsInt64() > 0) {
+      throw DbError(ErrorKind::ExclusiveImpossible,
+                    "Exklusiver Zugriff auf die Datenbank " + params_.database + " ist nicht möglich");
+    }
+  }
+}
+
+void PgConnection::Encode(const Value& v, std::string& text, Oid& type, int position) {
+  switch (v.Kind()) {
+    case ValueKind::Null: type = 0; return;
+    case ValueKind::Integer: type = kInt8Oid; text = std::to_string(v.AsInt64()); return;
+    case ValueKind::Boolean: type = kBoolOid; text = v.AsBool() ? "t" : "f"; return;
+    case ValueKind::Double: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", v.AsDouble());
+      type = kFloat8Oid;
+      text = buf;
+      return;
+    }
+    case ValueKind::Text:
+      type = 0;
+      text = *v.TextIf();
+      CheckTextParameter(text, position);
+      return;
+    case ValueKind::Bytes: {
+      // bytea's hex input form: no zero byte reaches libpq.
+      static constexpr char kHex[] = "0123456789abcdef";
+      const std::string& bytes = *v.BytesIf();
+      type = kByteaOid;
+      text.assign("\\x");
+      text.reserve(2 + 2 * bytes.size());
+      for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+      }
+      return;
+    }
+    case ValueKind::Date: type = kDateOid; text = FormatIsoDate(v.AsDateTime()); return;
+    case ValueKind::Time: {
+      const double t = v.AsDateTime();
+      type = kTimeOid;
+      // The end of a day stays 24:00:00 instead of wrapping to midnight.
+      text = DateTimeToMSecs(t) >= kMSecsPerDay ? "24:00:00" : FormatIsoTime(t);
+      return;
+    }
+    case ValueKind::DateTime: type = kTimestampOid; text = FormatIsoDateTime(v.AsDateTime()); return;
+  }
+}
+
+void PgConnection::Bind(const std::string& sql, ParamValues params) {
+  const int n = static_cast<int>(params.size());
+  texts_.resize(n);
+  types_.resize(n);
+  pointers_.resize(n);
+  for (int i = 0; i < n; ++i) {
+    Encode(params[i], texts_[i], types_[i], i + 1);
+    pointers_[i] = params[i].IsNull() ? nullptr : texts_[i].c_str();
+  }
+  SetPreparedKey(sql);
+}
+
+}  // namespace kalvex::db::pg
+
+namespace kalvex::db {
+
+std::unique_ptr<Connection> OpenPgConnection(const ConnectionParams& params) {
+  auto c = std::make_unique<pg::PgConnection>(params);
+  c->Open();
+  return c;
+}
+
+}  // namespace kalvex::db

@@ -1,0 +1,197 @@
+// The PostgreSQL connection class, shared by its pg_*.cpp files only.
+//
+// The server engine: PostgreSQL 15 through libpq.
+//
+// Parameters travel as text with their type named (integers as int8, text as
+// "unknown" so that the server fits it to the column). Results come back as
+// text and are turned into Values by the column type. Statements that can be
+// prepared (SELECT, INSERT, UPDATE, DELETE, WITH, VALUES) are prepared once
+// per connection and kept by their text and parameter types (bounded, the
+// least recently used deallocated first).
+//
+// The class is spread over files by its seams: pg_connect.cpp (log-in and
+// parameters), pg_send.cpp and pg_pipeline.cpp (statements sent one by one
+// or together), pg_kept_statements.cpp (the prepared statements kept),
+// pg_results.cpp (decoding the results), pg_timeouts.cpp (time-outs and
+// errors).
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/lru_cache.h"
+#include "platform/db/paired_read.h"
+
+namespace kalvex::db::pg {
+
+// Type OIDs of the catalogue (pg_type.h is a server header).
+constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
+              kFloat8Oid = 701, kNumericOid = 1700, kDateOid = 1082, kTimeOid = 1083, kTimestampOid = 1114,
+              kTimestampTzOid = 1184;
+
+struct PgClear {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using PgResultPtr = std::unique_ptr<PGresult, PgClear>;
+
+// libpq's message without its trailing line break.
+std::string TrimMessage(const char* m);
+
+// Whether the statement is one that is prepared and kept (SELECT, INSERT,
+// UPDATE, DELETE, WITH, VALUES).
+bool Preparable(const std::string& sql);
+
+class PgConnection final : public Connection, public PairedReads {
+ public:
+  explicit PgConnection(const ConnectionParams& params) : params_(params) {}
+  ~PgConnection() override;
+
+  void Open();
+
+  Engine GetEngine() const override { return Engine::PostgreSQL; }
+  const ConnectionParams& Params() const override { return params_; }
+
+  void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs, bool guarded) override;
+
+  // All statements go in one pipeline, each followed by its own sync, so
+  // each runs as a statement of its own; the rows come row by row as on the
+  // plain path, or each result whole inside a bounded read. Outside a
+  // transaction only (an error would abort one). A kept statement the server
+  // no longer knows (its table made anew) is run again on the plain path,
+  // which prepares it afresh.
+  //
+  // With a sink, each statement's rows go to it as soon as its result is
+  // whole, while the server goes on computing and sending the ones behind
+  // it: the server's work and the decoding overlap. A statement the sink
+  // sends first takes the rest of the pipeline's results (bounded, as the
+  // reads are) and ends the pipeline (DrainAlong).
+  void ExecuteAlong(const std::string& first, const std::vector<Value>& firstParams, ResultSet& firstOut,
+                    std::vector<ReadSentAlong>& along, int timeoutMs) override;
+
+  void Begin() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
+
+  // The key of the row the last INSERT of this connection wrote. lastval()
+  // alone would answer the key of a row that a trigger of that INSERT wrote
+  // into another table, so the identity sequence of the inserted table is
+  // asked first; lastval() serves statements whose target is not known.
+  std::int64_t LastInsertId() override;
+  bool TableExists(const std::string& name) override;
+  void DropTemporaryTables() override;
+  int ServerVersion() override;
+  bool Alive() override;
+
+ private:
+  // A statement prepared on the server and kept.
+  struct KeptStatement {
+    std::string name;  // server-side
+    bool makesNoTempTable = false;  // Connection::MakesNoTempTable of its text
+    // Its result's columns, described at its first result (see Receive);
+    // namesTag 0 until then.
+    std::vector<std::string> names;
+    std::vector<Oid> types;
+    std::uint64_t namesTag = 0;
+  };
+
+  // One statement's results in a pipeline, each taken whole, and the sync
+  // behind them.
+  struct Received {
+    std::vector<PgResultPtr> rows;  // the rows' results, if any (one, or one per row)
+    PgResultPtr error;  // the error's, if any
+    std::int64_t affected = 0;
+  };
+
+  // pg_timeouts.cpp
+  [[noreturn]] void Fail(const PGresult* r);
+  void SetStatementTimeout(int ms);
+  // pg_connect.cpp
+  // position: the parameter's, counted from 1, for the error of a text
+  // holding a zero byte.
+  static void Encode(const Value& v, std::string& text, Oid& type, int position);
+  // The parameters into the scratch members, and the statement's cache key.
+  void Bind(const std::string& sql, ParamValues params);
+
+  // pg_send.cpp
+  void Command(const char* sql);
+  void Command(const std::string& sql) { Command(sql.c_str()); }
+  // Runs one statement (noted first, see Connection::NoteStatement). Only
+  // preparable texts are kept, so a kept one needs no look at its text.
+  void Run(const std::string& sql, ParamValues params, ResultSet& out);
+  void Send(int sent);
+  // Remembers the table of an "INSERT INTO name ..." statement.
+  void NoteInsertTarget(const std::string& sql);
+
+  // pg_pipeline.cpp
+  Received ReceiveWhole();
+  // The next statement's results of the open sink pipeline: those taken
+  // early by DrainAlong first.
+  Received TakeAlong();
+  // Before anything else goes over the connection while a sink pipeline is
+  // open (a statement its sink sends): the pipeline's remaining results are
+  // taken, kept for the sink, and the pipeline ends.
+  void DrainAlong();
+  void ReceiveAlongIntoSink(const RowSink& sink, ResultSet& firstOut, std::vector<ReadSentAlong>& along,
+                            std::size_t sentAlong, PgResultPtr& firstError, PgResultPtr& alongError);
+  // The sync result that ends each statement of a pipeline.
+  void ExpectPipelineSync();
+
+  // pg_results.cpp
+  PgResultPtr Receive(ResultSet& out, KeptStatement* kept = nullptr);
+  void HandToSink(const PGresult* result, const std::vector<Oid>& columnTypes, ResultSet& out, const RowSink& sink);
+  // Row `row` of the result into `values`, filled in place: texts keep
+  // the storage of the values they replace.
+  static void DecodeRow(const PGresult* result, int row, const std::vector<Oid>& columnTypes,
+                        std::vector<Value>& values);
+  // A result's column names and types.
+  static void Describe(const PGresult* result, std::vector<std::string>& names, std::vector<Oid>& types);
+  static std::int64_t DecodeInteger(const char* text, int length);
+  static double DecodeDouble(const char* text, int length);
+  // A text into `into`, whose text storage a text reuses.
+  static void Decode(const char* text, int length, Oid type, Value& into);
+
+  // pg_kept_statements.cpp
+  bool StaleKeptStatement(const PGresult* error, bool fresh) const;
+  // The cache key of a statement: its text and the types of its parameters.
+  void SetPreparedKey(const std::string& sql);
+  void ForgetPrepared(const std::string& key);
+  // The server-side name of the statement of preparedKey_, prepared now
+  // when it is not kept yet (fresh is then set).
+  std::string PreparedName(const std::string& sql, bool& fresh);
+  // Prepares the statement of preparedKey_ on the server and keeps it.
+  KeptStatement& Prepare(const std::string& sql);
+  // After a drop, the statements that name a dropped table are let go: kept,
+  // they would fail once the table is made again with other columns, and
+  // inside a transaction that failure would abort it.
+  void ForgetStatementsOverDropped(const std::string& sql);
+  // Lets go of the kept statements whose text names one of the tables (or,
+  // with prefixes set, a table whose name starts with one of them).
+  void ForgetStatementsNaming(const std::vector<std::string>& tables, bool prefixes);
+
+  static constexpr std::size_t kCacheLimit = 256;
+  ConnectionParams params_;
+  std::string lastInsertTable_;  // lower-cased target of the last INSERT
+  PGconn* conn_ = nullptr;
+  int statementTimeout_ = 0;
+  LruCache<KeptStatement> prepared_{kCacheLimit};  // key (SetPreparedKey) -> statement
+  unsigned preparedCounter_ = 0;
+  // An open pipeline whose results go to a sink (ExecuteAlong): how many
+  // statements' results are still on the connection, and those taken early.
+  bool alongOpen_ = false;
+  std::size_t alongLeft_ = 0;
+  std::deque<Received> alongDrained_;
+  // Scratch of Run, kept to spare allocations per statement.
+  std::string preparedKey_;
+  std::vector<std::string> texts_;
+  std::vector<Oid> types_;
+  std::vector<const char*> pointers_;
+};
+
+}  // namespace kalvex::db::pg

@@ -451,7 +451,7 @@ bool DisconnectSysDatabase() {
   try {
     CloseSysSide();
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }

@@ -5,6 +5,7 @@
 #include "common/data/database_defaults.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -164,7 +165,8 @@ bool InsertSysDevice(const tSysDevice& device, db::Database* db) {
     q.ParamByName("Notizen") = device.NotizenText();
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertSysDevice", e);
     return false;
   }
 }
@@ -180,7 +182,8 @@ bool SeedDevManuf(db::Database* db) {
     q.Add("INSERT INTO tbl_sys_devmanuf(RecNo, Bezeichnung) VALUES (255, 'Nicht zutreffend');\r");
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SeedDevManuf", e);
     return false;
   }
 }

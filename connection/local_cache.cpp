@@ -12,6 +12,7 @@
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/private_files.h"
@@ -129,7 +130,7 @@ void ActivateLocalCache() {
         cache.Open();
         CopyTable(main, cache, table);
         return true;
-      } catch (const std::exception&) {
+      } catch (const db::DbError&) {
         Trace(failure);
         ++errors;
         return false;
@@ -144,7 +145,7 @@ void ActivateLocalCache() {
         db::Query q(cache);
         q.SetSQL("SELECT GetActRootRecNo() AS r");
         q.Open();
-      } catch (const std::exception&) {
+      } catch (const db::DbError&) {
         Trace(">>> exception creating local functions");
         ++errors;
       }
@@ -164,7 +165,7 @@ void DeactivateLocalCache() {
           cache.ExecSQL(std::string("DROP TABLE IF EXISTS ") + table);
         }
       }
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
       // the file goes with the server below
     }
     StopCacheServer();

@@ -23,7 +23,7 @@ SeedingLock::SeedingLock(db::Database& db) : db_(&db) {
       open_ = false;
       try {
         db.Rollback();
-      } catch (const std::exception&) {
+      } catch (const db::DbError&) {
       }
       throw;
     }
@@ -38,7 +38,7 @@ SeedingLock::~SeedingLock() {
     Trace(std::string("Vorgaben konnten nicht gespeichert werden: ") + e.what());
     try {
       db_->Rollback();
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
   }
 }
@@ -54,7 +54,7 @@ void RollbackToSavepoint(db::Database& db, const std::string& name) {
   try {
     db.ExecSQL("ROLLBACK TO SAVEPOINT " + name);
     db.ExecSQL("RELEASE SAVEPOINT " + name);
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     // the step's own failure is the one that counts
   }
 }

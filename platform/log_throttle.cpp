@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/debug_check.h"
+#include "platform/trace.h"
+
 namespace kalvex {
 
 std::optional<std::size_t> LogThrottle::Admit(const std::string& key) {
@@ -27,6 +30,21 @@ void LogThrottle::SetClock(std::function<Clock::time_point()> now) {
 void LogThrottle::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.clear();
+}
+
+void LogFailureByResult(std::string_view function, const std::exception& error) {
+  if (const auto* rule = dynamic_cast<const RuleBroken*>(&error)) throw *rule;
+  const std::string name(function);
+  const std::optional<std::size_t> heldBack = FailureByResultThrottle().Admit(name);
+  if (!heldBack) return;
+  std::string line = name + " failed: " + error.what();
+  if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more in the last minute)";
+  Trace(line);
+}
+
+LogThrottle& FailureByResultThrottle() {
+  static LogThrottle throttle;
+  return throttle;
 }
 
 }  // namespace kalvex

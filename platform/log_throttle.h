@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kalvex {
 
@@ -44,5 +46,17 @@ class LogThrottle {
   std::function<Clock::time_point()> now_;
   std::map<std::string, Entry> entries_;
 };
+
+// For a function that reports a failure only by its result (false, RecNo
+// 0, an empty list, a result code), as table access does: writes one trace
+// line "<function> failed: <error>", at most one a minute per function, so
+// that the failure is not swallowed without a word and a database gone
+// away does not flood the log. Call it from the handler that caught
+// `error`. A broken rule (RuleBroken, which only a test's RuleThrowScope
+// lets reach a handler) is no failure to answer: it is thrown on.
+void LogFailureByResult(std::string_view function, const std::exception& error);
+
+// The throttle of LogFailureByResult; tests reset it or move its clock.
+LogThrottle& FailureByResultThrottle();
 
 }  // namespace kalvex

@@ -1,6 +1,7 @@
 #include "schema/drivers.h"
 
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "schema/catalog.h"
 #include "schema/ddl.h"
 
@@ -16,7 +17,7 @@ class PartTransaction {
     if (open_) {
       try {
         db_.Rollback();
-      } catch (...) {
+      } catch (const db::DbError&) {
       }
     }
   }

@@ -6,12 +6,14 @@
 
 #include <QtGlobal>
 #include <exception>
+#include <stdexcept>
 
 #include "common/base/base_ini.h"
 #include "common/base/basefunc.h"
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
+#include "platform/db/db_error.h"
 
 namespace kalvex::desktop {
 
@@ -60,7 +62,7 @@ std::string DatabaseEngineText() {
       const int version = main.ServerVersion();
       return main.GetEngine() == db::Engine::SQLite ? "SQLite " + SqliteVersionText(version)
                                                     : "PostgreSQL " + PostgresVersionText(version);
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
       // A connection that fails to answer shows the client library below.
     }
   }
@@ -71,7 +73,7 @@ std::string DatabaseEngineText() {
 std::string FileVersionOrEmpty(const std::string& path) {
   try {
     return GetFileVersionStr(path);
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
     return {};
   }
 }

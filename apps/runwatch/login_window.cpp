@@ -143,7 +143,7 @@ void LoginWindow::ReconnectLogin() {
   bool connected = false;
   try {
     connected = ConnectSysDatabase(false);
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     connected = false;
   }
   if (!connected) {

@@ -7,6 +7,7 @@
 #include "model/settings/benutzer.h"
 #include "model/settings/rights.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::runwatch {
 
@@ -22,8 +23,9 @@ std::unordered_set<std::int32_t> ListedKeys(const char* select) {
     q.ParamByName("UserID") = CurrentBenutzer.RecNo;
     q.Open();
     for (; !q.Eof(); q.Next()) keys.insert(VarAsIntDef(q.Field(0), 0));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     keys.clear();
+    LogFailureByResult("ListedKeys", e);
   }
   return keys;
 }

@@ -206,7 +206,7 @@ void BoardWindow::ReconnectAfterLostConnection() {
   bool connected = false;
   try {
     connected = ConnectByProfile(true, false, false);
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     connected = false;
   }
   if (!connected) {

@@ -67,7 +67,7 @@ TDateTime GetServerDateTime() {
     q.SetSQL("SELECT " + db->GetDialect().Now() + " AS now");
     q.Open();
     return q.AsDateTime("now", Now());
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return Now();
   }
 }
@@ -76,7 +76,7 @@ std::uint32_t GetServerVersion() {
   try {
     db::Database* db = InfoDatabase();
     return db == nullptr ? 0 : static_cast<std::uint32_t>(db->ServerVersion());
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return 0;
   }
 }
@@ -86,7 +86,7 @@ bool SetTableActive(db::Table* table, bool active) {
   try {
     table->SetActive(active);
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -97,7 +97,7 @@ bool SetTableActive(db::MemTable* table, bool active) {
     if (active && !table->GetDatabase().Connected()) return false;
     table->SetActive(active);
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -113,7 +113,7 @@ bool TestTriggersAlive(db::Database& db) {
   } catch (...) {
     try {
       DropTriggerTest(db);
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
       // the first error is the one to report
     }
     throw;

@@ -12,6 +12,7 @@
 #include "engine/production/attendance_source.h"
 #include "engine/production/run_phases.h"
 #include "model/master/mitarbeiter_table.h"
+#include "platform/db/db_error.h"
 
 namespace kalvex {
 
@@ -79,7 +80,7 @@ void PhaseAnwesenheit(tErgebnis_BDE& run) {
     bool read = false;
     try {
       read = ReadMitarbeiter(run.Mitarbeiter, entry->MitID);
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
     if (!read) continue;
     run.PZEZeitraum = run.LaufZeitraum;

@@ -14,6 +14,7 @@
 #include "model/tree/proj_lookups.h"
 #include "model/tree/proj_node_io.h"
 #include "model/tree/selection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 
@@ -71,7 +72,7 @@ bool WriteBlocks(db::Query& update, db::Query& foreignKey, tProject_BDE& node, s
       foreignKey.ExecSQL();
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -154,7 +155,7 @@ bool SumErgebnisseOfProject(tProject_BDE& node, std::int32_t recNo) {
       }
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -197,7 +198,7 @@ bool CalcAuftragIstwerte(std::int32_t recNo, bool subtree, tProgressBar* fortsch
       }
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }

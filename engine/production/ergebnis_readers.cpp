@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "model/settings/benutzer.h"
@@ -10,6 +11,7 @@
 #include "engine/message_queue.h"
 #include "model/access/model_database.h"
 #include "model/tree/proj_lookups.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -54,7 +56,7 @@ bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, d
       InsertSortedOnce(*list, GetProjNummerByRecNo(top, &database));
     }
     return !q.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -95,7 +97,7 @@ bool GetAllMitProjByZeitpunkt(std::map<std::int32_t, std::vector<std::string>>* 
     }
     byMit->swap(found);
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     byMit->clear();
     return false;
   }
@@ -155,7 +157,7 @@ bool FillErgBDEDataSet(std::vector<ErgBDEDisplayRow>& target, db::Query& source,
     try {
       target.push_back(DisplayRowOf(source, mode));
       appended = true;
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
       // The row is left out; the copy goes on.
     }
   }

@@ -6,6 +6,7 @@
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 
@@ -25,7 +26,7 @@ void RunDeleteStatement(const ErgebnisWindow& window, bool all, db::MemTable& id
     q.ParamByName("ToDate") = Value::DateTime(window.toExclusive);
     q.ExecSQL();
     anyRan = true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     // A failing deletion leaves the old rows; the next cycle deletes them.
   }
 }
@@ -93,7 +94,7 @@ bool SetErgebnisFields(bool withProjID, db::Query& q, const tErgebnisData_BDE& r
     q.ParamByName("Qty_Parallel") = row.Qty_Parallel;
     q.ParamByName("Zeit_Parallel") = row.Zeit_Parallel;
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -103,7 +104,7 @@ bool AppendErgebnisRow(db::Query& query, const tErgebnisData_BDE& row, std::int3
   try {
     query.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -153,10 +154,10 @@ bool SaveErgebnisseBDE(const tErgebnis_BDE& run) {
       database->Rollback();
     }
     return ok;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     try {
       if (database != nullptr && database->InTransaction()) database->Rollback();
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
     return false;
   }

@@ -6,6 +6,7 @@
 #include "common/base/basefunc.h"
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/utf8.h"
@@ -47,7 +48,7 @@ void tAA_Mit_Liste::LoadFromSelection() {
       e->Satz_Gem = q.Field(5).IsNull() ? 0.0 : q.Field(5).AsDouble();
       InsertOrFree(std::move(e));
     }
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     // The list stays as far as it came.
   }
 }

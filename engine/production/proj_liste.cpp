@@ -5,6 +5,7 @@
 
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 
@@ -32,7 +33,7 @@ void ReadSelectedOrders(const char* select, AddRow&& add) {
       const std::int32_t recNo = VarAsIntDef(q.Field(0), 0);
       if (recNo != 0) add(q, recNo);
     }
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
   }
 }
 
@@ -76,10 +77,10 @@ bool tAA_Proj_Liste::WriteSelection() const {
       // A row that cannot be posted is left out; the others still go in.
       try {
         sel.Append({Value(e->RecNo), Value(i)});
-      } catch (const std::exception&) {
+      } catch (const db::DbError&) {
       }
     }
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
   }
   return Count() > 0;
 }

@@ -7,6 +7,7 @@
 #include "common/base/global_state.h"
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/utf8.h"
@@ -56,7 +57,7 @@ void tAA_Ress_Liste::LoadFromSelection() {
       e->NeedsOperator = VarAsBool(q.Field(9));
       InsertOrFree(std::move(e));
     }
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     // The list stays as far as it came.
   }
 }

@@ -4,6 +4,7 @@
 
 #include "model/access/model_database.h"
 #include "model/bookings/booking_fields.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 
 namespace kalvex {
@@ -27,7 +28,7 @@ bool OpenStundennachweise(std::int32_t mitID, const tObDateRange& range, std::un
     q->Open();
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     query.reset();
     return false;
   }
@@ -56,7 +57,7 @@ bool ReadStundennachweis(const db::Query& q, tStundennachweis_BDE& r) {
     r.Status = FieldByte(q.FieldByName("Status"));
     r.Device_ID = FieldInt(q.FieldByName("Device_ID"));
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }

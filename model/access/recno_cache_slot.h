@@ -14,6 +14,7 @@
 #include "model/access/reader_helpers.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -48,9 +49,10 @@ class RecNoCacheSlot {
       cache_ = std::move(fresh);
       valid_ = true;
       return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       cache_.reset();
       valid_ = false;
+      LogFailureByResult("RecNoCacheSlot::Open " + table, e);
       return false;
     }
   }

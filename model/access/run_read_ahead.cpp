@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/main_database.h"
 #include "platform/db/session.h"
 #include "platform/db/statement_clock.h"
@@ -125,7 +126,7 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
   db::Database reader(session, params.database);
   try {
     reader.Open();
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     // No second connection (a server at its limit, say): the run reads in place.
     const std::lock_guard<std::mutex> lock(mutex_);
     unavailable_ = true;
@@ -146,7 +147,7 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     if (alive && check) {
       try {
         alive = reader.Conn().Alive();
-      } catch (const std::exception&) {
+      } catch (const db::DbError&) {
         alive = false;
       }
     }
@@ -156,7 +157,7 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     try {
       reader.Open();
       start(reader);
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
       reader.Close();
     }
   };

@@ -14,6 +14,7 @@
 #include "model/access/run_prefetch.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -157,7 +158,8 @@ class AbsenceRowDecoder {
       if (a.RecNo == 0) return false;
       FillAbwesenheit(a, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
       return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      LogFailureByResult("AbsenceRowDecoder", e);
       return false;
     }
   }
@@ -174,7 +176,8 @@ bool ReadAbwesenheitFromDataSet(const db::Query& q, tAbwesenheit& a) {
     if (q.Eof()) return false;
     FillAbwesenheit(a, [&q](int i) -> const Value& { return q.FieldByName(kAbwesenheitColumns[i]); });
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadAbwesenheitFromDataSet", e);
     return false;
   }
 }
@@ -286,8 +289,9 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
     abwCacheRange.From = from;
     abwCacheRange.To = to;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CloseAbwesenheitCache();
+    LogFailureByResult("OpenAbwesenheitCache", e);
     return false;
   }
 }

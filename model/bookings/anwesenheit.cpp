@@ -16,6 +16,7 @@
 #include "model/bookings/zeitbuchung_io.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -44,8 +45,9 @@ std::int32_t GetBeschZeitraeume(std::int32_t mitID, const tObDateRange& range, T
       entry->MakeKey();
       list->InsertOrFree(std::move(entry));  // the same span twice enters once but counts each time
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The days counted so far stand.
+    LogFailureByResult("GetBeschZeitraeume", e);
   }
   return days;
 }

@@ -8,6 +8,7 @@
 #include "model/access/model_database.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -72,7 +73,8 @@ bool ReadFehlgrundFromDatabase(tFehlgrund& reason, std::int32_t recNo, db::Datab
     if (q.IsEmpty()) return false;
     CopyFehlgrund(q, reason);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadFehlgrundFromDatabase", e);
     return false;
   }
 }
@@ -181,8 +183,9 @@ bool OpenFehlgrundCache() {
     fgCache = std::move(cache);
     fgCacheValid = true;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CloseFehlgrundCache();
+    LogFailureByResult("OpenFehlgrundCache", e);
     return false;
   }
 }

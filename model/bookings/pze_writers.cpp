@@ -12,6 +12,7 @@
 #include "model/roster/ausnahme_io.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -69,7 +70,8 @@ bool SetZeitbuchungPZEParams(int mode, db::Query& q, const tZeitbuchung_PZE& b, 
     q.ParamByName("Sonder_Kto") = insert ? 0 : GetMitZeitkontoRecNoByNummer(b.MitID, b.Sonder_Kto);
     q.ParamByName("Status") = Byte(b.Status);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SetZeitbuchungPZEParams", e);
     return false;
   }
 }
@@ -110,7 +112,8 @@ bool UpdateZeitbuchungPZE(const tZeitbuchung_PZE& b, std::int32_t recNo, int mod
     q.ParamByName("RecNo") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateZeitbuchungPZE", e);
     return false;
   }
 }
@@ -142,7 +145,8 @@ bool InsertAbwesenheit(const tAbwesenheit& a, std::int32_t mitID, db::Database* 
     q.ParamByName("Transferred") = a.Transferred;
     q.ParamByName("ToRetransfer") = a.ToRetransfer;
     q.ExecSQL();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertAbwesenheit", e);
     return false;
   }
   if (IsAbwesenheitCacheValid()) ReloadAbwesenheitCache();
@@ -169,7 +173,8 @@ bool OpenAbwesenheitenOfRange(std::int32_t mitID, const tObDateRange& range, db:
     q->Open();
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("OpenAbwesenheitenOfRange", e);
     return false;
   }
 }
@@ -189,7 +194,8 @@ bool ReloadAbwesenheitCache() {
   CloseAbwesenheitCache();
   try {
     return OpenAbwesenheitCache(mitID, range.From, range.To);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReloadAbwesenheitCache", e);
     return false;
   }
 }
@@ -200,7 +206,8 @@ bool ReloadAusnahmeCache() {
   CloseAusnahmeCache();
   try {
     return OpenAusnahmeCache(mitID, range.From, range.To);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReloadAusnahmeCache", e);
     return false;
   }
 }
@@ -240,7 +247,8 @@ bool InsertAusnahme(tAusnahme& a, std::int32_t mitID, db::Database* db) {
     q.ParamByName("Changed_On") = Value::DateTime(Now());
     q.ParamByName("Status") = 0;
     q.ExecSQL();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertAusnahme", e);
     return false;
   }
   if (AusnahmeCacheValid()) ReloadAusnahmeCache();

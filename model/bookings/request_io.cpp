@@ -8,6 +8,7 @@
 #include "model/bookings/fehlgrund_io.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -68,7 +69,8 @@ bool ReadZeitbuchungPZEESSFromDataSet(const db::Query& q, tZeitbuchung_PZE_ESS& 
     r.ESSKind = AsByte(q, "ESSKind");
     ReadDecision(q, r);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadZeitbuchungPZEESSFromDataSet", e);
     return false;
   }
 }
@@ -86,7 +88,8 @@ bool SetZeitbuchungPZEESSParams(int mode, db::Query& q, tZeitbuchung_PZE_ESS& r,
     q.ParamByName("Issued") = Value::DateTime(mode == kModeInsert ? Now() : r.Issued);
     BindDecision(q, r.Emp_Comment, r.Auth_State, r.Auth_ID, r.Auth_Comment, r.Auth_Time);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SetZeitbuchungPZEESSParams", e);
     return false;
   }
 }
@@ -124,7 +127,8 @@ bool UpdateZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& r, std::int32_t recNo, db::Da
     q.ParamByName("RecNo") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateZeitbuchungPZEESS", e);
     return false;
   }
 }
@@ -150,7 +154,8 @@ bool ReadAbwesenheitESSFromDataSet(const db::Query& q, tAbwesenheit_ESS& r) {
     r.Status = AsByte(q, "Status");
     ReadDecision(q, r);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadAbwesenheitESSFromDataSet", e);
     return false;
   }
 }
@@ -183,7 +188,8 @@ bool InsertAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t mitID, db::Database*
     BindAbwesenheitESS(q, r, Now());
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertAbwesenheitESS", e);
     return false;
   }
 }
@@ -202,7 +208,8 @@ bool UpdateAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t recNo, db::Database*
     q.ParamByName("RecNo") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateAbwesenheitESS", e);
     return false;
   }
 }
@@ -216,7 +223,8 @@ bool ReadAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db) {
     if (!Open(q, "tbl_ausn_ess", recNo)) return false;
     r.RecNo = recNo;
     return ReadAusnahmeESSFromDataSet(q, r);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadAusnahmeESS", e);
     return false;
   }
 }
@@ -227,7 +235,8 @@ bool ReadAusnahmeESSFromDataSet(const db::Query& q, tAusnahme_ESS& r) {
     r.Status = AsByte(q, "Status");
     ReadDecision(q, r);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadAusnahmeESSFromDataSet", e);
     return false;
   }
 }
@@ -261,7 +270,8 @@ bool InsertAusnahmeESS(tAusnahme_ESS& r, std::int32_t mitID, db::Database* db) {
     BindAusnahmeESS(q, r, mitID, Now());
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertAusnahmeESS", e);
     return false;
   }
 }
@@ -283,7 +293,8 @@ bool UpdateAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db) {
     q.ParamByName("RECNO") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateAusnahmeESS", e);
     return false;
   }
 }

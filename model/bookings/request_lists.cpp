@@ -8,6 +8,7 @@
 #include "model/tree/mit_selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -30,7 +31,8 @@ int OpenAll(db::Database& db, db::Query* queries[3], const Fill fills[3], const 
       fills[i](q);
       if (param) q.ParamByName(param) = value;
       q.Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      LogFailureByResult("OpenAll", e);
       return kQueryFailed;
     }
   }

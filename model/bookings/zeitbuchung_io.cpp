@@ -15,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -68,8 +69,9 @@ bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::un
     OpenForEmployee(*q, mitID);
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     query.reset();
+    LogFailureByResult("OpenZeitbuchungenPZE", e);
     return false;
   }
 }
@@ -120,7 +122,8 @@ class PzeRowDecoder {
     try {
       FillZeitbuchungPZE(b, db_, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
       return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      LogFailureByResult("PzeRowDecoder", e);
       return false;
     }
   }
@@ -144,8 +147,9 @@ bool ReadZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::ve
     q.ParamByName("ToDate") = DateParam(range.To);
     ReadRecordsForEmployee<tZeitbuchung_PZE, PzeRowDecoder>(q, mitID, bookings);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     bookings.clear();
+    LogFailureByResult("ReadZeitbuchungenPZE", e);
     return false;
   }
 }
@@ -155,7 +159,8 @@ bool ReadZeitbuchungPZEFromDataSet(const db::Query& q, tZeitbuchung_PZE& b) {
     if (q.Eof()) return false;
     FillZeitbuchungPZE(b, q.GetDatabase(), [&q](int i) -> const Value& { return q.FieldByName(kPzeColumns[i]); });
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadZeitbuchungPZEFromDataSet", e);
     return false;
   }
 }
@@ -255,7 +260,8 @@ bool ReadZeitbuchungBDEFromDataSet(const db::Query& q, tZeitbuchung_BDE& booking
     if (q.Eof()) return false;
     FillZeitbuchungBDE(booking, [&q](int i) -> const Value& { return q.FieldByName(kBdeColumns[i]); });
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadZeitbuchungBDEFromDataSet", e);
     return false;
   }
 }
@@ -282,7 +288,8 @@ bool ReadZeitbuchungBDEFromFields(tZeitbuchung_BDE& booking) {
     const auto& pos = bdeBinding.positions;
     FillZeitbuchungBDE(booking, [&q, &pos](int i) -> const Value& { return q->Field(pos[i]); });
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadZeitbuchungBDEFromFields", e);
     return false;
   }
 }
@@ -325,8 +332,9 @@ bool OpenZeitbuchungenBDE(std::int32_t mitID, const tObDateRange& range, bool in
     q->Open();
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     query.reset();
+    LogFailureByResult("OpenZeitbuchungenBDE", e);
     return false;
   }
 }

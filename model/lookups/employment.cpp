@@ -8,6 +8,7 @@
 #include "model/access/model_database.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -37,8 +38,9 @@ std::int32_t GetAktuelleAbteilung(std::int32_t mitID, db::Database* db) {
     q.ParamByName("MitID") = mitID;
     q.Open();
     if (!q.IsEmpty()) abteilung = q.AsInt("alt_Abteilung");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     abteilung = 0;
+    LogFailureByResult("GetAktuelleAbteilung", e);
   }
   if (abteilung == 0) abteilung = GetMitarbeiterAbteilung(mitID, &database);
   return abteilung;
@@ -52,8 +54,9 @@ std::vector<MitAbteilung> GetAktuelleAbteilungen(db::Database* db) {
     AddExceptionsOfToday(q, database, false);
     q.Open();
     for (; !q.Eof(); q.Next()) altAbteilung.emplace(q.AsInt("MitID"), q.AsInt("alt_Abteilung"));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     altAbteilung.clear();
+    LogFailureByResult("GetAktuelleAbteilungen", e);
   }
   db::Query q(database);
   q.Add("SELECT RecNo,Abteilung FROM tbl_mit");

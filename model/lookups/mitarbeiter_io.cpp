@@ -4,6 +4,7 @@
 
 #include "model/access/model_database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -16,7 +17,8 @@ std::int32_t GetMitarbeiterAbteilung(std::int32_t recNo, db::Database* db) {
     q.ParamByName("RecNo") = recNo;
     q.Open();
     return q.IsEmpty() ? 0 : q.AsInt("Abteilung");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("GetMitarbeiterAbteilung", e);
     return 0;
   }
 }

@@ -12,6 +12,7 @@
 #include "model/master/mitarbeiter_table.h"
 #include "model/master/zeitkonto_columns.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/value.h"
 
 namespace kalvex {
@@ -75,7 +76,8 @@ std::int32_t ChildRecNo(const char* select, std::int32_t abID, std::int32_t numm
     q.ParamByName("Nummer") = nummer;
     q.Open();
     return q.IsEmpty() ? 0 : q.AsInt("RecNo");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ChildRecNo", e);
     return 0;
   }
 }
@@ -160,7 +162,8 @@ std::int32_t GetMitAbschlussRecNoByBis(std::int32_t mitID, const tObDate& bis, d
     q.ParamByName("Bis") = Value::Date(bis.GetDateTime());
     OpenForEmployee(q, mitID);  // one statement for a batch of evaluations
     return q.IsEmpty() ? 0 : q.AsInt("RecNo");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("GetMitAbschlussRecNoByBis", e);
     return 0;
   }
 }
@@ -173,7 +176,8 @@ bool ReadMitAbschluss(tMitAbschluss& close, std::int32_t recNo, db::Database* db
     CopyMitAbschluss(q, close);
     close.RecNo = recNo;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadMitAbschluss", e);
     return false;
   }
 }
@@ -198,7 +202,8 @@ bool ReadMarZeitkonto(tMitZeitkonto& account, std::int32_t recNo, db::Database* 
     if (!OpenChild(q, "tbl_mar_zkto", recNo)) return false;
     CopyMarZeitkonto(q, account, database);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadMarZeitkonto", e);
     return false;
   }
 }
@@ -210,7 +215,8 @@ bool ReadMarUrlKonto(tMitUrlKonto& account, std::int32_t recNo, db::Database* db
     if (!OpenChild(q, "tbl_mar_ukto", recNo)) return false;
     CopyMarUrlKonto(q, account);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadMarUrlKonto", e);
     return false;
   }
 }
@@ -222,7 +228,8 @@ bool ReadMarDayCounter(tMitDayCounter& counter, std::int32_t recNo, db::Database
     if (!OpenChild(q, "tbl_mar_dcnt", recNo)) return false;
     CopyMarDayCounter(q, counter);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadMarDayCounter", e);
     return false;
   }
 }
@@ -248,7 +255,8 @@ bool ReadMitAbschlussByBis(std::int32_t mitID, const tObDate& date, tMitAbschlus
     ReadChildren(database, "tbl_mar_dcnt", mitID, bis, recNo, 5,
                  [&](int n) -> tMitDayCounter& { return close.DayCounter[n]; }, CopyMarDayCounter);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadMitAbschlussByBis", e);
     return false;
   }
 }

@@ -11,6 +11,7 @@
 #include "model/lookups/wochenregeln_io.h"
 #include "model/master/zeitkonto_columns.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -211,7 +212,8 @@ bool ReadMitarbeiterFromDataSet(const db::Query& q, tMitarbeiter& m) {
     m.ESSWebSelfEval = q.AsBool("ESSWebSelfEval");
     m.Provisory = q.AsBool("Provisory");
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadMitarbeiterFromDataSet", e);
     return false;
   }
 }

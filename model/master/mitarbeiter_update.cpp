@@ -13,6 +13,7 @@
 #include "model/master/mitarbeiter_table.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -108,7 +109,8 @@ bool UpdateMitarbeiter(const tMitarbeiter& m, std::int32_t recNo, db::Database* 
     q.ParamByName("RECNO") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateMitarbeiter", e);
     return false;
   }
 }
@@ -122,7 +124,8 @@ bool UpdateMitarbeiterESSPIN(std::int32_t pin, std::int32_t recNo, db::Database*
     q.ParamByName("ESS_PIN") = PadLeftZero(std::to_string(pin), 6);
     q.ParamByName("RECNO") = recNo;
     return q.ExecSQL() == 1;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateMitarbeiterESSPIN", e);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "model/access/run_prefetch.h"
 #include "model/access/reader_helpers.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/value.h"
 
 namespace kalvex {
@@ -76,7 +77,8 @@ bool OpenAusnahmenByArt(std::int32_t mitID, std::uint8_t art, const tObDateRange
     OpenForEmployee(*q, mitID);
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("OpenAusnahmenByArt", e);
     return false;
   }
 }
@@ -155,7 +157,8 @@ bool ReadAusnahmeFromDataSet(const db::Query& q, tAusnahme& a) {
     a.Changed_On = q.AsDateTime("Changed_On");
     a.Status = AsByte(q, "Status");
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadAusnahmeFromDataSet", e);
     return false;
   }
 }
@@ -171,7 +174,8 @@ bool ReadAusnahme(tAusnahme& ausnahme, std::int32_t recNo) {
     if (q.IsEmpty()) return false;
     ausnahme.RecNo = recNo;
     return ReadAusnahmeFromDataSet(q, ausnahme);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadAusnahme", e);
     return false;
   }
 }
@@ -245,9 +249,10 @@ bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDat
     cache.zeitraum = range;
     cache.valid = true;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     cache.liste.reset();
     cache.valid = false;
+    LogFailureByResult("OpenAusnahmeCache", e);
     return false;
   }
 }

@@ -6,6 +6,7 @@
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/value.h"
 
 namespace kalvex {
@@ -28,7 +29,8 @@ bool OpenEinsaetze(std::int32_t mitID, const tObDateRange& range, std::unique_pt
     if (q->IsEmpty()) return false;
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("OpenEinsaetze", e);
     return false;
   }
 }
@@ -53,7 +55,8 @@ bool ReadEinsatzTagFromDataSet(const db::Query& q, tEinsatzTag& tag) {
       slot.Kommentar = ReadText(q, "Kommentar" + i, 255);
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadEinsatzTagFromDataSet", e);
     return false;
   }
 }

@@ -11,6 +11,7 @@
 #include "model/access/run_prefetch.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/value.h"
 
@@ -202,7 +203,7 @@ bool CloseKalenderCache() {
   try {
     DropCopy(*db);
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }

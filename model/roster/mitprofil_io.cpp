@@ -5,6 +5,7 @@
 #include "model/access/reader_helpers.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/value.h"
 
 namespace kalvex {
@@ -28,8 +29,9 @@ bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& 
     query.ParamByName("ToDate") = Value::Date(toDate.GetDateTime());
     OpenForEmployee(query, mitID);
     return !query.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     query.Close();
+    LogFailureByResult("OpenMitProfile", e);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "model/settings/basic_settings_columns.h"
 #include "model/settings/settings_columns.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -69,7 +70,8 @@ bool InsertBasicSettings(const tBasicSettings& settings, std::int32_t mandID) {
     insert.BuildInsert(q, "tbl_sys_settings");
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertBasicSettings", e);
     return false;
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/datetime.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -260,7 +261,8 @@ bool InsertBenutzer(const tBenutzer& user) {
     for (const UserColumn& c : cols) q.ParamByName(c.param) = c.value;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertBenutzer", e);
     return false;
   }
 }
@@ -280,7 +282,8 @@ bool UpdateBenutzer(const tBenutzer& user, std::int32_t recNo) {
     q.ParamByName("RecNo") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateBenutzer", e);
     return false;
   }
 }

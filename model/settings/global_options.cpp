@@ -9,6 +9,7 @@
 #include "model/settings/global_options_columns.h"
 #include "model/settings/settings_columns.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -95,7 +96,8 @@ bool InsertGlobalOptions(const tGlobalOptions& options, std::int32_t mandantRecN
     insert.BuildInsert(q, "tbl_options");
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertGlobalOptions", e);
     return false;
   }
 }

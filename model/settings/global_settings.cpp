@@ -6,6 +6,7 @@
 #include "model/settings/settings_columns.h"
 #include "model/lookups/gehtgrund_io.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -259,7 +260,8 @@ bool InsertGlobalSettings(const tGlobalSettings& settings, std::int32_t mandantR
     insert.BuildInsert(q, "tbl_settings");
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertGlobalSettings", e);
     return false;
   }
 }

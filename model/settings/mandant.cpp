@@ -6,6 +6,7 @@
 #include "common/data/database_defaults.h"
 #include "common/base/global_state.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -45,7 +46,8 @@ bool InsertMandant(const tMandant& mandant, db::Database* db) {
     q.ParamByName("Bezeichnung") = CutShortStr(mandant.Bezeichnung, 80);
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertMandant", e);
     return false;
   }
 }

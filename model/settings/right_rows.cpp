@@ -4,6 +4,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -22,7 +23,8 @@ bool HasRightRow(db::Database& rightsDb, const char* table, const char* keyColum
     q.ParamByName(keyColumn) = key;
     q.Open();
     return !q.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("HasRightRow", e);
     return false;
   }
 }
@@ -38,8 +40,9 @@ std::unordered_set<std::int32_t> ValidRightKeys(db::Database& rightsDb, const ch
     q.ParamByName("UserID") = userRecNo;
     q.Open();
     for (; !q.Eof(); q.Next()) keys.insert(q.AsInt("RightKey"));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     keys.clear();
+    LogFailureByResult("ValidRightKeys", e);
   }
   return keys;
 }

@@ -15,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -78,7 +79,8 @@ bool IsInRightTable(const char* select, const char* keyLine, const char* keyColu
     q.ParamByName(keyColumn) = key;
     q.Open();
     return !q.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("IsInRightTable", e);
     return false;
   }
 }
@@ -96,7 +98,8 @@ void FillRights(db::MemTable& table, const char* select, Visible visible) {
     q.Open();
     keys.reserve(q.RecordCount());
     for (; !q.Eof(); q.Next()) keys.push_back(q.AsInt("RecNo"));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("FillRights", e);
     return;
   }
   for (std::int32_t key : keys) {
@@ -124,7 +127,8 @@ bool LoadAppRechte(tBenutzer& user, std::int32_t programNr, db::Database* rights
     if (q.IsEmpty()) return false;
     user.AppRechte = static_cast<std::int32_t>(q.AsInt64("AppRechte"));
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("LoadAppRechte", e);
     return false;
   }
 }
@@ -185,7 +189,8 @@ void LoadMitRights() {
       }
     }
     AppendRightRows(table, "MitID", CurrentBenutzer.RecNo, visible);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("LoadMitRights", e);
   }
   MitRightsLoaded = true;
 }

@@ -10,6 +10,7 @@
 #include "model/settings/settings_columns.h"
 #include "model/lookups/ebene_io.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/trace.h"
 
 namespace kalvex {
@@ -139,7 +140,8 @@ bool InsertGlobalSettingsBDE(const tGlobalSettings_BDE& settings, std::int32_t m
     insert.BuildInsert(q, "tbl_settings_bde");
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertGlobalSettingsBDE", e);
     return false;
   }
 }

@@ -6,6 +6,7 @@
 #include "model/settings/system_flags_columns.h"
 #include "model/settings/settings_columns.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -40,7 +41,8 @@ bool InsertSystemFlags(const tSystemFlags& flags) {
     insert.BuildInsert(q, "tbl_sys_flags");
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertSystemFlags", e);
     return false;
   }
 }
@@ -53,7 +55,8 @@ bool SystemFlagsChanged() {
     q.ParamByName("aTimeStamp") = Value::DateTime(SystemFlags.LastChangeTime);
     q.Open();
     return !q.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SystemFlagsChanged", e);
     return false;
   }
 }

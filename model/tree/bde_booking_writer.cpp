@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -72,7 +73,7 @@ class BookingTransaction {
     if (done_) return;
     try {
       Rollback();
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
   }
   void Commit() {
@@ -131,7 +132,8 @@ bool SetZeitbuchungBDEParams(int mode, db::Query& q, const tZeitbuchung_BDE& b, 
     q.ParamByName("Beschreibung") = LinesToText(b.Beschreibung);
     q.ParamByName("Checked") = b.Checked;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SetZeitbuchungBDEParams", e);
     return false;
   }
 }
@@ -142,7 +144,8 @@ bool SetRessBuchungParams(int mode, db::Query& q, const tRessBuchung_BDE& b, std
     BindCommon(mode, q, b);
     q.ParamByName("QtyStr") = std::string();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SetRessBuchungParams", e);
     return false;
   }
 }

@@ -4,7 +4,9 @@
 
 #include "model/access/model_database.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -70,7 +72,8 @@ bool InsertEbene(const tEbene_BDE& ebene) {
   try {
     ExecInsert(ModelDatabase(nullptr), ebene);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("InsertEbene", e);
     return false;
   }
 }
@@ -108,11 +111,12 @@ bool InitDefaultEbenen() {
 
     if (ownTransaction) db->Commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     try {
       if (ownTransaction && db != nullptr && db->InTransaction()) db->Rollback();
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
+    LogFailureByResult("InitDefaultEbenen", e);
     return false;
   }
 }

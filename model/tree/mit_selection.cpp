@@ -9,9 +9,11 @@
 #include "model/bookings/abwesenheit_io.h"
 #include "model/tree/selection.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -24,7 +26,7 @@ db::MemTable& ForeignTable(std::unique_ptr<db::MemTable>& slot, db::Database& db
   if (slot && &slot->GetDatabase() != &db) {
     try {
       slot->Close();
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
     slot.reset();
   }
@@ -56,7 +58,7 @@ bool CloseTable(db::MemTable& table) {
   try {
     table.Close();
     return true;
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     return false;
   }
 }
@@ -84,7 +86,8 @@ std::int32_t GetMitSelCount(db::Database* db) {
     db::MemTable& table = MitSelTableOf(db);
     table.Open();
     return static_cast<std::int32_t>(table.RecordCount());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("GetMitSelCount", e);
     return 0;
   }
 }

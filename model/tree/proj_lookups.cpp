@@ -11,6 +11,7 @@
 #include "model/tree/proj_tree_io.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -158,7 +159,8 @@ bool GetProjLftRgt(std::int32_t recNo, std::int32_t& lft, std::int32_t& rgt, db:
       rgt = q.AsInt("Set_RGT");
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("GetProjLftRgt", e);
     return false;
   }
 }

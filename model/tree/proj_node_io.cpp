@@ -11,6 +11,7 @@
 #include "model/access/reader_helpers.h"
 #include "model/bookings/zeitbuchung_io.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -227,7 +228,8 @@ bool ReadProjectFromDataSet(const db::Query& q, tProject_BDE& node) {
     node.CalcKosten();
     node.RecalcedFlag = false;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadProjectFromDataSet", e);
     return false;
   }
 }
@@ -239,7 +241,8 @@ bool ReadProject(tProject_BDE& node, std::int32_t recNo) {
   q.ParamByName("RecNo") = recNo;
   try {
     q.Open();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadProject", e);
     return false;
   }
   return !q.IsEmpty() && ReadProjectFromDataSet(q, node);
@@ -323,7 +326,8 @@ bool WriteProjectToDataSet(db::Query& q, std::int32_t recNo, tProject_BDE& node)
     q.ParamByName("LagerZugValid") = node.LagerZugValid;
     q.ParamByName("LagerZugDatum") = Value::DateTime(node.LagerZugDatum);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("WriteProjectToDataSet", e);
     return false;
   }
 }
@@ -335,7 +339,8 @@ bool ExecProjUpdate(db::Query* query, tProject_BDE& node, std::int32_t recNo) {
     query->ParamByName("RECNO") = recNo;
     query->ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ExecProjUpdate", e);
     return false;
   }
 }

@@ -9,6 +9,7 @@
 #include "model/tree/proj_node_io.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -72,7 +73,8 @@ bool UpdateProjectBDE(tProject_BDE& node, std::int32_t recNo, db::Database* db) 
     q.ParamByName("RECNO") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("UpdateProjectBDE", e);
     return false;
   }
 }
@@ -93,7 +95,8 @@ bool SetProjLagerEntnahme(std::int32_t recNo, db::Database* db, TDateTime when) 
     q.ParamByName("RECNO") = recNo;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SetProjLagerEntnahme", e);
     return false;
   }
 }
@@ -178,7 +181,8 @@ bool tExportEvent_BDE::Insert(db::Database* db) const {
     q.ParamByName("Reported") = Reported;
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("tExportEvent_BDE::Insert", e);
     return false;
   }
 }

@@ -5,7 +5,9 @@
 #include "model/lookups/ebene_io.h"
 #include "model/access/model_database.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -33,7 +35,8 @@ bool RebuildProjRoot() {
   try {
     oldRoot = GetProjRootRecNo(&db);
     topLevel = GetEbeneRecNoByNummer(GetMinEbeneNummer(&db), &db);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("RebuildProjRoot", e);
     return false;
   }
 
@@ -73,7 +76,7 @@ bool RebuildProjRoot() {
       db.Commit();
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     try {
       if (nested) {
         db.ExecSQL("ROLLBACK TO SAVEPOINT kx_projroot");
@@ -81,8 +84,9 @@ bool RebuildProjRoot() {
       } else if (db.InTransaction()) {
         db.Rollback();
       }
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
     }
+    LogFailureByResult("RebuildProjRoot", e);
     return false;
   }
 }

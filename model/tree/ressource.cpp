@@ -6,6 +6,7 @@
 #include "model/access/model_database.h"
 #include "model/access/reader_helpers.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -84,8 +85,9 @@ bool OpenRessBuchungen(std::int32_t ressID, const tObDateRange& range, std::uniq
     q->Open();
     query = std::move(q);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     query.reset();
+    LogFailureByResult("OpenRessBuchungen", e);
     return false;
   }
 }
@@ -113,7 +115,8 @@ bool ReadRessBuchungFromDataSet(const db::Query& q, tRessBuchung_BDE& b) {
     b.Status = static_cast<std::uint8_t>(q.AsInt("Status"));
     b.Device_ID = q.AsInt("Device_ID");
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ReadRessBuchungFromDataSet", e);
     return false;
   }
 }
@@ -146,8 +149,9 @@ std::unordered_map<std::int32_t, std::int32_t> GetRessStatusOfDay(const tObDate&
       const std::int32_t ressID = VarAsIntDef(q.Field(0), 0);
       if (ressID != 0) states[ressID] = RessStatusOfLastBooking(static_cast<std::uint8_t>(VarAsIntDef(q.Field(1), 0)));
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     states.clear();
+    LogFailureByResult("GetRessStatusOfDay", e);
   }
   return states;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -14,8 +15,10 @@
 #include "model/tree/proj_node.h"
 #include "model/tree/selection_set.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -51,7 +54,7 @@ void FreePrivateTable() {
   if (!table) return;
   try {
     table->Close();
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
   }
   table.reset();
 }
@@ -84,7 +87,8 @@ std::size_t AppendProjects(db::Query& q, const std::string& source, bool empty) 
     const std::int64_t added = AddSelectToSelection(projSel, q, source, SourceValues::Distinct,
                                                     empty ? TableState::Empty : TableState::MayHoldRows);
     return static_cast<std::size_t>(empty ? added : found);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("AppendProjects", e);
     return 0;
   }
 }
@@ -100,7 +104,8 @@ bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSu
     if (useSubtree && SelectProjSubtree(recNo, true) == 0) return false;
     db::Query q(ModelDatabase(nullptr));
     return AddSelectToSelection(target, q, source, SourceValues::MayRepeat, TableState::Empty) > 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SelectBookedOnProjects", e);
     return false;
   }
 }
@@ -115,7 +120,8 @@ bool SelectProjOfSelectionInRange(db::MemTable& source, const char* sql, const t
     q.ParamByName("fromDate") = Value::Date(range.From.GetDateTime());
     q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
     return AddSelectToSelection(ProjSelTable(), q, sql) > 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SelectProjOfSelectionInRange", e);
     return false;
   }
 }
@@ -213,7 +219,7 @@ bool AddToSelection(db::MemTable& table, db::Query& source, std::string_view fie
     try {
       const std::int32_t value = VarAsIntDef(source.FieldByName(fieldName), 0);
       if (table.Append({Value(value), Value(next)})) ++next;
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
       // That row is left out; the walk goes on.
     }
   }
@@ -309,7 +315,8 @@ bool ExpandHeldProjSelection() {
     projSel.Empty();
     AppendTopOrderTrees(projSel, db, tops, TableState::Empty);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ExpandHeldProjSelection", e);
     return false;
   }
 }
@@ -321,7 +328,8 @@ bool ExpandProjSelection() {
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
     if (projSel.RecordCount() == 0) return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("ExpandProjSelection", e);
     return false;
   }
   return ExpandHeldProjSelection();
@@ -508,7 +516,8 @@ void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tOb
     db::MemTable& projSel = ProjSelTable();
     projSel.Open();
     added = AddSelectToSelection(projSel, q, source);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SelectProjWithResults", e);
   }
   if (expand) added > 0 ? ExpandHeldProjSelection() : ExpandProjSelection();
 }
@@ -521,7 +530,8 @@ void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to
     db::Query q(ModelDatabase(nullptr));
     const std::string source = ResultsSource(q, kind, from, to);
     SelectTopOrderTrees(q, source, TableState::Empty);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("SelectProjTreesWithResults", e);
   }
 }
 

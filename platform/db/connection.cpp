@@ -5,6 +5,9 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/db/db_error.h"
+#include "platform/db/statement_clock.h"
+
 namespace kalvex::db {
 namespace {
 
@@ -52,6 +55,25 @@ void ClearFilledResult(ResultSet& rs) {
   rs.rows.clear();
   rs.rowsAffected = 0;
   rs.hasRows = false;
+}
+
+void Connection::CheckNoTempTables() {
+  // Asked through Execute, as one of the connection's own statements: it
+  // is not counted as the caller's, and makes no table itself.
+  const char* sql = GetEngine() == Engine::SQLite
+                        ? "SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' LIMIT 1"
+                        : "SELECT 1 FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND relkind IN ('r', 'p') "
+                          "LIMIT 1";
+  const std::int64_t counted = statement_clock_detail::threadClock.statements;
+  ResultSet found;
+  try {
+    Execute(sql, {}, found, 0, false);
+  } catch (const DbError&) {
+    found.rows.clear();  // a connection that does not answer holds nothing for the next caller
+  }
+  statement_clock_detail::threadClock.statements = counted;
+  KALVEX_CHECK_RULE(found.rows.empty(),
+                    "Connection: a connection that holds a temporary table knows that it may hold one");
 }
 
 bool Connection::MakesNoTempTable(std::string_view sql) {

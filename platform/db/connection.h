@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/db/connection_params.h"
+#include "platform/debug_check.h"
 #include "platform/value.h"
 
 namespace kalvex::db {
@@ -146,16 +147,21 @@ class Connection {
   // is open, or a statement since the last drop may have made a temporary
   // table. Most calls only read, and their connection goes back without a
   // statement.
-  bool NeedsReset() const { return mayHoldTempTables_ || InTransaction(); }
+  bool NeedsReset() {
+    if (mayHoldTempTables_ || InTransaction()) return true;
+    if constexpr (kDebugChecks) CheckNoTempTables();
+    return false;
+  }
   // Whether the connection still answers (a cheap round trip on PostgreSQL).
   virtual bool Alive() = 0;
   // PostgreSQL: server_version_num (150004); SQLite: the library's version number (3040001).
   virtual int ServerVersion() = 0;
 
  protected:
-  // Each engine's Execute notes its text here. Only a text that starts with
-  // SELECT, INSERT, UPDATE, DELETE or VALUES is known to make no temporary
-  // table; anything else (CREATE, SET, a script) counts as one that may.
+  // Each engine's Execute notes its text here, before it runs. Only a text
+  // that starts with SELECT (without INTO), INSERT, UPDATE, DELETE or VALUES
+  // is known to make no temporary table; anything else (CREATE, SET, a
+  // script) counts as one that may.
   void NoteStatement(std::string_view sql) {
     if (!mayHoldTempTables_ && !MakesNoTempTable(sql)) mayHoldTempTables_ = true;
   }
@@ -165,10 +171,29 @@ class Connection {
   void NoteStatement(bool makesNoTempTable) {
     if (!makesNoTempTable) mayHoldTempTables_ = true;
   }
+  // Only after every temporary table is dropped.
   void ForgetTempTables() { mayHoldTempTables_ = false; }
   static bool MakesNoTempTable(std::string_view sql);
 
  private:
+  friend struct ConnectionTestAccess;  // tests that break the flag's rule on purpose
+  // Debug: a connection that answers "no reset needed" holds no temporary
+  // table, as the engine itself tells.
+  void CheckNoTempTables();
+
+  // Whether a statement since the last drop of all temporary tables may
+  // have made one.
+  //
+  // Rule: it may say so of a connection that holds none (that costs a
+  // reset), never the reverse: each engine notes every statement before it
+  // runs (NoteStatement), a statement that may make a temporary table sets
+  // it, and only DropTemporaryTables, after dropping them all, clears it
+  // (a ROLLBACK does not: a table made before the transaction stays).
+  // Debug: where NeedsReset answers false, the engine's catalog is asked
+  // for a temporary table of the connection (CheckNoTempTables).
+  //
+  // Why it stays: a Selfdesk call that only read gives its session back
+  // without a statement, where a reset costs two.
   bool mayHoldTempTables_ = false;
 };
 

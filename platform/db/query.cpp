@@ -239,10 +239,14 @@ void Query::ClearSQL() {
 
 Value& Query::FindParam(std::string_view name) {
   QueryParams& params = Own().params;
+  const std::size_t i = SearchParam(params, name);
+  paramGuess_.Found(i);
+  return params.at_[i]->second;
+}
+
+std::size_t Query::SearchParam(QueryParams& params, std::string_view name) {
   for (std::size_t i = 0; i < params.count_; ++i) {
-    if (!SameColumnName(params.spelled_[i], name)) continue;
-    paramGuess_.Found(i);
-    return params.at_[i]->second;
+    if (SameColumnName(params.spelled_[i], name)) return i;
   }
   // A new parameter, in the entry after the last one when one is left
   // there (its name's storage is reused; its old value goes).
@@ -263,8 +267,23 @@ Value& Query::FindParam(std::string_view name) {
     }
   }
   entry.second = Value();
-  paramGuess_.Found(i);
-  return entry.second;
+  return i;
+}
+
+Value& Query::CheckedFirstAgain(QueryParams& params, std::string_view name) {
+  QueryParams plain = params;
+  const std::size_t at = SearchParam(plain, name);
+  Value& value = paramGuess_.TakeFirstAgain(params);
+  // The statements find it by the name in lower case (QueryParams::find).
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  KALVEX_CHECK_RULE(at == 0 && params.count_ == plain.count_ && params.names_ == plain.names_ &&
+                        params.spelled_[0] == plain.spelled_[0] && params.at_[0]->first == plain.at_[0]->first &&
+                        params.find(lower) == params.begin() && value.IsNull() && paramGuess_.Next() == at + 1,
+                    "ParamGuess: the first parameter taken again is the one FindParam gives for its name");
+  return value;
 }
 
 void Query::ClearParams() {

@@ -77,15 +77,9 @@ class Query {
         paramGuess_.Found(at);
         return params.at_[at]->second;
       }
-    } else if (fast_path::kParamGuess && !params.at_.empty() && SameColumnName(params.spelled_[0], name)) {
-      // The first parameter of a query built again, named as the first one
-      // of the query before: its entry, emptied, as FindParam gives it
-      // (the same steps, without the search through no parameters).
-      params.count_ = 1;
-      paramGuess_.Found(0);
-      Value& value = params.at_[0]->second;
-      value = Value();
-      return value;
+    } else if (paramGuess_.FirstAgainValid(params, name)) {
+      if constexpr (kDebugChecks) return CheckedFirstAgain(params, name);
+      return paramGuess_.TakeFirstAgain(params);
     }
     return FindParam(name);
   }
@@ -267,6 +261,12 @@ class Query {
   void DropHeldOver();
   // ParamByName past the parameter it tried first.
   Value& FindParam(std::string_view name);
+  // The entry of name among params, a new one (its value empty) when none
+  // has it: FindParam's steps.
+  static std::size_t SearchParam(QueryParams& params, std::string_view name);
+  // Debug: ParamGuess::TakeFirstAgain, compared with FindParam's steps on a
+  // copy of the parameters.
+  Value& CheckedFirstAgain(QueryParams& params, std::string_view name);
   int FieldIndex(std::string_view name) const {
     if (state_ == nullptr) return -1;
     const ResultSet& result = state_->result;

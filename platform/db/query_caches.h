@@ -105,6 +105,35 @@ class ParamGuess {
     return fast_path::kParamGuess && at < params.count_ && SameColumnName(params.spelled_[at], name);
   }
   void Found(std::size_t at) { next_ = at + 1; }
+  // The entry tried first next time, before it is bounded by the count.
+  std::size_t Next() const { return next_; }
+
+  // The first parameter of a query built again (none set yet), named as the
+  // first one of the query before: its entry, left by that query, is taken
+  // with the steps FindParam takes for it, without its search through no
+  // parameters.
+  //
+  // Rule: taken only where that entry bears the name asked (case ignored);
+  // FindParam would then take the same entry without renaming it, so the
+  // answer is FindParam's: one parameter set, the entry a search by the
+  // name finds, its name and the names' stamp unchanged (places found for
+  // it hold), its value empty, the next guess the entry after it. Debug:
+  // FindParam's steps run on a copy of the parameters at every take, and
+  // the two are compared (Query::CheckedFirstAgain).
+  //
+  // Why it stays: a model's reader builds its query for every read, and
+  // its first parameter is set this way on every read.
+  bool FirstAgainValid(const QueryParams& params, std::string_view name) const {
+    return fast_path::kParamGuess && params.count_ == 0 && !params.at_.empty() &&
+           SameColumnName(params.spelled_[0], name);
+  }
+  Value& TakeFirstAgain(QueryParams& params) {
+    params.count_ = 1;
+    Found(0);
+    Value& value = params.at_[0]->second;
+    value = Value();
+    return value;
+  }
 
   // Debug: the entry a search from the first finds for `name` is `at`.
   static void Check(const QueryParams& params, std::size_t at, std::string_view name) {

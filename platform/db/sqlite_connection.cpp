@@ -4,12 +4,10 @@
 // time-out and foreign keys off (references are cascade triggers); its SQL
 // functions and recursive triggers are set up as sqlite_functions.h says.
 //
-// Prepared statements are kept per connection by their text (bounded, the
-// least recently used finalized first). A statement in use is lent out:
-// a statement run while it steps (from a callback) prepares one of its own.
+// Prepared statements are kept per connection by their text and lent to
+// one Execute at a time (sqlite_statements.h).
 
 #include <sqlite3.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,8 +20,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/held_reads.h"
-#include "platform/db/lru_cache.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/db/sqlite_statements.h"
 #include "platform/db/statement_clock.h"
 #include "platform/debug_check.h"
 #include "platform/private_files.h"
@@ -50,20 +48,6 @@ ErrorKind KindOfSqlite(int extended) {
     default:
       return ErrorKind::Other;
   }
-}
-
-// How a column's declared type is read back (see dialect.h): by its first
-// word, ignoring case ("TIMESTAMP(3)", "double precision").
-ValueKind DeclaredKind(const char* decl) {
-  if (decl == nullptr) return ValueKind::Null;
-  std::size_t n = 0;
-  while (decl[n] != '\0' && decl[n] != '(' && decl[n] != ' ') ++n;
-  auto is = [&](const char* word) { return std::strlen(word) == n && strncasecmp(decl, word, n) == 0; };
-  if (is("DATE")) return ValueKind::Date;
-  if (is("TIME")) return ValueKind::Time;
-  if (is("TIMESTAMP") || is("DATETIME")) return ValueKind::DateTime;
-  if (is("BOOLEAN") || is("BOOL")) return ValueKind::Boolean;
-  return ValueKind::Null;  // no special reading
 }
 
 // SQLite counts every allocation in process-wide statistics under one mutex.
@@ -155,10 +139,9 @@ class SqliteConnection final : public Connection {
     // Every position is bound: a kept statement's bindings of its last run
     // are not cleared.
     const int count = statement.ParamCount();
-    std::vector<std::string>& texts = statement.Texts();
     const int given = std::min(count, static_cast<int>(params.size()));
-    for (int i = 0; i < given; ++i) Bind(stmt, i + 1, params[i], texts[i]);
-    for (int i = given; i < count; ++i) sqlite3_bind_null(stmt, i + 1);
+    for (int i = 0; i < given; ++i) statement.Bind(i + 1, params[i]);
+    for (int i = given; i < count; ++i) statement.Bind(i + 1, Value());
 
     if (timeoutMs > 0 || deadlineSet_) Deadline(timeoutMs);
     ClearResult(out);
@@ -187,6 +170,7 @@ class SqliteConnection final : public Connection {
       }
       rows = static_cast<std::int64_t>(out.rows.size());
     }
+    statement.CheckBoundTexts();
     const bool timedOut = interruptedByDeadline_;
     if (deadlineSet_) Deadline(0);
     if (rc != SQLITE_DONE) Fail(rc, timedOut);
@@ -242,6 +226,7 @@ class SqliteConnection final : public Connection {
   }
 
   bool Alive() override { return db_ != nullptr; }
+  SqliteStatements& Statements() { return cache_; }
   int ServerVersion() override { return sqlite3_libversion_number(); }
 
  private:
@@ -266,89 +251,7 @@ class SqliteConnection final : public Connection {
     }
   }
 
-  // A prepared statement owned by the cache or, while the cached one is in
-  // use, by whoever prepared it; finalized with its last owner.
-  class Statement {
-   public:
-    Statement() = default;
-    // The number of parameters is the text's: SQLite keeps it when it
-    // prepares the statement anew.
-    Statement(sqlite3_stmt* stmt, bool writesMain, bool makesNoTempTable)
-        : stmt_(stmt),
-          writesMain_(writesMain),
-          makesNoTempTable_(makesNoTempTable),
-          paramCount_(sqlite3_bind_parameter_count(stmt)),
-          texts_(static_cast<std::size_t>(paramCount_)) {}
-    Statement(Statement&& other) noexcept
-        : stmt_(std::exchange(other.stmt_, nullptr)),
-          writesMain_(other.writesMain_),
-          makesNoTempTable_(other.makesNoTempTable_),
-          paramCount_(other.paramCount_),
-          busy_(other.busy_),
-          describedAt_(other.describedAt_),
-          namesTag_(other.namesTag_),
-          names_(std::move(other.names_)),
-          kinds_(std::move(other.kinds_)),
-          texts_(std::move(other.texts_)) {}
-    Statement& operator=(Statement&& other) noexcept {
-      std::swap(stmt_, other.stmt_);
-      writesMain_ = other.writesMain_;
-      makesNoTempTable_ = other.makesNoTempTable_;
-      paramCount_ = other.paramCount_;
-      busy_ = other.busy_;
-      describedAt_ = other.describedAt_;
-      namesTag_ = other.namesTag_;
-      names_ = std::move(other.names_);
-      kinds_ = std::move(other.kinds_);
-      texts_ = std::move(other.texts_);
-      return *this;
-    }
-    ~Statement() {
-      if (stmt_ != nullptr) sqlite3_finalize(stmt_);  // most are empty: a Lent's spare
-    }
-
-    sqlite3_stmt* get() const { return stmt_; }
-    bool WritesMain() const { return writesMain_; }
-    bool MakesNoTempTable() const { return makesNoTempTable_; }
-    bool Busy() const { return busy_; }
-    void SetBusy(bool busy) { busy_ = busy; }
-
-    // The result columns' names and how each is read, found again only when
-    // SQLite has prepared the statement anew (its schema changed).
-    const std::vector<ValueKind>& Describe() {
-      const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
-      if (reprepared == describedAt_) return kinds_;
-      const int columns = sqlite3_column_count(stmt_);
-      names_.clear();
-      kinds_.clear();
-      for (int c = 0; c < columns; ++c) {
-        names_.emplace_back(sqlite3_column_name(stmt_, c));
-        kinds_.push_back(DeclaredKind(sqlite3_column_decltype(stmt_, c)));
-      }
-      describedAt_ = reprepared;
-      namesTag_ = NewNamesTag(names_);
-      return kinds_;
-    }
-    const std::vector<ValueKind>& Kinds() const { return kinds_; }
-    const std::vector<std::string>& Names() const { return names_; }
-    // Tells this description of the names from every other (see ResultSet).
-    std::uint64_t NamesTag() const { return namesTag_; }
-    int ParamCount() const { return paramCount_; }
-    // The bound texts by position, one for each parameter (see Bind).
-    std::vector<std::string>& Texts() { return texts_; }
-
-   private:
-    sqlite3_stmt* stmt_ = nullptr;
-    bool writesMain_ = false;  // noted in Debug builds only
-    bool makesNoTempTable_ = false;  // Connection::MakesNoTempTable of its text
-    int paramCount_ = 0;
-    bool busy_ = false;        // lent to an Execute that has not returned
-    int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
-    std::uint64_t namesTag_ = 0;
-    std::vector<std::string> names_;
-    std::vector<ValueKind> kinds_;
-    std::vector<std::string> texts_;
-  };
+  using Statement = SqliteStatement;
 
   Statement Prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -365,32 +268,30 @@ class SqliteConnection final : public Connection {
   // The statement of one Execute: the cached one, or a private one while the
   // cached one is busy further up the stack. Resets it when done.
   struct Lent {
-    Lent(SqliteConnection& c, const std::string& sql) {
-      if (Statement* cached = c.cache_.Find(sql); cached != nullptr && !cached->Busy()) {
+    Lent(SqliteConnection& c, const std::string& sql) : cache(c.cache_) {
+      bool busy = false;
+      if (Statement* cached = cache.FindFree(sql, busy)) {
         entry = cached;
-      } else if (cached != nullptr) {
-        own.emplace(c.Prepare(sql));
-      } else if (const Statement* oldest = c.cache_.NextEvicted(); oldest != nullptr && oldest->Busy()) {
+      } else if (busy || cache.FullOfBusy()) {
         // A statement still stepping (a bounded read whose sink sends many
         // other statements) must not be finalized under its reader.
         own.emplace(c.Prepare(sql));
       } else {
-        Statement fresh = c.Prepare(sql);
         // Eviction takes the least recently used entry; the busy ones (at
         // most the depth of nested statements) were used last.
-        c.cache_.Insert(sql, std::move(fresh));
-        entry = c.cache_.Find(sql);
+        entry = &cache.Keep(sql, c.Prepare(sql));
       }
-      if (entry != nullptr) entry->SetBusy(true);
+      if (entry != nullptr) cache.Lend(*entry);
       statement = entry != nullptr ? entry : &*own;
     }
     ~Lent() {
       sqlite3_reset(statement->get());
-      if (entry != nullptr) entry->SetBusy(false);
+      if (entry != nullptr) cache.GiveBack(*entry);
     }
     Lent(const Lent&) = delete;
     Lent& operator=(const Lent&) = delete;
 
+    SqliteStatements& cache;
     Statement* entry = nullptr;
     // Made only when needed: most statements are the cached ones, and an
     // empty Statement is made and destroyed field by field.
@@ -420,28 +321,6 @@ class SqliteConnection final : public Connection {
     return SQLITE_OK;
   }
 #endif
-
-  // A text is bound from the statement's own copy (text), which stays until
-  // the position is bound again, so SQLite need not copy it once more.
-  void Bind(sqlite3_stmt* stmt, int index, const Value& v, std::string& text) {
-    switch (v.Kind()) {
-      case ValueKind::Null: sqlite3_bind_null(stmt, index); break;
-      case ValueKind::Integer: sqlite3_bind_int64(stmt, index, v.AsInt64()); break;
-      case ValueKind::Boolean: sqlite3_bind_int(stmt, index, v.AsBool() ? 1 : 0); break;
-      case ValueKind::Text: {
-        text.assign(*v.TextIf());  // into the copy's storage of the last run
-        CheckTextParameter(text, index);
-        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-        break;
-      }
-      case ValueKind::Bytes: {
-        text.assign(*v.BytesIf());
-        sqlite3_bind_blob(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-        break;
-      }
-      default: sqlite3_bind_double(stmt, index, v.AsDouble()); break;
-    }
-  }
 
   // Column c of the current row into `into`, whose text storage a text
   // reuses. The column is read through its sqlite3_value: each
@@ -547,7 +426,7 @@ class SqliteConnection final : public Connection {
   static constexpr std::size_t kCacheLimit = 256;
   ConnectionParams params_;
   sqlite3* db_ = nullptr;
-  LruCache<Statement> cache_{kCacheLimit};
+  SqliteStatements cache_{kCacheLimit};
   bool preparedWritesMain_ = false;  // set by the authorizer while preparing
   bool readScope_ = false;           // a read transaction of BeginRead is open
   std::chrono::steady_clock::time_point deadline_{};
@@ -556,6 +435,11 @@ class SqliteConnection final : public Connection {
 };
 
 }  // namespace
+
+SqliteStatements* SqliteStatementsOf(Connection& connection) {
+  auto* sqlite = dynamic_cast<SqliteConnection*>(&connection);
+  return sqlite != nullptr ? &sqlite->Statements() : nullptr;
+}
 
 std::unique_ptr<Connection> OpenSqliteConnection(const ConnectionParams& params) {
   auto c = std::make_unique<SqliteConnection>(params);

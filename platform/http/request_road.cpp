@@ -1,6 +1,7 @@
 #include "platform/http/request_road.h"
 
 #include <openssl/crypto.h>
+#include <stdexcept>
 
 #include "platform/http/json_text.h"
 #include "platform/trace.h"
@@ -109,7 +110,7 @@ std::chrono::seconds RequestRoad::SessionLive(const RemoteModule& module) const 
 void RequestRoad::TouchSession(AdmittedCall& call, const RoadRequest& request) {
   try {
     call.sessionId = sessions_.Touch(request.sessionId, SessionLive(*call.module));
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
     call.sessionId.reset();
   }
 }

@@ -7,6 +7,7 @@
 #include "common/base/server_texts.h"
 #include "common/rules/reasons.h"
 #include "model/bookings/pze_writers.h"
+#include "platform/db/db_error.h"
 
 namespace kalvex::selfdesk {
 
@@ -27,7 +28,7 @@ report::ScriptFunctionTable MakeTable() {
              " Fehlgrund Kurzbezeichnung", [](int n) {
                try {
                  return GetFehlgrundKurz(n);
-               } catch (const std::exception&) {
+               } catch (const db::DbError&) {
                  return std::string();
                }
              }});

@@ -14,6 +14,7 @@
 #include "model/roster/einsatz_io.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/trace.h"
 #include "platform/utf8.h"
 
@@ -63,7 +64,8 @@ bool HasTempEinsatzDay(db::Database& db, std::int32_t mitID, const tObDate& date
     q.SetParam("aDate", Value::Date(date.GetDateTime()));
     q.Open();
     return !q.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("HasTempEinsatzDay", e);
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 
 namespace kalvex::selfdesk {
 
@@ -129,7 +130,7 @@ db::MemTableDef EinsatzTageDef() {
 void CloseQuietly(db::MemTable& table) {
   try {
     table.Close();
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     // The connection may already be gone; its temporary tables went with it.
   }
 }

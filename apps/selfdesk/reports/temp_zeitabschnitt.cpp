@@ -6,6 +6,7 @@
 #include "apps/selfdesk/reports/temp_pze_tables.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -62,7 +63,8 @@ bool tZeitabschnitt_temp::Load(db::Database& db, std::int32_t recNo) {
     if (q.IsEmpty()) return false;
     ReadSection(q, *this);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("tZeitabschnitt_temp::Load", e);
     return false;
   }
 }
@@ -93,7 +95,8 @@ bool tZeitabschnitt_temp::Save(db::Database& db, std::int32_t recNo) const {
     q.SetParam("RecNo", recNo);
     q.ExecSQL();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("tZeitabschnitt_temp::Save", e);
     return false;
   }
 }

@@ -14,6 +14,7 @@
 #include "model/roster/kalender.h"
 #include "model/roster/kalender_io.h"
 #include "platform/db/database.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -112,7 +113,8 @@ int CalcRequestDays(const std::string& persNr, std::int32_t kind, tAbwesenheit& 
   absence.Status = 0;
   try {
     absence.Tage = CalcAbwesenheitTage(absence, GlobalOptions.Opt_37, &db.Get());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("CalcRequestDays", e);
     return kResNotPrepared;
   }
   return kResOk;

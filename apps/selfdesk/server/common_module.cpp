@@ -9,6 +9,7 @@
 #include "apps/selfdesk/server/server_gates.h"
 #include "common/base/global_state.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 namespace {
@@ -56,9 +57,10 @@ void fkt_GetAGDataExecute(CallContext& call) {
       row["Bez_Kurz"] = q.AsString("Bez_Kurz");
       row["Art"] = q.AsInt("Art");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A list that cannot be read answers empty, never half.
     call.result.Set("DS", http::OrderedJson::array());
+    LogFailureByResult("fkt_GetAGDataExecute", e);
   }
 }
 
@@ -83,8 +85,9 @@ void fkt_GetMADataExecute(CallContext& call) {
       row["Nachname"] = q.AsString("Nachname");
       row["Vorname"] = q.AsString("Vorname");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     call.result.Set("DS", http::OrderedJson::array());
+    LogFailureByResult("fkt_GetMADataExecute", e);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "model/bookings/presence_rules.h"
 #include "model/master/mitarbeiter_update.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 namespace {
@@ -90,9 +91,10 @@ LoginFacts ReadLoginFacts(db::Database& db, const char* where, const char* param
           EmploymentOverlap(FieldDate(q.Field(kEintritt)), FieldDate(q.Field(kAustritt)), today, overlap) > 0;
     }
     facts.mitID = m.RecNo;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     login.employee.Clear();
     facts = LoginFacts{};
+    LogFailureByResult("ReadLoginFacts", e);
   }
   return facts;
 }

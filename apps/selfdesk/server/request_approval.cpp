@@ -19,6 +19,7 @@
 #include "model/master/mitarbeiter_lookups.h"
 #include "model/tree/mit_selection.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 
@@ -34,7 +35,7 @@ class DecisionTransaction {
     if (open_) {
       try {
         db_.Rollback();
-      } catch (const std::exception&) {
+      } catch (const db::DbError&) {
       }
     }
   }

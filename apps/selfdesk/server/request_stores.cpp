@@ -9,6 +9,7 @@
 #include "model/bookings/pze_writers.h"
 #include "model/bookings/request_io.h"
 #include "model/master/mitarbeiter_lookups.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -101,7 +102,8 @@ int StoreAbwRequest(const std::string& persNr, std::int32_t kind, const std::str
     absence.Art = kind;
     if (HasOverlappingAbwesenheit(absence, 0, &db.Get())) return kResOverlap;
     return InsertAbwesenheitESS(request, mitID, &db.Get()) ? kResOk : kResStoreFailed;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailureByResult("StoreAbwRequest", e);
     return resolved ? kResStoreFailed : kResUnknownEmployee;
   }
 }

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/db/bounded_read.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/held_reads.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlite_statements.h"
 #include "platform/debug_check.h"
 #include "tests/support/db_fixture.h"
 
@@ -21,6 +25,7 @@ namespace kalvex::db {
 
 // Reaches into a query's state to break a cache's rule.
 struct QueryTestAccess {
+  using State = Query::State;
   static Query::State& StateOf(Query& q) { return q.Own(); }
 
   // Two kept places of a statement's parameters swapped.
@@ -45,6 +50,20 @@ struct QueryTestAccess {
   static void KeepStatementsOf(Query& q, const std::string& other) {
     StateOf(q).statements = q.GetDatabase()->Translate(other);
   }
+  // The first parameter's name in the state a query gave back changed
+  // under its spelling; answers the state, whose name Rename puts back.
+  static Query::State* MisnameFirstGivenBack(Database& db, const std::string& text) {
+    Query::State* given = nullptr;
+    {
+      Query q(db);
+      q.SetSQL(text);
+      q.SetParam("r", 1);
+      given = &StateOf(q);
+    }
+    Rename(*given, "x");
+    return given;
+  }
+  static void Rename(Query::State& state, const std::string& name) { state.params.at_[0]->first = name; }
   // The state a query gave back to the thread's spares, changed afterwards
   // (a query that still wrote into it).
   static void SpoilGivenBack(Database& db) {
@@ -57,6 +76,26 @@ struct QueryTestAccess {
     given->params.count_ = given->params.at_.empty() ? 0 : 1;
     given->result.hasRows = true;
   }
+};
+
+// Reaches into a SQLite connection's statements to break their rules.
+struct SqliteTestAccess {
+  // The kept statement of a query's (single) statement.
+  static SqliteStatement& Kept(Database& db, const std::string& text) {
+    SqliteStatements* statements = SqliteStatementsOf(db.Conn());
+    SqliteStatement* kept = statements->cache_.Find(db.Translate(text)->front().sql);
+    if (kept == nullptr) throw std::logic_error("not kept: " + text);
+    return *kept;
+  }
+  static void SwapStatements(SqliteStatement& a, SqliteStatement& b) { std::swap(a.stmt_, b.stmt_); }
+  static void MarkBusy(SqliteStatement& s, bool busy) { s.busy_ = busy; }
+  static void RenameFirstColumn(SqliteStatement& s, const std::string& name) { s.names_.at(0) = name; }
+  static std::string& FirstText(SqliteStatement& s) { return s.texts_.at(0); }
+};
+
+// Breaks the temporary-table flag's rule.
+struct ConnectionTestAccess {
+  static void ForgetTempTables(Connection& c) { c.ForgetTempTables(); }
 };
 
 namespace {
@@ -85,8 +124,10 @@ TEST_P(CacheRules, ABrokenRuleIsCaughtAtTheNextUse) {
     const char* rule;
     std::function<void(Query&)> prepare;  // runs the query once and breaks the rule
     std::function<void(Query&)> use;
+    std::function<void()> mend = {};  // what later queries of the thread would meet
   };
   const char* byTwo = "SELECT Name FROM regel WHERE RecNo = :r AND Zahl = :z";
+  QueryTestAccess::State* misnamed = nullptr;
   const Case cases[] = {
       {"ParamSlots",
        [&](Query& q) {
@@ -111,6 +152,13 @@ TEST_P(CacheRules, ABrokenRuleIsCaughtAtTheNextUse) {
          QueryTestAccess::NameSecondAsFirst(q);
        },
        [](Query& q) { q.FieldByName("Name"); }},
+      {"ParamGuess, first parameter again",
+       [&](Query& q) {
+         misnamed = QueryTestAccess::MisnameFirstGivenBack(Data(), byTwo);
+         q.SetSQL(byTwo);  // takes the state given back
+       },
+       [](Query& q) { q.SetParam("r", 1); },
+       [&] { QueryTestAccess::Rename(*misnamed, "r"); }},
       {"translation",
        [&](Query& q) {
          q.SetSQL(byTwo);
@@ -124,6 +172,7 @@ TEST_P(CacheRules, ABrokenRuleIsCaughtAtTheNextUse) {
     Query q(Data());
     c.prepare(q);
     EXPECT_THROW(c.use(q), RuleBroken) << c.rule;
+    if (c.mend) c.mend();
   }
   // Nothing was deleted through the forged statements.
   EXPECT_EQ(Data().Conn().GetEngine(), GetEngine());
@@ -131,6 +180,76 @@ TEST_P(CacheRules, ABrokenRuleIsCaughtAtTheNextUse) {
   count.SetSQL("SELECT COUNT(*) AS n FROM regel");
   count.Open();
   EXPECT_EQ(count.AsInt("n"), 2);
+}
+
+// The engine's caches: each broken rule, and the use that must catch it.
+TEST_P(CacheRules, ABrokenRuleOfAnEngineCacheIsCaughtAtTheNextUse) {
+  struct Case {
+    const char* rule;
+    bool sqliteOnly;
+    std::function<void()> prepare;  // breaks the rule
+    std::function<void()> use;
+    std::function<void()> mend;  // what later statements of the connection would meet
+  };
+  const auto run = [&](const std::string& text) {
+    Query q(Data());
+    q.SetSQL(text);
+    q.SetParam("r", 1);
+    q.Open();
+    return q.RecordCount();
+  };
+  const std::string byKey = "SELECT Name FROM regel WHERE RecNo = :r";
+  const std::string byOther = "SELECT Zahl FROM regel WHERE RecNo = :r";
+  const std::string byName = "SELECT RecNo FROM regel WHERE Name >= :n ORDER BY RecNo";
+  bool overwriteText = false;
+  const auto kept = [&](const std::string& text) -> SqliteStatement& { return SqliteTestAccess::Kept(Data(), text); };
+  const Case cases[] = {
+      {"SqliteStatements, text", true,
+       [&] {
+         run(byKey);
+         run(byOther);
+         SqliteTestAccess::SwapStatements(kept(byKey), kept(byOther));
+       },
+       [&] { run(byKey); }, [&] { SqliteTestAccess::SwapStatements(kept(byKey), kept(byOther)); }},
+      {"SqliteStatements, busy", true,
+       [&] {
+         run(byKey);
+         SqliteTestAccess::MarkBusy(kept(byKey), true);
+       },
+       [&] { run(byKey); }, [&] { SqliteTestAccess::MarkBusy(kept(byKey), false); }},
+      {"SqliteStatement, description", true,
+       [&] {
+         run(byKey);
+         SqliteTestAccess::RenameFirstColumn(kept(byKey), "Nachname");
+       },
+       [&] { run(byKey); }, [&] { SqliteTestAccess::RenameFirstColumn(kept(byKey), "Name"); }},
+      {"SqliteStatement, bound text", true, [&] { overwriteText = true; },
+       [&] {
+         // A statement the sink runs writes into the copy the read's text is bound from.
+         const RowSink sink = [&](const std::vector<std::string>&, std::vector<Value>&) {
+           if (overwriteText) SqliteTestAccess::FirstText(kept(byName)) = "zzz";
+         };
+         Query q(Data());
+         q.SetSQL(byName);
+         q.SetParam("n", std::string("a"));
+         BoundedReadScope bounded(sink);
+         q.Open();
+       },
+       [&] { overwriteText = false; }},
+      {"temporary-table flag", false,
+       [&] {
+         Data().ExecSQL("SELECT 1 AS a INTO ##flagge");
+         ConnectionTestAccess::ForgetTempTables(Data().Conn());
+       },
+       [&] { Data().NeedsReset(); }, [&] { Data().ExecSQL("DROP TABLE ##flagge"); }},
+  };
+  for (const Case& c : cases) {
+    if (c.sqliteOnly && IsPg()) continue;
+    c.prepare();
+    EXPECT_THROW(c.use(), RuleBroken) << c.rule;
+    c.mend();
+    EXPECT_NO_THROW(c.use()) << c.rule << ": mended";
+  }
 }
 
 // A spare state changed after its query gave it back is refused by the

@@ -71,6 +71,25 @@ TEST_P(SessionPoolTest, OnlyASessionWithTempTablesOrATransactionIsReset) {
   EXPECT_FALSE(after.NeedsReset());
 }
 
+// A selection table made before a transaction outlives its rollback: the
+// session is still reset when given back, and the next borrower does not
+// find the table.
+TEST_P(SessionPoolTest, ASelectionTableOutlivesARollbackAndGoesWithTheSession) {
+  SessionPool pool(SessionParams(), 1);
+  PooledSession call = pool.Acquire();
+  Database& db = call->OpenDatabase(Alias("kalvex_data"));
+  db.ExecSQL("SELECT 1 AS a INTO ##auswahl");
+  db.StartTransaction();
+  db.ExecSQL("INSERT INTO ##auswahl (a) VALUES (2)");
+  db.Rollback();
+  EXPECT_TRUE(db.TableExists("##auswahl"));
+  call.Release();
+
+  PooledSession next = pool.Acquire();
+  Database& after = next->OpenDatabase(Alias("kalvex_data"));
+  EXPECT_FALSE(after.TableExists("##auswahl"));
+}
+
 KALVEX_INSTANTIATE_DB_TEST(SessionPoolTest);
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/db/bounded_read.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/lru_cache.h"
@@ -135,6 +137,91 @@ TEST_P(StatementCache, AQueryBuiltAfterAnotherStartsWithNothingOfIt) {
   std::vector<int> values;
   for (; !unset.Eof(); unset.Next()) values.push_back(unset.AsInt("Wert"));
   EXPECT_EQ(values, (std::vector<int>{40, 50}));
+}
+
+// The query after another one of the thread takes over its parameters'
+// entries and the places found for them: set in another order, each is
+// still bound by its name.
+TEST_P(StatementCache, TheNextQuerySettingTheSameParametersInAnotherOrderBindsEachByName) {
+  MakeNumbers(5);
+  const char* text = "SELECT RecNo FROM zahl WHERE RecNo = :r AND Wert = :w";
+  const auto read = [&](const std::vector<std::pair<const char*, int>>& params) {
+    Query q(Data());
+    q.SetSQL(text);
+    for (const auto& [name, value] : params) q.SetParam(name, value);
+    q.Open();
+    return q.RecordCount() == 1 ? q.AsInt("RecNo") : -static_cast<int>(q.RecordCount());
+  };
+  EXPECT_EQ(read({{"r", 2}, {"w", 20}}), 2);
+  EXPECT_EQ(read({{"w", 30}, {"r", 3}}), 3);
+  EXPECT_EQ(read({{"W", 40}, {"R", 4}}), 4);
+  EXPECT_EQ(read({{"r", 5}, {"w", 50}}), 5);
+}
+
+// A bounded read whose sink runs the same text with other texts bound, and
+// more other texts than the cache holds, while the read's statement still
+// steps: the read keeps its statement, its bound texts and its rows.
+TEST_P(StatementCache, ReadsASinkRunsWhileAReadStepsLeaveThatReadAlone) {
+  Data().ExecSQL("CREATE TABLE wort (RecNo INTEGER PRIMARY KEY, Name VARCHAR(40))");
+  const std::vector<std::string> names = {"Amsel", "Buche", "Clematis", "Distel", "Eibe", "Farn"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Query ins(Data());
+    ins.SetSQL("INSERT INTO wort (RecNo, Name) VALUES (:r, :n)");
+    ins.SetParam("r", static_cast<int>(i + 1)).SetParam("n", names[i]).ExecSQL();
+  }
+  const char* text = "SELECT RecNo, Name FROM wort WHERE Name >= :von AND Name <= :bis ORDER BY RecNo";
+  std::vector<std::string> read;
+  std::vector<std::size_t> inner;
+  const RowSink sink = [&](const std::vector<std::string>&, std::vector<Value>& row) {
+    read.push_back(row[1].AsString());
+    // The same text, bound with other texts, while its statement steps.
+    Query same(Data());
+    same.SetSQL(text);
+    same.SetParam("von", row[1].AsString()).SetParam("bis", "Zeder");
+    same.Open();
+    inner.push_back(same.RecordCount());
+    if (read.size() == 2) {
+      // More texts than the statement cache holds.
+      for (int i = 0; i < 300; ++i) {
+        Query other(Data());
+        other.SetSQL("SELECT RecNo + " + std::to_string(i) + " AS n FROM wort WHERE RecNo = :r");
+        other.SetParam("r", 1);
+        other.Open();
+        ASSERT_EQ(other.AsInt("n"), 1 + i);
+      }
+    }
+  };
+  Query q(Data());
+  q.SetSQL(text);
+  q.SetParam("von", std::string("Buche")).SetParam("bis", std::string("Eibe"));
+  {
+    BoundedReadScope bounded(sink);
+    q.Open();
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"Buche", "Clematis", "Distel", "Eibe"}));
+  EXPECT_EQ(inner, (std::vector<std::size_t>{5, 4, 3, 2}));
+}
+
+// A table made anew with the same column names but another type: the kept
+// statement reads the column by its new type.
+TEST_P(StatementCache, AColumnMadeAnewWithAnotherTypeIsReadByIt) {
+  Data().ExecSQL("CREATE TABLE tag (RecNo INTEGER PRIMARY KEY, Wert INTEGER)");
+  Data().ExecSQL("INSERT INTO tag (RecNo, Wert) VALUES (1, 46000)");
+  const char* text = "SELECT Wert FROM tag WHERE RecNo = :r";
+  const auto readKind = [&] {
+    Query q(Data());
+    q.SetSQL(text);
+    q.SetParam("r", 1);
+    q.Open();
+    return q.FieldByName("Wert").Kind();
+  };
+  EXPECT_EQ(readKind(), ValueKind::Integer);
+  Data().ExecSQL("DROP TABLE tag");
+  Data().ExecSQL("CREATE TABLE tag (RecNo INTEGER PRIMARY KEY, Wert DATE)");
+  Query ins(Data());
+  ins.SetSQL("INSERT INTO tag (RecNo, Wert) VALUES (1, :d)");
+  ins.SetParam("d", Value::Date(46000)).ExecSQL();
+  EXPECT_EQ(readKind(), ValueKind::Date);
 }
 
 TEST_P(StatementCache, MoreTextsThanTheCacheHoldsStillAnswerRight) {

@@ -4,7 +4,13 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/debug_check.h"
+#include "platform/trace.h"
 
 namespace kalvex {
 namespace {
@@ -40,6 +46,31 @@ TEST(LogThrottle, ManyKeysAreForgottenRatherThanKept) {
   EXPECT_TRUE(throttle.Admit("d"));
   EXPECT_TRUE(throttle.Admit("a"));
   EXPECT_FALSE(throttle.Admit("d"));
+}
+
+// One line per function and minute, naming both; the next says how many
+// were held back. A broken rule is thrown on, never written as a failure.
+TEST(LogThrottle, FailureByResultWritesOneLinePerFunctionAndPassesABrokenRule) {
+  std::vector<std::string> lines;
+  const TraceSink previous = SetTraceSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  LogThrottle& throttle = FailureByResultThrottle();
+  throttle.Reset();
+  auto now = LogThrottle::Clock::now();
+  throttle.SetClock([&now] { return now; });
+
+  const std::runtime_error gone("Verbindung verloren");
+  LogFailureByResult("ReadA", gone);
+  LogFailureByResult("ReadA", gone);
+  LogFailureByResult("ReadB", gone);
+  now += seconds(60);
+  LogFailureByResult("ReadA", gone);
+  EXPECT_THROW(LogFailureByResult("ReadA", RuleBroken("a rule")), RuleBroken);
+
+  throttle.SetClock(nullptr);
+  throttle.Reset();
+  SetTraceSink(previous);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ReadA failed: Verbindung verloren", "ReadB failed: Verbindung verloren",
+                                             "ReadA failed: Verbindung verloren (1 more in the last minute)"}));
 }
 
 }  // namespace

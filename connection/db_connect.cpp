@@ -150,13 +150,7 @@ void SeedDevices(db::Database& sys) {
   if (manufOpen && isEmpty("tbl_sys_devmanuf")) {
     RunInSavepoint(sys, "kx_seed_devmanuf", [&sys] { return SeedDevManuf(&sys); });
   }
-  if (devicesOpen && isEmpty("tbl_sys_devices")) {
-    tSysDevice device;
-    for (const DeviceSeed& seed : DefaultDeviceSeeds()) {
-      SetSysDeviceDefaults(seed.devType, seed.devManuf, device);
-      RunInSavepoint(sys, "kx_seed_device", [&] { return InsertSysDevice(device, &sys); });
-    }
-  }
+  if (devicesOpen && isEmpty("tbl_sys_devices")) SeedSysDevices(&sys);
   lock.Commit();
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/data/database_defaults.h"
+#include "connection/seeding_lock.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/log_throttle.h"
@@ -197,11 +198,14 @@ const std::vector<DeviceSeed>& DefaultDeviceSeeds() {
 }
 
 void SeedSysDevices(db::Database* db) {
+  db::Database& sys = SysDatabaseOr(db);
   tSysDevice device;
   device.Clear();
   for (const DeviceSeed& seed : DefaultDeviceSeeds()) {
     SetSysDeviceDefaults(seed.devType, seed.devManuf, device);
-    InsertSysDevice(device, db);  // a failing row is skipped; the next one goes on
+    // A failing row is skipped and the next one goes on: its savepoint keeps
+    // the seeding lock's transaction usable for the rows after it.
+    RunInSavepoint(sys, "kx_seed_device", [&] { return InsertSysDevice(device, &sys); });
   }
 }
 

@@ -42,7 +42,8 @@ void SetSysDeviceDefaults(std::int32_t devType, std::int32_t devManuf, tSysDevic
 bool InsertSysDevice(const tSysDevice& device, db::Database* db = nullptr);
 // The five makers in one script.
 bool SeedDevManuf(db::Database* db = nullptr);
-// The 17 default devices; a failing insert is skipped.
+// The 17 default devices, each insert in a savepoint of its own (see
+// RunInSavepoint); a failing insert is skipped.
 void SeedSysDevices(db::Database* db = nullptr);
 
 // (type, maker) of the seeded devices, in insert order.

@@ -130,12 +130,6 @@ TDateTime TimeOf(TDateTime value) {
   return static_cast<double>(Split(value).msOfDay) / static_cast<double>(kMSecsPerDay);
 }
 
-int DayOfWeek(TDateTime value) {
-  // Serial day 1 (31.12.1899) was a Sunday.
-  const std::int64_t day = Split(value).day;
-  return static_cast<int>(((day - 1) % 7 + 7) % 7) + 1;
-}
-
 TDateTime Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -65,9 +65,6 @@ CivilTime DecodeTime(TDateTime value);
 TDateTime DateOf(TDateTime value);  // midnight of the value's day
 TDateTime TimeOf(TDateTime value);  // time of day, 0 <= t < 1
 
-// 1 = Sunday ... 7 = Saturday.
-int DayOfWeek(TDateTime value);
-
 // The current local date and time with milliseconds.
 TDateTime Now();
 TDateTime Today();

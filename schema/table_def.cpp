@@ -53,11 +53,6 @@ const char* FieldTypeName(FieldType type) {
   return "?";
 }
 
-bool IsIntegerType(FieldType t) {
-  return t == FieldType::Byte || t == FieldType::Int8 || t == FieldType::Word16 || t == FieldType::Word32 ||
-         t == FieldType::Int32 || t == FieldType::Int64 || t == FieldType::AutoInc || t == FieldType::RecRev;
-}
-
 bool IsTextType(FieldType t) { return t == FieldType::ShortString || t == FieldType::NullString; }
 
 const char* IndexKindName(IndexKind kind) {

@@ -24,7 +24,6 @@ enum class FieldType {
 };
 
 const char* FieldTypeName(FieldType type);
-bool IsIntegerType(FieldType type);  // Byte .. RecRev
 bool IsTextType(FieldType type);     // ShortString, NullString
 
 // A type with its units (display width, text or byte length, precision) and

@@ -50,10 +50,6 @@ std::string TfrmkalvexLogin::Password() const { return edPassword_->text().toStd
 void TfrmkalvexLogin::SetPassword(const std::string& password) {
   edPassword_->setText(QString::fromStdString(password));
 }
-void TfrmkalvexLogin::SetDescription(const std::string& text) {
-  laDescription_->setText(QString::fromStdString(text));
-}
-
 void TfrmkalvexLogin::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const bool described = !laDescription_->text().isEmpty();

@@ -21,7 +21,6 @@ class TfrmkalvexLogin : public QDialog {
   void SetUserName(const std::string& name);
   std::string Password() const;
   void SetPassword(const std::string& password);
-  void SetDescription(const std::string& text);
 
   QLineEdit& UserNameEdit() { return *edUserName_; }
   QLineEdit& PasswordEdit() { return *edPassword_; }

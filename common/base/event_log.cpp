@@ -68,8 +68,6 @@ std::string EventLogPath() {
   return logPath;
 }
 
-bool EventLogEnabled() { return logEnabled; }
-
 void WriteEventLog(const std::string& text) {
   if (!logEnabled) return;
   std::string path;

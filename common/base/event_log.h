@@ -31,7 +31,6 @@ inline constexpr std::uintmax_t kEventLogRotationBytes = 32ull * 1024 * 1024;
 // Where the log goes and whether it is written; the connect sets both.
 void SetEventLog(const std::string& path, bool enabled);
 std::string EventLogPath();
-bool EventLogEnabled();
 
 // Appends one line with the date and time, ApplicationName and the process
 // number, when the log is on. Never raises: a log that cannot be written

@@ -18,7 +18,9 @@ extern bool CachePZE;
 extern bool CacheBDE;
 extern bool SchemaUpdateRequested;
 extern bool ShowErrorDialogs;
-// Polled by the evaluations as a stop request; the programs never set it.
+// Polled by the evaluations as a stop request. Runwatch sets it to stop a
+// running evaluation before it ends or reconnects, and clears it once the
+// evaluation has returned.
 extern bool CalcAbortRequested;
 
 // Oldest database server the programs accept: PostgreSQL 15, which the schema

@@ -166,7 +166,9 @@ class tErgebnis_Tag {
   bool AutoCompensation = false;
   bool MaxCut = false;
   bool RollDay = false;
-  // Ten time ranges of the boundary and planning steps; their Parts say which is which.
+  // Ten time ranges, of which only range 1 is used: the day's planned range
+  // (kPlannedRange), which PlanDayMinutes sets beside PlannedMinutes from the
+  // day rule's sections. No step writes ranges 2 to 10; they stay empty.
   IndexedArray<tObTimeRange, 1, 10> Ranges;
   IndexedArray<std::int32_t, 1, 10> AccountsOff;  // 0 for an empty position
 

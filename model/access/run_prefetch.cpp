@@ -322,15 +322,9 @@ void CloseRunPrefetch() {
   p.lastMasterReadsSent = false;
 }
 
-bool RunPrefetchActive() { return State().active; }
-
 void SetRunPrefetchChunkSize(std::size_t employees) { State().chunkSize = employees; }
 
-std::size_t RunPrefetchChunkSize() { return State().chunkSize; }
-
 void SetRunPrefetchReadAhead(RunReadAhead mode) { State().readAhead = mode; }
-
-RunReadAhead RunPrefetchReadAhead() { return State().readAhead; }
 
 void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn) {
   ValueSliceBuilder builder;

@@ -48,13 +48,11 @@ inline constexpr std::size_t kRunPrefetchChunk = 500;
 void OpenRunPrefetch();
 // Drops the fetched rows; nothing when none is open.
 void CloseRunPrefetch();
-bool RunPrefetchActive();
 
 // The employees a chunk holds (0: the whole selection in one chunk); the
 // thread's setting for the prefetches it opens from now on, kept across
 // Close. The answers do not depend on it, only memory and statement count.
 void SetRunPrefetchChunkSize(std::size_t employees);
-std::size_t RunPrefetchChunkSize();
 
 // Whether the prefetches the thread opens from now on read the next chunk
 // ahead; the thread's setting, kept across Close. The answers do not
@@ -66,7 +64,6 @@ std::size_t RunPrefetchChunkSize();
 // thread, made the run no faster.
 enum class RunReadAhead { ByEngine, Always, Never };
 void SetRunPrefetchReadAhead(RunReadAhead mode);
-RunReadAhead RunPrefetchReadAhead();
 
 // Opens `q`, a statement for one employee whose text holds
 // "MitID = :MitID" once and whose ORDER BY (if any) names the order of that

@@ -16,6 +16,15 @@ std::uint8_t AsByte(const db::Query& q, const char* name) { return static_cast<s
 
 void ReadLength(const db::Query& q, const char* name, tObTime& t) { t.SetMinutesOfDay(ReadHoursAsMinutes(q, name)); }
 
+void ReadAusnahmeDate(const db::Query& q, const char* name, EmptyAusnahmeDate emptyDate, tObDate& date) {
+  if (emptyDate == EmptyAusnahmeDate::Null) {
+    ReadDate(q, name, date);
+    return;
+  }
+  const Value& v = q.FieldByName(name);
+  date.SetDateTime(v.IsNull() ? 0.0 : v.AsDateTime());
+}
+
 }  // namespace
 
 const std::vector<std::string>& AusnahmeColumns() {
@@ -50,10 +59,10 @@ void BindAusnahmeColumns(db::Query& q, const tBasisAusnahme& a) {
   for (std::size_t i = 0; i < columns.size(); ++i) q.ParamByName(columns[i]) = values[i];
 }
 
-void ReadAusnahmeColumns(const db::Query& q, tBasisAusnahme& a) {
+void ReadAusnahmeColumns(const db::Query& q, tBasisAusnahme& a, EmptyAusnahmeDate emptyDate) {
   a.MitID = q.AsInt("MitID");
-  ReadDate(q, "Von", a.Zeitraum.From);
-  ReadDate(q, "Bis", a.Zeitraum.To);
+  ReadAusnahmeDate(q, "Von", emptyDate, a.Zeitraum.From);
+  ReadAusnahmeDate(q, "Bis", emptyDate, a.Zeitraum.To);
   a.Art = AsByte(q, "Art");
   a.Kommentar = ReadText(q, "Kommentar", 255);
   a.man_Art = AsByte(q, "man_Art");

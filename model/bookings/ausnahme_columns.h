@@ -20,8 +20,14 @@ class Query;
 const std::vector<std::string>& AusnahmeColumns();
 // Binds the parameter of each column (named like the column) from the record.
 void BindAusnahmeColumns(db::Query& query, const tBasisAusnahme& ausnahme);
+// How an empty Von or Bis reads: as the null date, or as 30.12.1899, the
+// date of the date-time value 0, which compares as a far end (an exception
+// day without Bis reaches into every later day).
+enum class EmptyAusnahmeDate { Null, DayZero };
+
 // Copies the columns of the query's current row; raises on a field that
 // cannot be read.
-void ReadAusnahmeColumns(const db::Query& query, tBasisAusnahme& ausnahme);
+void ReadAusnahmeColumns(const db::Query& query, tBasisAusnahme& ausnahme,
+                         EmptyAusnahmeDate emptyDate = EmptyAusnahmeDate::Null);
 
 }  // namespace kalvex

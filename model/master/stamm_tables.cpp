@@ -52,17 +52,6 @@ bool GetZeitkontoLohnarten(std::int32_t recNo, std::string& standLA, std::string
   return true;
 }
 
-std::int32_t GetZeitkontoRecNoByNummer(std::int32_t nummer, db::Database* db) {
-  if (nummer <= 0) return 0;
-  db::Query q(ModelDatabase(db));
-  q.Add("SELECT RecNo,Nummer FROM tbl_stamm_zkto");
-  q.Add(" WHERE Nummer = :Nummer");
-  q.Add(kOrderByRecNo);
-  q.ParamByName("Nummer") = nummer;
-  q.Open();
-  return q.IsEmpty() ? 0 : q.AsInt("RecNo");
-}
-
 void ReadZeitkontenLohnarten(IndexedArray<tZeitkontoLohnarten, 1, 10>& accounts, db::Database* db) {
   for (tZeitkontoLohnarten& a : accounts) a = tZeitkontoLohnarten{};
   IndexedArray<bool, 1, 10> seen;
@@ -73,7 +62,7 @@ void ReadZeitkontenLohnarten(IndexedArray<tZeitkontoLohnarten, 1, 10>& accounts,
   OpenMasterLookup(q);  // the same for every employee of a batch
   for (; !q.Eof(); q.Next()) {
     const std::int32_t k = q.AsInt("Nummer");
-    // The first row of a number is the one GetZeitkontoRecNoByNummer finds.
+    // The first row of a number (by RecNo) is the account's master row.
     if (seen[k]) continue;
     seen[k] = true;
     accounts[k].StandLA = GetLohnartNummerByRecNo(q.AsInt("StandLA"), nullptr);

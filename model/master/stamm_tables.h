@@ -28,19 +28,15 @@ std::int32_t GetZeitkontoNummerByRecNo(std::int32_t recNo, db::Database* db = nu
 bool GetZeitkontoLohnarten(std::int32_t recNo, std::string& standLA, std::string& plusLA, std::string& minusLA,
                            db::Database* db = nullptr);
 
-// RecNo of the master row of account `nummer` (the first by RecNo); 0 for
-// a number <= 0 (no query) or none.
-std::int32_t GetZeitkontoRecNoByNummer(std::int32_t nummer, db::Database* db = nullptr);
-
 // The balance, plus and minus wage type of one account's master row.
 struct tZeitkontoLohnarten {
   std::string StandLA;
   std::string PlusLA;
   std::string MinusLA;
 };
-// The wage types of accounts 1..10 in one query: each as
-// GetZeitkontoLohnarten(GetZeitkontoRecNoByNummer(k)) gives them, empty for
-// an account without a master row.
+// The wage types of accounts 1..10 in one query: each as GetZeitkontoLohnarten
+// gives them for the first master row (by RecNo) of its number, empty for an
+// account without a master row.
 void ReadZeitkontenLohnarten(IndexedArray<tZeitkontoLohnarten, 1, 10>& accounts, db::Database* db = nullptr);
 
 // The level's Nummer; 0 for RecNo 0 or none.

@@ -5,7 +5,7 @@
 
 #include "model/access/model_database.h"
 #include "model/access/run_prefetch.h"
-#include "model/access/reader_helpers.h"
+#include "model/bookings/ausnahme_columns.h"
 #include "platform/db/query.h"
 #include "platform/log_throttle.h"
 #include "platform/value.h"
@@ -45,20 +45,6 @@ void AddOverlap(db::Query& q, const tObDateRange& range) {
 // in the order they were stored.
 constexpr std::string_view kOrderByVonBis = " ORDER BY Von NULLS LAST, Bis NULLS LAST, RecNo";
 
-// The date part of a date column; an empty column is the date of the
-// date-time value 0 (30.12.1899).
-void ReadDateOrZero(const db::Query& q, std::string_view name, tObDate& date) {
-  const Value& v = q.FieldByName(name);
-  date.SetDateTime(v.IsNull() ? 0.0 : v.AsDateTime());
-}
-
-// Hours of a column as a time of day: whole minutes, modulo one day.
-void ReadHoursAsTimeOfDay(const db::Query& q, std::string_view name, tObTime& time) {
-  time.SetMinutesOfDay(ReadHoursAsMinutes(q, name));
-}
-
-std::uint8_t AsByte(const db::Query& q, std::string_view name) { return static_cast<std::uint8_t>(q.AsInt(name)); }
-
 }  // namespace
 
 bool OpenAusnahmenByArt(std::int32_t mitID, std::uint8_t art, const tObDateRange& range,
@@ -85,77 +71,12 @@ bool OpenAusnahmenByArt(std::int32_t mitID, std::uint8_t art, const tObDateRange
 
 bool ReadAusnahmeFromDataSet(const db::Query& q, tAusnahme& a) {
   try {
-    a.MitID = q.AsInt("MitID");
-    ReadDateOrZero(q, "Von", a.Zeitraum.From);
-    ReadDateOrZero(q, "Bis", a.Zeitraum.To);
-    a.Art = AsByte(q, "Art");
-    a.Kommentar = ReadText(q, "Kommentar", 255);
-
-    a.man_Art = AsByte(q, "man_Art");
-    a.man_ZProf = q.AsInt("man_ZProf");
-    a.man_PProf = q.AsInt("man_PProf");
-    a.man_BProf = q.AsInt("man_BProf");
-    a.man_Plan = q.AsInt("man_Plan");
-    a.man_SWo = AsByte(q, "man_SWo");
-    a.man_NoSAut = q.AsBool("man_NoSAut");
-
-    a.alt_Pause = ReadHoursAsMinutes(q, "alt_Pause");
-    a.alt_PauseAb = ReadHoursAsMinutes(q, "alt_PauseAb");
-    a.alt_Kalender = q.AsInt("alt_Kalender");
-    a.alt_Abteilung = q.AsInt("alt_Abteilung");
-    a.alt_KostSt = q.AsInt("alt_KostSt");
-
-    a.add_NettoZeit = ReadHoursAsMinutes(q, "add_NettoZeit");
-    a.add_BewZeit = ReadHoursAsMinutes(q, "add_BewZeit");
-    a.add_BewLA = q.AsInt("add_BewLA");
-    a.add_BewDecr = q.AsBool("add_BewDecr");
-
-    a.Gen_TBegin = q.AsBool("Gen_TBegin");
-    a.Gen_TEnd = q.AsBool("Gen_TEnd");
-    a.Gen_BewBegin = q.AsBool("Gen_BewBegin");
-    a.Gen_BewEnd = q.AsBool("Gen_BewEnd");
-
-    a.AccChg_Source = q.AsInt("AccChg_Source");
-    a.AccChg_Dest = q.AsInt("AccChg_Dest");
-    a.AccChg_Amount = ReadHoursAsMinutes(q, "AccChg_Amount");
-    a.AccChg_LA = q.AsInt("AccChg_LA");
-    a.AccChg_Recalc = q.AsBool("AccChg_Recalc");
+    ReadAusnahmeColumns(q, a, EmptyAusnahmeDate::DayZero);
     a.AccChg_Restart = q.AsBool("AccChg_Restart");
-
-    a.Sim_Mo = q.AsBool("Sim_Mo");
-    a.Sim_Di = q.AsBool("Sim_Di");
-    a.Sim_Mi = q.AsBool("Sim_Mi");
-    a.Sim_Do = q.AsBool("Sim_Do");
-    a.Sim_Fr = q.AsBool("Sim_Fr");
-    a.Sim_Sa = q.AsBool("Sim_Sa");
-    a.Sim_So = q.AsBool("Sim_So");
-    ReadTimeOfDay(q, "Sim_Time1", a.Sim_Time1);
-    ReadTimeOfDay(q, "Sim_Time2", a.Sim_Time2);
-    ReadTimeOfDay(q, "Sim_Time3", a.Sim_Time3);
-    ReadTimeOfDay(q, "Sim_Time4", a.Sim_Time4);
-    a.Sim_Kind1 = AsByte(q, "Sim_Kind1");
-    a.Sim_Kind2 = AsByte(q, "Sim_Kind2");
-    a.Sim_Kind3 = AsByte(q, "Sim_Kind3");
-    a.Sim_Kind4 = AsByte(q, "Sim_Kind4");
-    a.Sim_Fe = q.AsBool("Sim_Fe");
-    a.Sim_HalbTage = q.AsBool("Sim_HalbTage");
-    a.Sim_Anw1 = q.AsBool("Sim_Anw1");
-    a.Sim_Anw2 = q.AsBool("Sim_Anw2");
-
-    a.PaidBreakKind = AsByte(q, "PaidBreakKind");
-    ReadHoursAsTimeOfDay(q, "PaidBreakLen", a.PaidBreakLen);
-    ReadHoursAsTimeOfDay(q, "Bonus_From", a.Bonus_From);
-    ReadHoursAsTimeOfDay(q, "Bonus_To", a.Bonus_To);
-
-    a.Account1_Off = q.AsInt("Account1_Off");
-    a.Account2_Off = q.AsInt("Account2_Off");
-    a.Account3_Off = q.AsInt("Account3_Off");
-    a.EventAttID = q.AsInt("EventAttID");
-
     a.Changed = q.AsBool("Changed");
     a.Changed_By = q.AsInt("Changed_By");
     a.Changed_On = q.AsDateTime("Changed_On");
-    a.Status = AsByte(q, "Status");
+    a.Status = static_cast<std::uint8_t>(q.AsInt("Status"));
     return true;
   } catch (const std::exception& e) {
     LogFailureByResult("ReadAusnahmeFromDataSet", e);

@@ -179,7 +179,12 @@ class tGlobalSettings {
   bool ReportUnknown = false;
   std::int32_t ViewTimesMode = 0;
   std::int32_t DefaultKalID = 0;
-  // RecNo of the absence reason for business-calendar days that name none.
+  // Read, written and kept with the other settings, but used nowhere. It
+  // would be a fallback (an absence reason for business-calendar days that
+  // name none, or a default school-holiday calendar), and the evaluation's
+  // calendar step has none: it reads only the day's own calendar entry, so
+  // using this value would change evaluated results. The column stays so
+  // that a stored value survives.
   std::int32_t DefaultKalFerienID = 0;
   // Business calendar of the event entries Selfdesk shows; 0 = none.
   std::int32_t EventKalID = 0;

@@ -89,12 +89,6 @@ std::string Dialect::GermanSortKey(std::string_view expr, bool descending) const
   return out;
 }
 
-std::string Dialect::CreateTempTableAs(std::string_view name, std::string_view select) const {
-  std::string out = "CREATE TEMP TABLE ";
-  out.append(name).append(" AS ").append(select);
-  return out;
-}
-
 std::string Dialect::InsertIgnoringDuplicates(std::string_view table, std::string_view columns,
                                               std::string_view select) const {
   std::string out = engine_ == Engine::SQLite ? "INSERT OR IGNORE INTO " : "INSERT INTO ";

@@ -82,8 +82,6 @@ class Dialect {
   // then "", then the German order; ties of equal texts stay to the caller
   // (add RecNo or another key).
   std::string GermanSortKey(std::string_view expr, bool descending = false) const;
-  // "CREATE TEMP TABLE name AS select"
-  std::string CreateTempTableAs(std::string_view name, std::string_view select) const;
   // "INSERT INTO table (columns) select" that skips, without an error, every
   // row a unique index refuses: INSERT OR IGNORE on SQLite, ON CONFLICT DO
   // NOTHING on PostgreSQL. The rows go in in the select's order.

@@ -25,8 +25,6 @@ TextCell& Band::Text(double x, double y, double width, double height, std::strin
 
 void Band::HLine(double x1, double x2, double y, double width) { lines.push_back({x1, y, x2, y, width, 0x000000}); }
 
-void Band::VLine(double x, double y1, double y2, double width) { lines.push_back({x, y1, x, y2, width, 0x000000}); }
-
 std::string PageFooterText(int pageNumber) { return "Seite " + std::to_string(pageNumber); }
 
 }  // namespace kalvex::report

@@ -88,7 +88,6 @@ struct Band {
   TextCell& Text(double x, double y, double width, double height, std::string text, TextStyle style = {});
   // A horizontal line across the band at y.
   void HLine(double x1, double x2, double y, double width = 0.2);
-  void VLine(double x, double y1, double y2, double width = 0.2);
 };
 
 struct Report {

@@ -65,12 +65,6 @@ TEST(DateTimeSerial, NegativeValuesKeepAPositiveTimeOfDay) {
   EXPECT_EQ(ComposeDateTime(36585, 1.0), 36586.0) << "24:00 is the next midnight";
 }
 
-TEST(DateTimeSerial, DayOfWeekSundayFirst) {
-  EXPECT_EQ(DayOfWeek(EncodeDate(1899, 12, 31)), 1);
-  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 2, 29)), 5);  // Thursday
-  EXPECT_EQ(DayOfWeek(EncodeDate(1899, 12, 29)), 6);  // Friday
-}
-
 TEST(DateTimeSerial, IsoTextRoundTrips) {
   const TDateTime v = EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 9, 250);
   EXPECT_EQ(FormatIsoDateTime(v), "2024-02-29 13:05:09.250");

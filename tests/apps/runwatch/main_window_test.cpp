@@ -3,6 +3,7 @@
 // and closing, also while an evaluation runs.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -50,13 +51,15 @@ TEST_P(MainWindowTest, StartPageCycleAndCaption) {
   struct Case {
     const char* ini;
     int page;
+    bool expand;  // the box "Anzeige automatisch aufklappen"
   };
-  for (const Case& c : {Case{"StartPage=0\n", kProjPage}, Case{"StartPage=4\n", kProjPage},
-                        Case{"StartPage=3\n", kRessPage}, Case{"", kMitPage}}) {
+  for (const Case& c : {Case{"StartPage=0\n", kProjPage, false}, Case{"StartPage=4\n", kProjPage, false},
+                        Case{"StartPage=3\nExpand=1\n", kRessPage, true}, Case{"", kMitPage, false}}) {
     WriteJMIni(std::string("RunShow=1\nCycle=7\n") + c.ini);
     LogIn("chef");
     MainWindow& w = Show();
     EXPECT_EQ(w.Pages().currentIndex(), c.page) << c.ini;
+    EXPECT_EQ(w.AutoExpand().isChecked(), c.expand) << c.ini;
     EXPECT_EQ(w.CycleEdit().value(), 7);
     EXPECT_EQ(w.Cycle().IntervalMs(), 7 * 60000);
     EXPECT_TRUE(w.Cycle().Firing());

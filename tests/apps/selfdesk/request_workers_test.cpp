@@ -191,6 +191,8 @@ TEST_P(WorkersTest, WorkDayCountsOfTheWeek) {
     std::function<void()> setup;
     double days;
   };
+  // A registered evaluation that counts 2.5 days, whatever it is given.
+  auto byEvaluation = [] { SetEvaluationDayCount([](const tAbwesenheit&, db::Database&) { return 2.5; }); };
   const Case cases[] = {
       {"vacation Monday to Sunday", 1, 10, 16, [] {}, 5},
       {"Saturday counts with Opt_09", 1, 10, 16, [] { GlobalOptions.Opt_09 = true; }, 6},
@@ -199,12 +201,26 @@ TEST_P(WorkersTest, WorkDayCountsOfTheWeek) {
       {"sickness in calendar days", 2, 3, 9, [] { GlobalOptions.Opt_10 = true; }, 7},
       {"own work days Monday to Thursday", 1, 10, 16,
        [&] { Exec("UPDATE tbl_mit SET ATab_Valid = true, ATab_Mo = true, ATab_Di = true, ATab_Mi = true, ATab_Do = true"); }, 4},
+      {"sickness by the evaluation with Opt_33", 2, 3, 9,
+       [&] {
+         GlobalOptions.Opt_33 = true;
+         byEvaluation();
+       },
+       2.5},
+      {"own work days not by the evaluation with Opt_89", 1, 10, 16,
+       [&] {
+         GlobalOptions.Opt_32 = GlobalOptions.Opt_89 = true;
+         byEvaluation();
+         Exec("UPDATE tbl_mit SET ATab_Valid = true, ATab_Mo = true, ATab_Di = true, ATab_Mi = true, ATab_Do = true");
+       },
+       4},
       {"from after to", 1, 16, 10, [] {}, 0},
       {"unknown reason", 7, 10, 16, [] {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GlobalOptions = tGlobalOptions{};
+    SetEvaluationDayCount({});
     Exec("UPDATE tbl_mit SET ATab_Valid = false");
     c.setup();
     tAbwesenheit a;

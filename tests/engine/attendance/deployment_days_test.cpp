@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/settings/global_options.h"
+#include "model/settings/global_settings.h"
 #include "engine/attendance/booking_sections.h"
 #include "engine/attendance/day_rule_preparation.h"
 #include "engine/attendance/internal_wage_types.h"
@@ -138,6 +139,28 @@ TEST_P(DeploymentDaysTest, StandardPlanDaysTakeTheWeekRuleOfTheLinks) {
     EXPECT_EQ(day.RuleKind, kRuleDeployment) << i;
     EXPECT_EQ(day.DeployWeekRule, 10) << i;
     EXPECT_EQ(day.DayRuleNumber, 1) << i;
+  }
+}
+
+TEST_P(DeploymentDaysTest, APlanDayWithoutWeekRuleTakesTheStandardOne) {
+  struct Case {
+    const char* name;
+    std::int32_t stdEWPlan;  // the settings' standard week rule (a Nummer)
+    bool deployment;
+  };
+  const Case cases[] = {
+      {"the settings' standard week rule", 10, true},
+      {"no week rule at all: the day stays", 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t mit = NewEmployee({});
+    Plan(mit, D(4, 6, 2024), 0, W(T(6, 0), T(14, 0)));
+    GlobalSettings.StdEWPlan = c.stdEWPlan;
+    auto r = Run(mit);
+    const tErgebnis_Tag& day = r->Day(2);
+    EXPECT_EQ(day.RuleKind == kRuleDeployment, c.deployment) << c.name;
+    EXPECT_EQ(day.DeployWeekRule, c.deployment ? 10 : 0) << c.name;
+    EXPECT_EQ(day.DayRuleNumber, c.deployment ? 1 : 0) << c.name;
   }
 }
 

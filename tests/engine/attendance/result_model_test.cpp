@@ -350,6 +350,7 @@ TEST_P(ResultModelTest, DayText) {
   auto r = Build(m, D(4, 6, 2024), D(10, 6, 2024));
   GlobalSettings.JourShowCoreVio = true;
   GlobalSettings.JourCoreVioFilter = 0.5;
+  GlobalSettings.JourFrameVioFilter = 1.0;
   struct Case {
     const char* name;
     std::function<void(tErgebnis_Tag&)> set;
@@ -372,6 +373,12 @@ TEST_P(ResultModelTest, DayText) {
       {"core violation below its filter",
        [](tErgebnis_Tag& d) { d.CoreViolation = true, d.CoreViolationHours = 0.49; }, ""},
       {"frame violation not shown", [](tErgebnis_Tag& d) { d.FrameViolation = true, d.FrameViolationHours = 9; }, ""},
+      {"frame violation shown at its filter",
+       [](tErgebnis_Tag& d) {
+         GlobalSettings.JourShowFrameVio = true;
+         d.FrameViolation = true, d.FrameViolationHours = 1.0;
+       },
+       "Rahmenzeitverletzung"},
       {"automatic compensation", [](tErgebnis_Tag& d) { d.AutoCompensation = true; }, "Autom. Ausgleich"},
       {"planned times", [](tErgebnis_Tag& d) { d.PlannedTimesMark = true; }, "Geplante Einsatzzeiten"},
   };
@@ -382,6 +389,7 @@ TEST_P(ResultModelTest, DayText) {
     day.ReasonNumber = day.ReasonNumber2 = day.CalendarKind = -1;
     day.VacationPay = 0;
     day.Date = D(5, 6, 2024);
+    GlobalSettings.JourShowFrameVio = false;
     c.set(day);
     EXPECT_EQ(DayText(day), c.text) << c.name;
   }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "model/master/mitarbeiter.h"
 #include "model/master/mitarbeiter_table.h"
+#include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "schema/catalog.h"
@@ -46,6 +48,38 @@ TEST(MitarbeiterRecord, NVPStringLeavesOutEmptyParts) {
     m.PersNr = c.persNr;
     EXPECT_EQ(m.GetNVPString(), c.expected);
   }
+}
+
+TEST(MitarbeiterRecord, PayrollNumberGenderAndTheFixedAnswers) {
+  tMitarbeiter m;
+  m.PersNr = "0815";
+  EXPECT_EQ(m.GetLohnPersNr(), "0815");  // no payroll number of its own
+  m.LohnPersNr = "L-17";
+  EXPECT_EQ(m.GetLohnPersNr(), "L-17");
+  for (const auto& [geschlecht, text] : {std::pair{1, "M"}, {2, "W"}, {0, "?"}, {3, "?"}}) {
+    m.Geschlecht = geschlecht;
+    EXPECT_EQ(m.GenderString(), text) << geschlecht;
+  }
+  m.UrlSaldo = 12.5;
+  m.UrlSalDat = 0;
+  const TDateTime before = Now();
+  m.SumUrlSaldo();
+  EXPECT_DOUBLE_EQ(m.UrlSaldo, 0);
+  EXPECT_GE(m.UrlSalDat, before);
+  // The department and employment history is not kept on the record: these
+  // answer the same for every date and change nothing.
+  const tObDate day(5, 6, 2024);
+  EXPECT_EQ(m.GetAnwByDate(day), 0);
+  EXPECT_EQ(m.GetBeschByDate(day), 0);
+  EXPECT_EQ(m.NormalAbt(), 0);
+  EXPECT_EQ(m.GesamtVortrag(1), 0);
+  EXPECT_EQ(m.GetAbtByDate(day), "");
+  EXPECT_FALSE(m.IsMemberOfAbt(0, day));
+  tObDate entry = day, exit = day;
+  m.LetzterEintritt(entry);
+  m.LetzterAustritt(exit);
+  EXPECT_EQ(entry, day);
+  EXPECT_EQ(exit, day);
 }
 
 TEST(MitarbeiterRecord, AccountsKeepWhatTheirClearLeaves) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "model/tree/mit_selection.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/selection.h"
 #include "platform/datetime.h"
@@ -268,6 +269,28 @@ TEST_P(SelectionTest, PrivateSelectionOnAnotherConnection) {
     EXPECT_EQ(PrivateProjSel(), nullptr);
   }
   other.Close();
+}
+
+TEST_P(SelectionTest, SelectionTablesOpenAndCloseOnTheirDatabase) {
+  // Without a database there is nothing to close.
+  EXPECT_FALSE(CloseMitSelTable(nullptr));
+  EXPECT_FALSE(CloseRessSelTable(nullptr));
+  EXPECT_FALSE(CloseProjSelTable(nullptr));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(OpenMitSelTable());
+    ASSERT_TRUE(OpenRessSelTable());
+    ASSERT_TRUE(OpenProjSelTable());
+    EXPECT_TRUE(MitSelTable().Active());
+    EXPECT_TRUE(RessSelTable().Active());
+    EXPECT_TRUE(ProjSelTable().Active());
+    EXPECT_TRUE(CloseMitSelTable(&Data()));
+    EXPECT_TRUE(CloseRessSelTable(&Data()));
+    EXPECT_TRUE(CloseProjSelTable(&Data()));
+    EXPECT_FALSE(MitSelTable().Active());
+    EXPECT_FALSE(RessSelTable().Active());
+    EXPECT_FALSE(ProjSelTable().Active());
+  }
 }
 
 KALVEX_INSTANTIATE_DB_TEST(SelectionTest);

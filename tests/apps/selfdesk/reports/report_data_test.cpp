@@ -219,23 +219,42 @@ TEST_P(EinsatzDataTest, SlotsWithTheirActivityLocationAndTwoEvents) {
 }
 
 TEST_P(EinsatzDataTest, DaysWithoutDeploymentFollowTheOptions) {
+  // Reasons 12 to 15 are of the kinds 2 to 5 (states 32 to 256).
+  for (int kind = 2; kind <= 5; ++kind) {
+    Insert("tbl_stamm_fehlgr", {{"Nummer", 10 + kind}, {"Bezeichnung", "Art " + std::to_string(kind)}, {"Art", kind}});
+  }
   struct Case {
     bool o78, o79, o80, o81;
     std::vector<std::string> comments;  // of the rows after the deployment day's two
+    int kindOn5th;  // an absence of this kind on Thursday, 5 March, with the option of its state on (Opt_80 + kind); -1 none
   };
   const std::vector<Case> cases = {
-      {false, false, false, true, {}},                      // neither 78 nor 79: nothing
-      {true, false, false, true, {"Krankheit", ""}},  // sickness with 81 under 78; a day of 512 without text
-      {false, true, false, false, {}},                      // vacation needs 80 too
-      {false, true, true, false, {"Urlaub"}},
+      {false, false, false, true, {}, -1},                      // neither 78 nor 79: nothing
+      {true, false, false, true, {"Krankheit", ""}, -1},  // sickness with 81 under 78; a day of 512 without text
+      {false, true, false, false, {}, -1},                      // vacation needs 80 too
+      {false, true, true, false, {"Urlaub"}, -1},
+      {false, true, false, false, {"Dienstl. Abwesenheit"}, 2},  // 32 with 82
+      {false, true, false, false, {"Private Abwesenheit"}, 3},   // 64 with 83
+      {false, true, false, false, {"Wehr-/Zivildienst"}, 4},     // 128 with 84
+      {false, true, false, false, {"Elternzeit"}, 5},            // 256 with 85
   };
   for (const Case& c : cases) {
     GlobalOptions.Opt_78 = c.o78;
     GlobalOptions.Opt_79 = c.o79;
     GlobalOptions.Opt_80 = c.o80;
     GlobalOptions.Opt_81 = c.o81;
+    GlobalOptions.Opt_82 = c.kindOn5th == 2;
+    GlobalOptions.Opt_83 = c.kindOn5th == 3;
+    GlobalOptions.Opt_84 = c.kindOn5th == 4;
+    GlobalOptions.Opt_85 = c.kindOn5th == 5;
+    std::int32_t absence = 0;
+    if (c.kindOn5th >= 0) {
+      absence = Insert("tbl_abwesenheit", {{"MitID", mit_}, {"Von", DateValue(5, 3, 2026)},
+                                           {"Bis", DateValue(5, 3, 2026)}, {"Art", 10 + c.kindOn5th}});
+    }
     const Rows rows = Fill();
-    ASSERT_EQ(rows.Count(), 2u + c.comments.size()) << c.o78 << c.o79 << c.o80 << c.o81;
+    if (absence != 0) Data().ExecSQL("DELETE FROM tbl_abwesenheit WHERE RecNo = " + std::to_string(absence));
+    ASSERT_EQ(rows.Count(), 2u + c.comments.size()) << c.o78 << c.o79 << c.o80 << c.o81 << c.kindOn5th;
     for (std::size_t i = 0; i < c.comments.size(); ++i) {
       EXPECT_EQ(rows.S(2 + i, "Kommentar"), c.comments[i]);
       EXPECT_EQ(rows.I(2 + i, "EinsatzNr"), 1);

@@ -1,29 +1,40 @@
-// The README's first data, as a newcomer pastes it: the worked example's SQL
-// is taken from README.md itself (the block after "<!-- first-data: sqlite -->"
-// or "<!-- first-data: postgresql -->", between "<<'SQL'" and "SQL") and run
-// twice by the sqlite3 shell with the extension or by psql on a fresh
-// installation. The employee must then stand on Wallboard's board (present),
-// on Runwatch's employee page for the set-up user "default", and pass
-// Selfdesk's "login" with the example's PIN; each program reads with its own
-// profile, as it would.
+// The first data of docs/first-data.md, as a newcomer pastes it: every SQL
+// block marked for the engine ("<!-- first-data: sqlite -->",
+// "<!-- first-data: postgresql -->" or "<!-- first-data: both -->" before a
+// ```sql block) is taken from the page itself, in order, and run twice by
+// the sqlite3 shell with the extension or by psql on a fresh installation
+// that a first start of the programs has prepared. Each program then reads
+// with its own profile, as it would: the example employee stands on
+// Wallboard's board (present) and on Runwatch's employee page and passes
+// Selfdesk's "login"; Selfdesk answers the absence reasons, the supervisor's
+// flags, the terminal, the level names, the resource and the balances; and
+// Runwatch's order page, after its recalculation, shows the booked order
+// and its result row with a duration above 0.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/desktop/gui_styles.h"
 #include "apps/desktop/message_boxes.h"
 #include "apps/runwatch/engine_binding.h"
+#include "apps/runwatch/job_data.h"
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/login_check.h"
 #include "apps/runwatch/main_window.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/runwatch_state.h"
 #include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/evalbde_module.h"
+#include "apps/selfdesk/server/evalpze_module.h"
+#include "apps/selfdesk/server/swt_module.h"
 #include "apps/wallboard/board_read.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
@@ -51,23 +62,23 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-// The SQL of the README's example for one engine.
-std::string ExampleSql(const std::string& engine) {
-  std::istringstream readme(ReadText(fs::path(KALVEX_SOURCE_DIR) / "README.md"));
+// The SQL of the page's blocks for one engine, in the page's order.
+std::string FirstDataSql(const std::string& engine) {
+  std::istringstream page(ReadText(fs::path(KALVEX_SOURCE_DIR) / "docs" / "first-data.md"));
   std::string line, sql;
   bool marked = false, inside = false;
-  while (std::getline(readme, line)) {
-    if (line == "<!-- first-data: " + engine + " -->") {
+  while (std::getline(page, line)) {
+    if (line == "<!-- first-data: " + engine + " -->" || line == "<!-- first-data: both -->") {
       marked = true;
-    } else if (marked && !inside && line.find("<<'SQL'") != std::string::npos) {
+    } else if (marked && !inside && line == "```sql") {
       inside = true;
-    } else if (inside && line == "SQL") {
-      return sql;
+    } else if (inside && line == "```") {
+      inside = marked = false;
     } else if (inside) {
       sql += line + "\n";
     }
   }
-  return {};
+  return sql;
 }
 
 std::string Quoted(const std::string& s) {
@@ -111,11 +122,11 @@ class FirstDataTest : public ConnectionTest {
     ConnectionTest::TearDown();
   }
 
-  // The example through the engine's own shell, as the README has it.
-  void PasteExample() {
-    const std::string sql = ExampleSql(IsPg() ? "postgresql" : "sqlite");
-    ASSERT_FALSE(sql.empty()) << "README.md has no first-data example for this engine";
-    const fs::path in = work_ / "example.sql", out = work_ / "shell.txt";
+  // The page's blocks through the engine's own shell.
+  void PasteFirstData() {
+    const std::string sql = FirstDataSql(IsPg() ? "postgresql" : "sqlite");
+    ASSERT_FALSE(sql.empty()) << "docs/first-data.md has no first-data block for this engine";
+    const fs::path in = work_ / "first-data.sql", out = work_ / "shell.txt";
     std::ofstream(in, std::ios::binary) << sql;
     std::string command;
     if (IsPg()) {
@@ -149,33 +160,69 @@ class FirstDataTest : public ConnectionTest {
   std::unique_ptr<runwatch::MainWindow> window_;
 };
 
-TEST_P(FirstDataTest, TheExampleEmployeeStandsOnTheBoardTheEmployeePageAndLogsInToSelfdesk) {
-  // Pasted twice: the example adds its rows once.
-  PasteExample();
-  PasteExample();
-  db::Query count(Own("kalvex_data"));
-  count.SetSQL(
-      "SELECT (SELECT COUNT(*) FROM tbl_mit) AS m, (SELECT COUNT(*) FROM tbl_mit_bzeiten) AS b,"
-      " (SELECT COUNT(*) FROM tbl_zeit_pze) AS z");
-  count.Open();
-  EXPECT_EQ(count.AsInt64("m"), 1);
-  EXPECT_EQ(count.AsInt64("b"), 1);
-  EXPECT_EQ(count.AsInt64("z"), 1);
+// One call of a remote function, its parameters checked as the server
+// checks them; answers the answer's fields.
+http::OrderedJson CallRemote(http::RemoteModule& module, const std::string& name, const http::Json& params) {
+  http::CallResult result;
+  const http::RemoteFunction* function = module.Find(name);
+  EXPECT_NE(function, nullptr) << name;
+  if (function == nullptr) return {};
+  http::Json checked;
+  EXPECT_FALSE(http::CheckParams(params, function->params, checked)) << name;
+  const http::CallParams values(checked);
+  const std::string session = "first-data";
+  http::CallContext call(values, result, session, module);
+  function->handler(call);
+  return result.Fields();
+}
+
+TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
+  // A first start prepares the installation (the client, its settings, the
+  // order tree's root), as scripts/run.sh does before anything is pasted.
+  Connect(SelfdeskProfile());
+  DisconnectDatabases();
+  // Pasted twice: every block adds its rows once.
+  PasteFirstData();
+  PasteFirstData();
+  struct Rows {
+    const char* table;
+    std::int64_t count;
+  };
+  for (const Rows& r : {Rows{"tbl_mit", 2}, Rows{"tbl_mit_bzeiten", 2}, Rows{"tbl_zeit_pze", 3},
+                        Rows{"tbl_stamm_fehlgr", 3}, Rows{"tbl_abwesenheit", 1}, Rows{"tbl_stamm_device", 1},
+                        Rows{"tbl_stamm_ebene", 2}, Rows{"tbl_proj_level", 3}, Rows{"tbl_stamm_ress", 1},
+                        Rows{"tbl_zmsimple", 1}, Rows{"tbl_zmsimple_entry", 7}, Rows{"tbl_mit_profile", 2},
+                        Rows{"tbl_stamm_zkto", 1}, Rows{"tbl_stamm_ukto", 1}, Rows{"tbl_mit_zkto", 2},
+                        Rows{"tbl_mit_ukto", 2}, Rows{"tbl_zeit_bde", 2}}) {
+    EXPECT_EQ(Count("kalvex_data", r.table), r.count) << r.table;
+  }
+  db::Query ids(Own("kalvex_data"));
+  ids.SetSQL(
+      "SELECT m.RecNo AS erika, m.Vorgesetzter AS chef, s.RecNo AS hans,"
+      " (SELECT RecNo FROM tbl_proj_level WHERE Nummer = 'A-1001') AS orderID,"
+      " (SELECT RecNo FROM tbl_proj_level WHERE Nummer = 'A-1001-10') AS bookedID"
+      " FROM tbl_mit m, tbl_mit s WHERE m.PersNr = '1001' AND s.PersNr = '1000'");
+  ids.Open();
+  ASSERT_FALSE(ids.Eof());
+  const std::int32_t erika = ids.AsInt("erika"), orderID = ids.AsInt("orderID"), bookedID = ids.AsInt("bookedID");
+  EXPECT_EQ(ids.AsInt("chef"), ids.AsInt("hans"));
   CloseOwn();
 
   tObDate today;
   today.SetToday();
 
-  // Wallboard: a card, present since this morning's come.
+  // Wallboard: both employees; Erika present since this morning's come.
   Connect(WallboardProfile());
   const std::vector<wallboard::BoardCard> cards = wallboard::ReadBoardCards(Get_dm_Common().mainDatabase, today);
-  ASSERT_EQ(cards.size(), 1u);
-  EXPECT_EQ(cards[0].PersNr, "1001");
-  EXPECT_EQ(cards[0].Name, "Muster, Erika");
-  EXPECT_EQ(cards[0].Status, 1);
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0].Name, "Berger, Hans");
+  EXPECT_EQ(cards[1].PersNr, "1001");
+  EXPECT_EQ(cards[1].Name, "Muster, Erika");
+  EXPECT_EQ(cards[1].Status, 1);
   DisconnectDatabases();
 
-  // Runwatch: the set-up user of the empty installation, the page shown.
+  // Runwatch: the set-up user of the empty installation, the employee page
+  // (Erika alone takes part in production data).
   Profile = RunwatchProfile();
   ASSERT_TRUE(ConnectAllDatabases(false, false, false)) << messages_;
   ASSERT_TRUE(runwatch::PrepareLoginUsers());
@@ -196,21 +243,82 @@ TEST_P(FirstDataTest, TheExampleEmployeeStandsOnTheBoardTheEmployeePageAndLogsIn
   window_.reset();
   if (DBConnected) DisconnectDatabases();
 
-  // Selfdesk: "login" of /common with the example's PIN.
+  // Runwatch's order page, as the page's last block says: recalculated by
+  // "Jetzt aktualisieren" (the cycle's work), the booked order with its
+  // hours and the employee's result row on its booked operation.
+  std::ofstream(work_ / "Runwatch_V4.INI") << "[Settings]\nRunShow=1\nStartPage=1\n";
+  window_ = std::make_unique<runwatch::MainWindow>("");
+  window_->show();
+  ASSERT_TRUE(WaitUntil([this] { return window_->Terminated() || window_->StartDone(); })) << messages_;
+  ASSERT_FALSE(window_->Terminated()) << messages_;
+  ASSERT_EQ(window_->Pages().currentIndex(), runwatch::kProjPage);
+  window_->ActualButton().click();
+  ASSERT_TRUE(WaitUntil([this] { return !window_->Busy(); })) << messages_;
+  const runwatch::JobMonData& page = window_->Data();
+  ASSERT_EQ(page.Proj[0].size(), 1u) << messages_;
+  const runwatch::JMProjRow& order = page.Proj[0][0];
+  EXPECT_EQ(order.RecNo, orderID);
+  EXPECT_EQ(order.Nummer, "A-1001");
+  EXPECT_GT(order.IstZeit, 0);
+  EXPECT_DOUBLE_EQ(order.Sollzeit, 6);
+  EXPECT_NEAR(order.ZeitProzent, 400.0 / 6, 0.1);
+  EXPECT_DOUBLE_EQ(order.IstQty, 40);
+  bool resultRow = false;
+  for (const runwatch::JMErgRow& r : page.Erg) {
+    if (r.ProjID != bookedID || r.MitID != erika) continue;
+    resultRow = true;
+    EXPECT_GT(r.Dauer, 0);
+    EXPECT_EQ(r.Bezeichnung, "Muster, Erika");
+  }
+  EXPECT_TRUE(resultRow) << messages_;
+  window_.reset();
+  if (DBConnected) DisconnectDatabases();
+
+  // Selfdesk, with its own start's preparation.
   Connect(SelfdeskProfile());
   selfdesk::Tdm_ESS_S_Func_Common common;
-  const http::RemoteFunction* login = common.Module().Find("login");
-  ASSERT_NE(login, nullptr);
-  http::Json checked;
-  ASSERT_FALSE(http::CheckParams(http::Json{{"PNr", "1001"}, {"PIN", 4711}}, login->params, checked));
-  const http::CallParams params(checked);
-  http::CallResult result;
-  const std::string session;
-  http::CallContext call(params, result, session, common.Module());
-  login->handler(call);
-  EXPECT_EQ(result.Res(), 0) << result.Dump();
-  EXPECT_EQ(result.Fields().value("NN", ""), "Muster");
-  EXPECT_TRUE(result.Fields().value("fGen", false));
+  selfdesk::Tdm_ESS_S_Func_SWT swt;
+  selfdesk::Tdm_ESS_S_Func_PZE pze;
+  selfdesk::Tdm_ESS_S_Func_BDE bde;
+
+  // "login" with the example's PIN; the supervisor relation both ways.
+  http::OrderedJson erikaLogin = CallRemote(common.Module(), "login", {{"PNr", "1001"}, {"PIN", 4711}});
+  EXPECT_EQ(erikaLogin["Res"], 0) << erikaLogin.dump();
+  EXPECT_EQ(erikaLogin.value("NN", ""), "Muster");
+  EXPECT_TRUE(erikaLogin.value("fGen", false));
+  EXPECT_TRUE(erikaLogin.value("fVorgPsv", false));
+  EXPECT_FALSE(erikaLogin.value("fVorgAct", true));
+  http::OrderedJson hansLogin = CallRemote(common.Module(), "login", {{"PNr", "1000"}, {"PIN", 1000}});
+  EXPECT_EQ(hansLogin["Res"], 0) << hansLogin.dump();
+  EXPECT_TRUE(hansLogin.value("fVorgAct", false));
+
+  http::OrderedJson reasons = CallRemote(common.Module(), "agdata", http::Json::object());
+  ASSERT_EQ(reasons["DS"].size(), 3u) << reasons.dump();
+  EXPECT_EQ(reasons["DS"][0].value("Bezeichnung", ""), "Urlaub");
+  EXPECT_EQ(reasons["DS"][1].value("Art", -1), 1);
+
+  http::OrderedJson terminal = CallRemote(swt.Module(), "connect_SWT", {{"TermNr", 1}});
+  EXPECT_EQ(terminal["Res"], 0) << terminal.dump();
+  EXPECT_NE(terminal.value("DevGUID", ""), "{00000000-0000-0000-0000-000000000000}");
+  EXPECT_TRUE(terminal.value("SWTForcePIN", false));
+
+  http::OrderedJson levels = CallRemote(bde.Module(), "eblist", http::Json::object());
+  EXPECT_EQ(levels["Einz"].dump(), R"([null,"Projekt","Arbeitsvorgang",""])");
+
+  http::OrderedJson resources = CallRemote(bde.Module(), "bderessdata", http::Json::object());
+  ASSERT_EQ(resources["DS"].size(), 1u) << resources.dump();
+  EXPECT_EQ(resources["DS"][0].value("Nummer", 0), 101);
+  EXPECT_EQ(resources["DS"][0].value("Bezeichnung", ""), "Fräsmaschine 1");
+
+  // "calcdays" for the vacation reason: a week counts its five working days.
+  http::OrderedJson days = CallRemote(
+      pze.Module(), "calcdays",
+      {{"PNr", "1001"}, {"DTV", "2027-01-04T00:00:00"}, {"DTB", "2027-01-10T00:00:00"}, {"Kind", 1}});
+  EXPECT_EQ(days["Res"], 0) << days.dump();
+  EXPECT_EQ(days.value("Tage", -1.0), 5.0) << days.dump();
+
+  http::OrderedJson balances = CallRemote(pze.Module(), "qrysal", {{"PNr", "1001"}});
+  EXPECT_EQ(balances["SL"].dump(), R"(["Gleitzeit:  0,00 h","Urlaub:  30,00 Tg"])") << balances.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FirstDataTest, ::testing::Values(Mode::Embedded, Mode::Remote), ModeName);

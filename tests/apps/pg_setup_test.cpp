@@ -1,6 +1,7 @@
-// The README's PostgreSQL path on a throw-away cluster of the test's own,
-// with nothing but the two roles and the password file: the schema tool, then
-// the three real programs in the remote and in the local mode.
+// The PostgreSQL path of docs/postgresql.md on a throw-away cluster of the
+// test's own, with nothing but the two roles and the password file: the
+// schema tool, then the three real programs in the remote and in the local
+// mode.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ class PgSetup : public ::testing::Test {
     fs::remove_all(home_);
   }
 
-  // The INI files of the README, with the cluster's port.
+  // The INI files of docs/postgresql.md, with the cluster's port.
   void UseRemoteMode() {
     local_ = false;
     std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nConnectStr=" << cluster_->host << "\nServerPort="

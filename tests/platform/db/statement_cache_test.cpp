@@ -224,6 +224,19 @@ TEST_P(StatementCache, AColumnMadeAnewWithAnotherTypeIsReadByIt) {
   EXPECT_EQ(readKind(), ValueKind::Date);
 }
 
+// Texts run as they are (no translation in between) that differ in one
+// constant only: each runs its own statement.
+TEST_P(StatementCache, RawTextsThatDifferInAConstantEachRunTheirOwn) {
+  MakeNumbers(3);
+  for (int i = 1; i <= 3; ++i) Data().ExecRaw("UPDATE zahl SET Wert = Wert + 1 WHERE RecNo = " + std::to_string(i));
+  Query q(Data());
+  q.SetSQL("SELECT Wert FROM zahl ORDER BY RecNo");
+  q.Open();
+  std::vector<int> values;
+  for (; !q.Eof(); q.Next()) values.push_back(q.AsInt("Wert"));
+  EXPECT_EQ(values, (std::vector<int>{11, 21, 31}));
+}
+
 TEST_P(StatementCache, MoreTextsThanTheCacheHoldsStillAnswerRight) {
   MakeNumbers(3);
   // Far more distinct texts than either cache keeps (256 each), then the

@@ -79,7 +79,8 @@ struct Listener::Impl {
       : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
         shared{options, road, workers, std::move(open),
                std::make_shared<ConnectionTable>(options.maxConnections,
-                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1))},
+                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1)),
+               std::make_shared<BodyBudget>(options.bodyBudgetBytes)},
         acceptor(io),
         retry(io),
         acceptStrand(asio::make_strand(io)) {}
@@ -103,7 +104,6 @@ struct Listener::Impl {
     if (ec) return;  // gone already
     const std::string address = remote.address().to_string();
     if (tls) {
-      using TlsStream = asio::ssl::stream<tcp::socket>;
       Admit<TlsStream>(std::move(socket), address, remote.port());
     } else {
       Admit<tcp::socket>(std::move(socket), address, remote.port());
@@ -116,12 +116,8 @@ struct Listener::Impl {
   void Admit(tcp::socket socket, const std::string& address, unsigned short port) {
     std::shared_ptr<Connection<Stream>> connection;
     const ConnectionTable::Verdict verdict = shared.table->Enter(address, [&]() -> ConnectionTable::Entry& {
-      std::string peer = address + ":" + std::to_string(port);
-      if constexpr (std::is_same_v<Stream, tcp::socket>) {
-        connection = std::make_shared<Connection<Stream>>(shared, std::move(socket), std::move(peer));
-      } else {
-        connection = std::make_shared<Connection<Stream>>(shared, Stream(std::move(socket), *tls), std::move(peer));
-      }
+      connection =
+          std::make_shared<Connection<Stream>>(shared, std::move(socket), address + ":" + std::to_string(port));
       ++*shared.open;  // the connection's destructor counts it off
       return *connection;
     });
@@ -180,6 +176,7 @@ bool Listener::Bind(std::string& error) {
   if (!options.tlsCertFile.empty() && !options.tlsKeyFile.empty()) {
     impl_->tls = MakeServerTlsContext(options.tlsCertFile, options.tlsKeyFile, error);
     if (!impl_->tls) return false;
+    impl_->shared.tls = impl_->tls.get();
   }
   boost::system::error_code ec;
   const asio::ip::address address =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/http/http_connection.h"
+#include "platform/http/memory_return.h"
 #include "platform/http/tls_context.h"
 #include "platform/trace.h"
 
@@ -72,6 +73,11 @@ namespace {
 // with each the I/O threads wake each other more often for the same work.
 constexpr std::size_t kCallerSlots = 1;
 
+// A height of open connections that counts as a flood (MemoryReturn), and
+// how often the listener looks whether one has gone.
+constexpr std::size_t kFloodConnections = 1000;
+constexpr std::chrono::seconds kMemoryWatch{5};
+
 }  // namespace
 
 struct Listener::Impl {
@@ -83,6 +89,7 @@ struct Listener::Impl {
                std::make_shared<BodyBudget>(options.bodyBudgetBytes)},
         acceptor(io),
         retry(io),
+        memoryWatch(io),
         acceptStrand(asio::make_strand(io)) {}
 
   // The accept's handlers and the stop's close run on one strand: the I/O
@@ -95,6 +102,16 @@ struct Listener::Impl {
       Accept();
     };
     acceptor.async_accept(asio::make_strand(io), asio::bind_executor(acceptStrand, std::move(accepted)));
+  }
+
+  // On the accept's strand, as MemoryReturn's count of the height.
+  void WatchMemory() {
+    memoryWatch.expires_after(kMemoryWatch);
+    memoryWatch.async_wait(asio::bind_executor(acceptStrand, [this](const boost::system::error_code& ec) {
+      if (ec) return;
+      if (memory.FloodGone(shared.open->load())) ReturnFreeMemory();
+      WatchMemory();
+    }));
   }
 
   void Start(tcp::socket socket) {
@@ -121,7 +138,10 @@ struct Listener::Impl {
       ++*shared.open;  // the connection's destructor counts it off
       return *connection;
     });
-    if (verdict == ConnectionTable::Verdict::Taken) return connection->Start();
+    if (verdict == ConnectionTable::Verdict::Taken) {
+      memory.Opened(shared.open->load());
+      return connection->Start();
+    }
     if (verdict == ConnectionTable::Verdict::AddressFull) {
       shared.road.LogRefusal(address + ":" + std::to_string(port), addressFull);
     }
@@ -154,6 +174,8 @@ struct Listener::Impl {
   asio::io_context io;
   tcp::acceptor acceptor;
   asio::steady_timer retry;
+  asio::steady_timer memoryWatch;
+  MemoryReturn memory{kFloodConnections};
   asio::strand<asio::io_context::executor_type> acceptStrand;
   std::atomic<bool> lost{false};
   // The refusal of a connection beyond its address's share, for the log.
@@ -202,6 +224,7 @@ bool Listener::Bind(std::string& error) {
   }
   port_ = acceptor.local_endpoint().port();
   impl_->Accept();
+  impl_->WatchMemory();
   return true;
 }
 
@@ -224,6 +247,7 @@ void Listener::Stop() {
     boost::system::error_code ignored;
     impl->acceptor.close(ignored);
     impl->retry.cancel();
+    impl->memoryWatch.cancel();
   });
   impl_->workers.Stop();
   impl_->io.stop();

@@ -6,7 +6,7 @@ ConnectionTable::Verdict ConnectionTable::Decide(const std::string& address) {
   const auto [count, fresh] = perAddress_.try_emplace(address, 0);
   if (count->second >= maxPerAddress_) return Verdict::AddressFull;
   if (listed_ - evicting_ >= maxConnections_) {
-    Entry* victim = OldestAwaitingHeader();
+    Entry* victim = OldestReceiving();
     if (victim == nullptr) {
       if (fresh) perAddress_.erase(count);
       return Verdict::ServerFull;
@@ -56,9 +56,9 @@ void ConnectionTable::Spared(Entry& entry) {
   --evicting_;
 }
 
-ConnectionTable::Entry* ConnectionTable::OldestAwaitingHeader() const {
+ConnectionTable::Entry* ConnectionTable::OldestReceiving() const {
   for (Entry* e = head_; e != nullptr; e = e->next_) {
-    if (!e->evicted_ && e->awaitingHeader_.load(std::memory_order_relaxed)) return e;
+    if (!e->evicted_ && e->receiving_.load(std::memory_order_relaxed)) return e;
   }
   return nullptr;
 }

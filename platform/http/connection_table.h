@@ -1,18 +1,18 @@
 // The open connections of one listener, as far as admitting a new one
 // needs them: how many each peer address holds, and in the order they were
-// taken, which of them still wait for a request's header.
+// taken, which of them are still receiving a request.
 //
 // One peer address may hold at most maxPerAddress connections: a client
 // with thousands of slow sockets would otherwise fill the server and shut
 // every other client out until its sockets time out. A full server makes
-// room by closing the oldest connection still waiting for a header (a slow
-// or idle client, which has lost nothing yet) rather than turning the new
-// one away; only when every connection is inside a request is the new one
-// refused.
+// room by closing the oldest connection still receiving its request, header
+// or body, that has not been handed to a worker (a slow or idle client,
+// whose request has not begun to run) rather than turning the new one away;
+// only when every connection is inside a call is the new one refused.
 //
 // The lock is held for one map look-up and a few pointer moves per
-// connection taken or gone; a request costs the connection one relaxed
-// store (AwaitHeader) and the table nothing.
+// connection taken or gone; a request costs the connection two relaxed
+// stores (Receiving) and the table nothing.
 #pragma once
 
 #include <atomic>
@@ -32,10 +32,10 @@ class ConnectionTable {
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
-    // Set by the connection on its own thread: true while it waits for a
-    // request's header (new, idle between requests, or still receiving the
-    // header), false once the header is whole.
-    void AwaitHeader(bool awaiting) { awaitingHeader_.store(awaiting, std::memory_order_relaxed); }
+    // Set by the connection on its own thread: true while it receives a
+    // request (new, in the TLS handshake, idle between requests, or reading
+    // a header or a body), false once the request is whole and handed on.
+    void Receiving(bool receiving) { receiving_.store(receiving, std::memory_order_relaxed); }
 
    protected:
     ~Entry() = default;
@@ -44,8 +44,8 @@ class ConnectionTable {
     friend class ConnectionTable;
     // Called under the table's lock when the table makes room with this
     // connection: it is to close itself soon, on its own thread, and must
-    // not touch the table from inside this call. When it finds it has got
-    // its header in the meantime, it stays and calls Spared.
+    // not touch the table from inside this call. When it finds its request
+    // was handed on in the meantime, it stays and calls Spared.
     virtual void Evict() = 0;
 
     Entry* prev_ = nullptr;
@@ -53,7 +53,7 @@ class ConnectionTable {
     std::string address_;
     bool listed_ = false;
     bool evicted_ = false;  // asked to close; no longer counted
-    std::atomic<bool> awaitingHeader_{true};
+    std::atomic<bool> receiving_{true};
   };
 
   enum class Verdict { Taken, AddressFull, ServerFull };
@@ -62,8 +62,8 @@ class ConnectionTable {
       : maxConnections_(maxConnections), maxPerAddress_(maxPerAddress) {}
 
   // Decides on a new connection from address (its text, without the
-  // port), asking the oldest connection that waits for a header to go when
-  // the server is full. When Taken, lists what make answers: the
+  // port), asking the oldest connection still receiving its request to go
+  // when the server is full. When Taken, lists what make answers: the
   // connection, made only then (under the lock), so that a flood of
   // refused ones costs no more than the decision.
   template <class Make>
@@ -82,7 +82,8 @@ class ConnectionTable {
   // Takes the connection off the table; nothing when it was never listed.
   // From the connection's destructor.
   void Leave(Entry& entry);
-  // An evicted connection that stayed (its header came first) counts again.
+  // An evicted connection that stayed (its request was handed on first)
+  // counts again.
   void Spared(Entry& entry);
 
   std::size_t MaxPerAddress() const { return maxPerAddress_; }
@@ -92,7 +93,7 @@ class ConnectionTable {
   Verdict Decide(const std::string& address);
   void List(Entry& entry, const std::string& address);
   void Uncount(const std::string& address);
-  Entry* OldestAwaitingHeader() const;
+  Entry* OldestReceiving() const;
 
   const std::size_t maxConnections_;
   const std::size_t maxPerAddress_;

@@ -23,8 +23,10 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 
 #include "platform/debug_check.h"
+#include "platform/http/body_budget.h"
 #include "platform/http/connection_table.h"
 #include "platform/http/remote_server.h"
 #include "platform/http/request_road.h"
@@ -33,15 +35,21 @@
 namespace kalvex::http {
 
 // What every connection of one listener shares; lives longer than them all
-// except for the counter and the table, which the last connection may
-// outlive the listener with.
+// except for the counter, the table and the body budget, which the last
+// connection may outlive the listener with.
 struct ConnectionShared {
   const ServerOptions& options;
   RequestRoad& road;
   WorkerPool& workers;
   std::shared_ptr<std::atomic<std::size_t>> open;
   std::shared_ptr<ConnectionTable> table;
+  std::shared_ptr<BodyBudget> bodies;         // none: bodies unbounded together
+  boost::asio::ssl::context* tls = nullptr;  // for the TLS connections
 };
+
+// A TLS connection's stream over the connection's own socket, made when the
+// client's first bytes arrive.
+using TlsStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>;
 
 // Whether the Transfer-Encoding fields name the one coding this server
 // decodes: "chunked" alone, in any case. Beast takes any list that ends in
@@ -64,30 +72,37 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
 
  public:
-  Connection(ConnectionShared& shared, Stream stream, std::string peer)
+  Connection(ConnectionShared& shared, boost::asio::ip::tcp::socket socket, std::string peer)
       : shared_(shared),
         open_(shared.open),
         table_(shared.table),
-        stream_(std::move(stream)),
-        timer_(stream_.get_executor()),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
         buffer_(std::max<std::size_t>(shared.options.maxHeaderBytes, 8192) + 8192),
         peer_(std::move(peer)) {}
   ~Connection() {
     table_->Leave(*this);
     --*open_;
+    shared_.road.ConnectionChanged(ConnectionEvent::Gone);
   }
 
   void Start() {
-    // The handshake and the whole first request must arrive within this.
+    // The whole first request must arrive within this.
+    connectedAt_ = std::chrono::steady_clock::now();
     Arm(ReadTimeout());
     if constexpr (kTls) {
+      // An idle TLS connection costs no more than a plain one: the stream
+      // and OpenSSL's state (some 90 KB with their buffers) are made when
+      // the client's first bytes arrive, and the handshake has a deadline
+      // of its own inside the request's.
       phase_ = Phase::Handshake;
-      stream_.async_handshake(boost::asio::ssl::stream_base::server,
-                              [self = this->shared_from_this()](const boost::system::error_code& ec) {
-                                if (self->phase_ == Phase::Closed) return;
-                                if (ec) return self->Close();
-                                self->EnterIdle();
-                              });
+      ArmNoLater(std::chrono::seconds(shared_.options.tlsHandshakeSeconds));
+      socket_.async_wait(boost::asio::socket_base::wait_read,
+                         [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                           if (self->phase_ == Phase::Closed) return;
+                           if (ec) return self->Close();
+                           self->Handshake();
+                         });
     } else {
       EnterIdle();
     }
@@ -96,14 +111,33 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
  private:
   friend struct ConnectionTestAccess;  // tests that break the direct send's rule on purpose
 
-  boost::asio::ip::tcp::socket& Socket() { return boost::beast::get_lowest_layer(stream_); }
+  boost::asio::ip::tcp::socket& Socket() { return socket_; }
+  // What requests are read from and answers written to.
+  auto& Io() {
+    if constexpr (kTls) return *tls_;
+    else return socket_;
+  }
   std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
+
+  void Handshake() {
+    if constexpr (kTls) {
+      tls_.emplace(socket_, *shared_.tls);
+      tls_->async_handshake(boost::asio::ssl::stream_base::server,
+                            [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                              if (self->phase_ == Phase::Closed) return;
+                              if (ec) return self->Close();
+                              // Back to the connect's deadline for the first request.
+                              self->ArmAt(self->connectedAt_ + self->ReadTimeout());
+                              self->EnterIdle();
+                            });
+    }
+  }
 
   // answeredAt: when a worker sent the last answer itself; the idle time
   // counts from then.
   void EnterIdle(std::chrono::steady_clock::time_point answeredAt = std::chrono::steady_clock::now()) {
     phase_ = Phase::Idle;
-    AwaitHeader(true);
+    Receiving(true);
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
     // The first request runs on the deadline of the connect; a later one on
     // a kept-alive connection must start within the idle time.
@@ -122,7 +156,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
       continueSent_ = false;
       parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
       parser_->body_limit(shared_.options.maxRequestBytes);
-      parser_->eager(true);
+      // Not past the header: its body waits for its share (BodyMayFollow),
+      // since the parser reserves the announced length as the body starts.
+      parser_->eager(false);
     }
     if (phase_ == Phase::Idle && buffer_.size() > 0) {
       phase_ = Phase::Receiving;
@@ -130,6 +166,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     }
     const std::size_t maxHeader = shared_.options.maxHeaderBytes;
     while (buffer_.size() > 0 && !parser_->is_done()) {
+      if (parser_->is_header_done() && !BodyMayFollow()) return;
       // Beast's own header limit counts the request line apart from the
       // fields; the limit is for both together, so the parser is never
       // shown more header bytes than are left of it.
@@ -148,8 +185,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
       if (ec) return Refuse("malformed request: " + ec.message());
       if (used == 0) break;
     }
-    if (parser_->is_header_done()) AwaitHeader(false);
     if (parser_->is_done()) return Dispatch();
+    if (parser_->is_header_done() && !BodyMayFollow()) return;
     if (parser_->is_header_done() && !continueSent_) {
       // A client that asks first (curl does for larger bodies) would
       // otherwise wait a second before it sends the body.
@@ -169,7 +206,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     reading_ = true;
     // Into a buffer of its own: the parse may consume and the idle state
     // shrink buffer_ while this read is pending.
-    stream_.async_read_some(boost::asio::buffer(incoming_.data(), std::min(room, incoming_.size())),
+    Io().async_read_some(boost::asio::buffer(incoming_.data(), std::min(room, incoming_.size())),
                             [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
                               self->OnRead(ec, n);
                             });
@@ -187,7 +224,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     buffer_.commit(n);
     // End of stream, a reset or a TLS error: nothing more will come, and
     // a request waiting for a worker is dropped.
-    if (ec) peerClosed_ = true;
+    if (ec) {
+      peerClosed_ = true;
+      shared_.road.ConnectionChanged(ConnectionEvent::PeerLeft);
+    }
     if (phase_ == Phase::Busy && WatchDirectAnswer()) return;
     Advance();
   }
@@ -196,6 +236,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     namespace http = boost::beast::http;
     http::request<http::string_body> request = parser_->release();
     parser_.reset();
+    // The body is whole: its share goes to the next in line, and the
+    // connection can no longer be evicted to make room.
+    ReleaseBody();
+    Receiving(false);
     // A transfer coding other than chunked leaves the body's end unknown
     // or the body undecoded.
     if (request.count(http::field::transfer_encoding) && !OnlyChunked(request))
@@ -246,7 +290,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
                 keepAliveHeader, keepAlive]() mutable -> WorkerPool::Job {
       // Late work is not done: the client went away while the call waited.
       if (self->peerClosed_) {
-        boost::asio::post(self->stream_.get_executor(), [self] { self->CloseUnrun(); });
+        boost::asio::post(self->socket_.get_executor(), [self] { self->CloseUnrun(); });
         return {};
       }
       // The answer's text is written in the module's lane too, so that the
@@ -263,7 +307,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
       return [self, answer = std::move(answer), spent = std::make_pair(std::move(call), std::move(road)), sendDirect,
               keepAliveHeader, keepAlive]() mutable {
         if (sendDirect) return self->SendDirect(answer, keepAliveHeader, keepAlive);
-        boost::asio::post(self->stream_.get_executor(),
+        boost::asio::post(self->socket_.get_executor(),
                           [self, answer = std::move(answer)]() mutable { self->Write(std::move(answer)); });
       };
     };
@@ -296,10 +340,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
       answeredAt_.store(std::chrono::steady_clock::now());
       // From here on the worker touches nothing of the connection.
       if (direct_.exchange(kDirectSent) != kDirectWatched) return;
-      boost::asio::post(stream_.get_executor(), [self] { self->FinishDirectAnswer(); });
+      boost::asio::post(socket_.get_executor(), [self] { self->FinishDirectAnswer(); });
       return;
     }
-    boost::asio::post(stream_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
+    boost::asio::post(socket_.get_executor(), [self, bytes = std::move(bytes), sent, closeAfter]() mutable {
       self->WriteRest(std::move(bytes), sent, closeAfter);
     });
   }
@@ -313,7 +357,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     if (sent == bytes.size()) return OnWritten({});
     out_ = std::move(bytes);
     Arm(ReadTimeout());
-    boost::asio::async_write(stream_, boost::asio::buffer(out_.data() + sent, out_.size() - sent),
+    boost::asio::async_write(Io(), boost::asio::buffer(out_.data() + sent, out_.size() - sent),
                              [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
                                self->OnWritten(ec);
                              });
@@ -321,6 +365,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
 
   void Refuse(const std::string& why) {
     parser_.reset();
+    ReleaseBody();
     shared_.road.LogRefusal(peer_, why);
     Write(BadRequestAnswer());
   }
@@ -328,7 +373,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   void SendContinue() {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     continueWriting_ = true;
-    boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
+    boost::asio::async_write(Io(), boost::asio::buffer(kContinue.data(), kContinue.size()),
                              [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
                                self->continueWriting_ = false;
                                if (self->phase_ == Phase::Closed) return;
@@ -350,10 +395,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
       return;
     }
     phase_ = Phase::Writing;
+    Receiving(false);
     closeAfter_ = answer.close || !keepAlive_;
     out_ = AnswerBytes(answer, http10_ && !closeAfter_);
     Arm(ReadTimeout());
-    boost::asio::async_write(stream_, boost::asio::buffer(out_),
+    boost::asio::async_write(Io(), boost::asio::buffer(out_),
                              [self = this->shared_from_this()](const boost::system::error_code& ec, std::size_t) {
                                self->OnWritten(ec);
                              });
@@ -385,6 +431,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     KALVEX_CHECK_RULE(!DirectSendUnderWay(), "Direct send: no connection closes while a worker may send on its socket");
     phase_ = Phase::Closed;
     peerClosed_ = true;
+    ReleaseBody();
     Disarm();
     // The waiting timer holds the connection; it goes now.
     ++generation_;
@@ -396,7 +443,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   }
 
   // The table makes room with this connection (see ConnectionTable): it
-  // closes on its own strand unless its header has come meanwhile. The
+  // closes on its own strand unless its request was handed on meanwhile. The
   // reference goes into the job, none stays here: the job may run and end
   // on another thread before this call returns, and a last reference let
   // go here, under the table's lock, would destroy the connection, whose
@@ -404,16 +451,74 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   void Evict() override {
     std::shared_ptr<Connection> self = this->weak_from_this().lock();
     if (!self) return;  // going already
-    boost::asio::post(stream_.get_executor(), [self = std::move(self)] {
+    boost::asio::post(socket_.get_executor(), [self = std::move(self)] {
       if (self->phase_ == Phase::Closed) return;
-      if (self->WaitsForHeader()) return self->Close();
+      if (self->StillReceiving()) return self->Close();
       self->table_->Spared(*self);
     });
   }
 
-  bool WaitsForHeader() const {
-    return phase_ == Phase::Handshake || phase_ == Phase::Idle ||
-           (phase_ == Phase::Receiving && !(parser_ && parser_->is_header_done()));
+  // Its request not yet handed to a worker: header or body still coming,
+  // or waiting for its share of the body budget.
+  bool StillReceiving() const {
+    return phase_ == Phase::Handshake || phase_ == Phase::Idle || phase_ == Phase::Receiving;
+  }
+
+  // Once the header is whole: whether the body may be read now. At the
+  // first call of a request the body gets its deadline and asks for its
+  // share of the budget (the announced length; chunked: the largest body);
+  // false while it waits in line, when the connection reads nothing more
+  // until OnBodyGranted.
+  bool BodyMayFollow() {
+    if (body_ == BodyState::Granted) return true;
+    if (body_ == BodyState::Waiting) return false;
+    const std::size_t announced = static_cast<std::size_t>(
+        parser_->content_length().value_or(parser_->chunked() ? shared_.options.maxRequestBytes : 0));
+    if (announced > 0 && shared_.bodies) {
+      std::weak_ptr<Connection> weak = this->weak_from_this();
+      const BodyBudget::Ticket ticket =
+          shared_.bodies->Take(announced, [weak, bytes = announced, budget = shared_.bodies] {
+            std::shared_ptr<Connection> self = weak.lock();
+            if (!self) return budget->Give(bytes);  // going already
+            boost::asio::post(self->socket_.get_executor(), [self, bytes] { self->OnBodyGranted(bytes); });
+          });
+      bodyShare_ = announced;
+      if (ticket != 0) {
+        body_ = BodyState::Waiting;
+        ticket_ = ticket;
+        return false;
+      }
+    }
+    StartBody(announced);
+    return true;
+  }
+
+  void StartBody(std::size_t announced) {
+    body_ = BodyState::Granted;
+    parser_->eager(true);
+    // A small body does not get the request's whole minute: 5 s and one
+    // more per 16 KB announced, counted from when it may be read.
+    const std::size_t perSecond = std::max<std::size_t>(shared_.options.bodyBytesPerSecond, 1);
+    ArmNoLater(std::chrono::seconds(shared_.options.bodyBaseSeconds) +
+               std::chrono::seconds((announced + perSecond - 1) / perSecond));
+  }
+
+  void OnBodyGranted(std::size_t bytes) {
+    if (phase_ == Phase::Closed || body_ != BodyState::Waiting) return shared_.bodies->Give(bytes);
+    ticket_ = 0;
+    StartBody(bytes);
+    Advance();
+  }
+
+  // The request's share of the body budget goes back (its body is whole,
+  // refused, or the connection closes); a place in line is left. A share
+  // granted while this ran is given back by OnBodyGranted.
+  void ReleaseBody() {
+    if (body_ == BodyState::Granted && bodyShare_ > 0) shared_.bodies->Give(bodyShare_);
+    if (body_ == BodyState::Waiting) shared_.bodies->Cancel(ticket_);
+    body_ = BodyState::None;
+    bodyShare_ = 0;
+    ticket_ = 0;
   }
 
   // While a worker sends the answer itself: the connection wants to know
@@ -439,9 +544,16 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   // timer waits for the earliest deadline it was set to, and when it fires
   // early it waits again for the present one. Only a deadline earlier than
   // the timer's (the linger after a refusal) sets it anew.
-  void Arm(std::chrono::steady_clock::duration after) {
-    deadline_ = std::chrono::steady_clock::now() + after;
+  void Arm(std::chrono::steady_clock::duration after) { ArmAt(std::chrono::steady_clock::now() + after); }
+  void ArmAt(std::chrono::steady_clock::time_point at) {
+    deadline_ = at;
     if (deadline_ < timerAt_) StartTimer(deadline_);
+  }
+  // A deadline of its own inside the present one (the handshake's, the
+  // body's): never later than that.
+  void ArmNoLater(std::chrono::steady_clock::duration after) {
+    const auto at = std::chrono::steady_clock::now() + after;
+    if (at < deadline_) ArmAt(at);
   }
   void Disarm() { deadline_ = kNoDeadline; }
 
@@ -473,7 +585,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   ConnectionShared& shared_;
   std::shared_ptr<std::atomic<std::size_t>> open_;
   std::shared_ptr<ConnectionTable> table_;
-  Stream stream_;
+  boost::asio::ip::tcp::socket socket_;
+  // TLS: the stream over socket_, made at the first bytes; declared after
+  // the socket, so that it goes first.
+  std::conditional_t<kTls, std::optional<Stream>, std::monostate> tls_;
   boost::asio::steady_timer timer_;
   boost::beast::flat_buffer buffer_;
   std::array<char, 4096> incoming_;
@@ -484,6 +599,12 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   unsigned generation_ = 0;
   std::chrono::steady_clock::time_point deadline_ = kNoDeadline;
   std::chrono::steady_clock::time_point timerAt_ = kNoDeadline;  // the waiting timer's, or none
+  std::chrono::steady_clock::time_point connectedAt_{};
+  // The current request's body and its share of the budget.
+  enum class BodyState { None, Waiting, Granted };
+  BodyState body_ = BodyState::None;
+  std::size_t bodyShare_ = 0;
+  BodyBudget::Ticket ticket_ = 0;
   std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
   bool continueSent_ = false;
   bool continueWriting_ = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/http/http_connection.h"
+#include "platform/http/memory_return.h"
 #include "platform/http/tls_context.h"
 #include "platform/trace.h"
 
@@ -72,6 +73,11 @@ namespace {
 // with each the I/O threads wake each other more often for the same work.
 constexpr std::size_t kCallerSlots = 1;
 
+// A height of open connections that counts as a flood (MemoryReturn), and
+// how often the listener looks whether one has gone.
+constexpr std::size_t kFloodConnections = 1000;
+constexpr std::chrono::seconds kMemoryWatch{5};
+
 }  // namespace
 
 struct Listener::Impl {
@@ -79,9 +85,11 @@ struct Listener::Impl {
       : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
         shared{options, road, workers, std::move(open),
                std::make_shared<ConnectionTable>(options.maxConnections,
-                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1))},
+                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1)),
+               std::make_shared<BodyBudget>(options.bodyBudgetBytes)},
         acceptor(io),
         retry(io),
+        memoryWatch(io),
         acceptStrand(asio::make_strand(io)) {}
 
   // The accept's handlers and the stop's close run on one strand: the I/O
@@ -96,6 +104,16 @@ struct Listener::Impl {
     acceptor.async_accept(asio::make_strand(io), asio::bind_executor(acceptStrand, std::move(accepted)));
   }
 
+  // On the accept's strand, as MemoryReturn's count of the height.
+  void WatchMemory() {
+    memoryWatch.expires_after(kMemoryWatch);
+    memoryWatch.async_wait(asio::bind_executor(acceptStrand, [this](const boost::system::error_code& ec) {
+      if (ec) return;
+      if (memory.FloodGone(shared.open->load())) ReturnFreeMemory();
+      WatchMemory();
+    }));
+  }
+
   void Start(tcp::socket socket) {
     boost::system::error_code ec;
     socket.set_option(tcp::no_delay(true), ec);  // answers are small; no Nagle delay
@@ -103,7 +121,6 @@ struct Listener::Impl {
     if (ec) return;  // gone already
     const std::string address = remote.address().to_string();
     if (tls) {
-      using TlsStream = asio::ssl::stream<tcp::socket>;
       Admit<TlsStream>(std::move(socket), address, remote.port());
     } else {
       Admit<tcp::socket>(std::move(socket), address, remote.port());
@@ -116,16 +133,15 @@ struct Listener::Impl {
   void Admit(tcp::socket socket, const std::string& address, unsigned short port) {
     std::shared_ptr<Connection<Stream>> connection;
     const ConnectionTable::Verdict verdict = shared.table->Enter(address, [&]() -> ConnectionTable::Entry& {
-      std::string peer = address + ":" + std::to_string(port);
-      if constexpr (std::is_same_v<Stream, tcp::socket>) {
-        connection = std::make_shared<Connection<Stream>>(shared, std::move(socket), std::move(peer));
-      } else {
-        connection = std::make_shared<Connection<Stream>>(shared, Stream(std::move(socket), *tls), std::move(peer));
-      }
+      connection =
+          std::make_shared<Connection<Stream>>(shared, std::move(socket), address + ":" + std::to_string(port));
       ++*shared.open;  // the connection's destructor counts it off
       return *connection;
     });
-    if (verdict == ConnectionTable::Verdict::Taken) return connection->Start();
+    if (verdict == ConnectionTable::Verdict::Taken) {
+      memory.Opened(shared.open->load());
+      return connection->Start();
+    }
     if (verdict == ConnectionTable::Verdict::AddressFull) {
       shared.road.LogRefusal(address + ":" + std::to_string(port), addressFull);
     }
@@ -158,6 +174,8 @@ struct Listener::Impl {
   asio::io_context io;
   tcp::acceptor acceptor;
   asio::steady_timer retry;
+  asio::steady_timer memoryWatch;
+  MemoryReturn memory{kFloodConnections};
   asio::strand<asio::io_context::executor_type> acceptStrand;
   std::atomic<bool> lost{false};
   // The refusal of a connection beyond its address's share, for the log.
@@ -180,6 +198,7 @@ bool Listener::Bind(std::string& error) {
   if (!options.tlsCertFile.empty() && !options.tlsKeyFile.empty()) {
     impl_->tls = MakeServerTlsContext(options.tlsCertFile, options.tlsKeyFile, error);
     if (!impl_->tls) return false;
+    impl_->shared.tls = impl_->tls.get();
   }
   boost::system::error_code ec;
   const asio::ip::address address =
@@ -205,6 +224,7 @@ bool Listener::Bind(std::string& error) {
   }
   port_ = acceptor.local_endpoint().port();
   impl_->Accept();
+  impl_->WatchMemory();
   return true;
 }
 
@@ -227,6 +247,7 @@ void Listener::Stop() {
     boost::system::error_code ignored;
     impl->acceptor.close(ignored);
     impl->retry.cancel();
+    impl->memoryWatch.cancel();
   });
   impl_->workers.Stop();
   impl_->io.stop();

@@ -21,8 +21,12 @@
 // beside chunked, a bad chunk and every other malformed request get 400
 // "Status 400: Bad Request" and the connection is closed; nothing reaches a
 // module. A request must arrive whole within readTimeoutSeconds of its
-// first byte (of the connect for the first one); one that does not is never
-// executed and its connection is closed. An idle keep-alive connection is
+// first byte (of the connect for the first one), its body within
+// bodyBaseSeconds and a second per bodyBytesPerSecond announced after its
+// header, and a TLS handshake within tlsHandshakeSeconds of the connect;
+// one that does not is never executed and its connection is closed. The
+// bodies being received hold at most bodyBudgetBytes together
+// (body_budget.h): beyond it, reading bodies pauses until one is whole. An idle keep-alive connection is
 // closed after keepAliveIdleSeconds. Pipelined requests are answered in
 // order, one at a time.
 //
@@ -34,8 +38,9 @@
 // At most maxConnections are open at once, at most maxConnectionsPerAddress
 // of them from one peer address (connection_table.h): a client with
 // thousands of slow sockets cannot shut the others out. A full server makes
-// room by closing its oldest connection that still waits for a request's
-// header; when every one is inside a request, and for an address beyond its
+// room by closing its oldest connection still receiving a request (header
+// or body) that has not been handed to a worker; when every one is inside a
+// call, and for an address beyond its
 // share, the new connection is accepted and closed at once rather than
 // queued into silence (the address's refusal logged like the others). Bind
 // raises the process's open-files limit to its hard limit.
@@ -84,6 +89,18 @@ struct ServerOptions {
   std::size_t workerThreads = 16;
   int keepAliveIdleSeconds = 5;
   int readTimeoutSeconds = 60;
+  // A body announced in the header must follow within its own deadline,
+  // which never runs past the request's: a client trickling a small body
+  // holds its connection seconds, not a minute (chunked: as for the
+  // largest body).
+  int bodyBaseSeconds = 5;
+  std::size_t bodyBytesPerSecond = 16 * 1024;
+  // The TLS handshake, counted from the connect, inside the request's
+  // deadline; the TLS state is made only when the client's first bytes
+  // arrive.
+  int tlsHandshakeSeconds = 10;
+  // What the bodies being received may hold together (body_budget.h).
+  std::size_t bodyBudgetBytes = 256u * 1024 * 1024;
   std::chrono::seconds sessionKeepAlive{60};
   std::chrono::milliseconds sweepInterval{1000};
 };
@@ -109,6 +126,9 @@ class RemoteServer {
   void SetSessionCloseHook(SessionRegistry::CloseHook hook) { sessions_.SetCloseHook(std::move(hook)); }
   // Called (on the worker) with every exception that left a handler.
   void SetExceptionHook(std::function<void(const std::exception&)> hook) { road_.SetExceptionHook(std::move(hook)); }
+  // Called on every connection that sees its client leave or goes (see
+  // ConnectionEvent): a probe for tests and watchers. Set before Bind.
+  void SetConnectionHook(std::function<void(ConnectionEvent)> hook) { road_.SetConnectionHook(std::move(hook)); }
 
   // Binds the listening socket; false when that fails (port taken, TLS
   // files not loadable). Starts the session sweeper on first success.

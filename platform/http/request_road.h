@@ -96,6 +96,11 @@ class RefusalLog {
   LogThrottle throttle_;
 };
 
+// What a connection tells the connection hook: that it saw its client leave
+// (end of stream or a reset, on its I/O thread), or that it is gone (off the
+// connection table, its socket closed; from whichever thread let it go).
+enum class ConnectionEvent { PeerLeft, Gone };
+
 class RequestRoad {
  public:
   RequestRoad(std::string secureKey, SessionRegistry& sessions, std::chrono::seconds sessionKeepAlive)
@@ -103,6 +108,11 @@ class RequestRoad {
 
   void AddModule(RemoteModule& module) { modules_.push_back(&module); }
   void SetExceptionHook(std::function<void(const std::exception&)> hook) { exceptionHook_ = std::move(hook); }
+  // Set before the server binds; called from the I/O threads.
+  void SetConnectionHook(std::function<void(ConnectionEvent)> hook) { connectionHook_ = std::move(hook); }
+  void ConnectionChanged(ConnectionEvent event) const {
+    if (connectionHook_) connectionHook_(event);
+  }
 
   // The checks before any module; nullopt: refuse (logged here).
   std::optional<AdmittedCall> Admit(const RoadRequest& request);
@@ -129,6 +139,7 @@ class RequestRoad {
   std::chrono::seconds sessionKeepAlive_;
   std::vector<RemoteModule*> modules_;
   std::function<void(const std::exception&)> exceptionHook_;
+  std::function<void(ConnectionEvent)> connectionHook_;
   RefusalLog refusals_;
   LogThrottle repairs_;  // answers with invalid UTF-8, by function
 

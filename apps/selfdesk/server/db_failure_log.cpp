@@ -41,7 +41,8 @@ bool DbFailureLog::Report(DbFailureKind kind, const std::string& function, const
       throttle_.Admit(kind == DbFailureKind::NoRequestDatabase ? "no request database" : "call failed");
   if (!heldBack) return false;
   std::string line = LineOf(kind, function, error, peer);
-  if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more of this kind in the last minute)";
+  // Held back since this kind's last line, which may be minutes ago.
+  if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more of this kind since the last line)";
   Trace(line);
   WriteEventLog(line);
   return true;

@@ -17,11 +17,19 @@
 //                    size of the server's process after each round, once
 //                    the server has let them all go.
 //   Bare/SlowFlood   the yardstick: the same against the bare handler.
+//   Road/SlowFloodTls  the same rounds against the HTTPS port, from clients
+//                    that never send a byte (no ClientHello): what an idle
+//                    TLS connection costs while open and what it leaves.
+//   Road/BodyFlood   three rounds of 4 000 connections (50 from each of 80
+//                    addresses), each announcing a body of 128 000 bytes
+//                    and sending 127 000 of them: the bodies' budget
+//                    (256 MB) bounds what they hold at the height.
 //
 // Counters: requests per second and the 99th percentile of the latency in
 // ms. For the floods, the resident size in MB before, at the first round's
 // height and after each round, and its growth from round 1 to round 3 in
-// per cent; beside it the allocator's bytes in use (a leak grows these,
+// per cent; the resident size per connection held at the first round's
+// height; beside it the allocator's bytes in use (a leak grows these,
 // what the allocator keeps free for later does not), and the resident size
 // after round 3 once more with the free pages given back (malloc_trim).
 // Run each flood in a process of its own (--benchmark_filter=Road_SlowFlood):
@@ -32,11 +40,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/request_scope.h"
@@ -157,13 +167,15 @@ std::size_t WaitForDescriptors(const std::function<bool(std::size_t)>& done, std
 }
 
 // The server on port serves in this process, the flood's child was forked
-// before it started.
-void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port) {
+// before it started. settle: how long the server reads before the height's
+// size is taken.
+void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
+                 std::size_t connections = kFloodConnections, std::chrono::seconds settle = {}) {
   for (auto _ : state) {
     const std::size_t idle = OpenDescriptors();
     state.counters["rss MB before"] = ResidentMb();
     state.counters["heap MB in use before"] = HeapInUseMb();
-    std::size_t held = kFloodConnections, kept = 0;
+    std::size_t held = connections, kept = 0;
     double afterFirst = 0;
     for (int round = 1; round <= kFloodRounds; ++round) {
       const int open = flood.Open(port);
@@ -171,7 +183,13 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port) {
       const std::size_t taken = WaitForDescriptors(
           [&](std::size_t n) { return n >= idle + static_cast<std::size_t>(open); }, std::chrono::seconds(10));
       held = std::min(held, taken - std::min(taken, idle));
-      if (round == 1) state.counters["rss MB held"] = ResidentMb();
+      std::this_thread::sleep_for(settle);
+      if (round == 1) {
+        const double height = ResidentMb();
+        state.counters["rss MB held"] = height;
+        state.counters["rss KB per connection held"] =
+            (height - state.counters["rss MB before"]) * 1024 / static_cast<double>(std::max<std::size_t>(held, 1));
+      }
       if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
       const std::size_t left = WaitForDescriptors([&](std::size_t n) { return n <= idle; }, std::chrono::seconds(10));
       kept = std::max(kept, left - std::min(left, idle));
@@ -197,9 +215,34 @@ bool FloodFits(benchmark::State& state) {
   return false;
 }
 
-void BM_Road_SlowFlood(benchmark::State& state) {
+// A self-signed certificate and its key in a folder of their own, made by
+// the openssl program; gone with the object.
+class FloodTlsFiles {
+ public:
+  FloodTlsFiles() : folder_(std::filesystem::temp_directory_path() / ("kalvex_flood_tls_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_);
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                                Key() + "' -out '" + Cert() + "' >/dev/null 2>&1";
+    made_ = std::system(command.c_str()) == 0;
+  }
+  ~FloodTlsFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  bool Made() const { return made_; }
+  std::string Cert() const { return (folder_ / "cert.pem").string(); }
+  std::string Key() const { return (folder_ / "key.pem").string(); }
+
+ private:
+  std::filesystem::path folder_;
+  bool made_ = false;
+};
+
+// The road's server under one kind of flood: plain or (with tls) HTTPS.
+void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, int connections, const FloodTlsFiles* tls,
+               std::chrono::seconds settle) {
   if (!FloodFits(state)) return;
-  bench::SlowFlood flood(kFloodConnections, kFloodPerAddress);
+  bench::SlowFlood flood(connections, kFloodPerAddress, kind);
   http::RemoteModule module("/common");
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
                         call.result.Set("List", GehtgrundNamen);
@@ -208,13 +251,33 @@ void BM_Road_SlowFlood(benchmark::State& state) {
   options.address = "127.0.0.1";
   options.port = 0;
   options.secureKey = bench::kKey;
+  if (tls != nullptr) {
+    options.tlsCertFile = tls->Cert();
+    options.tlsKeyFile = tls->Key();
+  }
   http::RemoteServer server(options);
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");
   std::thread listener([&] { server.ListenAfterBind(); });
-  FloodRounds(state, flood, server.BoundPort());
+  FloodRounds(state, flood, server.BoundPort(), static_cast<std::size_t>(connections), settle);
   server.Stop();
   listener.join();
+}
+
+void BM_Road_SlowFlood(benchmark::State& state) {
+  RoadFlood(state, bench::SlowFlood::Kind::HeaderLine, kFloodConnections, nullptr, {});
+}
+
+void BM_Road_SlowFloodTls(benchmark::State& state) {
+  const FloodTlsFiles files;
+  if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
+  RoadFlood(state, bench::SlowFlood::Kind::Silent, kFloodConnections, &files, {});
+}
+
+// The bodies are read for a few seconds before the height's size is taken;
+// their deadline (13 s for 128 000 bytes) is far off.
+void BM_Road_BodyFlood(benchmark::State& state) {
+  RoadFlood(state, bench::SlowFlood::Kind::LargeBody, 4000, nullptr, std::chrono::seconds(4));
 }
 
 void BM_Bare_SlowFlood(benchmark::State& state) {
@@ -230,6 +293,8 @@ BENCHMARK(BM_Bare_ServerOwn)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_Road_PinLogin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Road_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Bare_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_SlowFloodTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_BodyFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace kalvex

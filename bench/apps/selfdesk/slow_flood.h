@@ -5,9 +5,13 @@
 // The child is forked at construction, before the server's threads exist,
 // and waits for rounds. In a round it opens the connections to 127.0.0.1,
 // each from a loopback source address of its own group (127.77.x.y, so that
-// a per-address limit does not refuse them), sends every one the first line
-// of a request, holds them until told, sends one header line more, waits a
-// second and closes them all. The header is never finished.
+// a per-address limit does not refuse them), sends every one what its kind
+// of flood sends, holds them until told, and closes them all:
+//   HeaderLine  the first line of a request; at the close one header line
+//               more and a second's wait. The header is never finished.
+//   Silent      nothing at all (for TLS: no ClientHello).
+//   LargeBody   a whole header announcing 128 000 bytes and 127 000 of
+//               them, as far as the server takes them; then nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -18,7 +22,9 @@ namespace kalvex::bench {
 
 class SlowFlood {
  public:
-  SlowFlood(int connections, int perAddress);
+  enum class Kind { HeaderLine, Silent, LargeBody };
+
+  SlowFlood(int connections, int perAddress, Kind kind = Kind::HeaderLine);
   ~SlowFlood();  // ends the child
   SlowFlood(const SlowFlood&) = delete;
   SlowFlood& operator=(const SlowFlood&) = delete;

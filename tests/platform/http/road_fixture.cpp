@@ -66,6 +66,7 @@ void RoadTest::SetUp() {
   server->AddModule(test_);
   server->AddModule(other_);
   server->AddModule(short_);
+  server->SetConnectionHook(probe.Hook());
   ASSERT_TRUE(server->Bind());
   listener_ = std::thread([this] { server->ListenAfterBind(); });
 }
@@ -74,6 +75,19 @@ void RoadTest::TearDown() {
   server->Stop();
   if (listener_.joinable()) listener_.join();
   server.reset();
+}
+
+std::function<void(ConnectionEvent)> ConnectionProbe::Hook() {
+  return [this](ConnectionEvent event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++(event == ConnectionEvent::PeerLeft ? peersLeft_ : gone_);
+    changed_.notify_all();
+  };
+}
+
+bool ConnectionProbe::WaitFor(const int& count, int n) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count >= n; });
 }
 
 httplib::Client RoadTest::NewClient() const {

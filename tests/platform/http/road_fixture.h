@@ -12,8 +12,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,6 +26,24 @@
 namespace kalvex::http::testing {
 
 inline constexpr const char* kTestKey = "0123456789abcdef0123456789abcdef";
+
+// Counts what the server's connection hook reports, so that a test waits
+// for the server to have seen a client leave instead of for a time.
+class ConnectionProbe {
+ public:
+  std::function<void(ConnectionEvent)> Hook();
+  // Whether the server has seen n clients leave (connections gone) since
+  // the probe was made, within 10 s.
+  bool WaitPeersLeft(int n) { return WaitFor(peersLeft_, n); }
+  bool WaitGone(int n) { return WaitFor(gone_, n); }
+
+ private:
+  bool WaitFor(const int& count, int n);
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int peersLeft_ = 0;
+  int gone_ = 0;
+};
 
 class RoadTest : public ::testing::Test {
  protected:
@@ -36,6 +58,7 @@ class RoadTest : public ::testing::Test {
   static httplib::Headers KeyHeaders() { return {{"Authorization", std::string("Bearer ") + kTestKey}}; }
 
   std::unique_ptr<RemoteServer> server;
+  ConnectionProbe probe;
   std::atomic<int> handlerRuns{0};
   std::atomic<int> inside{0};
   std::atomic<int> maxInside{0};

@@ -92,7 +92,11 @@ TEST(RoadLoad, SlowConnectionsDoNotKeepOthersWaiting) {
   const auto until = std::chrono::steady_clock::now() + 12s;
   for (int c = 0; c < kCallers; ++c) {
     callers.emplace_back([&] {
+      // One connection per caller, kept alive: a new connection per call
+      // may arrive before the server has seen the last one close, and the
+      // address is filled to exactly its cap.
       httplib::Client client("127.0.0.1", server.Port());
+      client.set_keep_alive(true);
       client.set_connection_timeout(10, 0);
       client.set_read_timeout(10, 0);
       while (std::chrono::steady_clock::now() < until) {
@@ -171,6 +175,52 @@ TEST(RoadLoad, OneAddressCannotFillTheServer) {
     return line.starts_with("Refused a request from 127.0.0.1:") && line.ends_with(" connections already");
   });
   EXPECT_EQ(refusals, 1);  // once a minute per peer
+}
+
+// Slow bodies from many addresses fill the server (scaled down to 2 000
+// connections: 8 addresses with 250 each, inside their share), each with a
+// whole header and a few bytes of its body: still receiving, so the oldest
+// of them make room, and every client of another address is answered at
+// once.
+TEST(RoadLoad, SlowBodiesCannotFillTheServer) {
+  constexpr int kAddresses = 8;
+  constexpr int kPerAddress = 250;
+  constexpr int kProbes = 20;
+  ServerOptions options;
+  options.maxConnections = kAddresses * kPerAddress;
+  if (RaiseOpenFilesLimit() < 2 * options.maxConnections + 200) GTEST_SKIP() << "open-files limit too low";
+  LoadedServer server(options);
+  ASSERT_TRUE(server.Bound());
+  const std::string start = "POST /common/gglist HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"a\":";
+  std::vector<std::unique_ptr<RawClient>> slow;
+  slow.reserve(options.maxConnections);
+  for (int a = 0; a < kAddresses; ++a) {
+    const std::string from = "127.0.1." + std::to_string(a + 1);
+    for (int i = 0; i < kPerAddress; ++i) {
+      slow.push_back(std::make_unique<RawClient>(server.Port(), from.c_str()));
+      ASSERT_TRUE(slow.back()->Connected());
+      slow.back()->Send(start);  // and never more
+    }
+  }
+  // The server has taken them all (the probes are not queued behind them).
+  for (int i = 0; i < 1000 && server.Server().OpenConnections() < options.maxConnections; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.Server().OpenConnections(), options.maxConnections);
+  long long slowestMs = 0;
+  int answered = 0;
+  for (int p = 0; p < kProbes; ++p) {
+    const auto begin = std::chrono::steady_clock::now();
+    RawClient probe(server.Port(), "127.0.0.2");
+    ASSERT_TRUE(probe.Connected());
+    probe.Send(testing::PostBytes("/common/gglist", "{}", "Connection: close\r\n"));
+    const RawClient::Received got = probe.Receive(1500ms);
+    slowestMs = std::max<long long>(
+        slowestMs,
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
+    if (got.bytes.rfind("HTTP/1.1 200 OK\r\n", 0) == 0) ++answered;
+  }
+  EXPECT_EQ(answered, kProbes);
+  EXPECT_LT(slowestMs, 1000);
 }
 
 TEST(RoadLoad, HugeHeadersCostNoMoreThanTheirLimit) {

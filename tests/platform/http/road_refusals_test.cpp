@@ -248,7 +248,7 @@ TEST_F(RefusalTest, CallWhoseClientLeftBeforeItsHandlerStartedIsNotExecuted) {
   ASSERT_TRUE(staying.Send(PostBytes("/test/echo", kEcho)));
   gone.Close();
   halfGone.ShutdownWrite();
-  std::this_thread::sleep_for(300ms);  // the server sees both leave
+  ASSERT_TRUE(probe.WaitPeersLeft(2));  // the server has seen both leave
   OpenGate();
   gate.join();
 
@@ -436,7 +436,8 @@ TEST(RoadBrowserRequests, RefusedOnlyWithoutKey) {
 // until released.
 class SmallServer {
  public:
-  explicit SmallServer(std::size_t maxConnections, std::size_t maxPerAddress = 256) : module_("/test") {
+  explicit SmallServer(std::size_t maxConnections, std::size_t maxPerAddress = 256, ServerOptions options = {})
+      : module_("/test") {
     module_.AddFunction({"hold", {}, [this](CallContext&) {
                            std::unique_lock<std::mutex> lock(mutex_);
                            ++holding_;
@@ -444,13 +445,13 @@ class SmallServer {
                            wake_.wait_for(lock, 10s, [this] { return released_; });
                          }});
     module_.AddFunction({"echo", {}, [](CallContext&) {}});
-    ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
     options.maxConnections = maxConnections;
     options.maxConnectionsPerAddress = maxPerAddress;
     server_ = std::make_unique<RemoteServer>(options);
     server_->AddModule(module_);
+    server_->SetConnectionHook(probe_.Hook());
     if (server_->Bind()) listener_ = std::thread([this] { server_->ListenAfterBind(); });
   }
   ~SmallServer() {
@@ -463,6 +464,8 @@ class SmallServer {
     for (int i = 0; i < 200 && server_->OpenConnections() != n; ++i) std::this_thread::sleep_for(10ms);
     return server_->OpenConnections() == n;
   }
+  // Whether n connections have gone (left the table) since the start.
+  bool WaitGone(int n) { return probe_.WaitGone(n); }
   bool WaitHolding(int n) {
     std::unique_lock<std::mutex> lock(mutex_);
     return wake_.wait_for(lock, 5s, [&] { return holding_ == n; });
@@ -475,6 +478,7 @@ class SmallServer {
 
  private:
   RemoteModule module_;
+  testing::ConnectionProbe probe_;
   std::unique_ptr<RemoteServer> server_;
   std::thread listener_;
   std::mutex mutex_;
@@ -507,6 +511,90 @@ TEST(RoadConnections, AFullServerMakesRoomWithTheOldestWaitingForAHeader) {
   EXPECT_FALSE(c.Receive(200ms).closed);
   ASSERT_TRUE(c.Send(testing::PostBytes("/test/echo", "{}").substr(std::string("POST /test/echo HTTP/1.1\r\n").size())));
   EXPECT_TRUE(Answered(c));
+}
+
+// A header whose body then trickles is still receiving: a full server of
+// them makes room with the oldest, and a new client is served at once.
+TEST(RoadConnections, AFullServerMakesRoomWithTheOldestStillReceivingABody) {
+  SmallServer server(3);
+  const std::string header = "POST /test/echo HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"x\":";
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.push_back(std::make_unique<RawClient>(server.Port()));
+    ASSERT_TRUE(slow.back()->Send(header));
+    ASSERT_TRUE(server.WaitOpen(static_cast<std::size_t>(i + 1)));
+  }
+  RawClient d(server.Port(), "127.0.0.2");
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(d.Send(testing::PostBytes("/test/echo", "{}", "Connection: close\r\n")));
+  EXPECT_TRUE(Answered(d));  // and closed, so the read ends with the answer
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  EXPECT_TRUE(slow[0]->Receive(2s).closed);
+  EXPECT_FALSE(slow[1]->Receive(200ms).closed);
+}
+
+// A body has a deadline of its own after its header: the base time and a
+// second per so many bytes announced (here 1 s and 500 bytes a second, so
+// 3 s for 1 000 bytes), however long the request's deadline is.
+TEST(RoadConnections, ABodyMustFollowItsHeaderWithinItsOwnDeadline) {
+  ServerOptions options;
+  options.bodyBaseSeconds = 1;
+  options.bodyBytesPerSecond = 500;
+  SmallServer server(10, 256, options);
+  RawClient slow(server.Port());
+  ASSERT_TRUE(slow.Send("POST /test/echo HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"x\":"));
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_FALSE(slow.Receive(1500ms).closed) << "the second per 500 bytes counts";
+  const RawClient::Received got = slow.Receive(5s);
+  EXPECT_TRUE(got.closed);
+  EXPECT_EQ(got.bytes, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 6s) << "long before the request's 60 s";
+}
+
+// Reads until the bytes hold what, at most 5 s.
+std::string ReceiveUntil(RawClient& client, const std::string& what) {
+  std::string bytes;
+  for (int i = 0; i < 50 && bytes.find(what) == std::string::npos; ++i) bytes += client.Receive(100ms).bytes;
+  return bytes;
+}
+
+// While the bodies being received hold the whole budget, the next body is
+// not read until one is whole or its connection goes: a client that asks
+// before sending its body is told to continue only then, and is answered as
+// usual.
+TEST(RoadConnections, BodiesWaitForTheirShareOfTheBudget) {
+  ServerOptions options;
+  options.bodyBudgetBytes = 1000;
+  SmallServer server(10, 256, options);
+  const std::string body = "{\"x\":\"" + std::string(790, 'a') + "\"}";  // 800 bytes
+  const std::string request = testing::PostBytes("/test/echo", body, "Expect: 100-continue\r\n");
+  const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+  const std::string header = request.substr(0, headerEnd);
+  const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+  RawClient holder(server.Port());
+  ASSERT_TRUE(holder.Send(header));
+  ASSERT_EQ(ReceiveUntil(holder, kContinue), kContinue) << "its share taken";
+  RawClient waiting(server.Port());
+  ASSERT_TRUE(waiting.Send(header));
+  EXPECT_EQ(waiting.Receive(500ms).bytes, "") << "its body waits for the holder's";
+  ASSERT_TRUE(holder.Send(body));
+  EXPECT_TRUE(Answered(holder));
+  ASSERT_EQ(ReceiveUntil(waiting, kContinue), kContinue);
+  ASSERT_TRUE(waiting.Send(body));
+  EXPECT_TRUE(Answered(waiting));
+
+  // A holder that goes gives its share back too.
+  RawClient leaving(server.Port());
+  ASSERT_TRUE(leaving.Send(header));
+  ASSERT_EQ(ReceiveUntil(leaving, kContinue), kContinue);
+  RawClient next(server.Port());
+  ASSERT_TRUE(next.Send(header));
+  EXPECT_EQ(next.Receive(500ms).bytes, "");
+  leaving.Close();
+  ASSERT_EQ(ReceiveUntil(next, kContinue), kContinue);
+  ASSERT_TRUE(next.Send(body));
+  EXPECT_TRUE(Answered(next));
 }
 
 // Every connection inside a request: nothing to make room with, and the
@@ -549,7 +637,7 @@ TEST(RoadConnections, OneAddressHoldsAtMostItsShare) {
     EXPECT_TRUE(Answered(d));
     // One of the first two gone: the address may connect again.
     a.Close();
-    ASSERT_TRUE(server.WaitOpen(2));
+    ASSERT_TRUE(server.WaitGone(1));
     RawClient f(server.Port());
     ASSERT_TRUE(f.Send(testing::PostBytes("/test/echo", "{}")));
     EXPECT_TRUE(Answered(f));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -58,6 +59,33 @@ TEST(RoadTlsSettings, OnlyTls12And13WithForwardSecretSuites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Handshakes(server.BoundPort(), c.maxVersion, c.ciphers), c.accepted);
+  }
+  server.Stop();
+  listener.join();
+}
+
+// A client that connects to the HTTPS port and says nothing is closed after
+// the handshake's own deadline (1 s here), not the request's minute; one
+// that shakes hands in time is served on the same server.
+TEST(RoadTlsSettings, SilentClientIsClosedAfterTheHandshakeDeadline) {
+  const testing::TlsFiles files;
+  ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.tlsCertFile = files.Cert();
+  options.tlsKeyFile = files.Key();
+  options.tlsHandshakeSeconds = 1;
+  RemoteServer server(options);
+  ASSERT_TRUE(server.Bind());
+  std::thread listener([&] { server.ListenAfterBind(); });
+  {
+    testing::RawClient silent(server.BoundPort());
+    ASSERT_TRUE(silent.Connected());
+    const auto begin = std::chrono::steady_clock::now();
+    const testing::RawClient::Received got = silent.Receive(std::chrono::seconds(10));
+    EXPECT_TRUE(got.closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << "long before the minute";
+    EXPECT_TRUE(Handshakes(server.BoundPort(), TLS1_3_VERSION, nullptr));
   }
   server.Stop();
   listener.join();

@@ -59,7 +59,7 @@ TEST(DbFailureLog, DatabaseErrorThatEndsACallIsLoggedOnce) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with(R"(Selfdesk: "agdata" ended by a database error: disk I/O error (called from 127.0.0.1:)"))
       << lines[0];
-  EXPECT_TRUE(lines[1].ends_with(") (1 more of this kind in the last minute)")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(") (1 more of this kind since the last line)")) << lines[1];
   EXPECT_EQ(hooked.load(), 3);
 }
 

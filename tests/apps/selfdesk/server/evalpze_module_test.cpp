@@ -410,7 +410,7 @@ TEST_P(EvalPzeModuleTest, DatabaseFailuresAreLoggedOncePerMinuteAndKind) {
   now += DbFailureLog::kInterval;
   EXPECT_EQ(Call("zreqstore", booking).body["Res"], 4);
   EXPECT_TRUE(traces.Traced(R"(Selfdesk: "zreqstore" got no request database: not connected to the database )"
-                            "(2 more of this kind in the last minute)"));
+                            "(2 more of this kind since the last line)"));
   EXPECT_EQ(traces.Count("got no request database"), 2u);
   log.SetClock({});
   log.Reset();

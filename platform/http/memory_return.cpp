@@ -1,0 +1,15 @@
+#include "platform/http/memory_return.h"
+
+#include <malloc.h>
+
+namespace kalvex::http {
+
+bool MemoryReturn::FloodGone(std::size_t open) {
+  if (height_ < floodSize_ || open > height_ / 4) return false;
+  height_ = open;
+  return true;
+}
+
+void ReturnFreeMemory() { malloc_trim(0); }
+
+}  // namespace kalvex::http

@@ -1,0 +1,38 @@
+// Gives the memory of a flood of connections back to the system once the
+// flood has gone.
+//
+// A flood of thousands of slow or idle connections leaves the allocator's
+// bytes in use where they were before it (nothing is leaked: each
+// connection frees what it took), but glibc keeps the freed pages in the
+// arenas of the I/O threads that allocated them, scattered among pages
+// still in use, and trims an arena's top only. The process would keep the
+// flood's height as resident size. So when the open connections have
+// fallen to a quarter of a height of at least floodSize, the listener asks
+// the allocator to give its free pages back (malloc_trim), once per flood.
+#pragma once
+
+#include <cstddef>
+
+namespace kalvex::http {
+
+class MemoryReturn {
+ public:
+  explicit MemoryReturn(std::size_t floodSize) : floodSize_(floodSize) {}
+
+  // On every connection taken, with the count now open.
+  void Opened(std::size_t open) {
+    if (open > height_) height_ = open;
+  }
+  // Now and then: whether the flood has gone and the pages are to go back;
+  // then the next flood is counted from here.
+  bool FloodGone(std::size_t open);
+
+ private:
+  const std::size_t floodSize_;
+  std::size_t height_ = 0;
+};
+
+// malloc_trim(0): every arena's free pages back to the system.
+void ReturnFreeMemory();
+
+}  // namespace kalvex::http

@@ -178,7 +178,8 @@ http::OrderedJson CallRemote(http::RemoteModule& module, const std::string& name
 
 TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
   // A first start prepares the installation (the client, its settings, the
-  // order tree's root), as scripts/run.sh does before anything is pasted.
+  // order tree's first two levels and its root), as scripts/run.sh does
+  // before anything is pasted.
   Connect(SelfdeskProfile());
   DisconnectDatabases();
   // Pasted twice: every block adds its rows once.

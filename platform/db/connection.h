@@ -193,7 +193,7 @@ class Connection {
   // for a temporary table of the connection (CheckNoTempTables).
   //
   // Why it stays: a Selfdesk call that only read gives its session back
-  // without a statement, where a reset costs two.
+  // without a statement, where a reset costs a statement or more.
   bool mayHoldTempTables_ = false;
 };
 

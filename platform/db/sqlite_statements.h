@@ -101,8 +101,9 @@ class SqliteStatement {
   // changes only kinds_. Debug: compared with a fresh description at every
   // use.
   //
-  // Why it stays: describing costs a call per column for the name and the
-  // declared type at every run, as much as reading a key's one row.
+  // Why it stays: describing asks SQLite twice per column (the name, and
+  // the declared type from the schema) and builds the names anew, which a
+  // read by key would pay at every run beside reading its one row.
   const std::vector<ValueKind>& Describe() {
     const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
     if (reprepared == describedAt_) {

@@ -3,7 +3,13 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
 #include <exception>
 #include <fstream>
 #include <mutex>
@@ -19,6 +25,8 @@
 #include "connection/startup_prep.h"
 #include "common/data/datamodules.h"
 #include "common/data/server_tools.h"
+#include "apps/service/unit_file.h"
+#include "platform/db/server_connections.h"
 #include "platform/http/remote_server.h"
 #include "platform/trace.h"
 
@@ -144,12 +152,48 @@ bool SelfdeskController::Terminate(bool ask, int exitCode) {
   // The question's own loop may have run a SIGTERM's end meanwhile.
   if (terminated_) return true;
   Trace("ESS Server is stopping...");
-  server_.StopServer();
+  // The calls still waiting for the database server end at once, also
+  // when the server stopped answering (a cancel would wait on it too), and
+  // nothing of the stop waits on it.
+  const db::ServerConnectionsStop serverStop;
+  if (!StopServerWithin(std::chrono::seconds(kStopWaitSeconds))) {
+    // A worker is stuck beyond the database: the end may not wait for it,
+    // nor tear down what it still uses.
+    Trace("ESS Server: request workers still busy after " + std::to_string(kStopWaitSeconds) +
+          " s, ending without them");
+    Trace("ESS Server is terminating...");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
+  }
   Trace("ESS Server is disconnecting from database...");
   DisconnectDatabases();
   Trace("ESS Server is terminating...");
   End(exitCode);
   return true;
+}
+
+bool SelfdeskController::StopServerWithin(std::chrono::seconds bound) {
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool stopped = false;
+  };
+  auto done = std::make_shared<Done>();
+  std::thread stopper([this, done] {
+    server_.StopServer();
+    const std::lock_guard<std::mutex> lock(done->mutex);
+    done->stopped = true;
+    done->ended.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(done->mutex);
+  if (done->ended.wait_for(lock, bound, [&] { return done->stopped; })) {
+    lock.unlock();
+    stopper.join();
+    return true;
+  }
+  stopper.detach();
+  return false;
 }
 
 void SelfdeskController::StopAndDisconnect() {

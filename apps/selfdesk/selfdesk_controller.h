@@ -105,6 +105,9 @@ class SelfdeskController : public QObject {
   void ReadSettingsAsService();
   void Reconnect();
   void End(int exitCode);
+  // Stops the server on a thread of its own; false when it has not ended
+  // within bound (the thread is left running).
+  bool StopServerWithin(std::chrono::seconds bound);
   void Say(const std::string& text);
 
   bool service_;

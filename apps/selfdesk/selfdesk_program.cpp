@@ -17,6 +17,7 @@
 #include "apps/service/help_switch.h"
 #include "apps/service/service_app.h"
 #include "apps/service/term_signal.h"
+#include "platform/db/server_connections.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "common/base/program_start.h"
@@ -45,6 +46,13 @@ void WithoutDisplay() {
   });
 }
 
+// After SIGTERM, once the terminate action is queued: a call of the main
+// thread that waits for a database server that stopped answering ends now,
+// so that the loop gets to the terminate action (which cuts the workers'
+// waits too). Queued first, so that it runs before any reconnect that the
+// cut calls ask for.
+void EndWaitsOnTheServer() { db::CutServerWaits(); }
+
 // The service: the controller under a QGuiApplication (the report layer
 // paints without a display), started with the later start delay.
 int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArguments& args) {
@@ -59,7 +67,20 @@ int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArgume
     controller->Start();
   };
   hooks.RunMainLoop = [&] { return QGuiApplication::exec(); };
-  hooks.RequestStop = [&] { QMetaObject::invokeMethod(app.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection); };
+  // SIGTERM runs the terminate action, as on the desktop.
+  hooks.RequestStop = [&] {
+    QMetaObject::invokeMethod(
+        app.get(),
+        [&controller] {
+          if (controller) {
+            controller->Terminate(false);
+          } else {
+            QCoreApplication::quit();
+          }
+        },
+        Qt::QueuedConnection);
+    EndWaitsOnTheServer();
+  };
   hooks.StopMainWindow = [&] {
     if (controller) controller->StopAndDisconnect();
     controller.reset();
@@ -101,6 +122,7 @@ int RunDesktop(QtArguments& args) {
     // SIGTERM ends the desktop program as cleanly as the menu does.
     TermSignalWatcher term([&controller] {
       QMetaObject::invokeMethod(&controller, [&controller] { controller.Terminate(false); }, Qt::QueuedConnection);
+      EndWaitsOnTheServer();
     });
     controller.Start();
     exitCode = QApplication::exec();

@@ -73,6 +73,9 @@ std::string ServiceUnitText(const ServiceUnit& unit) {
   // A failed start (the database locked or not reachable yet) heals by itself.
   text += "Restart=on-failure\n";
   text += "RestartSec=10\n";
+  // The program's stop ends within its wait for the workers (see
+  // kStopWaitSeconds); systemd's default of 90 s would only hide a hang.
+  text += "TimeoutStopSec=" + std::to_string(kServiceStopSeconds) + "\n";
   text += "\n";
   text += "[Install]\n";
   text += "WantedBy=multi-user.target\n";

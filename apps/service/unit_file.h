@@ -13,6 +13,13 @@ inline constexpr char kServiceUser[] = "kalvex";
 // server is given, with room for its databases and logs.
 inline constexpr int kServiceOpenFiles = 65536;
 
+// How long the program's stop waits for its request workers (the calls
+// waiting on a database server are cut first, so only a call that is
+// stuck elsewhere keeps one), and systemd's TimeoutStopSec: that wait, the
+// disconnect and the end, with room to spare, before systemd kills it.
+inline constexpr int kStopWaitSeconds = 5;
+inline constexpr int kServiceStopSeconds = 15;
+
 struct ServiceUnit {
   std::string ServiceName;     // checked by IsValidServiceName
   std::string DisplayName;     // checked by IsValidDisplayName
@@ -32,7 +39,8 @@ std::string UnitFileName(const std::string& serviceName);
 // the running service finds its own name and several can be installed side by
 // side; with a Home, Environment= gives the program that KALVEX_HOME; it runs as the service user with the one capability to bind a port
 // below 1024, kServiceOpenFiles open files and the umask 0007; a start that
-// fails (exit code not 0) is retried after 10 seconds; multi-user.target
+// fails (exit code not 0) is retried after 10 seconds; a stop that has not
+// ended after kServiceStopSeconds is killed; multi-user.target
 // starts it at boot.
 std::string ServiceUnitText(const ServiceUnit& unit);
 

@@ -25,7 +25,7 @@ RawReader::RawReader(db::Engine engine, const std::string& name) : engine_(engin
     return;
   }
   const std::string port = std::to_string(p.port);
-  // The layer's session settings (pg_connection.cpp): ISO dates, UTF8, JIT off.
+  // The layer's session settings (pg_connect.cpp): ISO dates, UTF8, JIT off.
   const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", "client_encoding", "options", nullptr};
   const char* values[] = {p.host.c_str(), port.c_str(), name.c_str(), p.user.c_str(), p.passFile.c_str(),
                           p.sslMode.c_str(), "UTF8", "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off",

@@ -1,6 +1,6 @@
 // One native connection to one database: the part of the layer that differs
 // per engine. Database, Query and MemTable talk only to this interface; the
-// two implementations live in sqlite_connection.cpp and pg_connection.cpp.
+// two implementations live in sqlite_connection.cpp and the pg_*.cpp files.
 //
 // Statements given to Execute are single statements whose parameters are
 // already positional in the engine's own notation (see sql_text.h).

@@ -21,6 +21,11 @@ const char* EngineName(Engine engine);  // "SQLite", "PostgreSQL"
 
 inline constexpr const char* kDefaultSocketDir = "/var/run/postgresql";
 
+// The session time-out when none above 0 is given.
+inline constexpr int kDefaultSessionTimeoutMs = 60000;
+// How long a server or network that stopped answering is waited for.
+inline constexpr int kLostConnectionTimeoutMs = 30000;
+
 struct ConnectionParams {
   Engine engine = Engine::SQLite;
   std::string database;  // alias name with prefix; PostgreSQL database name
@@ -39,9 +44,20 @@ struct ConnectionParams {
   std::string sslMode = "prefer";  // libpq sslmode: "disable", "prefer", "require", ...
   std::string passFile;            // empty: libpq's default password file
 
-  // Session time-out in ms: SQLite's busy time-out, PostgreSQL's connect and
-  // lock wait.
-  int timeoutMs = 60000;
+  // Session time-out in ms (0 or below: kDefaultSessionTimeoutMs). SQLite:
+  // the busy time-out, how long a statement waits for another connection's
+  // lock on the file. PostgreSQL: the connect time-out (whole seconds, at
+  // least 1), and lock_timeout, how long a statement waits for a lock that
+  // another session holds (then it fails with a time-out error, the
+  // connection stays). It does not bound a statement's own work: that is
+  // the statement's time-out, when its caller gives one.
+  int timeoutMs = kDefaultSessionTimeoutMs;
+  // PostgreSQL: a server or network that stops answering is taken as gone
+  // (ErrorKind::ConnectionLost, the connection is closed) after this many
+  // ms: TCP keep-alives and the TCP user time-out for a dead host or
+  // network, and a deadline on each wait for an answer of the statement's
+  // own time-out, or else the session time-out, plus this.
+  int lostConnectionMs = kLostConnectionTimeoutMs;
   // SQLite: exclusive locking mode. PostgreSQL: refused with
   // ExclusiveImpossible while another session is connected to the database.
   bool exclusive = false;

@@ -1,5 +1,6 @@
 // PostgreSQL: the log-in, and the parameters encoded for the server.
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -10,6 +11,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/password_prompt.h"
 #include "platform/db/pg_connection.h"
+#include "platform/db/server_connections.h"
 #include "platform/trace.h"
 
 namespace kalvex::db::pg {
@@ -85,6 +87,7 @@ std::string TrimMessage(const char* m) {
 }
 
 PgConnection::~PgConnection() {
+  Unregister();
   if (conn_ != nullptr) PQfinish(conn_);
 }
 
@@ -93,15 +96,30 @@ void PgConnection::Open() {
   const std::string host = !params_.host.empty()        ? params_.host
                            : !params_.socketDir.empty() ? params_.socketDir
                                                         : std::string(kDefaultSocketDir);
-  const std::string connectTimeout = std::to_string(params_.timeoutMs > 1000 ? params_.timeoutMs / 1000 : 1);
-  std::vector<const char*> keys = {"host", "port", "dbname", "connect_timeout", "sslmode",
-                                   "application_name", "client_encoding", "options"};
+  if (ServerConnectionsStopping()) ThrowStopping();
+  const int sessionMs = params_.timeoutMs > 0 ? params_.timeoutMs : kDefaultSessionTimeoutMs;
+  const std::string connectTimeout = std::to_string(sessionMs > 1000 ? sessionMs / 1000 : 1);
+  // A dead host or network is noticed within the lost-connection time-out:
+  // keep-alives after half of it, then four probes in the other half, and
+  // unacknowledged data for no longer than all of it.
+  const int lostMs = params_.lostConnectionMs > 0 ? params_.lostConnectionMs : kLostConnectionTimeoutMs;
+  const std::string keepIdle = std::to_string(std::max(1, lostMs / 2000));
+  const std::string keepInterval = std::to_string(std::max(1, lostMs / 8000));
+  const std::string userTimeout = std::to_string(lostMs);
   // JIT off: our statements are short reads and writes, and a larger one
   // (a whole order tree into "##projsel") that crosses jit_above_cost
-  // spends four times its run compiling.
-  std::vector<const char*> values = {host.c_str(), port.c_str(), params_.database.c_str(),
-                                     connectTimeout.c_str(), params_.sslMode.c_str(), "kalvex", "UTF8",
-                                     "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off"};
+  // spends four times its run compiling. statement_timeout starts at 0 as
+  // the connection remembers it (whatever the server's or role's setting);
+  // lock_timeout bounds a wait for another session's lock by the session
+  // time-out.
+  const std::string options = "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c statement_timeout=0"
+                              " -c lock_timeout=" + std::to_string(sessionMs);
+  std::vector<const char*> keys = {"host", "port", "dbname", "connect_timeout", "sslmode", "application_name",
+                                   "client_encoding", "options", "keepalives", "keepalives_idle",
+                                   "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
+  std::vector<const char*> values = {host.c_str(), port.c_str(), params_.database.c_str(), connectTimeout.c_str(),
+                                     params_.sslMode.c_str(), "kalvex", "UTF8", options.c_str(), "1",
+                                     keepIdle.c_str(), keepInterval.c_str(), "4", userTimeout.c_str()};
   if (!params_.user.empty()) {
     keys.push_back("user");
     values.push_back(params_.user.c_str());
@@ -150,7 +168,11 @@ void PgConnection::Open() {
   // Server notices ("... does not exist, skipping") are no errors and do
   // not belong on the program's standard error.
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-  CheckGermanCollation(conn_, server);
+  Register();
+  {
+    const AnswerWait wait(*this);
+    CheckGermanCollation(conn_, server);
+  }
   if (params_.exclusive) {
     ResultSet rs;
     Execute("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()",

@@ -18,6 +18,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -46,6 +47,9 @@ std::string TrimMessage(const char* m);
 // Whether the statement is one that is prepared and kept (SELECT, INSERT,
 // UPDATE, DELETE, WITH, VALUES).
 bool Preparable(const std::string& sql);
+
+// Refuses a new connection: the program ends (CutServerConnections ran).
+[[noreturn]] void ThrowStopping();
 
 class PgConnection final : public Connection, public PairedReads {
  public:
@@ -89,6 +93,18 @@ class PgConnection final : public Connection, public PairedReads {
   int ServerVersion() override;
   bool Alive() override;
 
+  // Why a connection was cut from another thread (pg_timeouts.cpp).
+  enum class Cut : int { None, Unanswered, Stopping };
+  // Ends the connection's wait for the server without waiting on the
+  // server itself: shutdown() of its socket, so that libpq meets a closed
+  // connection. Any thread; under the live connections' lock.
+  void CutSocket(Cut why);
+  // Cuts the connection when its wait for an answer has passed its
+  // deadline (steady clock, ms). The watcher thread, under the same lock.
+  void CutIfUnanswered(std::int64_t nowMs);
+  // Cuts the connection when a call waits for an answer (the stop).
+  void CutIfWaiting();
+
  private:
   // A statement prepared on the server and kept.
   struct KeptStatement {
@@ -112,6 +128,34 @@ class PgConnection final : public Connection, public PairedReads {
   // pg_timeouts.cpp
   [[noreturn]] void Fail(const PGresult* r);
   void SetStatementTimeout(int ms);
+  // After a rollback (whole, or to a savepoint): a SET made inside the
+  // transaction may be undone.
+  void NoteRollback();
+  // The session's statement_timeout as the server has it (Debug checks).
+  int ServerStatementTimeout();
+  // Joins the live connections (the watcher and the stop reach it) once
+  // it is open; refused while the program stops.
+  void Register();
+  void Unregister();
+  // The next result of the statement sent, waited for at most AnswerLimitMs
+  // (then the connection is cut and the result is libpq's lost connection).
+  PGresult* NextResult();
+  // How long a wait for the server's answer may last before the server is
+  // taken as gone: the statement's own time-out, or else the session
+  // time-out, plus the lost-connection time-out.
+  int AnswerLimitMs() const;
+  // Marks the thread's wait for an answer, for the watcher.
+  class AnswerWait {
+   public:
+    explicit AnswerWait(PgConnection& c);
+    ~AnswerWait();
+    AnswerWait(const AnswerWait&) = delete;
+    AnswerWait& operator=(const AnswerWait&) = delete;
+
+   private:
+    PgConnection& c_;
+  };
+
   // pg_connect.cpp
   // position: the parameter's, counted from 1, for the error of a text
   // holding a zero byte.
@@ -179,7 +223,25 @@ class PgConnection final : public Connection, public PairedReads {
   ConnectionParams params_;
   std::string lastInsertTable_;  // lower-cased target of the last INSERT
   PGconn* conn_ = nullptr;
+  // The session's statement_timeout on the server, in ms, so that a
+  // statement with the same time-out as the one before sends no SET.
+  // Rule: it equals what the server has (SHOW statement_timeout), or is -1
+  // when that is not known. It starts at 0 (set so at log-in). A SET inside
+  // a transaction is undone by a ROLLBACK (whole, or to a savepoint made
+  // before it), so after a rollback that follows such a SET it is -1 and
+  // the next statement sets its time-out anew. Checked in Debug builds
+  // (SetStatementTimeout) once a connection has sent a SET.
   int statementTimeout_ = 0;
+  bool timeoutSetInTransaction_ = false;  // a SET since the transaction began
+  bool timeoutEverSet_ = false;           // any SET on this connection
+  // Deadline (steady clock, ms) of the thread's wait for an answer, 0 while
+  // none waits: set by the waiting thread, read by the watcher.
+  std::atomic<std::int64_t> answerDeadline_{0};
+  // A second descriptor of the connection's socket, kept until the
+  // connection ends, so that shutdown() from another thread reaches the
+  // socket even while libpq closes its own descriptor; -1 when not open.
+  int cutFd_ = -1;
+  std::atomic<Cut> cut_{Cut::None};
   LruCache<KeptStatement> prepared_{kCacheLimit};  // key (SetPreparedKey) -> statement
   unsigned preparedCounter_ = 0;
   // An open pipeline whose results go to a sink (ExecuteAlong): how many

@@ -104,7 +104,11 @@ PgConnection::KeptStatement& PgConnection::Prepare(const std::string& sql) {
   kept.name = "kx" + std::to_string(++preparedCounter_);
   kept.makesNoTempTable = MakesNoTempTable(sql);
   CountThreadStatement();
-  PgResultPtr r(PQprepare(conn_, kept.name.c_str(), sql.c_str(), static_cast<int>(types_.size()), types_.data()));
+  PgResultPtr r;
+  {
+    const AnswerWait wait(*this);
+    r.reset(PQprepare(conn_, kept.name.c_str(), sql.c_str(), static_cast<int>(types_.size()), types_.data()));
+  }
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.get());
   if (auto evicted = prepared_.Insert(preparedKey_, std::move(kept))) Command("DEALLOCATE " + evicted->second.name);
   return *prepared_.Find(preparedKey_);

@@ -111,7 +111,7 @@ void PgConnection::ExecuteAlong(const std::string& first, const std::vector<Valu
 
 PgConnection::Received PgConnection::ReceiveWhole() {
   Received got;
-  while (PGresult* raw = PQgetResult(conn_)) {
+  while (PGresult* raw = NextResult()) {
     PgResultPtr r(raw);
     const ExecStatusType status = PQresultStatus(raw);
     if (got.error) continue;
@@ -206,7 +206,7 @@ void PgConnection::ReceiveAlongIntoSink(const RowSink& sink, ResultSet& firstOut
 }
 
 void PgConnection::ExpectPipelineSync() {
-  PgResultPtr sync(PQgetResult(conn_));
+  PgResultPtr sync(NextResult());
   (void)sync;
 }
 

@@ -29,7 +29,7 @@ PgResultPtr PgConnection::Receive(ResultSet& out, KeptStatement* kept) {
   const RowSink* sink = bounded_read::Sink();
   std::vector<Oid> ownTypes;
   const std::vector<Oid>* columnTypes = &ownTypes;
-  while (PGresult* raw = PQgetResult(conn_)) {
+  while (PGresult* raw = NextResult()) {
     PgResultPtr r(raw);
     const ExecStatusType status = PQresultStatus(raw);
     if (error) continue;

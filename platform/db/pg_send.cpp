@@ -15,13 +15,22 @@
 
 namespace kalvex::db::pg {
 
-bool Preparable(const std::string& sql) {
+namespace {
+
+// The statement's first word, lower case.
+std::string FirstWord(const std::string& sql) {
   std::size_t i = 0;
   while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\r' || sql[i] == '\t' || sql[i] == '('))
     ++i;
   std::string word;
   while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) word.push_back(sql[i++]);
-  word = AsciiLower(word);
+  return AsciiLower(word);
+}
+
+}  // namespace
+
+bool Preparable(const std::string& sql) {
+  const std::string word = FirstWord(sql);
   return word == "select" || word == "insert" || word == "update" || word == "delete" || word == "with" ||
          word == "values";
 }
@@ -33,11 +42,17 @@ void PgConnection::Execute(const std::string& sql, ParamValues params, ResultSet
   SetStatementTimeout(timeoutMs);
   const bool savepoint = guarded && InTransaction();
   if (savepoint) Command("SAVEPOINT kx_guard");
+  // A rollback the caller sends as a statement ("ROLLBACK TO SAVEPOINT x")
+  // may undo a time-out set inside the transaction.
+  const bool rollback = timeoutSetInTransaction_ && (FirstWord(sql) == "rollback" || FirstWord(sql) == "abort");
   try {
     Run(sql, params, out);
+    if (rollback) NoteRollback();
   } catch (const DbError&) {
+    if (rollback) NoteRollback();
     if (savepoint && PQstatus(conn_) == CONNECTION_OK) {
       Command("ROLLBACK TO SAVEPOINT kx_guard");
+      NoteRollback();
       Command("RELEASE SAVEPOINT kx_guard");
     }
     throw;
@@ -84,7 +99,11 @@ void PgConnection::Command(const char* sql) {
   DrainAlong();
   const StatementClockScope clock;
   CountThreadStatement();
-  PgResultPtr r(PQexec(conn_, sql));
+  PgResultPtr r;
+  {
+    const AnswerWait wait(*this);
+    r.reset(PQexec(conn_, sql));
+  }
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK) Fail(r.get());
 }
 
@@ -95,6 +114,7 @@ void PgConnection::Commit() {
   // the server reports that as success; say it as what it is.
   if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
     Command("ROLLBACK");
+    NoteRollback();
     throw DbError(ErrorKind::Other,
                   "Die Transaktion wurde wegen eines vorherigen Fehlers zurückgesetzt", 0, "25P02");
   }
@@ -102,7 +122,9 @@ void PgConnection::Commit() {
 }
 
 void PgConnection::Rollback() {
-  if (InTransaction()) Command("ROLLBACK");
+  if (!InTransaction()) return;
+  Command("ROLLBACK");
+  NoteRollback();
 }
 
 bool PgConnection::InTransaction() const {
@@ -183,6 +205,7 @@ bool PgConnection::Alive() {
   if (PQstatus(conn_) != CONNECTION_OK) return false;
   const StatementClockScope clock;
   CountThreadStatement();
+  const AnswerWait wait(*this);
   PgResultPtr r(PQexec(conn_, "SELECT 1"));
   return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
 }

@@ -1,9 +1,151 @@
-// PostgreSQL: the statement time-out, and the errors the connection reports.
+// PostgreSQL: the time-outs (statement, lock wait, an answer that never comes), cutting connections, and the errors.
+//
+// A server that stops answering is still acknowledged by its kernel, so
+// neither the keep-alives nor the TCP user time-out notice a stopped
+// server process: a watcher thread does, by the deadline of each wait for
+// an answer, and cuts the connection by shutdown() of its socket. libpq
+// then meets a closed connection, and the call fails as a lost connection,
+// which the callers' reconnect road takes up. A cancel would not do: it
+// waits on the server too.
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "platform/db/db_error.h"
 #include "platform/db/pg_connection.h"
+#include "platform/db/server_connections.h"
+#include "platform/debug_check.h"
 
-namespace kalvex::db::pg {
+namespace kalvex::db {
+
+namespace pg {
+namespace {
+
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The open PostgreSQL connections of the process.
+struct LiveConnections {
+  std::mutex mutex;
+  std::set<PgConnection*> all;
+  bool watching = false;  // the watcher thread runs
+};
+
+// ServerConnectionsStop alive; read without the lock by each wait.
+std::atomic<int> stopScopes{0};
+
+// Never destroyed: the watcher thread outlives main().
+LiveConnections& Live() {
+  static auto* live = new LiveConnections;
+  return *live;
+}
+
+// How often the watcher looks at the waits: a cut comes at most this late.
+constexpr std::chrono::milliseconds kWatchInterval{250};
+
+void WatchAnswers() {
+  for (;;) {
+    std::this_thread::sleep_for(kWatchInterval);
+    LiveConnections& live = Live();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    const std::int64_t now = SteadyNowMs();
+    for (PgConnection* c : live.all) c->CutIfUnanswered(now);
+  }
+}
+
+void CutWaits() {
+  LiveConnections& live = Live();
+  const std::lock_guard<std::mutex> lock(live.mutex);
+  for (PgConnection* c : live.all) c->CutIfWaiting();
+}
+
+}  // namespace
+}  // namespace pg
+
+void CutServerWaits() { pg::CutWaits(); }
+
+ServerConnectionsStop::ServerConnectionsStop() {
+  ++pg::stopScopes;
+  pg::CutWaits();
+}
+
+ServerConnectionsStop::~ServerConnectionsStop() { --pg::stopScopes; }
+
+bool ServerConnectionsStopping() { return pg::stopScopes.load() > 0; }
+
+namespace pg {
+
+void ThrowStopping() {
+  throw DbError(ErrorKind::ConnectionLost, "Das Programm wird beendet: keine neue Verbindung zur Datenbank", 0,
+                "08006");
+}
+
+void PgConnection::Register() {
+  LiveConnections& live = Live();
+  const std::lock_guard<std::mutex> lock(live.mutex);
+  if (stopScopes.load() > 0) ThrowStopping();
+  cutFd_ = ::fcntl(PQsocket(conn_), F_DUPFD_CLOEXEC, 0);
+  live.all.insert(this);
+  if (!live.watching) {
+    live.watching = true;
+    std::thread(WatchAnswers).detach();
+  }
+}
+
+void PgConnection::Unregister() {
+  LiveConnections& live = Live();
+  const std::lock_guard<std::mutex> lock(live.mutex);
+  live.all.erase(this);
+  if (cutFd_ >= 0) ::close(cutFd_);
+  cutFd_ = -1;
+}
+
+void PgConnection::CutSocket(Cut why) {
+  if (cutFd_ < 0 || cut_.load() != Cut::None) return;
+  cut_ = why;
+  ::shutdown(cutFd_, SHUT_RDWR);
+}
+
+void PgConnection::CutIfWaiting() {
+  if (answerDeadline_.load() != 0) CutSocket(Cut::Stopping);
+}
+
+void PgConnection::CutIfUnanswered(std::int64_t nowMs) {
+  const std::int64_t deadline = answerDeadline_.load(std::memory_order_relaxed);
+  if (deadline != 0 && nowMs >= deadline) CutSocket(Cut::Unanswered);
+}
+
+int PgConnection::AnswerLimitMs() const {
+  const int session = params_.timeoutMs > 0 ? params_.timeoutMs : kDefaultSessionTimeoutMs;
+  return (statementTimeout_ > 0 ? statementTimeout_ : session) + params_.lostConnectionMs;
+}
+
+PgConnection::AnswerWait::AnswerWait(PgConnection& c) : c_(c) {
+  // Marked before the stop is looked at, and a stop that begins marks
+  // itself before it looks at the waits: one of the two sees the other.
+  c.answerDeadline_.store(SteadyNowMs() + c.AnswerLimitMs());
+  if (stopScopes.load() > 0) {
+    const std::lock_guard<std::mutex> lock(Live().mutex);
+    c.CutSocket(Cut::Stopping);
+  }
+}
+
+PgConnection::AnswerWait::~AnswerWait() { c_.answerDeadline_.store(0); }
+
+PGresult* PgConnection::NextResult() {
+  const AnswerWait wait(*this);
+  return PQgetResult(conn_);
+}
 
 void PgConnection::Fail(const PGresult* r) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -11,19 +153,56 @@ void PgConnection::Fail(const PGresult* r) {
   std::string msg = TrimMessage(primary ? primary : PQerrorMessage(conn_));
   std::string sqlState = state ? state : "";
   ErrorKind kind = KindOfSqlState(sqlState);
-  if (PQstatus(conn_) != CONNECTION_OK) {
+  const Cut cut = cut_.load();
+  if (PQstatus(conn_) != CONNECTION_OK || cut != Cut::None) {
     kind = ErrorKind::ConnectionLost;
-    if (sqlState.empty()) sqlState = "08006";
+    if (sqlState.empty() || cut != Cut::None) sqlState = "08006";
   }
-  if (sqlState == "57014") msg = "Zeitüberschreitung der Abfrage: " + msg;
+  if (cut == Cut::Unanswered) {
+    msg = "Der Datenbankserver antwortet nicht (keine Antwort in " + std::to_string(AnswerLimitMs() / 1000) +
+          " s), die Verbindung wurde getrennt: " + msg;
+  } else if (cut == Cut::Stopping) {
+    msg = "Die Verbindung zur Datenbank wurde beim Beenden getrennt: " + msg;
+  } else if (sqlState == "57014") {
+    msg = "Zeitüberschreitung der Abfrage: " + msg;
+  } else if (sqlState == "55P03") {
+    // lock_timeout: the session time-out ran out while waiting for a lock.
+    msg = "Zeitüberschreitung beim Warten auf eine Sperre: " + msg;
+  }
   throw DbError(kind, msg, 0, sqlState, msg);
 }
 
 void PgConnection::SetStatementTimeout(int ms) {
   if (ms < 0) ms = 0;
-  if (ms == statementTimeout_) return;
+  if (!InTransaction()) timeoutSetInTransaction_ = false;
+  if (ms == statementTimeout_) {
+    if constexpr (kDebugChecks) {
+      if (timeoutEverSet_ && PQtransactionStatus(conn_) != PQTRANS_INERROR) {
+        // -1: the connection failed; the statement itself will say so.
+        const int onServer = ServerStatementTimeout();
+        KALVEX_CHECK_RULE(onServer < 0 || onServer == ms,
+                          "PgStatementTimeout: the time-out remembered is the session's statement_timeout");
+      }
+    }
+    return;
+  }
   Command("SET statement_timeout = " + std::to_string(ms));
   statementTimeout_ = ms;
+  timeoutEverSet_ = true;
+  if (InTransaction()) timeoutSetInTransaction_ = true;
 }
 
-}  // namespace kalvex::db::pg
+void PgConnection::NoteRollback() {
+  if (timeoutSetInTransaction_) statementTimeout_ = -1;
+}
+
+int PgConnection::ServerStatementTimeout() {
+  const AnswerWait wait(*this);
+  PgResultPtr r(PQexec(conn_, "SELECT setting FROM pg_catalog.pg_settings WHERE name = 'statement_timeout'"));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) return -1;
+  return std::stoi(PQgetvalue(r.get(), 0, 0));
+}
+
+}  // namespace pg
+
+}  // namespace kalvex::db

@@ -160,6 +160,7 @@ TEST_F(ServiceHost, InstallWritesTheUnitMakesTheUserAndEnablesTheService) {
             "UMask=0007\n"
             "Restart=on-failure\n"
             "RestartSec=10\n"
+            "TimeoutStopSec=15\n"
             "\n"
             "[Install]\n"
             "WantedBy=multi-user.target\n");

@@ -1,0 +1,108 @@
+// The stop that always ends: SIGTERM while a call waits on a PostgreSQL
+// server that stopped answering (its processes stopped) ends Selfdesk, on
+// the desktop and as a service, within a few seconds with 0 and the
+// terminate action's lines. A cluster of the test's own, which it freezes.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/apps/running_program.h"
+#include "tests/support/own_pg_cluster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalvex::testing::RunningProgram;
+
+class SelfdeskStop : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!own_.Cluster()) {
+      if (std::getenv("CI") != nullptr) FAIL() << "CI is set but the throw-away cluster did not start\n"
+                                               << own_.StartOutput();
+      GTEST_SKIP() << "no throw-away PostgreSQL cluster: " << own_.StartOutput();
+    }
+    home_ = fs::temp_directory_path() / ("kalvex_sdstop_" + std::to_string(::getpid()) + (Service() ? "_svc" : ""));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    fs::permissions(home_, fs::perms::owner_all, fs::perm_options::replace);
+    env_ = "env -u DISPLAY -u WAYLAND_DISPLAY -u INVOCATION_ID -u KALVEX_SERVICE KALVEX_HOME=" + home_.string() +
+           " XDG_RUNTIME_DIR=" + home_.string() + " PGPASSFILE=" + own_.Cluster()->passFile;
+    std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nConnectStr=" << own_.Cluster()->host
+                                            << "\nServerPort=" << own_.Cluster()->port
+                                            << "\nSecurePort=" << own_.Cluster()->port << "\n";
+    port_ = kalvex::testing::FreePort();
+    std::ofstream(home_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort=" << port_ << "\n";
+    ASSERT_EQ(std::system((env_ + " " + KALVEX_DB_EXE + " create >/dev/null 2>&1").c_str()), 0);
+  }
+
+  void TearDown() override { fs::remove_all(home_); }
+
+  bool Service() const { return GetParam(); }
+
+  int Call(const std::string& path, const std::string& body, int timeoutSeconds) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(timeoutSeconds, 0);
+    const auto res = client.Post(path, body, "application/json");
+    return res ? res->status : 0;
+  }
+
+  kalvex::testing::OwnPgCluster own_;
+  fs::path home_;
+  std::string env_;
+  int port_ = 0;
+};
+
+TEST_P(SelfdeskStop, SigtermWhileACallWaitsOnAFrozenServerEndsTheProgram) {
+  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
+                        (Service() ? "" : " /INTERACTIVE"));
+  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
+                                   120000, "Meldung: "))
+      << server.Output();
+  int status = 0;
+  for (int i = 0; i < 50 && status == 0; ++i) {
+    status = Call("/common/login", R"({"PNr":"7","PIN":42})", 20);
+    if (status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(status, 200) << server.Output();
+
+  bool ended = false;
+  {
+    const kalvex::testing::FrozenPgCluster frozen(own_);
+    ASSERT_TRUE(frozen.Frozen());
+    // A call that reads the database: its worker waits on the frozen server.
+    std::thread caller([this] { Call("/common/login", R"({"PNr":"7","PIN":42})", 60); });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    server.Signal(SIGTERM);
+    ended = server.WaitForExit(10000);
+    if (!ended) server.Signal(SIGKILL);
+    caller.join();
+  }
+  ASSERT_TRUE(ended) << "still running 10 s after SIGTERM\n" << server.Output();
+  EXPECT_TRUE(server.ExitedNormally()) << server.Output();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+  const std::string out = server.Output();
+  const std::size_t stopping = out.find("ESS Server is stopping...");
+  EXPECT_NE(stopping, std::string::npos) << out;
+  // The clean road: the waits were cut, the workers ended, the databases
+  // were closed; not the last resort of leaving a stuck worker behind.
+  const std::size_t disconnecting = out.find("ESS Server is disconnecting from database...", stopping);
+  EXPECT_NE(disconnecting, std::string::npos) << out;
+  EXPECT_NE(out.find("ESS Server is terminating...", disconnecting), std::string::npos) << out;
+  EXPECT_EQ(out.find("ending without them"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SelfdeskStop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Service" : "Desktop");
+                         });
+
+}  // namespace

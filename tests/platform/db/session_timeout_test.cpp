@@ -1,0 +1,162 @@
+// The session time-out and a server that stops answering: a call that
+// waits for another session's lock fails after the session time-out and
+// leaves its connection usable; a frozen PostgreSQL server ends a call as
+// a lost connection; the statement time-out in force survives rollbacks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/own_pg_cluster.h"
+
+namespace kalvex::db {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class SessionTimeoutTest : public testing::DbTest {
+ protected:
+  // A session of its own on the test's databases with a short time-out.
+  std::unique_ptr<Session> ShortSession(int timeoutMs) const {
+    ConnectionParams params = SessionParams();
+    params.timeoutMs = timeoutMs;
+    return std::make_unique<Session>(params);
+  }
+};
+
+// Another session holds the table (PostgreSQL: a table lock; SQLite: the
+// file's write lock): the write waits no longer than the session time-out,
+// fails with a time-out, and the same connection works on afterwards.
+TEST_P(SessionTimeoutTest, ALockHeldByAnotherSessionFailsTheCallAfterTheSessionTimeout) {
+  Data().ExecRaw("CREATE TABLE kx_locked (a INTEGER)");
+  Data().StartTransaction();
+  if (IsPg()) {
+    Data().ExecRaw("LOCK TABLE kx_locked IN ACCESS EXCLUSIVE MODE");
+  } else {
+    Data().ExecRaw("INSERT INTO kx_locked (a) VALUES (1)");
+  }
+
+  std::unique_ptr<Session> waiting = ShortSession(1000);
+  Database db(*waiting, Alias("kalvex_data"));
+  db.Open();
+  const Clock::time_point start = Clock::now();
+  try {
+    db.ExecRaw("INSERT INTO kx_locked (a) VALUES (2)");
+    ADD_FAILURE() << "the write did not wait for the lock";
+  } catch (const DbError& e) {
+    EXPECT_NE(e.Kind(), ErrorKind::ConnectionLost) << e.what();
+    if (IsPg()) {
+      EXPECT_NE(std::string(e.what()).find("Zeitüberschreitung beim Warten auf eine Sperre"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_LT(SecondsSince(start), 20.0);
+  Data().Rollback();
+
+  db.ExecRaw("INSERT INTO kx_locked (a) VALUES (3)");
+  Query q(db);
+  q.Add("SELECT COUNT(*) AS n FROM kx_locked");
+  q.Open();
+  EXPECT_EQ(q.AsInt64("n"), 1);
+}
+
+// A time-out set inside a transaction is undone by its rollback: the next
+// statement that asks for none must not run under the one of before the
+// transaction, nor the other way round (a pooled session is rolled back
+// and lent on with its time-out).
+TEST_P(SessionTimeoutTest, TheStatementTimeoutInForceSurvivesARollback) {
+  Query shortOne(Data());
+  shortOne.SetTimeout(1000);
+  shortOne.Add("SELECT 1 AS one");
+  shortOne.Open();
+
+  Data().StartTransaction();
+  Query without(Data());
+  without.Add("SELECT 2 AS two");
+  without.Open();
+  Data().Rollback();
+
+  // Runs longer than the time-out of the first query; the server still
+  // has that one after the rollback, this one asks for none.
+  Query slow(Data());
+  slow.Add(IsPg() ? "SELECT 3 AS three FROM pg_sleep(1.5)" : "SELECT 3 AS three");
+  ASSERT_NO_THROW(slow.Open());
+  EXPECT_EQ(slow.AsInt64("three"), 3);
+
+  // A rollback to a savepoint the caller sends undoes the time-out set
+  // after the savepoint: the next statement with that time-out sets it
+  // again instead of running without one.
+  Data().StartTransaction();
+  Data().ExecRaw("SAVEPOINT kx_before");
+  shortOne.Close();
+  shortOne.Open();
+  Data().ExecRaw("ROLLBACK TO SAVEPOINT kx_before");
+  Query again(Data());
+  again.SetTimeout(1000);
+  if (IsPg()) {
+    again.Add("SELECT 4 AS four FROM pg_sleep(1.5)");
+    EXPECT_THROW(again.Open(), DbError);
+  }
+  Data().Rollback();
+
+  // No change of time-out: the one remembered is taken as it is (Debug
+  // builds compare it with the server's).
+  Query same(Data());
+  same.Add("SELECT 5 AS five");
+  same.Open();
+  same.Close();
+  same.Open();
+  EXPECT_EQ(same.AsInt64("five"), 5);
+}
+
+// The server's processes stop (SIGSTOP): the kernel still acknowledges,
+// so only the wait's own deadline notices. The call ends as a lost
+// connection after the session time-out plus the lost-connection
+// time-out (both short here), and a new connection works once the server
+// runs again. A cluster of its own: the frozen one would stall the other
+// test programs.
+TEST_P(SessionTimeoutTest, AFrozenServerEndsTheCallAsALostConnection) {
+  if (!IsPg()) GTEST_SKIP() << "a server of its own is PostgreSQL's";
+  const testing::OwnPgCluster own;
+  ASSERT_TRUE(own.Cluster().has_value()) << own.StartOutput();
+  ConnectionParams params = testing::PgClusterParams(*own.Cluster(), own.Cluster()->user);
+  params.database = "postgres";
+  params.timeoutMs = 1000;
+  params.lostConnectionMs = 2000;
+  {
+    std::unique_ptr<Connection> conn = OpenConnection(params);
+    ResultSet rs;
+    conn->Execute("SELECT 1", {}, rs, 0, false);
+    const testing::FrozenPgCluster frozen(own);
+    ASSERT_TRUE(frozen.Frozen());
+    const Clock::time_point start = Clock::now();
+    try {
+      conn->Execute("SELECT 2", {}, rs, 0, false);
+      ADD_FAILURE() << "a frozen server answered";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Kind(), ErrorKind::ConnectionLost) << e.what();
+      EXPECT_NE(std::string(e.what()).find("antwortet nicht"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(SecondsSince(start), 20.0);
+    // The connection stays lost; it does not wait again.
+    EXPECT_THROW(conn->Execute("SELECT 3", {}, rs, 0, false), DbError);
+  }
+  std::unique_ptr<Connection> again = OpenConnection(params);
+  ResultSet rs;
+  again->Execute("SELECT 4", {}, rs, 0, false);
+  EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 4);
+}
+
+KALVEX_INSTANTIATE_DB_TEST(SessionTimeoutTest);
+
+}  // namespace
+}  // namespace kalvex::db

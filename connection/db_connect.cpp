@@ -12,6 +12,7 @@
 #include "common/base/global_state.h"
 #include "connection/local_cache.h"
 #include "common/base/program_profile.h"
+#include "common/base/program_start.h"
 #include "connection/schema_pass.h"
 #include "connection/seeding_lock.h"
 #include "common/data/server_tools.h"
@@ -28,6 +29,9 @@ namespace kalvex {
 // A closing message: held back while a HeldConnectMessages of this thread
 // lives, else shown.
 void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText);
+// The connection opened ahead for wanted by a ConnectionsAhead of this
+// thread, or none.
+std::unique_ptr<db::Connection> TakeConnectionAhead(const db::ConnectionParams& wanted);
 
 namespace {
 
@@ -64,23 +68,51 @@ thread_local HeldConnectMessages* heldMessages = nullptr;
 
 bool PassesVersionGate(std::uint32_t version) { return versionGate ? versionGate(version) : CheckDBVersion(version); }
 
-// Opens a database of the connect. The two engine situations the programs
+// The innermost holder of this thread's connections opened ahead, if any.
+thread_local ConnectionsAhead* connectionsAhead = nullptr;
+
+// The engine's words on a failed open, with the file (SQLite) or database
+// (PostgreSQL) in front unless they name it already: "not a database" or a
+// refused file says which file only through us.
+std::string OpenFailureDetail(const db::ConnectionParams& target, const std::string& what) {
+  const std::string where =
+      target.engine == db::Engine::SQLite ? db::SqliteFilePath(target) : "Datenbank " + target.database;
+  const std::string named = target.engine == db::Engine::SQLite ? where : target.database;
+  if (what.find(named) != std::string::npos) return what;
+  return where + ": " + what;
+}
+
+// Runs open, the open of target. The two engine situations the programs
 // name get their own codes; every other failure ends the connect at once
 // with code 1 and the engine's message: going on would only end in a
 // misleading version or trigger message.
-void OpenDatabase(db::Database& database, bool exclusive) {
-  database.SetExclusive(exclusive);
+template <class Open>
+void OpenOrFail(const db::ConnectionParams& target, const Open& open) {
   try {
-    database.Open();
+    open();
   } catch (const db::DbError& e) {
+    const std::string detail = OpenFailureDetail(target, e.what());
     switch (e.Kind()) {
-      case db::ErrorKind::UnknownDatabase: throw ConnectFailure{kDBErrorUnknownDb, e.what()};
-      case db::ErrorKind::ExclusiveImpossible: throw ConnectFailure{kDBErrorExclusive, e.what()};
-      default: throw ConnectFailure{kDBErrorEngine, e.what()};
+      case db::ErrorKind::UnknownDatabase: throw ConnectFailure{kDBErrorUnknownDb, detail};
+      case db::ErrorKind::ExclusiveImpossible: throw ConnectFailure{kDBErrorExclusive, detail};
+      default: throw ConnectFailure{kDBErrorEngine, detail};
     }
   } catch (const std::exception& e) {
-    throw ConnectFailure{kDBErrorEngine, e.what()};
+    throw ConnectFailure{kDBErrorEngine, OpenFailureDetail(target, e.what())};
   }
+}
+
+// Opens a database of the connect, with the connection opened ahead for it
+// when there is one.
+void OpenDatabase(db::Database& database, bool exclusive) {
+  database.SetExclusive(exclusive);
+  db::ConnectionParams wanted = database.GetSession().ParamsFor(database.AliasName());
+  wanted.exclusive = exclusive;
+  if (std::unique_ptr<db::Connection> ahead = TakeConnectionAhead(wanted)) {
+    database.Adopt(std::move(ahead));
+    return;
+  }
+  OpenOrFail(wanted, [&database] { database.Open(); });
 }
 
 void VersionAndTriggerGates() {
@@ -95,6 +127,20 @@ std::string DataFolder(const std::string& suffix) { return StartValues.LocalData
 db::ConnectionParams ModeParams(bool systemDatabase, const std::string& suffix) {
   db::ConnectionParams p = ParamsForMode(BaseIni, DataFolder(suffix), systemDatabase, RegularLoginName);
   return p;
+}
+
+const std::string& LoginName(bool internal) {
+  const bool remote = !BaseIni.Embedded && !BaseIni.Local;
+  return internal && remote ? InternalLoginName : RegularLoginName;
+}
+
+// What a connection is opened for: a connection opened ahead is taken only
+// for the very same target and settings.
+bool SameOpening(const db::ConnectionParams& a, const db::ConnectionParams& b) {
+  return a.engine == b.engine && a.database == b.database && a.folder == b.folder && a.host == b.host &&
+         a.port == b.port && a.socketDir == b.socketDir && a.user == b.user && a.sslMode == b.sslMode &&
+         a.passFile == b.passFile && a.timeoutMs == b.timeoutMs && a.exclusive == b.exclusive &&
+         a.createIfMissing == b.createIfMissing;
 }
 
 void CloseSelectionTables() {
@@ -235,12 +281,8 @@ void SwitchTransports() {
   }
 }
 
-// The event log of this connect: in LogDir, in the embedded mode in the
-// data folder's "Temp"; written as UseLogging says.
-void ConfigureEventLog(const std::string& suffix) {
-  const std::string folder = BaseIni.Embedded ? DataFolder(suffix) + "/Temp" : StartValues.LogDir;
-  SetEventLog(JoinPath(folder, kEventLogFileName), BaseIni.UseLogging);
-}
+// The event log of this connect, written as UseLogging says.
+void ConfigureEventLog() { SetEventLog(JoinPath(EventLogFolder(), kEventLogFileName), BaseIni.UseLogging); }
 
 // "mode remote, server db1:5432" and the like, for the event log.
 std::string ModeAndServer(const std::string& suffix) {
@@ -254,7 +296,73 @@ std::string DatabasesText(bool sys, bool main) {
   return sys ? "system database" : "data and add-on databases";
 }
 
+// The closing message, once per failed connect; the engine's own words
+// follow on a line of their own where there are some.
+void ReportConnectFailure(const ConnectFailure& failure, const std::string& suffix) {
+  DBConnectFailed = true;
+  DBErrorCode = failure.code;
+  const std::string text = GetDBErrorText(failure.code);
+  // Code 1 gathers every other engine error: the engine's message says
+  // which. Code 4 also stands for a file that is no database, a folder or
+  // one the program may not read: the file and the cause say which.
+  const std::string detail = !failure.detail.empty() ? "\r" + failure.detail : std::string();
+  WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): code " + std::to_string(failure.code) + ", " +
+                text + (failure.detail.empty() ? std::string() : ": " + failure.detail));
+  HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
+}
+
+void ReportConnectError(const std::exception& e, const std::string& suffix) {
+  WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): " + e.what());
+  HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
+}
+
 }  // namespace
+
+std::unique_ptr<db::Connection> TakeConnectionAhead(const db::ConnectionParams& wanted) {
+  for (ConnectionsAhead* ahead = connectionsAhead; ahead != nullptr; ahead = ahead->outer_) {
+    for (auto it = ahead->opened_.begin(); it != ahead->opened_.end(); ++it) {
+      if (!SameOpening((*it)->Params(), wanted)) continue;
+      std::unique_ptr<db::Connection> taken = std::move(*it);
+      ahead->opened_.erase(it);
+      return taken;
+    }
+  }
+  return nullptr;
+}
+
+ConnectionsAhead::ConnectionsAhead() : outer_(connectionsAhead) { connectionsAhead = this; }
+
+ConnectionsAhead::~ConnectionsAhead() { connectionsAhead = outer_; }
+
+bool ConnectionsAhead::Open(bool sys, bool main, bool internal) {
+  if (BaseIni.Embedded) return true;
+  std::string suffix;
+  try {
+    suffix = ComputeLocalAliasSuffix();
+    const std::string prefix = BaseIni.UseAliasPrefix ? BaseIni.AliasPrefix : std::string();
+    // As ConnectSystemSide and ConnectMainSide set their sessions up.
+    auto open = [this, internal, &suffix](bool system, const std::string& alias) {
+      db::ConnectionParams p = ModeParams(system, suffix);
+      p.user = LoginName(internal);
+      if (!system && BaseIni.CustomTimeout > 0) p.timeoutMs = ConvertCustomTimeout(BaseIni.CustomTimeout);
+      p.database = alias;
+      p.exclusive = false;
+      OpenOrFail(p, [&] { opened_.push_back(db::OpenConnection(p)); });
+    };
+    if (sys) open(true, prefix + kSysAlias);
+    if (main) {
+      open(false, prefix + kDataAlias);
+      open(false, prefix + kAddonAlias);
+    }
+  } catch (const ConnectFailure& failure) {
+    ReportConnectFailure(failure, suffix);
+    return false;
+  } catch (const std::exception& e) {
+    ReportConnectError(e, suffix);
+    return false;
+  }
+  return true;
+}
 
 void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText) {
   if (heldMessages != nullptr) {
@@ -267,6 +375,11 @@ void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& 
 HeldConnectMessages::HeldConnectMessages() : outer_(heldMessages) { heldMessages = this; }
 
 HeldConnectMessages::~HeldConnectMessages() { Show(); }
+
+void HeldConnectMessages::Drop() {
+  held_.clear();
+  Show();
+}
 
 void HeldConnectMessages::Show() {
   if (!holding_) return;
@@ -330,10 +443,7 @@ std::int32_t ConvertCustomTimeout(std::int32_t value) {
   return static_cast<std::int32_t>(ms);
 }
 
-void SetSessionLogin(db::Session& session, bool internal) {
-  const bool remote = !BaseIni.Embedded && !BaseIni.Local;
-  session.SetUserName(internal && remote ? InternalLoginName : RegularLoginName);
-}
+void SetSessionLogin(db::Session& session, bool internal) { session.SetUserName(LoginName(internal)); }
 
 bool AddLocalAlias(db::Session& session, const std::string& /*aliasName*/, const std::string& suffix, bool internal) {
   // A server database is found by its name; only the embedded engine's
@@ -376,7 +486,7 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
   std::string suffix;
   try {
     suffix = ComputeLocalAliasSuffix();
-    ConfigureEventLog(suffix);
+    ConfigureEventLog();
     if (sys) CloseSysSide();
     if (main) CloseMainSide();
     SetAliasNames(sys, main);
@@ -392,21 +502,10 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     if (sys) ConnectSystemSide(internal, exclusive, packFirst, suffix);
     if (main) ConnectMainSide(sys, internal, useCache, exclusive, packFirst, suffix);
   } catch (const ConnectFailure& failure) {
-    DBConnectFailed = true;
-    DBErrorCode = failure.code;
-    // The closing message, once per failed connect; the engine's own words
-    // follow on a line of their own where there are some.
-    const std::string text = GetDBErrorText(failure.code);
-    // Code 1 gathers every other engine error: the engine's message says which.
-    const std::string detail =
-        failure.code == kDBErrorEngine && !failure.detail.empty() ? "\r" + failure.detail : std::string();
-    WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): code " + std::to_string(failure.code) + ", " +
-                  text + (failure.detail.empty() ? std::string() : ": " + failure.detail));
-    HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + text + detail, std::string(kClosingPrefix) + " " + text + detail);
+    ReportConnectFailure(failure, suffix);
     return false;
   } catch (const std::exception& e) {
-    WriteEventLog("connect failed (" + ModeAndServer(suffix) + "): " + e.what());
-    HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
+    ReportConnectError(e, suffix);
     return false;
   }
   DBErrorCode = kDBErrorNone;

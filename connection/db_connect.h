@@ -21,12 +21,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kalvex {
 
 namespace db {
+class Connection;
+struct ConnectionParams;
 class Session;
 class MemTable;
 }  // namespace db
@@ -70,6 +73,9 @@ class HeldConnectMessages {
 
   // Stops holding and shows what was held.
   void Show();
+  // Stops holding and forgets what was held (the program ends meanwhile:
+  // a box opened after the end was asked for would keep it running).
+  void Drop();
 
  private:
   struct Message {
@@ -81,6 +87,40 @@ class HeldConnectMessages {
   std::vector<Message> held_;
   HeldConnectMessages* outer_;
   bool holding_ = true;
+};
+
+// The native connections of a coming connect, opened ahead and taken over
+// by it. Opening may wait for the server and may ask for the password in a
+// dialog; a caller that must switch connections under a lock that other
+// threads wait for (Selfdesk's reconnect under SysFlagsLock) opens them
+// first, with no lock held, so that under the lock only the switch
+// happens. A connect of this thread that runs while it lives takes each
+// connection opened for exactly the parameters it would open with; what it
+// does not take is closed at the end.
+//
+//   ConnectionsAhead ahead;
+//   if (ahead.Open(true, true, internal)) {
+//     std::lock_guard lock(...);
+//     connected = ConnectAllDatabases(...);
+//   }
+class ConnectionsAhead {
+ public:
+  ConnectionsAhead();
+  ~ConnectionsAhead();
+  ConnectionsAhead(const ConnectionsAhead&) = delete;
+  ConnectionsAhead& operator=(const ConnectionsAhead&) = delete;
+
+  // Opens the system database (sys) and the data and add-on databases
+  // (main); false when one failed, reported as a failed connect is
+  // (DBConnectFailed, DBErrorCode, the closing message). The embedded
+  // engine opens its files at once and asks nobody: nothing is opened
+  // ahead, and the answer is true.
+  bool Open(bool sys, bool main, bool internal);
+
+ private:
+  friend std::unique_ptr<db::Connection> TakeConnectionAhead(const db::ConnectionParams& wanted);
+  std::vector<std::unique_ptr<db::Connection>> opened_;
+  ConnectionsAhead* outer_;
 };
 
 // The server-version gate the connect applies (CheckDBVersion unless

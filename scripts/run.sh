@@ -45,19 +45,4 @@ done
 if [ ! -f "$KALVEX_HOME/Selfdesk.INI" ]; then
   printf '[Settings]\nServerPort=8080\n' > "$KALVEX_HOME/Selfdesk.INI"
 fi
-# A second run leaves the first server alone: when something answers on the
-# INI file's port already, no second Selfdesk is started (it would wait for
-# the taken port for ever).
-ini_value() {
-  sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/Ip" "$KALVEX_HOME/Selfdesk.INI" | head -n 1
-}
-port="$(ini_value ServerPort)"
-port="${port:-80}"
-address="$(ini_value ServerAddress)"
-case "$address" in ""|0.0.0.0) address=127.0.0.1 ;; ::|"[::]") address=::1 ;; esac
-if timeout 2 bash -c "exec 3<>/dev/tcp/$address/$port" 2>/dev/null; then
-  echo "selfdesk: auf $address:$port antwortet bereits ein Server, kein zweiter gestartet"
-else
-  "$build/bin/selfdesk" /INTERACTIVE &
-  echo "selfdesk läuft (PID $!)"
-fi
+"$root/scripts/start_selfdesk.sh" "$build/bin/selfdesk"

@@ -4,6 +4,9 @@
 #include <string>
 #include <utility>
 
+#include <QMetaObject>
+
+#include "apps/service/term_signal.h"
 #include "common/base/event_log.h"
 #include "platform/trace.h"
 
@@ -79,5 +82,13 @@ ExceptionHandlerScope::ExceptionHandlerScope(ExceptionHandler handler)
     : previous_(SetExceptionHandler(std::move(handler))) {}
 
 ExceptionHandlerScope::~ExceptionHandlerScope() { SetExceptionHandler(std::move(previous_)); }
+
+int RunEventLoopEndingOnSigterm(const std::function<void()>& endOnSignal) {
+  QCoreApplication* app = QCoreApplication::instance();
+  TermSignalWatcher term([app, &endOnSignal] {
+    QMetaObject::invokeMethod(app, [&endOnSignal] { endOnSignal(); }, Qt::QueuedConnection);
+  });
+  return QCoreApplication::exec();
+}
 
 }  // namespace kalvex::desktop

@@ -40,6 +40,14 @@ class DesktopApplication : public QApplication {
 // keep the user's locale.
 void KeepNumbersInCForm();
 
+// Runs the application's event loop until it ends and answers its exit
+// code. A SIGTERM meanwhile (the session's end, systemd, kill) runs
+// endOnSignal on this thread, once: the window ends as its closing
+// answered Ja does, without the question, instead of the default action
+// ending the process with 143 and the databases without their
+// "disconnected" line.
+int RunEventLoopEndingOnSigterm(const std::function<void()>& endOnSignal);
+
 // Replaces the current handler; answers the previous one.
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
 

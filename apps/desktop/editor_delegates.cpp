@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "apps/desktop/gui_styles.h"
+#include "platform/held_locks.h"
 
 namespace kalvex::desktop {
 
@@ -35,6 +36,7 @@ class PathEdit : public QWidget {
     setFocusProxy(line_);
     QObject::connect(browse, &QToolButton::clicked, this, [this, folders] {
       const QString start = line_->text().isEmpty() ? QStringLiteral("/") : line_->text();
+      CheckNoLockHeld("file dialog");
       const QString chosen = folders ? QFileDialog::getExistingDirectory(this, QString(), start)
                                      : QFileDialog::getOpenFileName(this, QString(), start);
       if (!chosen.isEmpty()) line_->setText(chosen);

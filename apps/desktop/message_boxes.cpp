@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "connection/db_connect.h"
+#include "platform/held_locks.h"
 #include "platform/trace.h"
 
 namespace kalvex::desktop {
@@ -32,6 +33,9 @@ std::string TraceText(const std::string& text) {
 QString DialogText(const std::string& text) { return QString::fromStdString(TraceText(text)); }
 
 MessageAnswer Show(const MessageRequest& request) {
+  // Also with a hook: the tests answer the boxes, and the rule must hold
+  // in them as it does on a screen.
+  CheckNoLockHeld("message box");
   Trace("Meldung: " + TraceText(request.text));
   if (hook) return hook(request);
 

@@ -6,12 +6,14 @@
 
 namespace kalvex::desktop {
 
-// A display of X11 or Wayland, or a platform chosen by QT_QPA_PLATFORM
-// (offscreen, vnc ...), which needs none.
+// A display of X11 or Wayland that answers, or a platform chosen by
+// QT_QPA_PLATFORM (offscreen, vnc ...), which needs none.
 bool ScreenAvailable();
 
 // Writes "<program>: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY
-// sind leer), wird beendet" to standard error and answers the exit code 1.
+// sind leer), wird beendet" (for a named display that does not answer:
+// "(DISPLAY=:99 antwortet nicht)") to standard error and answers the exit
+// code 1.
 int EndWithoutScreen(const char* program);
 
 }  // namespace kalvex::desktop

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "common/base/base_ini.h"
+#include "common/base/event_log.h"
+#include "common/base/program_start.h"
 #include "common/data/datamodules.h"
 #include "common/base/program_profile.h"
 #include "connection/schema_pass.h"
@@ -28,6 +30,13 @@ std::vector<const SchemaPart*> PassOrder() {
   std::vector<const SchemaPart*> parts = SystemSchemaParts();
   for (const SchemaPart* part : MainSchemaParts()) parts.push_back(part);
   return parts;
+}
+
+// "mode remote, server db1:5432" and the like, as the programs log it.
+std::string ModeText() {
+  if (BaseIni.Embedded) return "mode embedded, folder " + StartValues.LocalDataDir;
+  if (BaseIni.Local) return "mode local";
+  return "mode remote, server " + BaseIni.ConnectStr + ":" + std::to_string(BaseIni.ServerPort);
 }
 
 const char* Usage() {
@@ -82,6 +91,7 @@ int Run(const std::string& command, std::ostream& out) {
     if (!o.db) {
       o.session = std::make_unique<db::Session>(ToolParams(part->database));
       o.db = &OpenForTool(*o.session, part->database, out);
+      WriteEventLog(command + ": connected (" + ModeText() + "): " + o.db->AliasName());
     }
     if (command == "create") {
       SchemaPassObserver observer;
@@ -139,12 +149,22 @@ int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::
     err << ImplausibleIniMessage() << "\n";
     return 2;
   }
+  // The programs' event log, where an administrator looks for what
+  // happened to the databases, also holds the tool's connects and failures.
+  ApplicationName = "kalvex-db";
+  std::error_code folderError;  // a folder that cannot be made costs the lines, not the run
+  if (BaseIni.UseLogging && BaseIni.Embedded) CreatePrivateFolders(EventLogFolder(), folderError);
+  SetEventLog(JoinPath(EventLogFolder(), kEventLogFileName), BaseIni.UseLogging);
   try {
-    return Run(args[0], out);
+    const int code = Run(args[0], out);
+    WriteEventLog(args[0] + ": done");
+    return code;
   } catch (const db::DbError& e) {
     err << "Datenbankfehler " << e.Code() << ": " << e.what() << "\n";
+    WriteEventLog(args[0] + " failed (" + ModeText() + "): " + e.what());
   } catch (const std::exception& e) {
     err << "Fehler: " << e.what() << "\n";
+    WriteEventLog(args[0] + " failed (" + ModeText() + "): " + e.what());
   }
   return 1;
 }

@@ -17,7 +17,11 @@ int main(int argc, char** argv) {
   const std::string firstParameter = argc > 1 ? argv[1] : "";
   runwatch::RunwatchStart start = runwatch::StartRunwatch(firstParameter);
   int exitCode = start.exitCode;
-  if (start.run) exitCode = QApplication::exec();
+  if (start.run) {
+    exitCode = desktop::RunEventLoopEndingOnSigterm([&start] { start.window->EndOnSignal(); });
+    // The window tells how it ended: a SIGTERM that arrived as the loop ended.
+    if (start.window->Terminated()) exitCode = start.window->ExitCode();
+  }
   start.window.reset();
   start.styles.reset();
   if (DBConnected) DisconnectDatabases();

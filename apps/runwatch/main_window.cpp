@@ -46,6 +46,7 @@
 #include "model/settings/system_flags.h"
 #include "platform/db/db_error.h"
 #include "platform/trace.h"
+#include "platform/held_locks.h"
 
 namespace kalvex::runwatch {
 
@@ -621,12 +622,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (endPending_) return;
   cycleTimer_.SetOn(false);
   if (!desktop::AskYesNo("Wollen Sie " + Profile.ApplicationTitle + " wirklich beenden?")) {
+    if (terminated_ || endPending_) return;  // a SIGTERM ended it inside the question
     cycleTimer_.SetOn(true);
     UpdateCaption();
     return;
   }
   RequestEnd(0, true);
   if (terminated_) event->accept();
+}
+
+void MainWindow::EndOnSignal() {
+  if (terminated_ || endPending_) return;
+  cycleTimer_.SetOn(false);
+  RequestEnd(0, true);
 }
 
 void MainWindow::RequestEnd(int exitCode, bool disconnect) {
@@ -663,6 +671,7 @@ void MainWindow::Terminate(int exitCode) {
 
 void MainWindow::ShowAbout() {
   desktop::AboutBox box(desktop::AboutVariant::Runwatch, this);
+  CheckNoLockHeld("about box");
   box.exec();
 }
 

@@ -72,6 +72,10 @@ class MainWindow : public QMainWindow {
   void AttachDetailView(int page);
   void ReconnectDatabase();
   void ShowAbout();
+  // The end of a closing answered Ja, without the question (SIGTERM): the
+  // cycle off, the tables closed, the databases disconnected, exit code 0;
+  // after a running evaluation has stopped.
+  void EndOnSignal();
 
   bool Busy() const { return busy_; }
   // The start timer has run to its end (also when it ended the program).

@@ -9,6 +9,7 @@
 #include "common/base/global_state.h"
 #include "common/base/program_start.h"
 #include "connection/db_connect.h"
+#include "platform/held_locks.h"
 
 namespace kalvex::runwatch {
 
@@ -30,6 +31,7 @@ RunwatchStart StartRunwatch(const std::string& firstParameter, const LoginRunner
       if (runLogin) {
         runLogin(login);
       } else {
+        CheckNoLockHeld("log-in window");
         login.exec();
       }
       loggedIn = login.LoggedIn();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "apps/service/help_text.h"
+#include "platform/held_locks.h"
 
 namespace kalvex::selfdesk {
 
@@ -28,6 +29,7 @@ Tfrm_CommandlineHelp::Tfrm_CommandlineHelp(const std::string& helpText, QWidget*
 
 void ShowCommandLineHelp(const std::string& helpText) {
   Tfrm_CommandlineHelp window(helpText);
+  CheckNoLockHeld("command-line help");
   window.exec();
 }
 

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "platform/db/password_prompt.h"
+#include "platform/held_locks.h"
+#include "platform/trace.h"
 
 namespace kalvex::selfdesk {
 
@@ -71,6 +73,8 @@ void TfrmkalvexLogin::accept() {
 
 bool LoginPrompt(std::string& userName, std::string& password) {
   if (qApp == nullptr || QThread::currentThread() != qApp->thread()) return false;
+  CheckNoLockHeld("\"Kalvex Dienst Login\"");
+  Trace("Kalvex Dienst Login: Passwort für " + userName + " erfragt");
   TfrmkalvexLogin dialog;
   dialog.SetUserName(userName);
   dialog.SetPassword(password);

@@ -15,6 +15,7 @@
 
 #include "apps/desktop/about_box.h"
 #include "apps/selfdesk/selfdesk_controller.h"
+#include "platform/held_locks.h"
 
 namespace kalvex::selfdesk {
 namespace {
@@ -143,6 +144,7 @@ void TfrmMain_ESS_Server::ToggleFromTray() {
 
 void TfrmMain_ESS_Server::ShowAbout() {
   desktop::AboutBox box(desktop::AboutVariant::Selfdesk, this);
+  CheckNoLockHeld("about box");
   box.exec();
 }
 

@@ -26,6 +26,7 @@
 #include "common/data/datamodules.h"
 #include "common/data/server_tools.h"
 #include "apps/service/unit_file.h"
+#include "model/settings/system_flags.h"
 #include "platform/db/server_connections.h"
 #include "platform/http/remote_server.h"
 #include "platform/trace.h"
@@ -253,14 +254,25 @@ void SelfdeskController::Reconnect() {
   HeldConnectMessages connectMessages;
   try {
     // The profile's connect leaves the system database out, but the flags
-    // the gates read live there: both sides again, under the flags' lock.
-    std::lock_guard<std::recursive_mutex> lock(SysFlagsLock());
-    DisconnectDatabases();
-    connected = ConnectAllDatabases(true, false, false);
+    // the gates read live there: both sides again. Opening them may wait for
+    // the server and ask for the password in a dialog, so they are opened
+    // before the flags' lock; under it the old connections are only swapped
+    // for the opened ones and the flags read again, so no call sees a
+    // connection half made.
+    ConnectionsAhead ahead;
+    connected = ahead.Open(true, true, Profile.UseInternalLogin) && !terminated_;
+    if (connected) {
+      std::lock_guard lock(SysFlagsLock());
+      DisconnectDatabases();
+      connected = ConnectAllDatabases(true, false, false);
+      if (connected) RefreshSystemFlags();
+    }
   } catch (const std::exception& e) {
     Trace(title + ": " + e.what());
     connected = false;
   }
+  // A SIGTERM answered inside the prompt's loop: the program ends, so no box.
+  if (terminated_) connectMessages.Drop();
   connectMessages.Show();
   if (connected || terminated_) return;
   Say(kLostConnectionMessage);

@@ -15,15 +15,18 @@
 // Reconnect: a handler's lost connection (reported on a worker) is queued to
 // this object's thread, one at a time; reports that arrive meanwhile are
 // dropped. It switches the session pool off, so calls answer "no database",
-// disconnects and connects the main and the system database under
-// SysFlagsLock (the flags the gates read live in the system database). A
-// failure shows the connect's own message and then "Verbindung zum
+// opens the main and the system database's connections with no lock held
+// (the password prompt may open meanwhile, and calls keep answering), then
+// under SysFlagsLock (the flags the gates read live in the system
+// database) swaps the old connections for the new ones and reads the flags
+// again. A failure shows the connect's own message and then "Verbindung zum
 // Datenbankserver verloren, bitte neu starten!" (desktop only), both after
 // the lock is released, and ends the program with 1.
 //
 // Nothing on this thread waits for a lock that a worker may hold while it
 // waits for this thread: a message box runs a nested event loop, so no
-// dialog is shown under SysFlagsLock, and the status figures never wait for
+// dialog is shown under SysFlagsLock or a module's lock (a Debug build
+// stops at one, platform/held_locks.h), and the status figures never wait for
 // a module's lock (the last terminal count is shown while "/swt" is busy).
 // Otherwise a worker holding "/swt" and waiting in a gate for the flags
 // would hang every call, the dialog and the stop for good.

@@ -95,7 +95,12 @@ int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArgume
 }
 
 int RunDesktop(QtArguments& args) {
-  const bool display = HasDisplay(ProcessEnvironment());
+  // A named display that does not answer is met as none: Qt's platform
+  // plug-in would abort the program on it.
+  const bool display = HasDisplay(ProcessEnvironment()) && DisplayReachable(ProcessEnvironment());
+  if (!display && HasDisplay(ProcessEnvironment()))
+    Trace(std::string(kDisplayName) + ": kein Bildschirm (" + NamedDisplays(ProcessEnvironment()) +
+          " antwortet nicht), läuft ohne Fenster");
   if (!display) WithoutDisplay();
   desktop::DesktopApplication app(args.argc, args.argv);
   app.setQuitOnLastWindowClosed(false);

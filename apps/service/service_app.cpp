@@ -123,6 +123,12 @@ int TkalvexServiceApp::StartInstalled(const Switches& switches) {
 }
 
 int TkalvexServiceApp::StopInstalled(const Switches& switches) {
+  // As /START answers: "angehalten" for a service that is not there would
+  // report a mistyped name as a success.
+  if (!control_.ServiceExists(serviceName_)) {
+    setup_.Console->Show(MessageKind::Information, kServiceDoesNotExist);
+    return 1;
+  }
   const bool stopped = control_.StopServiceByName(serviceName_);
   const std::string refusal = FailureText(control_.LastCommand(), control_.LastResult());
   // The stop is reported whether or not the service ran; but a refused stop
@@ -147,6 +153,22 @@ std::optional<std::string> TkalvexServiceApp::MissingPrerequisite() const {
   return std::nullopt;
 }
 
+namespace {
+
+// A folder as the service will find it: systemd starts it in "/", so a
+// KALVEX_HOME given relative to the installer's working folder would name
+// another folder there. Empty stays empty.
+std::string AbsoluteFolder(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::error_code ignored;
+  std::string absolute = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+  if (absolute.empty()) return folder;
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
+}
+
+}  // namespace
+
 int TkalvexServiceApp::InstallService() {
   // What the installation needs is checked before anything changes; a step
   // that fails later takes back the steps before it, so a failed
@@ -170,7 +192,7 @@ int TkalvexServiceApp::InstallService() {
       previous = std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::ofstream unit(path, std::ios::binary | std::ios::trunc);
-    if (unit) unit << ServiceUnitText({serviceName_, displayName_, setup_.ExecutablePath, setup_.Home});
+    if (unit) unit << ServiceUnitText({serviceName_, displayName_, setup_.ExecutablePath, AbsoluteFolder(setup_.Home)});
     if (!unit) return failed(path + ": " + std::strerror(errno));
     journal.Done("Unit-Datei " + path + " geschrieben", [this, path, previous]() -> std::optional<std::string> {
       std::error_code error;
@@ -193,7 +215,7 @@ int TkalvexServiceApp::InstallService() {
   if (enabled.ExitCode != 0) return failed(FailureText(control_.LastCommand(), enabled));
   installed_ = true;
   if (!setup_.SettingsFolder.empty())
-    setup_.Console->Show(MessageKind::Information, kServiceReadsSettings + setup_.SettingsFolder);
+    setup_.Console->Show(MessageKind::Information, kServiceReadsSettings + AbsoluteFolder(setup_.SettingsFolder));
   return 0;
 }
 

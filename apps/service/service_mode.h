@@ -27,7 +27,17 @@ inline constexpr char kHomeVariable[] = "KALVEX_HOME";
 // and not empty).
 bool IsRunningAsService(const EnvironmentLookup& environment);
 
-// True when a display is there to show a window on (X11 or Wayland).
+// True when a display is named to show a window on (X11 or Wayland).
 bool HasDisplay(const EnvironmentLookup& environment);
+
+// True when a named display also answers: DISPLAY's X server takes a
+// connection on its socket (":n" the local one, "host:n" TCP port 6000 + n),
+// or WAYLAND_DISPLAY's compositor on its socket (below XDG_RUNTIME_DIR
+// unless absolute). Qt's platform plug-in aborts the process on a display
+// that does not answer. A DISPLAY of a form not known here counts as
+// answering: Qt is left to judge it.
+bool DisplayReachable(const EnvironmentLookup& environment);
+// The named displays, for a message: "DISPLAY=:99, WAYLAND_DISPLAY=wayland-0".
+std::string NamedDisplays(const EnvironmentLookup& environment);
 
 }  // namespace kalvex

@@ -24,6 +24,7 @@
 #include "connection/startup_prep.h"
 #include "platform/db/db_error.h"
 #include "platform/trace.h"
+#include "platform/held_locks.h"
 
 namespace kalvex::wallboard {
 
@@ -231,12 +232,20 @@ void BoardWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  EndAsClosed();
+  event->accept();
+}
+
+void BoardWindow::EndOnSignal() {
+  if (!terminated_) EndAsClosed();
+}
+
+void BoardWindow::EndAsClosed() {
   startTimer_.stop();
   cycleTimer_.stop();
   reader_.Close();
   DisconnectDatabases();
   Terminate(0);
-  event->accept();
 }
 
 void BoardWindow::Terminate(int exitCode) {
@@ -251,6 +260,7 @@ void BoardWindow::Terminate(int exitCode) {
 
 void BoardWindow::ShowAbout() {
   desktop::AboutBox box(desktop::AboutVariant::Wallboard, this);
+  CheckNoLockHeld("about box");
   box.exec();
 }
 

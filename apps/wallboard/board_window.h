@@ -21,6 +21,7 @@
 //
 // Ending: closing asks "Wollen Sie <title> wirklich beenden?"; Ja stops the
 // timers, closes the reader and the databases and ends the event loop.
+// SIGTERM (EndOnSignal) ends the same way without the question, with 0.
 // Terminated() and ExitCode() tell how the window ended, also when that
 // happened before the event loop ran.
 #pragma once
@@ -53,6 +54,8 @@ class BoardWindow : public QMainWindow {
   // Refreshes the board unless a refresh runs (then it returns at once).
   void RefreshDororaz();
   void ShowAbout();
+  // The end of a closing answered Ja, without the question (SIGTERM).
+  void EndOnSignal();
 
   bool Busy() const { return busy_; }
   bool Terminated() const { return terminated_; }
@@ -79,6 +82,7 @@ class BoardWindow : public QMainWindow {
   void OnException(std::exception_ptr error);
   void ReconnectAfterLostConnection();
   void Terminate(int exitCode);
+  void EndAsClosed();
   void ToggleFromTray();
   void ShowFromTray();
 

@@ -13,7 +13,11 @@ int main(int argc, char** argv) {
   desktop::DesktopApplication app(argc, argv);
   wallboard::WallboardStart start = wallboard::StartWallboard();
   int exitCode = start.exitCode;
-  if (start.run) exitCode = QApplication::exec();
+  if (start.run) {
+    exitCode = desktop::RunEventLoopEndingOnSigterm([&start] { start.window->EndOnSignal(); });
+    // The window tells how it ended: a SIGTERM that arrived as the loop ended.
+    if (start.window->Terminated()) exitCode = start.window->ExitCode();
+  }
   start.window.reset();
   start.styles.reset();
   // A second instance ends without a word, the connection's trace lines included.

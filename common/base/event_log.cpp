@@ -22,10 +22,22 @@ std::string logPath;
 std::atomic<bool> logEnabled{false};
 std::atomic<std::uintmax_t> rotationBytes{kEventLogRotationBytes};
 
+// The programs' group shares the log as it shares their settings: a file
+// this process makes is 0660 whatever the umask (the usual 022 would leave
+// the group without write, and its lines would be lost without a word); an
+// existing one keeps its mode, as the database files do.
 int OpenForAppend(const std::string& path) {
-  // 0660 before the umask: the programs' group shares the log as it shares
-  // their settings.
-  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0) {
+      ::fchmod(fd, 0660);
+      return fd;
+    }
+    if (errno != EEXIST) return fd;  // else another process made it just now
+  }
+  return -1;
 }
 
 // Begins the file afresh when it reached the limit. Under an exclusive lock

@@ -31,6 +31,12 @@ int StartupExitCode(StartupOutcome outcome) {
   return 1;
 }
 
+std::string EventLogFolder() {
+  if (!BaseIni.Embedded) return StartValues.LogDir;
+  const bool prefixed = BaseIni.UseAliasPrefix && !BaseIni.AliasPrefix.empty();
+  return StartValues.LocalDataDir + (prefixed ? "/" + BaseIni.AliasPrefix : std::string()) + "/Temp";
+}
+
 std::string DescribeStartup() {
   const char* mode = BaseIni.Embedded ? "eingebettet" : BaseIni.Local ? "lokaler Server" : "entfernter Server";
   std::string text;
@@ -38,7 +44,7 @@ std::string DescribeStartup() {
   text += "  Programm:       " + StartValues.ExeFileName + "\n";
   text += "  INI-Datei:      " + BaseIniPath() + "\n";
   text += "  Datenordner:    " + StartValues.LocalDataDir + "\n";
-  text += "  Protokoll:      " + StartValues.LogDir + "\n";
+  text += "  Protokoll:      " + EventLogFolder() + "\n";
   text += std::string("  Verbindung:     ") + mode;
   if (!BaseIni.Embedded && !BaseIni.Local) text += " " + BaseIni.ConnectStr + ":" + std::to_string(BaseIni.ServerPort);
   text += "\n";

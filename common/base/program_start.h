@@ -29,7 +29,12 @@ StartupResult RunProgramStartup(const ProgramProfile& profile, const std::string
 // The exit code a program ends with for an outcome other than Continue.
 int StartupExitCode(StartupOutcome outcome);
 
-// A few lines saying where the program takes its settings and data from.
+// A few lines saying where the program takes its settings and data from,
+// and where its event log goes.
 std::string DescribeStartup();
+
+// The folder of the database event log: LogDir, in the embedded mode the
+// "Temp" folder below the data folder of the alias prefix.
+std::string EventLogFolder();
 
 }  // namespace kalvex

@@ -6,6 +6,7 @@
 
 #include "common/base/basefunc.h"
 #include "platform/private_files.h"
+#include "platform/trace.h"
 
 namespace kalvex {
 
@@ -63,6 +64,11 @@ void InitProcessStartValues() {
   std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   const char* home = std::getenv("KALVEX_HOME");
   StartValues = DeriveFolders(exe, home ? std::optional<std::string>(home) : std::nullopt);
+  if (home && *home && !std::filesystem::is_directory(home, ec)) {
+    // The settings then read as implausible, which alone would send the
+    // reader looking in the wrong file.
+    Trace(std::string("Der Einstellungsordner ") + home + " (KALVEX_HOME) existiert nicht");
+  }
   if (StartValues.Installed && !(home && *home) && !DirectoryAccessible(StartValues.CommonDataDir, true)) {
     // A folder that cannot be created shows up later, where files in it are opened.
     CreatePrivateFolders(StartValues.CommonDataDir, ec);

@@ -52,14 +52,14 @@ void DropTriggerTest(db::Database& db) {
 
 }  // namespace
 
-std::recursive_mutex& SysFlagsLock() {
-  static std::recursive_mutex lock;
+NamedRecursiveMutex& SysFlagsLock() {
+  static NamedRecursiveMutex lock("SysFlagsLock");
   return lock;
 }
 
 TDateTime GetServerDateTime() {
   if (BaseIni.Embedded) return Now();
-  std::lock_guard<std::recursive_mutex> lock(SysFlagsLock());
+  std::lock_guard lock(SysFlagsLock());
   try {
     db::Database* db = InfoDatabase();
     if (db == nullptr) return Now();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/held_locks.h"
+
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
@@ -17,7 +19,7 @@ namespace kalvex {
 // several threads (the self-service server's workers): the system-flag gates
 // refresh and read the flags under it, and GetServerDateTime asks the server
 // under it, since each of those databases is one connection.
-std::recursive_mutex& SysFlagsLock();
+NamedRecursiveMutex& SysFlagsLock();
 
 // The server's current local date and time: from the system database when it
 // is connected, else from the main database; the local time with the

@@ -27,6 +27,11 @@ void Database::Open() {
   connection_ = OpenConnection(params);
 }
 
+void Database::Adopt(std::unique_ptr<Connection> connection) {
+  if (Connected()) throw DbError(ErrorKind::Other, "Die Datenbank " + alias_ + " ist bereits geöffnet");
+  connection_ = std::move(connection);
+}
+
 void Database::Close() {
   connection_.reset();
   translations_.Clear();

@@ -35,6 +35,11 @@ class Database {
 
   // Opens the connection with the session's parameters; DbError on failure.
   void Open();
+  // Takes a connection that was opened ahead with this database's
+  // parameters (ParamsFor, exclusive), in place of Open: a connect that
+  // must not wait for a server or a password prompt at the moment it
+  // switches over.
+  void Adopt(std::unique_ptr<Connection> connection);
   void Close();
   bool Connected() const { return connection_ != nullptr; }
   // Switch for the next Open: see ConnectionParams::exclusive.

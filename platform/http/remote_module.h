@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/held_locks.h"
 #include "platform/http/remote_values.h"
 
 namespace kalvex::http {
@@ -64,13 +65,13 @@ class RemoteModule {
   // autoSessionsLive: the keep-alive time in seconds that this module gives
   // the sessions it opens; 0 leaves the server's default.
   explicit RemoteModule(std::string path, int autoSessionsLive = 0)
-      : path_(std::move(path)), autoSessionsLive_(autoSessionsLive) {}
+      : path_(std::move(path)), autoSessionsLive_(autoSessionsLive), lock_("module lock " + path_) {}
   RemoteModule(const RemoteModule&) = delete;
   RemoteModule& operator=(const RemoteModule&) = delete;
 
   const std::string& Path() const { return path_; }
   int AutoSessionsLive() const { return autoSessionsLive_; }
-  std::mutex& Lock() { return lock_; }
+  NamedMutex& Lock() { return lock_; }
 
   // Adds or replaces a function; only before the server starts.
   void AddFunction(RemoteFunction function) { functions_[function.name] = std::move(function); }
@@ -84,7 +85,7 @@ class RemoteModule {
  private:
   std::string path_;
   int autoSessionsLive_;
-  std::mutex lock_;
+  NamedMutex lock_;
   std::map<std::string, RemoteFunction> functions_;
 };
 

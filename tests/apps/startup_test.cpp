@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
+#include <vector>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,8 +65,11 @@ TEST_P(ProgramStartup, ImplausibleSettingsEndWithTheMessage) {
   }
 }
 
+// Also the event log: in the embedded mode below LocalData/Temp, which the
+// start block names, 0660 under the common umask like the databases, and
+// it holds the schema tool's connects as well as the program's.
 TEST_P(ProgramStartup, ConnectsPreparesAndNamesTheFolders) {
-  WriteIni("[Database]\nEmbedded=1\n");
+  WriteIni("[Database]\nEmbedded=1\nUseLogging=1\n");
   ASSERT_EQ(RunCommand("env KALVEX_HOME=" + home_.string() + " " + KALVEX_DB_EXE + " create").exitCode, 0);
   RunResult r;
   if (std::string(GetParam()) == SELFDESK_EXE) {
@@ -84,7 +89,27 @@ TEST_P(ProgramStartup, ConnectsPreparesAndNamesTheFolders) {
   EXPECT_NE(r.output.find((home_ / "LocalData").string()), std::string::npos) << r.output;
   EXPECT_NE(r.output.find((home_ / "LocalData" / "kalvex_data.sqlite3").string()), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("verbunden und vorbereitet"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("  Protokoll:      " + (home_ / "LocalData" / "Temp").string() + "\n"), std::string::npos)
+      << r.output;
+  std::ifstream logFile(home_ / "LocalData" / "Temp" / "eventlog.log");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("kalvex-db["), std::string::npos) << log;
+  EXPECT_NE(log.find("create: connected (mode embedded"), std::string::npos) << log;
+  EXPECT_NE(log.find("Selfdesk["), std::string::npos) << log;
   ExpectPrivateData();
+}
+
+// A KALVEX_HOME that names no folder: the settings read as implausible, and
+// a line says which folder was looked in.
+TEST_P(ProgramStartup, AMissingHomeFolderIsNamed) {
+  const std::filesystem::path missing = home_ / "nowhere";
+  const RunResult r = RunCommand("env KALVEX_HOME=" + missing.string() + " XDG_RUNTIME_DIR=" + home_.string() + " " +
+                                 GetParam());
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Der Einstellungsordner " + missing.string() + " (KALVEX_HOME) existiert nicht"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("sind unplausibel!"), std::string::npos) << r.output;
 }
 
 TEST_P(ProgramStartup, MissingDatabasesEndWithTheConnectError) {
@@ -125,6 +150,71 @@ TEST(DesktopStartup, WithoutAScreenTheProgramsEndWithOneLine) {
     EXPECT_EQ(r.output, std::string(name) + ": kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind leer), wird "
                                             "beendet\n");
   }
+  std::filesystem::remove_all(home);
+}
+
+// A display that is named but does not answer (no X server on the number,
+// no compositor's socket) is met as none: one German line and 1 from the
+// desktop programs, Selfdesk runs on without a window; never Qt's abort.
+TEST(DesktopStartup, ADisplayThatDoesNotAnswerIsMetAsNone) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kalvex_deadscreen_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  int number = 87;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string dead = ":" + std::to_string(number);
+  const std::string env = "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY KALVEX_HOME=" + home.string() +
+                          " XDG_RUNTIME_DIR=" + home.string() + " ";
+  const struct {
+    std::string variables;
+    std::string named;
+  } displays[] = {{"DISPLAY=" + dead, "DISPLAY=" + dead}, {"WAYLAND_DISPLAY=wayland-kx", "WAYLAND_DISPLAY=wayland-kx"}};
+  for (const auto& d : displays) {
+    for (const auto& [exe, name] : {std::pair{RUNWATCH_EXE, "Runwatch"}, std::pair{WALLBOARD_EXE, "Wallboard"}}) {
+      SCOPED_TRACE(std::string(name) + " " + d.variables);
+      const RunResult r = RunCommand(env + d.variables + " " + exe);
+      EXPECT_EQ(r.exitCode, 1) << r.output;
+      EXPECT_EQ(r.output, std::string(name) + ": kein Bildschirm gefunden (" + d.named + " antwortet nicht), wird beendet\n");
+    }
+    // Selfdesk with no settings: it ends on them (2), having run without a window.
+    const RunResult r = RunCommand(env + d.variables + " " + SELFDESK_EXE + " /INTERACTIVE");
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("kein Bildschirm (" + d.named + " antwortet nicht), läuft ohne Fenster"), std::string::npos)
+        << r.output;
+  }
+  std::filesystem::remove_all(home);
+}
+
+// run.sh's start of Selfdesk, twice at the same moment: the port probe and
+// the start happen under one lock, so one server starts and the other run
+// finds it answering.
+TEST(RunScript, TwoRunsAtOnceStartOneSelfdesk) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kalvex_runtwice_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  std::ofstream(home / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\n";
+  const int port = kalvex::testing::FreePort();
+  std::ofstream(home / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort=" << port << "\n";
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY KALVEX_HOME=" + home.string() +
+                          " XDG_RUNTIME_DIR=" + home.string() + " ";
+  ASSERT_EQ(RunCommand(env + KALVEX_DB_EXE + " create").exitCode, 0);
+  // Each run's lines go to a file of its own; the servers' own output away.
+  const std::string run = env + START_SELFDESK_SCRIPT + " " + SELFDESK_EXE;
+  const RunResult both = RunCommand("(" + run + " >" + (home / "a.out").string() + " 2>/dev/null & " + run + " >" +
+                                    (home / "b.out").string() + " 2>/dev/null & wait) </dev/null");
+  EXPECT_EQ(both.exitCode, 0) << both.output;
+  std::vector<std::string> started;
+  int refused = 0;
+  for (const char* file : {"a.out", "b.out"}) {
+    std::ifstream in(home / file);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("selfdesk läuft (PID ", 0) == 0) started.push_back(line.substr(20, line.size() - 21));
+      if (line.find("antwortet bereits ein Server, kein zweiter gestartet") != std::string::npos) ++refused;
+    }
+  }
+  for (const std::string& pid : started) RunCommand("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.1; done");
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(refused, 1);
   std::filesystem::remove_all(home);
 }
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "common/base/base_ini.h"
@@ -240,6 +242,42 @@ TEST_P(ConnectTest, Code4MissingDatabase) {
   ShowConnectError();
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_NE(dialogs_[0].find("\rUrsache: Alias verweist auf unbekannte Datenbank."), std::string::npos);
+}
+
+// 4 also for a database file that cannot be opened: the message names the
+// file and the engine's cause, not only "unknown database".
+TEST_P(ConnectTest, Code4UnopenableFileNamesTheFileAndTheCause) {
+  if (IsPg()) GTEST_SKIP() << "files are the embedded engine's";
+  const std::string file = StartValues.LocalDataDir + "/" + Prefix() + "/" + DbName("kalvex_data") + ".sqlite3";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& file);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"not a database", [](const std::string& f) { std::ofstream(f) << std::string(4096, 'x'); },
+       "file is not a database"},
+      {"a folder", [](const std::string& f) { std::filesystem::create_directory(f); }, "unable to open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DropDatabase("kalvex_data");
+    std::filesystem::remove_all(file);
+    c.make(file);
+    CaptureDialogs();
+    EXPECT_FALSE(ConnectAllDatabases(false, false, false));
+    EXPECT_EQ(DBErrorCode, 4);
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].rfind("Der Verbindungsaufbau ist mit folgender Meldung fehlgeschlagen:\r"
+                                "DB-Alias zeigt auf unbekannte Datenbank\r",
+                                0),
+              0u)
+        << dialogs_[0];
+    EXPECT_NE(dialogs_[0].find(file), std::string::npos) << dialogs_[0];
+    EXPECT_NE(dialogs_[0].find(c.cause), std::string::npos) << dialogs_[0];
+    dialogs_.clear();
+    std::filesystem::remove_all(file);
+  }
 }
 
 // 5: exclusive access while another session holds the database.

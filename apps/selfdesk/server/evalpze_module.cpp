@@ -26,7 +26,7 @@ using http::Optional;
 using http::ParamType;
 using http::Required;
 
-using ModuleLock = std::lock_guard<std::mutex>;
+using ModuleLock = std::lock_guard<NamedMutex>;
 
 // ---- reports ----
 

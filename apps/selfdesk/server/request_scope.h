@@ -48,7 +48,7 @@ class RequestScope {
 
  private:
   http::CallContext& call_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<NamedMutex> lock_;
   RequestDatabase request_;
   std::optional<db::ThreadMainDatabaseScope> mainScope_;
 };

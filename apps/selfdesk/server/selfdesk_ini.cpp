@@ -1,8 +1,10 @@
 #include "apps/selfdesk/server/selfdesk_ini.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "platform/ini_file.h"
+#include "platform/trace.h"
 
 namespace kalvex::selfdesk {
 
@@ -14,8 +16,16 @@ SelfdeskSettings ReadSelfdeskIni(const std::string& path) {
   const IniFile ini(path);
   SelfdeskSettings s;
   s.serverAddress = ini.ReadString("Settings", "ServerAddress", "");
-  const std::int32_t port = ini.ReadInteger("Settings", "ServerPort", kDefaultServerPort);
-  s.serverPort = port > 0 && port <= 65535 ? port : kDefaultServerPort;
+  // Missing, not a whole number or outside 1 to 65535: port 80.
+  const std::int32_t port = ini.ReadInteger("Settings", "ServerPort", std::numeric_limits<std::int32_t>::min());
+  const bool valid = port > 0 && port <= 65535;
+  s.serverPort = valid ? port : kDefaultServerPort;
+  const std::string written = ini.ReadString("Settings", "ServerPort", "");
+  if (!valid && !written.empty()) {
+    // Port 80 in place of a mistyped value would otherwise look like a choice.
+    Trace("ServerPort=" + written + " in " + path + " ist keine Portnummer von 1 bis 65535, es gilt Port " +
+          std::to_string(s.serverPort));
+  }
   s.secureKey = ini.ReadString("Settings", "SecureKey", "");
   s.tlsCertFile = ini.ReadString("Settings", "TlsCertFile", "");
   s.tlsKeyFile = ini.ReadString("Settings", "TlsKeyFile", "");

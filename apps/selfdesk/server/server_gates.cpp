@@ -10,7 +10,7 @@ namespace kalvex::selfdesk {
 namespace {
 
 bool Gate(bool tSystemFlags::*flag) {
-  std::lock_guard<std::recursive_mutex> lock(SysFlagsLock());
+  std::lock_guard lock(SysFlagsLock());
   RefreshSystemFlags();
   return SystemFlags.*flag;
 }

@@ -103,17 +103,17 @@ Tdm_ESS_S_Func_SWT::Tdm_ESS_S_Func_SWT() {
 }
 
 void Tdm_ESS_S_Func_SWT::CleanupSessionGUID(const std::string& sessionId) {
-  std::lock_guard<std::mutex> lock(module_.Lock());
+  std::lock_guard lock(module_.Lock());
   registry_.RemoveSessionGUID(sessionId);
 }
 
 std::size_t Tdm_ESS_S_Func_SWT::RegisteredTerminals() {
-  std::lock_guard<std::mutex> lock(module_.Lock());
+  std::lock_guard lock(module_.Lock());
   return registry_.Count();
 }
 
 std::optional<std::size_t> Tdm_ESS_S_Func_SWT::TryCountTerminals() {
-  std::unique_lock<std::mutex> lock(module_.Lock(), std::try_to_lock);
+  std::unique_lock lock(module_.Lock(), std::try_to_lock);
   if (!lock.owns_lock()) return std::nullopt;
   return registry_.Count();
 }

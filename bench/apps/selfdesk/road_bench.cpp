@@ -80,7 +80,7 @@ std::string LeaveReasonAnswer() {
 void BM_Road_ServerOwn(benchmark::State& state) {
   http::RemoteModule module("/common");
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
-                        std::lock_guard<std::mutex> lock(call.module.Lock());
+                        std::lock_guard lock(call.module.Lock());
                         call.result.Set("List", GehtgrundNamen);
                       },
                       /*holdsModuleLock=*/true});

@@ -10,11 +10,18 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "apps/runwatch/jm_settings.h"
 #include "apps/runwatch/runwatch_state.h"
+#include "apps/desktop/desktop_application.h"
 #include "common/base/base_ini.h"
+#include "common/base/event_log.h"
 #include "common/base/global_state.h"
 #include "common/base/startvalues.h"
 #include "connection/db_connect.h"
@@ -263,6 +270,29 @@ TEST_P(MainWindowTest, ClosingAsksAndNoSwitchesTheCycleOnAgain) {
   EXPECT_EQ(w.ExitCode(), 0);
   EXPECT_FALSE(DBConnected);
   EXPECT_FALSE(w.Cycle().On());
+}
+
+// SIGTERM ends the program as closing with Ja does, without the question:
+// the cycle off, the tables closed, the databases disconnected with the
+// event log's line, exit code 0 (not the default action's 143).
+TEST_P(MainWindowTest, SigtermEndsAsClosingWithJaWithoutTheQuestion) {
+  BaseIni.UseLogging = true;
+  LogIn("chef");
+  MainWindow& w = Show();
+  const std::string log = EventLogPath();
+  messages_.clear();
+  QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+  const int exitCode = desktop::RunEventLoopEndingOnSigterm([&w] { w.EndOnSignal(); });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(w.Terminated());
+  EXPECT_EQ(w.ExitCode(), 0);
+  EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
+  EXPECT_FALSE(DBConnected);
+  EXPECT_FALSE(w.Cycle().On());
+  std::ifstream in(log);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("] disconnected\n"), std::string::npos) << log << ":\n" << lines;
+  SetEventLog("", false);
 }
 
 TEST_P(MainWindowTest, ClosingDuringAnEvaluationStopsItAndEndsAfterIt) {

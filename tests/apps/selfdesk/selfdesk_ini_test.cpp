@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "apps/selfdesk/server/selfdesk_ini.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 
 namespace kalvex::selfdesk {
 namespace {
@@ -21,17 +22,33 @@ TEST(SelfdeskIni, PortAddressKeyAndTls) {
   EXPECT_EQ(s.serverAddress, "");
   EXPECT_EQ(s.secureKey, "");
 
+  // A value replaced by port 80 leaves a trace line naming it; a valid
+  // one or none leaves none.
   struct Case {
     const char* text;
     int port;
+    const char* replaced;
   };
-  const Case cases[] = {{"[Settings]\nServerPort=abc\n", 80},
-                        {"[Settings]\nServerPort=8080\n", 8080},
-                        {"[settings]\nserverport=8081\nServerAddress=127.0.0.1\n", 8081},
-                        {"[Other]\nServerPort=8080\n", 80}};
+  const Case cases[] = {{"[Settings]\nServerPort=abc\n", 80, "ServerPort=abc"},
+                        {"[Settings]\nServerPort=70000\n", 80, "ServerPort=70000"},
+                        {"[Settings]\nServerPort=0\n", 80, "ServerPort=0"},
+                        {"[Settings]\nServerPort=-8080\n", 80, "ServerPort=-8080"},
+                        {"[Settings]\nServerPort=8080\n", 8080, nullptr},
+                        {"[Settings]\nServerPort=80\n", 80, nullptr},
+                        {"[settings]\nserverport=8081\nServerAddress=127.0.0.1\n", 8081, nullptr},
+                        {"[Other]\nServerPort=8080\n", 80, nullptr}};
   for (const Case& c : cases) {
     std::ofstream(path) << c.text;
+    testing::TraceCapture traces;
     EXPECT_EQ(ReadSelfdeskIni(path).serverPort, c.port) << c.text;
+    const std::vector<std::string> lines = traces.Lines("ServerPort=");
+    if (c.replaced == nullptr) {
+      EXPECT_TRUE(lines.empty()) << c.text;
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.text;
+      EXPECT_NE(lines[0].find(c.replaced), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find("es gilt Port 80"), std::string::npos) << lines[0];
+    }
   }
   std::ofstream(path) << "[Settings]\nServerAddress=127.0.0.1\nSecureKey=geheim\nTlsCertFile=/c.pem\nTlsKeyFile=/k.pem\n";
   s = ReadSelfdeskIni(path);

@@ -272,6 +272,68 @@ TEST_P(SelfdeskProgram, LostConnectionIsMendedByOneReconnect) {
   EXPECT_EQ(server.ExitCode(), 0) << server.Output();
 }
 
+// The reconnect must ask for the password (the password file lost the
+// program's lines while it ran): the prompt opens with no lock held, so
+// "/common" and "/swt" keep answering while it waits for a user, and a
+// SIGTERM meanwhile ends the program with 0 at once. Under the flags lock
+// the prompt once hung every call, and the stop, for good.
+TEST_P(SelfdeskProgram, APasswordPromptOfTheReconnectBlocksNoCallAndSigtermEndsIt) {
+  if (!Pg()) GTEST_SKIP() << "a password prompt needs a server";
+  // The prompt is offered only where there is a display: a virtual one.
+  if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb to show the prompt on";
+  int number = 90;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+         fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+    ++number;
+  const std::string display = ":" + std::to_string(number);
+  RunningProgram xvfb("Xvfb " + display + " -nolisten tcp -screen 0 1024x768x24");
+  for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) << xvfb.Output();
+  const fs::path passFile = home_ / "pgpass";
+  fs::copy_file(cluster_->passFile, passFile);
+  fs::permissions(passFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const std::string env = env_ + " PGPASSFILE=" + passFile.string() + " DISPLAY=" + display;
+  RunningProgram server(env + " " + SELFDESK_EXE + " /INTERACTIVE");
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 60000, "Meldung: ")) << server.Output();
+  std::pair<int, Json> answer;
+  for (int i = 0; i < 50 && answer.first == 0; ++i) {
+    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(answer.first, 200);
+
+  std::ofstream(passFile, std::ios::trunc) << "";
+  {
+    kalvex::db::Session s(Admin());
+    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" +
+                                       prefix_ + "%'");
+  }
+  const std::string prompted = "Kalvex Dienst Login: Passwort für";
+  for (int i = 0; i < 100 && server.Output().find(prompted) == std::string::npos; ++i) {
+    Call("/common/login", R"({"PNr":"7","PIN":42})");  // meets the lost connection
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(server.WaitForOutput(prompted, 30000)) << server.Output();
+  // The prompt is open: the calls answer (without a database where they need one).
+  for (int round = 0; round < 3; ++round) {
+    const std::pair<int, Json> list = Call("/common/gglist", "{}");
+    EXPECT_EQ(list.first, 200) << server.Output();
+    EXPECT_EQ(list.second["Res"], 0);
+    const std::pair<int, Json> login = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    EXPECT_EQ(login.first, 200) << server.Output();
+    EXPECT_EQ(login.second["Res"], 4) << login.second.dump();
+    EXPECT_EQ(Call("/swt/login_SWT", R"({"PNr":"7","PIN":42})").first, 200) << server.Output();
+  }
+  server.Signal(SIGTERM);
+  const bool ended = server.WaitForExit(5000);
+  if (!ended) server.Signal(SIGKILL);
+  ASSERT_TRUE(ended) << "still running 5 s after SIGTERM\n" << server.Output();
+  EXPECT_TRUE(server.ExitedNormally()) << server.Output();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+  EXPECT_NE(server.Output().find("ESS Server is terminating..."), std::string::npos) << server.Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SelfdeskProgram,
                          ::testing::Values(kalvex::db::Engine::SQLite, kalvex::db::Engine::PostgreSQL),
                          kalvex::testing::EngineTestName);

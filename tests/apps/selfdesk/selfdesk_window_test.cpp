@@ -178,7 +178,7 @@ TEST_P(SelfdeskWindowTest, StatusRefreshNeverWaitsForTheTerminalModule) {
   std::atomic<bool> released{false};
   std::promise<void> held;
   std::thread call([&] {
-    std::lock_guard<std::mutex> swt(controller_->Swt().Module().Lock());
+    std::lock_guard swt(controller_->Swt().Module().Lock());
     held.set_value();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     released = true;
@@ -362,7 +362,7 @@ class SelfdeskReconnectTest : public SelfdeskStartTest {
   // Answers whether the gate got the flags' lock within five seconds; it
   // gives the module's lock up either way, so a hang ends.
   bool SwtCallGetsThroughTheGate() {
-    std::unique_lock<std::mutex> swt(controller_->Swt().Module().Lock());
+    std::unique_lock swt(controller_->Swt().Module().Lock());
     std::future<void> gate = std::async(std::launch::async, [] {
       try {
         GetBlockESSLogin();

@@ -420,6 +420,20 @@ TEST_F(ServiceHost, InstallNamesTheFolderTheServiceReads) {
   EXPECT_EQ(terminal_.Messages, std::vector<std::string>{"I: Der Dienst liest seine Einstellungen aus /srv/kalvex"});
 }
 
+// systemd starts the service in "/": a KALVEX_HOME relative to where
+// /INSTALL ran goes into the unit, and into the answer, as an absolute path.
+TEST_F(ServiceHost, ARelativeHomeIsWrittenAbsolute) {
+  home_ = "var/";
+  settingsFolder_ = "./var";
+  EXPECT_EQ(Run({"/INSTALL", "/NOSTART"}).ExitCode, 0);
+  const std::string absolute = (fs::current_path() / "var").string();
+  const std::vector<std::string> lines = Lines(ReadFile(Unit()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Environment=\"KALVEX_HOME=" + absolute + "\""), lines.end())
+      << ReadFile(Unit());
+  EXPECT_EQ(terminal_.Messages,
+            std::vector<std::string>{"I: Der Dienst liest seine Einstellungen aus " + absolute});
+}
+
 TEST_F(ServiceHost, StartTellsWhetherTheServiceExistsAndSwallowsAFailedStart) {
   HostOutcome outcome = Run({"/START"});
   EXPECT_TRUE(outcome.Ended);
@@ -450,6 +464,17 @@ TEST_F(ServiceHost, StartTellsWhetherTheServiceExistsAndSwallowsAFailedStart) {
 }
 
 TEST_F(ServiceHost, StopReportsTheStopWhetherOrNotTheServiceRan) {
+  // No such service: answered as /START answers, also with /SILENT.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/STOP"}, std::vector<std::string>{"/STOP", "/SILENT"}}) {
+    const HostOutcome outcome = Run(arguments);
+    EXPECT_TRUE(outcome.Ended);
+    EXPECT_EQ(outcome.ExitCode, 1);
+    EXPECT_EQ(terminal_.Messages, std::vector<std::string>{"I: Der Dienst existiert nicht."});
+    EXPECT_FALSE(system_.RanStartingWith("systemctl stop"));
+    terminal_ = ScriptedTerminal();
+  }
+
   WriteUnit();
   system_.ActiveUnits.insert("Selfdesk.service");
   EXPECT_EQ(Run({"/STOP"}).ExitCode, 0);

@@ -9,11 +9,17 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 
+#include "apps/desktop/desktop_application.h"
 #include "apps/desktop/gui_styles.h"
+#include "common/base/event_log.h"
 #include "apps/desktop/message_boxes.h"
 #include "apps/wallboard/board_window.h"
 #include "common/base/base_ini.h"
@@ -288,6 +294,30 @@ TEST_P(BoardWindowTest, ClosingAsksAndEndsOnlyWithJa) {
   EXPECT_FALSE(DBConnected);
   EXPECT_FALSE(w.CycleTimer().isActive());
   EXPECT_FALSE(w.StartTimer().isActive());
+}
+
+// SIGTERM ends the board as closing with Ja does, without the question:
+// timers off, reader closed, the databases disconnected with the event
+// log's line, exit code 0 (not the default action's 143).
+TEST_P(BoardWindowTest, SigtermEndsAsClosingWithJaWithoutTheQuestion) {
+  BaseIni.UseLogging = true;
+  BoardWindow& w = Show();
+  ASSERT_TRUE(CardsShown());
+  const std::string log = EventLogPath();
+  messages_.clear();
+  QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+  const int exitCode = desktop::RunEventLoopEndingOnSigterm([&w] { w.EndOnSignal(); });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(w.Terminated());
+  EXPECT_EQ(w.ExitCode(), 0);
+  EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
+  EXPECT_FALSE(DBConnected);
+  EXPECT_FALSE(w.CycleTimer().isActive());
+  EXPECT_FALSE(w.StartTimer().isActive());
+  std::ifstream in(log);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("] disconnected\n"), std::string::npos) << log << ":\n" << lines;
+  SetEventLog("", false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BoardWindowTest, ::testing::Values(Mode::Embedded, Mode::Remote), ModeName);

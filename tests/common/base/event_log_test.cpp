@@ -4,6 +4,8 @@
 #include "common/base/event_log.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,6 +65,27 @@ TEST_F(EventLogTest, OffWritesNothingOnAppendsOneStampedLineEach) {
                                                     R"(\] connected \(mode remote, server db1:5432\): system database)")))
       << lines[0];
   EXPECT_TRUE(lines[1].ends_with("] database error: a b")) << lines[1];
+}
+
+// The group shares the log: 0660 whatever the umask, also the file begun
+// afresh after a rotation; a file that exists keeps its mode.
+TEST_F(EventLogTest, AFileItMakesIsGroupWritableWhateverTheUmask) {
+  const mode_t previous = ::umask(0027);
+  SetEventLog(path_.string(), true);
+  SetEventLogRotationBytes(300);
+  auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write;
+  WriteEventLog("connected");
+  EXPECT_EQ(mode(path_), shared);
+  for (int i = 0; i < 10; ++i) WriteEventLog("line " + std::to_string(i) + std::string(40, 'x'));
+  ASSERT_TRUE(fs::exists(folder_ / (std::string(kEventLogFileName) + ".old")));
+  EXPECT_EQ(mode(path_), shared);
+  fs::remove(path_);
+  ::close(::open(path_.c_str(), O_WRONLY | O_CREAT, 0600));
+  WriteEventLog("disconnected");
+  EXPECT_EQ(mode(path_), fs::perms::owner_read | fs::perms::owner_write);
+  ::umask(previous);
 }
 
 // 32 MB in the program; here a size two writers pass once together.

@@ -18,7 +18,7 @@ namespace kalvex::http::testing {
 
 void RoadTest::AddSlow(RemoteModule& module, const char* name, bool holdsModuleLock) {
   module.AddFunction({name, {}, [this](CallContext& call) {
-                        std::lock_guard<std::mutex> lock(call.module.Lock());
+                        std::lock_guard lock(call.module.Lock());
                         const int now = ++inside;
                         int seen = maxInside.load();
                         while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {

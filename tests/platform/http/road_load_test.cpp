@@ -31,7 +31,7 @@ class LoadedServer {
  public:
   explicit LoadedServer(ServerOptions options = {}) : module_("/common") {
     module_.AddFunction({"gglist", {}, [](CallContext& call) {
-                           std::lock_guard<std::mutex> lock(call.module.Lock());
+                           std::lock_guard lock(call.module.Lock());
                            Json names = Json::array();
                            for (int i = 0; i < 30; ++i) names.push_back("Grund " + std::to_string(i));
                            call.result.Set("List", names);

@@ -23,7 +23,7 @@ struct AusnahmeCache {
 
 // One cache per thread: an evaluation on a server's worker thread must not
 // answer the readers of other threads, which ask for other employees.
-AusnahmeCache& Cache() {
+AusnahmeCache& AusnahmeCacheOfThread() {
   static thread_local AusnahmeCache cache;
   return cache;
 }
@@ -56,8 +56,6 @@ void ReadHoursAsTimeOfDay(const db::Query& q, std::string_view name, tObTime& ti
   time.SetMinutesOfDay(ReadHoursAsMinutes(q, name));
 }
 
-std::uint8_t AsByte(const db::Query& q, std::string_view name) { return static_cast<std::uint8_t>(q.AsInt(name)); }
-
 }  // namespace
 
 bool OpenAusnahmenByArt(std::int32_t mitID, std::uint8_t art, const tObDateRange& range,
@@ -86,15 +84,15 @@ bool ReadAusnahmeFromDataSet(const db::Query& q, tAusnahme& a) {
     a.MitID = q.AsInt("MitID");
     ReadDateOrZero(q, "Von", a.Zeitraum.From);
     ReadDateOrZero(q, "Bis", a.Zeitraum.To);
-    a.Art = AsByte(q, "Art");
+    a.Art = ReadByte(q, "Art");
     a.Kommentar = ReadText(q, "Kommentar", 255);
 
-    a.man_Art = AsByte(q, "man_Art");
+    a.man_Art = ReadByte(q, "man_Art");
     a.man_ZProf = q.AsInt("man_ZProf");
     a.man_PProf = q.AsInt("man_PProf");
     a.man_BProf = q.AsInt("man_BProf");
     a.man_Plan = q.AsInt("man_Plan");
-    a.man_SWo = AsByte(q, "man_SWo");
+    a.man_SWo = ReadByte(q, "man_SWo");
     a.man_NoSAut = q.AsBool("man_NoSAut");
 
     a.alt_Pause = ReadHoursAsMinutes(q, "alt_Pause");
@@ -131,16 +129,16 @@ bool ReadAusnahmeFromDataSet(const db::Query& q, tAusnahme& a) {
     ReadTimeOfDay(q, "Sim_Time2", a.Sim_Time2);
     ReadTimeOfDay(q, "Sim_Time3", a.Sim_Time3);
     ReadTimeOfDay(q, "Sim_Time4", a.Sim_Time4);
-    a.Sim_Kind1 = AsByte(q, "Sim_Kind1");
-    a.Sim_Kind2 = AsByte(q, "Sim_Kind2");
-    a.Sim_Kind3 = AsByte(q, "Sim_Kind3");
-    a.Sim_Kind4 = AsByte(q, "Sim_Kind4");
+    a.Sim_Kind1 = ReadByte(q, "Sim_Kind1");
+    a.Sim_Kind2 = ReadByte(q, "Sim_Kind2");
+    a.Sim_Kind3 = ReadByte(q, "Sim_Kind3");
+    a.Sim_Kind4 = ReadByte(q, "Sim_Kind4");
     a.Sim_Fe = q.AsBool("Sim_Fe");
     a.Sim_HalbTage = q.AsBool("Sim_HalbTage");
     a.Sim_Anw1 = q.AsBool("Sim_Anw1");
     a.Sim_Anw2 = q.AsBool("Sim_Anw2");
 
-    a.PaidBreakKind = AsByte(q, "PaidBreakKind");
+    a.PaidBreakKind = ReadByte(q, "PaidBreakKind");
     ReadHoursAsTimeOfDay(q, "PaidBreakLen", a.PaidBreakLen);
     ReadHoursAsTimeOfDay(q, "Bonus_From", a.Bonus_From);
     ReadHoursAsTimeOfDay(q, "Bonus_To", a.Bonus_To);
@@ -153,7 +151,7 @@ bool ReadAusnahmeFromDataSet(const db::Query& q, tAusnahme& a) {
     a.Changed = q.AsBool("Changed");
     a.Changed_By = q.AsInt("Changed_By");
     a.Changed_On = q.AsDateTime("Changed_On");
-    a.Status = AsByte(q, "Status");
+    a.Status = ReadByte(q, "Status");
     return true;
   } catch (const std::exception&) {
     return false;
@@ -181,7 +179,7 @@ bool ReadAusnListe(std::int32_t mitID, std::uint8_t art, const tObDateRange& ran
   liste.reset();
   if (mitID == 0) return false;
   auto out = NewListe();
-  const AusnahmeCache& cache = Cache();
+  const AusnahmeCache& cache = AusnahmeCacheOfThread();
   if (cache.valid) {
     // The cache holds what touches its own range; the range is not tested
     // again. Walking it backwards gives exceptions of equal dates and kind
@@ -212,7 +210,7 @@ bool ReadAusnListe(std::int32_t mitID, std::uint8_t art, const tObDateRange& ran
 }
 
 bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDate& toDate) {
-  AusnahmeCache& cache = Cache();
+  AusnahmeCache& cache = AusnahmeCacheOfThread();
   cache.liste.reset();
   cache.valid = false;
   if (mitID == 0) return false;
@@ -253,7 +251,7 @@ bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDat
 }
 
 bool CloseAusnahmeCache() {
-  AusnahmeCache& cache = Cache();
+  AusnahmeCache& cache = AusnahmeCacheOfThread();
   cache.valid = false;
   cache.liste.reset();
   cache.mitID = 0;
@@ -261,9 +259,11 @@ bool CloseAusnahmeCache() {
   return true;
 }
 
-bool AusnahmeCacheValid() { return Cache().valid; }
-std::int32_t AusnahmeCacheMitID() { return Cache().mitID; }
-const tObDateRange& AusnahmeCacheZeitraum() { return Cache().zeitraum; }
-const tAusn_Liste* AusnahmeCacheListe() { return Cache().valid ? Cache().liste.get() : nullptr; }
+bool AusnahmeCacheValid() { return AusnahmeCacheOfThread().valid; }
+std::int32_t AusnahmeCacheMitID() { return AusnahmeCacheOfThread().mitID; }
+const tObDateRange& AusnahmeCacheZeitraum() { return AusnahmeCacheOfThread().zeitraum; }
+const tAusn_Liste* AusnahmeCacheListe() {
+  return AusnahmeCacheOfThread().valid ? AusnahmeCacheOfThread().liste.get() : nullptr;
+}
 
 }  // namespace kalvex

@@ -2,16 +2,11 @@
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 
 namespace kalvex::schema {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::vector<std::string> QueryColumnWith(db::Database& db, const std::string& sql, const std::string& param) {
   db::Query q(db);
@@ -43,9 +38,10 @@ bool CatalogTableExists(db::Database& db, const std::string& table) {
     return !QueryColumnWith(db,
                             "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
                             " AND table_name = :n",
-                            Lower(table))
+                            db::AsciiLower(table))
                 .empty();
-  return !QueryColumnWith(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = :n", Lower(table))
+  return !QueryColumnWith(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = :n",
+                          db::AsciiLower(table))
               .empty();
 }
 
@@ -54,7 +50,7 @@ std::vector<std::string> CatalogColumns(db::Database& db, const std::string& tab
     return QueryColumnWith(db,
                            "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema()"
                            " AND table_name = :n ORDER BY ordinal_position",
-                           Lower(table));
+                           db::AsciiLower(table));
   return QueryColumnWith(db, "SELECT name FROM pragma_table_info(:n) ORDER BY cid", table);
 }
 
@@ -65,17 +61,17 @@ std::vector<std::string> CatalogIndices(db::Database& db, const std::string& tab
                            " JOIN pg_class t ON t.oid = x.indrelid WHERE t.relname = :n"
                            " AND t.relnamespace = current_schema()::regnamespace AND NOT x.indisprimary"
                            " ORDER BY i.relname",
-                           Lower(table));
+                           db::AsciiLower(table));
   return QueryColumnWith(db,
                          "SELECT name FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = :n"
                          " AND sql IS NOT NULL ORDER BY name",
-                         Lower(table));
+                         db::AsciiLower(table));
 }
 
 StoredDefinition ReadStoredDefinition(db::Database& db, const std::string& key) {
   db::Query q(db);
   q.SetSQL(std::string("SELECT fingerprint, definition FROM ") + kMetaTable + " WHERE table_name = :n");
-  q.SetParam("n", Value(Lower(key)));
+  q.SetParam("n", Value(db::AsciiLower(key)));
   q.Open();
   if (q.Eof()) return {};
   return {q.Field(0).AsString(), q.Field(1).AsString()};
@@ -85,10 +81,10 @@ void WriteStoredDefinition(db::Database& db, const std::string& key, const std::
                            const std::string& definition) {
   db::Query q(db);
   q.SetSQL(std::string("DELETE FROM ") + kMetaTable + " WHERE table_name = :n");
-  q.SetParam("n", Value(Lower(key)));
+  q.SetParam("n", Value(db::AsciiLower(key)));
   q.ExecSQL();
   q.SetSQL(std::string("INSERT INTO ") + kMetaTable + " (table_name, fingerprint, definition) VALUES (:n, :f, :d)");
-  q.SetParam("n", Value(Lower(key)));
+  q.SetParam("n", Value(db::AsciiLower(key)));
   q.SetParam("f", Value(fingerprint));
   q.SetParam("d", Value(definition));
   q.ExecSQL();

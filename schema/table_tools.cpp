@@ -4,18 +4,13 @@
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 #include "schema/catalog.h"
 #include "schema/ddl.h"
 
 namespace kalvex::schema {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // The fingerprint covers the description and the DDL made from it, so a
 // change of either rebuilds the table.
@@ -86,9 +81,9 @@ void AlterInPlace(db::Database& db, const TableDef& def) {
   ExecAll(db, DropRowTriggerStatements(def, d));
   for (const auto& index : CatalogIndices(db, def.name)) db.ExecRaw("DROP INDEX " + index);
   std::set<std::string> present;
-  for (const auto& c : CatalogColumns(db, def.name)) present.insert(Lower(c));
+  for (const auto& c : CatalogColumns(db, def.name)) present.insert(db::AsciiLower(c));
   for (const auto& f : def.fields)
-    if (!present.count(Lower(f.name))) db.ExecRaw(AddColumnStatement(def, f, d));
+    if (!present.count(db::AsciiLower(f.name))) db.ExecRaw(AddColumnStatement(def, f, d));
   CreateDependents(db, def, d);
 }
 
@@ -108,24 +103,25 @@ std::int64_t RebuildByCopy(db::Database& db, const TableDef& def, SqlDialect d) 
     // The primary key's index and the identity sequence carry names the new
     // table needs.
     for (const auto& pk : QueryColumn(db, "SELECT conname FROM pg_constraint WHERE contype = 'p' AND conrelid = '" +
-                                              Lower(old) + "'::regclass"))
+                                              db::AsciiLower(old) + "'::regclass"))
       db.ExecRaw("ALTER TABLE " + old + " DROP CONSTRAINT " + pk);
-    for (const auto& col : QueryColumn(db, "SELECT attname FROM pg_attribute WHERE attrelid = '" + Lower(old) +
+    for (const auto& col : QueryColumn(db, "SELECT attname FROM pg_attribute WHERE attrelid = '" + db::AsciiLower(old) +
                                                "'::regclass AND attidentity <> '' AND NOT attisdropped")) {
-      auto seq = QueryColumn(db, "SELECT COALESCE(pg_sequence_last_value(pg_get_serial_sequence('" + Lower(old) +
-                                     "', '" + col + "')), 0)");
+      auto seq = QueryColumn(db, "SELECT COALESCE(pg_sequence_last_value(pg_get_serial_sequence('" +
+                                     db::AsciiLower(old) + "', '" + col + "')), 0)");
       if (!seq.empty()) lastKey = std::stoll(seq[0]);
       db.ExecRaw("ALTER TABLE " + old + " ALTER COLUMN " + col + " DROP IDENTITY");
     }
   }
   db.ExecRaw(CreateTableStatement(def, d));
   std::set<std::string> oldColumns;
-  for (const auto& c : CatalogColumns(db, old)) oldColumns.insert(Lower(c));
+  for (const auto& c : CatalogColumns(db, old)) oldColumns.insert(db::AsciiLower(c));
   std::string common;
   for (const auto& f : def.fields)
-    if (oldColumns.count(Lower(f.name))) common += (common.empty() ? "" : ", ") + ColumnSqlName(f.name, d);
+    if (oldColumns.count(db::AsciiLower(f.name))) common += (common.empty() ? "" : ", ") + ColumnSqlName(f.name, d);
   std::int64_t rows = 0;
-  if (!common.empty()) rows = db.ExecSQL("INSERT INTO " + def.name + " (" + common + ") SELECT " + common + " FROM " + old);
+  if (!common.empty())
+    rows = db.ExecSQL("INSERT INTO " + def.name + " (" + common + ") SELECT " + common + " FROM " + old);
   if (const FieldDef* key = def.AutoIncField()) {
     if (pg) {
       db.ExecRaw("SELECT setval('" + SequenceName(def) + "', GREATEST(" + std::to_string(lastKey) +
@@ -152,10 +148,13 @@ bool TableIsCurrent(db::Database& db, const TableDef& def) {
 void EnsureSupportObjects(db::Database& db) {
   // Only what is missing, so that a second run stays silent.
   const SqlDialect d = DialectOf(db);
-  const bool present = CatalogTableExists(db, kMetaTable) &&
-                       (d == SqlDialect::PostgreSQL ? !QueryColumn(db, "SELECT proname FROM pg_proc WHERE proname = 'kx_fold'"
-                                                                       " AND pronamespace = current_schema()::regnamespace").empty()
-                                                    : CatalogTableExists(db, "kx_trigger_guard"));
+  const bool present =
+      CatalogTableExists(db, kMetaTable) &&
+      (d == SqlDialect::PostgreSQL ? !QueryColumn(db,
+                                                  "SELECT proname FROM pg_proc WHERE proname = 'kx_fold'"
+                                                  " AND pronamespace = current_schema()::regnamespace")
+                                          .empty()
+                                   : CatalogTableExists(db, "kx_trigger_guard"));
   if (present) return;
   for (const auto& s : SupportObjectStatements(d)) db.ExecRaw(s);
 }

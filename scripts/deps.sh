@@ -17,6 +17,7 @@ PACKAGES=(
   lld
   locales
   poppler-utils
+  python3
 )
 
 missing=()

@@ -49,7 +49,7 @@ void CutEnd(TZeitAbschnitt& s, std::int32_t amount, const tObTime& at) {
   s.EndTime2 = at;
 }
 
-void MoveTo(TZeitAbschnittElement& e, std::int32_t position) {
+void ClampBoundaryTo(TZeitAbschnittElement& e, std::int32_t position) {
   SetBoundaryPosition(e, position);
   e.Origin = kOriginClamped;
 }
@@ -59,8 +59,8 @@ void MoveTo(TZeitAbschnittElement& e, std::int32_t position) {
 std::int32_t ClampStart(TZeitAbschnitt& s, std::int32_t limit) {
   const std::int32_t old = BoundaryPosition(s.Start);
   if (old >= limit || s.Start.Generated) return 0;
-  MoveTo(s.Start, limit);
-  if (s.End.IsSet && BoundaryPosition(s.End) < limit) MoveTo(s.End, limit);
+  ClampBoundaryTo(s.Start, limit);
+  if (s.End.IsSet && BoundaryPosition(s.End) < limit) ClampBoundaryTo(s.End, limit);
   return limit - old;
 }
 
@@ -68,8 +68,8 @@ std::int32_t ClampStart(TZeitAbschnitt& s, std::int32_t limit) {
 std::int32_t ClampEnd(TZeitAbschnitt& s, std::int32_t limit) {
   const std::int32_t old = BoundaryPosition(s.End);
   if (old <= limit || s.End.Generated) return 0;
-  MoveTo(s.End, limit);
-  if (s.Start.IsSet && BoundaryPosition(s.Start) > limit) MoveTo(s.Start, limit);
+  ClampBoundaryTo(s.End, limit);
+  if (s.Start.IsSet && BoundaryPosition(s.Start) > limit) ClampBoundaryTo(s.Start, limit);
   return old - limit;
 }
 

@@ -9,8 +9,6 @@ namespace kalvex {
 
 namespace {
 
-bool Valid(std::int32_t account) { return tErgebnis_PZE_Vorstufe::IsValidAccount(account); }
-
 // Books minutes of excess on a wage type: as a wage-type sum, or with
 // AbschlussAlsLA as an off-day line on the last day of the range.
 void PostExcess(tErgebnis_PZE_Vorstufe& result, std::string_view wageType, std::int32_t minutes) {
@@ -48,14 +46,14 @@ void CarryOver(tErgebnis_PZE_Vorstufe& result, std::int32_t k) {
   if (carry > account.GetVorLimO()) {
     const std::int32_t x = carry - account.GetVorLimO();
     carry = account.GetVorLimO();
-    const bool follow = Valid(account.VorLimO_Kto);
+    const bool follow = ValidAccount(account.VorLimO_Kto);
     if (follow) result.AccountRunTotals[account.VorLimO_Kto].NetChange += WeightedMinutes(x, account.VorLimO_Fak);
     ExcessToWageType(result, account.VorLimO_LA, account.VorLimO_Komb, follow, x);
   }
   if (carry < account.GetVorLimU()) {
     const std::int32_t d = account.GetVorLimU() - carry;
     carry = account.GetVorLimU();
-    const bool follow = Valid(account.VorLimU_Kto);
+    const bool follow = ValidAccount(account.VorLimU_Kto);
     if (follow) result.AccountRunTotals[account.VorLimU_Kto].NetChange -= d;
     ExcessToWageType(result, account.VorLimU_LA, account.VorLimU_Komb, follow, d);
   }
@@ -86,7 +84,7 @@ void PeriodClose(tErgebnis_PZE_Vorstufe& result) {
       const std::int32_t x = account.Saldo - upper;
       account.Saldo = upper;
       ShiftPosted(run, -x);
-      const bool follow = Valid(account.PerLimO_Kto);
+      const bool follow = ValidAccount(account.PerLimO_Kto);
       if (follow) ShiftPosted(result.AccountRunTotals[account.PerLimO_Kto], WeightedMinutes(x, account.PerLimO_Fak));
       ExcessToWageType(result, account.PerLimO_LA, account.PerLimO_Komb, follow, x);
     }
@@ -95,7 +93,7 @@ void PeriodClose(tErgebnis_PZE_Vorstufe& result) {
       const std::int32_t d = lower - account.Saldo;
       account.Saldo = lower;
       ShiftPosted(run, d);
-      const bool follow = Valid(account.PerLimU_Kto);
+      const bool follow = ValidAccount(account.PerLimU_Kto);
       if (follow) ShiftPosted(result.AccountRunTotals[account.PerLimU_Kto], -d);
       ExcessToWageType(result, account.PerLimU_LA, account.PerLimU_Komb, follow, d);
     }

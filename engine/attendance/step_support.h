@@ -12,6 +12,9 @@
 
 namespace kalvex {
 
+// Whether a line's account number names one of the run's accounts.
+inline bool ValidAccount(std::int32_t account) { return tErgebnis_PZE_Vorstufe::IsValidAccount(account); }
+
 // The run's record of the wage type; nullptr for an empty number or one
 // without a row, so that the caller leaves its line out.
 const tLohnart* RunWageType(tErgebnis_PZE_Vorstufe& result, std::string_view nummer);

@@ -18,8 +18,6 @@ namespace kalvex {
 
 namespace {
 
-bool Valid(std::int32_t account) { return tErgebnis_PZE_Vorstufe::IsValidAccount(account); }
-
 // Everything a day's lines may hold: 00:00 to 48:00.
 tObTimeRange WholeDay() { return SecondsWindow(0, kEndOfLines); }
 tObTimeRange UpTo(const tObTime& end) { return SecondsWindow(0, end.GetSeconds()); }
@@ -46,7 +44,7 @@ struct AccountWageTypes {
 };
 
 AccountWageTypes WageTypesOf(tErgebnis_PZE_Vorstufe& result, std::int32_t account) {
-  if (!Valid(account)) return {};
+  if (!ValidAccount(account)) return {};
   return {RunWageType(result, kPlusLA[account]), RunWageType(result, kMinusLA[account])};
 }
 
@@ -95,7 +93,7 @@ AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungs
   AccountMinutes out;
   for (const tBewertungsEintrag& line : lines) {
     const std::int32_t minusOf = AccountOfMinusLA(line.WageType);
-    if ((line.Credit || line.Debit) && Valid(line.Account)) {
+    if ((line.Credit || line.Debit) && ValidAccount(line.Account)) {
       const std::int32_t m = ManualMinutes(result, line);
       if (line.Credit) {
         out.booked[line.Account] += m;
@@ -108,7 +106,7 @@ AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungs
       continue;
     }
     if (minusOf != 0) out.minus[minusOf] += line.Range.DurationMin;
-    if (Valid(line.Account)) out.booked[line.Account] += BookedAccountMinutes(line);
+    if (ValidAccount(line.Account)) out.booked[line.Account] += BookedAccountMinutes(line);
   }
   return out;
 }
@@ -139,7 +137,7 @@ void AllocatePlus(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t p
   const std::int32_t e = SumMinutes(day.Lines, *own.plus);
   if (d <= 0 && e <= 0) {
     day.Accounts[p].RunningBalance = result.GetAccountBalance(p, i);
-    if (p != plusAccount && Valid(plusAccount)) {
+    if (p != plusAccount && ValidAccount(plusAccount)) {
       day.Accounts[plusAccount].RunningBalance = result.GetAccountBalance(plusAccount, i);
     }
     return;
@@ -165,7 +163,7 @@ void AllocatePlus(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t p
 
   const tMitZeitkonto& account = result.Employee.Zeitkonto[p];
   const std::int32_t o = account.PerLimO_Kto;
-  if (Valid(o)) {
+  if (ValidAccount(o)) {
     if (const tLohnart* follow = WageTypesOf(result, o).plus) {
       const double factor = account.PerLimO_Fak == 0.0 ? 100.0 : account.PerLimO_Fak;
       RelabelFirst(day.Lines, r, open, factor, o, *follow);
@@ -206,7 +204,7 @@ void AllocateMinus(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t 
 
   const tMitZeitkonto& account = result.Employee.Zeitkonto[m];
   const std::int32_t u = account.PerLimU_Kto;
-  if (Valid(u)) {
+  if (ValidAccount(u)) {
     if (const tLohnart* follow = WageTypesOf(result, u).minus) {
       RelabelFirst(day.Lines, r, missing, -100, u, *follow);
       day.Accounts[u].RunningBalance = result.GetAccountBalance(u, i) - r;
@@ -239,7 +237,7 @@ bool LimitUpwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t o
   // The plus lines keep the room and what the day's debits took off it.
   const tObTimeRange range = FromOn(TimeAt(day.Lines, room + debited, plus->Nummer));
   const std::int32_t t = account.PerLimO_Kto;
-  if (Valid(t)) {
+  if (ValidAccount(t)) {
     if (const tLohnart* follow = WageTypesOf(result, t).plus) {
       const double factor = account.PerLimO_Fak == 0.0 ? 100.0 : account.PerLimO_Fak;
       Relabel(day.Lines, range, *plus, 1.0, factor, t, *follow);
@@ -284,7 +282,7 @@ bool LimitDownwards(tErgebnis_PZE_Vorstufe& result, std::int32_t i, std::int32_t
   const std::int32_t x = l - room;
   const tObTimeRange range = FromOn(TimeAt(day.Lines, room, minus->Nummer));
   const std::int32_t u = account.PerLimU_Kto;
-  if (Valid(u)) {
+  if (ValidAccount(u)) {
     if (const tLohnart* follow = WageTypesOf(result, u).minus) Relabel(day.Lines, range, *minus, 1.0, -100, u, *follow);
   } else {
     CutOut(day.Lines, range, *minus);
@@ -308,7 +306,7 @@ void AddAutoLine(tErgebnis_Tag& day, std::int32_t minutes, const tLohnart& wageT
   line.Range.DurationSec = minutes * 60;
   line.WageType = wageType.Nummer;
   line.Internal = wageType.Intern;
-  line.Account = Valid(day.AutoAccount) ? day.AutoAccount : 0;
+  line.Account = ValidAccount(day.AutoAccount) ? day.AutoAccount : 0;
   line.Credit = credit;
   line.Debit = !credit;
   line.Marks[kAutoCreditMark] = credit;
@@ -480,7 +478,7 @@ void AutoAccountOfDay(tErgebnis_PZE_Vorstufe& result) {
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     if (!RuleReady(result.LoadDayRule(i))) continue;
     const tTagesregeln& rule = result.CurDayRule();
-    if (!Valid(rule.AutoKto)) continue;
+    if (!ValidAccount(rule.AutoKto)) continue;
     tErgebnis_Tag& day = result.Day(i);
     day.AutoAccount = rule.AutoKto;
     if (rule.AutoKtoStd != 0) day.AutoAmount = rule.AutoKtoStd;
@@ -551,9 +549,9 @@ void AllocateToAccounts(tErgebnis_PZE_Vorstufe& result) {
     const std::int32_t minus = result.Employee.DefMinusKto != 0 ? result.Employee.DefMinusKto : byDefault;
     if (plus != 0 || minus != 0) {
       // A booking's special account wins over the plus account.
-      const std::int32_t p = Valid(day.SpecialAccount) ? day.SpecialAccount : plus;
-      if (Valid(p) && open != nullptr) AllocatePlus(result, i, p, plus, *open);
-      if (Valid(minus) && missing != nullptr) AllocateMinus(result, i, minus, p, *missing);
+      const std::int32_t p = ValidAccount(day.SpecialAccount) ? day.SpecialAccount : plus;
+      if (ValidAccount(p) && open != nullptr) AllocatePlus(result, i, p, plus, *open);
+      if (ValidAccount(minus) && missing != nullptr) AllocateMinus(result, i, minus, p, *missing);
     }
     SetClosingBalances(result, i);
   }
@@ -565,7 +563,7 @@ void AccountDayLimits(tErgebnis_PZE_Vorstufe& result) {
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     if (RuleReady(result.LoadDayRule(i))) {
-      if (missing != nullptr && Valid(defMinus) && SumMinutes(day.Lines, *missing) > 0) {
+      if (missing != nullptr && ValidAccount(defMinus) && SumMinutes(day.Lines, *missing) > 0) {
         if (const tLohnart* minus = WageTypesOf(result, defMinus).minus) {
           Relabel(day.Lines, WholeDay(), *missing, 1.0, -100, defMinus, *minus);
         }
@@ -612,7 +610,7 @@ void PostAccountLines(tErgebnis_PZE_Vorstufe& result) {
     excessLines.clear();
     for (tBewertungsEintrag& line : day.Lines) {
       if (line.DayIndex < result.FirstIndex || line.DayIndex > result.LastIndex) continue;
-      if (line.WageType.empty() || !Valid(line.Account)) continue;
+      if (line.WageType.empty() || !ValidAccount(line.Account)) continue;
       PostLine(result, i, line, excessLines);
     }
     for (const auto& [la, minutes] : excessLines) AddDurationLine(day.Lines, i, day.Date, false, 0, minutes, 0, *la);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/base/basefunc.h"
+#include "engine/production/list_values.h"
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
 #include "platform/db/db_error.h"
@@ -12,16 +13,6 @@
 #include "platform/utf8.h"
 
 namespace kalvex {
-
-namespace {
-
-// A text column as the employee reader reads it (NULL empty, at most 255
-// bytes), cut to the entry's length.
-std::string Text(const Value& v, std::size_t length) {
-  return v.IsNull() ? std::string() : utf8::Left(CutShortStr(v.AsString()), length);
-}
-
-}  // namespace
 
 void tAA_Mit_Liste::LoadFromSelection() {
   FreeAll();
@@ -41,9 +32,9 @@ void tAA_Mit_Liste::LoadFromSelection() {
       auto e = std::make_unique<tAA_Mit_Eintrag>();
       e->MitID = VarAsIntDef(q.Field(0), 0);
       e->SortKey = IdKey(e->MitID);
-      e->PersNr = Text(q.Field(1), 15);
-      e->Nachname = Text(q.Field(2), 30);
-      e->Vorname = Text(q.Field(3), 30);
+      e->PersNr = ListText(q.Field(1), 15);
+      e->Nachname = ListText(q.Field(2), 30);
+      e->Vorname = ListText(q.Field(3), 30);
       e->Satz_Mit = q.Field(4).IsNull() ? 0.0 : q.Field(4).AsDouble();
       e->Satz_Gem = q.Field(5).IsNull() ? 0.0 : q.Field(5).AsDouble();
       InsertOrFree(std::move(e));

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "engine/production/list_values.h"
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
 #include "platform/db/db_error.h"
@@ -12,8 +13,6 @@
 namespace kalvex {
 
 namespace {
-
-double Number(const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); }
 
 // Runs the order query over the selection and hands each row to add; a
 // database error ends the walk quietly (what was added stays). The rows are
@@ -43,7 +42,7 @@ std::unique_ptr<tAA_Proj_Eintrag> EntryOf(const db::Query& q, std::int32_t recNo
   e->SortKey = IdKey(recNo);
   e->AutoContinue = VarAsBool(q.Field(1));
   e->MehrMasch = VarAsBool(q.Field(2));
-  e->a_Soll_Qty = Number(q.Field(3));
+  e->a_Soll_Qty = ListNumber(q.Field(3));
   return e;
 }
 
@@ -55,8 +54,8 @@ void tAA_Proj_Liste::LoadFromSelection() {
                      [this](const db::Query& q, std::int32_t recNo) {
                        auto e = EntryOf(q, recNo);
                        e->Selected = true;
-                       e->h_Soll_Mit = Number(q.Field(4));
-                       e->h_Soll_Ress = Number(q.Field(5));
+                       e->h_Soll_Mit = ListNumber(q.Field(4));
+                       e->h_Soll_Ress = ListNumber(q.Field(5));
                        InsertOrFree(std::move(e));
                      });
 }

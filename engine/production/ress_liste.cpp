@@ -5,6 +5,7 @@
 
 #include "common/base/basefunc.h"
 #include "common/base/global_state.h"
+#include "engine/production/list_values.h"
 #include "model/access/model_database.h"
 #include "model/tree/selection.h"
 #include "platform/db/db_error.h"
@@ -13,18 +14,6 @@
 #include "platform/utf8.h"
 
 namespace kalvex {
-
-namespace {
-
-// A text column as the resource reader reads it (NULL empty, at most 255
-// bytes), cut to the entry's length.
-std::string Text(const Value& v, std::size_t length) {
-  return v.IsNull() ? std::string() : utf8::Left(CutShortStr(v.AsString()), length);
-}
-
-double Number(const Value& v) { return v.IsNull() ? 0.0 : v.AsDouble(); }
-
-}  // namespace
 
 void tAA_Ress_Liste::LoadFromSelection() {
   FreeAll();
@@ -46,11 +35,11 @@ void tAA_Ress_Liste::LoadFromSelection() {
       auto e = std::make_unique<tAA_Ress_Eintrag>();
       e->RessID = VarAsIntDef(q.Field(0), 0);
       e->SortKey = IdKey(e->RessID);
-      e->Nummer = Text(q.Field(1), 20);
-      e->Bezeichnung = Text(q.Field(2), 60);
-      e->Kurz = Text(q.Field(3), 10);
-      e->Satz_Mit = Number(q.Field(4));
-      e->Satz_Gem = Number(q.Field(5));
+      e->Nummer = ListText(q.Field(1), 20);
+      e->Bezeichnung = ListText(q.Field(2), 60);
+      e->Kurz = ListText(q.Field(3), 10);
+      e->Satz_Mit = ListNumber(q.Field(4));
+      e->Satz_Gem = ListNumber(q.Field(5));
       e->MultiJob = VarAsBool(q.Field(6));
       e->CheckPlausible = VarAsBool(q.Field(7));
       e->PlausibleLimit = VarAsIntDef(q.Field(8), 0);

@@ -9,10 +9,9 @@
 
 namespace kalvex {
 
-using namespace booking_fields;
-
 bool OpenStundennachweise(std::int32_t mitID, const tObDateRange& range, std::unique_ptr<db::Query>& query,
                           db::Database* db) {
+  using namespace booking_fields;
   query.reset();
   if (mitID == 0) return false;
   try {
@@ -35,6 +34,7 @@ bool OpenStundennachweise(std::int32_t mitID, const tObDateRange& range, std::un
 }
 
 bool ReadStundennachweis(const db::Query& q, tStundennachweis_BDE& r) {
+  using namespace booking_fields;
   try {
     if (q.Eof()) return false;
     r.MitID = FieldInt(q.FieldByName("MitID"));

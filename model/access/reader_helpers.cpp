@@ -39,6 +39,10 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::uint8_t ReadByte(const db::Query& q, std::string_view name) { return static_cast<std::uint8_t>(q.AsInt(name)); }
+
+Value ByteParam(std::uint8_t b) { return static_cast<std::int32_t>(b); }
+
 std::string ReadBytes(const db::Query& q, std::string_view name) {
   const Value& v = q.FieldByName(name);
   if (v.IsNull()) return {};

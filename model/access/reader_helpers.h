@@ -42,6 +42,10 @@ std::string ReadText(const db::Query& q, std::string_view name, std::size_t n = 
 // The bytes of a byte-array column (PostgreSQL hands bytea out as "\x" and
 // hex digits); NULL gives no bytes.
 std::string ReadBytes(const db::Query& q, std::string_view name);
+// A byte column (a kind, a flag set) as its byte.
+std::uint8_t ReadByte(const db::Query& q, std::string_view name);
+// A byte as a parameter: the engines bind it as an integer.
+Value ByteParam(std::uint8_t b);
 
 // The positions of a reader's columns among a result's names, found once
 // for all its rows (a row decoder's in place of a look-up by name per

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "model/access/model_database.h"
-#include "model/access/reader_helpers.h"
 #include "model/access/run_prefetch_ahead.h"
-#include "model/access/run_prefetch_chunks.h"
-#include "model/access/run_prefetch_state.h"
+#include "model/access/run_prefetch_master.h"
+#include "model/access/run_prefetch_write_reach.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/held_reads.h"
@@ -81,160 +80,102 @@ void ReadSelection(Prefetch& p) {
   }
 }
 
+// q read on the database, as without the prefetch: BatchFor's answer when
+// the employee does not take its rows from a batch.
+EmployeeSlices* ReadInPlace(db::Query& q) {
+  q.Open();
+  return nullptr;
+}
+
+// The batch statement of q's text, made the first time the text is asked.
+BatchStatement& KnownStatement(const db::Query& q, std::string_view employeeColumn) {
+  ChunkReads& chunks = Chunks();
+  auto known = chunks.batchTexts.find(q.SQL());
+  if (known == chunks.batchTexts.end()) {
+    known = chunks.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL(), employeeColumn)).first;
+    known->second.keyName = std::to_string(++chunks.lastBatchStatementId);
+  }
+  return known->second;
+}
+
+// How the slices of a new batch came: read, or why not.
+enum class NewBatch { Slices, Failed, Unsplittable, Unordered };
+
+// The slices of the batch `key` of p's chunk: taken from the reader, or
+// fetched here. `remember` tells whether the next run should read it ahead
+// (RememberChunkAsk).
+NewBatch FetchNewBatch(Prefetch& p, const std::string& key, const BatchStatement& statement,
+                       const std::vector<std::pair<std::string, Value>>& params, std::string_view employeeColumn,
+                       SliceBuilder& builder, std::unique_ptr<EmployeeSlices>& slices, bool& remember) {
+  remember = false;
+  if (const auto job = TakeReadAhead(p, Ahead().heldBatchJobs, key)) {
+    remember = job->remembered;
+    if (job->error) {
+      try {
+        std::rethrow_exception(job->error);
+      } catch (const db::DbError&) {
+        return NewBatch::Failed;
+      }
+    }
+    slices = std::move(job->slices);
+  }
+  remember = remember || !slices;
+  if (slices) return NewBatch::Slices;
+  Fetched fetched = Fetched::Rows;
+  try {
+    fetched = p.chunk == 0 ? FetchFirstChunkTogether(p, key, statement, params, employeeColumn, builder, slices)
+                           : FetchBatch(p, statement, params, employeeColumn, builder, slices);
+  } catch (const db::DbError&) {
+    return NewBatch::Failed;
+  }
+  if (fetched == Fetched::Unsplittable) return NewBatch::Unsplittable;
+  if (fetched == Fetched::Unordered) return NewBatch::Unordered;
+  return NewBatch::Slices;
+}
+
 }  // namespace
 
-// Per thread, like the absence and exception caches: only the thread that
-// opened the prefetch (the one running the batch) is answered from it.
-Prefetch& State() {
-  static thread_local Prefetch state;
-  return state;
-}
-
-void AppendParam(std::string& key, const Value& v) {
-  key += static_cast<char>('0' + static_cast<int>(v.Kind()));
-  switch (v.Kind()) {
-    case ValueKind::Null: return;
-    case ValueKind::Text:
-    case ValueKind::Bytes: key += *(v.TextIf() ? v.TextIf() : v.BytesIf()); return;
-    case ValueKind::Integer: {
-      const std::int64_t n = v.AsInt64();
-      key.append(reinterpret_cast<const char*>(&n), sizeof n);
-      return;
-    }
-    case ValueKind::Boolean: key += v.AsBool() ? '1' : '0'; return;
-    default: {
-      const double d = v.AsDouble();
-      key.append(reinterpret_cast<const char*>(&d), sizeof d);
-      return;
-    }
-  }
-}
-
-void EnterChunk(Prefetch& p, std::size_t chunk) {
-  if (p.chunk == chunk) return;
-  p.batches.clear();
-  p.batchCounts.clear();
-  p.rowsByRecNo.clear();
-  if (p.chunk != kNoChunk && chunk == p.chunk + 1) {
-    // What the reader read ahead becomes the chunk's; it reads on for the
-    // chunk after as this one fetches its statements.
-    p.heldBatchJobs = std::move(p.nextBatchJobs);
-    p.heldRecNoJobs = std::move(p.nextRecNoJobs);
-  } else {
-    if (p.reader) p.reader->DropQueued();
-    p.heldBatchJobs.clear();
-    p.heldRecNoJobs.clear();
-  }
-  p.nextBatchJobs.clear();
-  p.nextRecNoJobs.clear();
-  p.chunk = chunk;
-}
-
-db::ResultSet AnswerStorage(db::Query& q, const std::vector<std::string>& names) {
-  db::ResultSet storage = q.TakeResult();
-  db::ClearResult(storage);
-  storage.names.assign(names.begin(), names.end());
-  return storage;
-}
-
-void OpenOnCopy(db::Query& q, const db::ResultSet& rows) {
-  db::ResultSet answer = AnswerStorage(q, rows.names);
-  if (rows.rows.size() == 1 && answer.spareRow.capacity() > 0) {
-    answer.rows.push_back(std::move(answer.spareRow));
-    answer.spareRow.clear();
-    answer.rows.front().assign(rows.rows.front().begin(), rows.rows.front().end());
-  } else {
-    answer.rows.assign(rows.rows.begin(), rows.rows.end());
-  }
-  answer.rowsAffected = rows.rowsAffected;
-  answer.hasRows = rows.hasRows;
-  q.OpenOn(std::move(answer));
-}
-
 void ForgetLastRun() {
-  Prefetch& p = State();
-  p.lastMasterReads.clear();
-  p.lastChunkAsks.clear();
+  Master().lastMasterReads.clear();
+  Ahead().lastChunkAsks.clear();
 }
 
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {
   Prefetch& p = State();
-  if (!p.active || q.GetDatabase() != p.db) {
-    q.Open();
-    return nullptr;
-  }
+  if (!p.active || q.GetDatabase() != p.db) return ReadInPlace(q);  // no prefetch open for q's database
   ReadSelection(p);
   const auto place = p.position.find(mitID);
-  if (place == p.position.end()) {
-    q.Open();
-    return nullptr;
-  }
-  auto known = p.batchTexts.find(q.SQL());
-  if (known == p.batchTexts.end()) {
-    known = p.batchTexts.emplace(q.SQL(), MakeBatchStatement(q.SQL(), employeeColumn)).first;
-    known->second.keyName = std::to_string(++p.lastBatchStatementId);
-  }
-  if (known->second.text.empty()) {
-    q.Open();
-    return nullptr;
-  }
-  const BatchStatement& statement = known->second;
+  if (place == p.position.end()) return ReadInPlace(q);  // an employee outside the selection
+  BatchStatement& statement = KnownStatement(q, employeeColumn);
+  if (statement.text.empty()) return ReadInPlace(q);  // the text has no batch form (no single MitID test)
   if constexpr (kDebugChecks) db::held_reads::Note(p.db->Conn(), q.SQL());
   EnterChunk(p, ChunkOf(p, place->second));
+  ChunkReads& chunks = Chunks();
   const std::string_view kindName = kind.name();
   KeyOf(p.key, kindName, statement.keyName, q.Params(), "mitid");
-  auto it = p.batches.find(p.key);
-  if (it == p.batches.end()) {
+  auto it = chunks.batches.find(p.key);
+  if (it == chunks.batches.end()) {
     const std::string key = p.key;
     const std::string countKey = std::string(kindName) + '\x1e' + statement.text;
-    const int count = ++p.batchCounts[countKey];
-    if (count > kBatchesPerStatement) {
-      q.Open();
-      return nullptr;
-    }
+    const int count = ++chunks.batchCounts[countKey];
+    if (count > kBatchesPerStatement) return ReadInPlace(q);  // past a few parameter sets, per employee
     std::vector<std::pair<std::string, Value>> params = BatchParams(q);
     std::unique_ptr<EmployeeSlices> slices;
-    bool remember = false;  // for the next run (RememberChunkAsk)
-    if (const auto job = TakeReadAhead(p, p.heldBatchJobs, key)) {
-      remember = job->remembered;
-      if (job->error) {
-        try {
-          std::rethrow_exception(job->error);
-        } catch (const db::DbError&) {
-          // As a batch that failed in place: the employee's own statement
-          // decides.
-          q.Open();
-          return nullptr;
-        }
-      }
-      slices = std::move(job->slices);
-    }
-    remember = remember || !slices;
-    if (!slices) {
-      Fetched fetched = Fetched::Rows;
-      try {
-        fetched = p.chunk == 0 ? FetchFirstChunkTogether(p, key, statement, params, employeeColumn, builder, slices)
-                               : FetchBatch(p, statement, params, employeeColumn, builder, slices);
-      } catch (const db::DbError&) {
-        // The employee's own statement decides: it fails as it would have, or
-        // answers where only the batch could not run.
-        q.Open();
-        return nullptr;
-      }
-      if (fetched == Fetched::Unsplittable) {  // the statement does not answer MitID: it cannot be split
-        known->second.text.clear();
-        q.Open();
-        return nullptr;
-      }
-      if (fetched == Fetched::Unordered) {
+    bool remember = false;
+    switch (FetchNewBatch(p, key, statement, params, employeeColumn, builder, slices, remember)) {
+      case NewBatch::Slices: break;
+      case NewBatch::Failed: return ReadInPlace(q);  // the batch failed: the employee's own statement decides
+      case NewBatch::Unsplittable:
+        statement.text.clear();
+        return ReadInPlace(q);  // the rows do not say whose they are: per employee from now on
+      case NewBatch::Unordered:
         // Not ours to order: from now on the engine orders this statement's
         // batches, and this one is fetched again.
-        --p.batchCounts[countKey];
-        known->second = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
-        known->second.keyName = std::to_string(++p.lastBatchStatementId);
+        --chunks.batchCounts[countKey];
+        statement = MakeOrderedBatchStatement(q.SQL(), employeeColumn);
+        statement.keyName = std::to_string(++chunks.lastBatchStatementId);
         return BatchFor(q, mitID, kind, builder, employeeColumn);
-      }
     }
     // The first batch of a statement in a chunk is read for the next chunk
     // too; a second one (another date range, asked by few) is not.
@@ -249,26 +190,21 @@ EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info&
     batch.slices = std::move(slices);
     const auto [first, last] = ChunkBounds(p, p.chunk);
     batch.handedOver.assign(last - first, false);
-    it = p.batches.emplace(key, std::move(batch)).first;
+    it = chunks.batches.emplace(key, std::move(batch)).first;
   }
   Batch& batch = it->second;
   const std::size_t inChunk = place->second - ChunkBounds(p, p.chunk).first;
-  if (batch.handedOver[inChunk]) {
-    q.Open();
-    return nullptr;
-  }
+  if (batch.handedOver[inChunk]) return ReadInPlace(q);  // asked again: its rows went to the first ask
   batch.handedOver[inChunk] = true;
   return batch.slices.get();
 }
 
 }  // namespace run_prefetch_detail
 
-// The public entries below are made of the parts' own names.
-using namespace run_prefetch_detail;
-
 void OpenRunPrefetch() {
   CloseRunPrefetch();
-  Prefetch& p = State();
+  run_prefetch_detail::RegisterSchemaWriteReach();
+  run_prefetch_detail::Prefetch& p = run_prefetch_detail::State();
   try {
     p.db = &ModelDatabase(nullptr);
   } catch (const db::DbError&) {
@@ -278,57 +214,23 @@ void OpenRunPrefetch() {
 }
 
 void CloseRunPrefetch() {
-  Prefetch& p = State();
+  using namespace run_prefetch_detail;
   db::held_reads::Clear();
-  if (p.reader && p.keepReader) {
-    // Kept for the next run: nothing of this one runs on after it, and
-    // what the reader holds of it goes.
-    p.reader->Settle();
-    p.reader->Post(std::make_shared<ReleaseJob>());
-  } else {
-    p.reader.reset();  // drops what it has not started and waits for the rest
-  }
-  if (p.readerSelection) {
-    p.lastChunkAsks = std::move(p.chunkAsks);
-    p.lastChunkAsksOn = p.chunkAsksOn;
-    p.lastChunkAsksChunkSize = p.chunkSize;
-  }
-  p.chunkAsks.clear();
-  p.rememberedPostedFor = kNoChunk;
-  p.firstChunkSent = false;
-  p.readerSelection.reset();
-  p.heldSelection.reset();
-  p.heldBatchJobs.clear();
-  p.nextBatchJobs.clear();
-  p.heldRecNoJobs.clear();
-  p.nextRecNoJobs.clear();
-  p.active = false;
-  p.db = nullptr;
-  p.selectionRead = false;
-  p.order.clear();
-  p.position.clear();
-  p.chunk = kNoChunk;
-  p.batches.clear();
-  p.batchCounts.clear();
-  p.batchTexts.clear();
-  p.lookups.clear();
-  p.masterRows.clear();
-  p.rowsByRecNo.clear();
-  if (!p.masterReads.empty()) {
-    p.lastMasterReads = std::move(p.masterReads);
-    p.lastMasterReadsOn = p.masterReadsOn;
-  }
-  p.masterReads.clear();
-  p.lastMasterReadsSent = false;
+  Prefetch& p = State();
+  Ahead().Close(p);
+  Chunks().Reset();
+  Master().Close();
+  p.Reset();
 }
 
-void SetRunPrefetchChunkSize(std::size_t employees) { State().chunkSize = employees; }
+void SetRunPrefetchChunkSize(std::size_t employees) { run_prefetch_detail::State().chunkSize = employees; }
 
-void SetRunPrefetchReadAhead(RunReadAhead mode) { State().readAhead = mode; }
+void SetRunPrefetchReadAhead(RunReadAhead mode) { run_prefetch_detail::Ahead().readAhead = mode; }
 
 void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employeeColumn) {
+  using namespace run_prefetch_detail;
   ValueSliceBuilder builder;
-  auto* batch = run_prefetch_detail::BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
+  auto* batch = BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
   db::ResultSet rows = AnswerStorage(q, slices.names);

@@ -8,13 +8,18 @@
 // a change made by others meanwhile is seen from the next open. It serves
 // the thread that opened it and the database it was opened on only.
 //
-// Its parts, a file each (each opening comment states the part's rule):
+// Its parts, each with a header stating its rule and its own state with its
+// reset, each standing only on those listed above it:
+//   run_prefetch_state      what every part shares: the selection, its chunks
 //   run_prefetch_statement  the batch statement: the text for a chunk, order keys
 //   run_prefetch_chunks     the chunk reads: batch reads, parts, reads sent together
-//   run_prefetch_ahead      the read-ahead: jobs, the reader thread, remembered asks
+//   run_prefetch_ahead      the read-ahead: the reader, its jobs (_jobs.cpp),
+//                           the remembered chunk reads
 //   run_prefetch_master     the master reads: look-ups and tables by key
-//   run_prefetch_state.h    what a thread's prefetch holds; run_prefetch_slices.h
-//                           the forms an employee's rows are handed in
+//   run_prefetch_recno      a per-employee table's row by RecNo
+//   run_prefetch.cpp        the open, the close and BatchFor, which asks them;
+//                           run_prefetch_slices.h the forms an employee's rows
+//                           are handed in
 #pragma once
 
 #include <chrono>

@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "model/access/run_prefetch_ahead.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
-#include "platform/db/held_reads.h"
-#include "platform/debug_check.h"
 
-namespace kalvex {
-namespace run_prefetch_detail {
+namespace kalvex::run_prefetch_detail {
 
 namespace {
 
@@ -35,6 +31,22 @@ std::atomic<std::size_t>& RowsPerPart() {
 }
 
 }  // namespace
+
+void ChunkReads::LeaveChunk() {
+  batches.clear();
+  batchCounts.clear();
+  rowsByRecNo.clear();
+}
+
+void ChunkReads::Reset() {
+  LeaveChunk();
+  batchTexts.clear();
+}
+
+ChunkReads& Chunks() {
+  static thread_local ChunkReads reads;
+  return reads;
+}
 
 EmployeesTest TestFor(const Prefetch& p, const std::int32_t* first, const std::int32_t* last) {
   const bool array = p.db->GetEngine() == db::Engine::PostgreSQL;
@@ -120,124 +132,6 @@ std::shared_ptr<const RowsByRecNo> FetchRowsByRecNo(Prefetch& p, const std::stri
   return rows;
 }
 
-Fetched FetchFirstChunkTogether(Prefetch& p, const std::string& key, const BatchStatement& statement,
-                                const std::vector<std::pair<std::string, Value>>& params,
-                                std::string_view employeeColumn, SliceBuilder& builder,
-                                std::unique_ptr<EmployeeSlices>& slices) {
-  struct Other {
-    const ChunkAsk* ask;
-    std::string key;
-    const BatchStatement* statement;
-    std::unique_ptr<SliceBuilder> builder;
-  };
-  std::vector<Other> others;
-  if (!p.firstChunkSent && !p.lastChunkAsks.empty() && p.lastChunkAsksChunkSize == p.chunkSize &&
-      p.db->GetEngine() == db::Engine::PostgreSQL && !p.db->InTransaction() &&
-      run_prefetch_detail::SameDatabase(p.lastChunkAsksOn, p.db->Conn().Params())) {
-    for (const ChunkAsk& ask : p.lastChunkAsks) {
-      if (ask.chunk != 0 || !ask.builder) continue;
-      std::string otherKey;
-      const BatchStatement* statement = RememberedBatch(p, ask, otherKey);
-      if (statement == nullptr || otherKey == key || p.batches.count(otherKey) != 0) continue;
-      others.push_back({&ask, std::move(otherKey), statement, ask.builder->Another()});
-    }
-  }
-  p.firstChunkSent = true;
-  if (others.empty()) return FetchBatch(p, statement, params, employeeColumn, builder, slices);
-  // The reader starts on the next chunk while these are read, as it would
-  // at each ask.
-  ReadBatchAhead(p, key, statement, params, employeeColumn, builder);
-  for (const Other& other : others) {
-    ReadBatchAhead(p, other.key, *other.statement, other.ask->params, other.ask->employeeColumn, *other.builder);
-  }
-  std::vector<std::unique_ptr<BatchRead>> reads;
-  reads.push_back(std::make_unique<BatchRead>(p, statement, params, employeeColumn, builder));
-  for (Other& other : others) {
-    reads.push_back(
-        std::make_unique<BatchRead>(p, *other.statement, other.ask->params, other.ask->employeeColumn, *other.builder));
-  }
-  std::vector<BatchRead*> sent;
-  for (const auto& read : reads) sent.push_back(read.get());
-  SendTogether(p, sent);
-  reads.front()->Open();
-  const Fetched fetched = reads.front()->Finish(slices);
-  const auto [first, last] = ChunkBounds(p, p.chunk);
-  for (std::size_t k = 0; k < others.size(); ++k) {
-    Other& other = others[k];
-    std::unique_ptr<EmployeeSlices> own;
-    try {
-      reads[k + 1]->Open();
-      if (reads[k + 1]->Finish(own) != Fetched::Rows) continue;
-    } catch (const db::DbError&) {
-      continue;
-    }
-    if constexpr (kDebugChecks) db::held_reads::Note(p.db->Conn(), other.ask->sql);
-    Batch batch;
-    batch.slices = std::move(own);
-    batch.handedOver.assign(last - first, false);
-    p.batches.emplace(other.key, std::move(batch));
-    ++p.batchCounts[other.ask->kind + '\x1e' + other.statement->text];
-    ChunkAsk ask = *other.ask;
-    ask.statement = *other.statement;
-    RememberChunkAsk(p, std::move(ask));
-  }
-  return fetched;
-}
-
 void SetRowsPerPart(std::size_t rows) { RowsPerPart() = rows == 0 ? kRowsPerPart : rows; }
 
-namespace {
-
-// The rows of q's statement for the current chunk's employees, fetched the
-// first time the chunk asks (or read ahead while the chunk before was
-// computed).
-const RowsByRecNo& ChunkRowsByRecNo(Prefetch& p, const db::Query& q) {
-  if (const auto it = p.rowsByRecNo.find(q.SQL()); it != p.rowsByRecNo.end()) return *it->second;
-  if constexpr (kDebugChecks) db::held_reads::Note(p.db->Conn(), q.SQL());
-  std::shared_ptr<const RowsByRecNo> rows;
-  bool remember = false;  // for the next run (RememberChunkAsk)
-  if (const auto job = TakeReadAhead(p, p.heldRecNoJobs, q.SQL())) {
-    if (job->error) std::rethrow_exception(job->error);  // not a database error: those fail the rows
-    rows = job->rows;
-    remember = job->remembered;
-  }
-  remember = remember || !rows;
-  if (!rows) rows = FetchRowsByRecNo(p, q.SQL(), q.Params().size());
-  if (!rows->failed) {
-    if (remember) RememberChunkAsk(p, {p.chunk, q.SQL(), {}, {}, {}, {}, nullptr});
-    ReadRecNoAhead(p, q.SQL());
-  }
-  return *p.rowsByRecNo.emplace(q.SQL(), std::move(rows)).first->second;
-}
-
-}  // namespace
-}  // namespace run_prefetch_detail
-
-// The public entries below are made of the parts' own names.
-using namespace run_prefetch_detail;
-
-void OpenEmployeeRowByRecNo(db::Query& q) {
-  Prefetch& p = State();
-  if (!p.active || q.GetDatabase() != p.db || p.chunk == kNoChunk) {
-    OpenMasterLookup(q);
-    return;
-  }
-  const RowsByRecNo& rows = ChunkRowsByRecNo(p, q);
-  const auto param = q.Params().find("recno");
-  if (rows.failed || param == q.Params().end()) {
-    OpenMasterLookup(q);
-    return;
-  }
-  const auto row = rows.rows.find(VarAsIntDef(param->second, 0));
-  if (row == rows.rows.end()) {
-    OpenMasterLookup(q);
-    return;
-  }
-  db::ResultSet answer = AnswerStorage(q, rows.names);
-  answer.hasRows = true;
-  answer.rows.push_back(row->second);
-  answer.rowsAffected = 1;
-  q.OpenOn(std::move(answer));
-}
-
-}  // namespace kalvex
+}  // namespace kalvex::run_prefetch_detail

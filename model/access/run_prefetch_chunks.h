@@ -13,19 +13,70 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "model/access/run_prefetch_slices.h"
 #include "model/access/run_prefetch_state.h"
+#include "model/access/run_prefetch_statement.h"
 #include "platform/db/bounded_read.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 
 namespace kalvex::run_prefetch_detail {
+
+// One batch statement for the current chunk. An employee's rows are handed
+// over, not copied: a run asks each statement once; asked again, the
+// employee reads the table.
+struct Batch {
+  std::unique_ptr<EmployeeSlices> slices;
+  // By the employee's place in the chunk: a flag per place costs the run
+  // less than a set of numbers each employee is put into.
+  std::vector<bool> handedOver;
+};
+
+// The rows of a per-employee table for the chunk's employees, by RecNo.
+struct RowsByRecNo {
+  bool failed = false;  // the statement could not run for the chunk
+  std::vector<std::string> names;
+  std::unordered_map<std::int32_t, std::vector<Value>> rows;
+};
+
+// The rows a batch statement gave for how many employees.
+struct RowsSeen {
+  std::size_t rows = 0;
+  std::size_t employees = 0;
+};
+
+// What the chunk reads hold: the chunk's batches and rows by RecNo, the
+// batch statements known, and what each statement's batches gave.
+struct ChunkReads {
+  std::map<std::string, Batch, std::less<>> batches;  // by kind, statement and parameters
+  std::unordered_map<std::string, int> batchCounts;   // by kind and batch statement
+  std::unordered_map<std::string, std::shared_ptr<const RowsByRecNo>> rowsByRecNo;  // the chunk's, by statement
+  std::unordered_map<std::string, BatchStatement> batchTexts;  // by the employee's statement
+  std::uint64_t lastBatchStatementId = 0;  // never reset: no key of a run names another's statement
+  // The rows the last batch of a statement gave for how many employees, by
+  // batch statement: the next chunk's is about as large per employee. The
+  // thread's, kept from run to run (a few numbers per statement text).
+  std::unordered_map<std::string, RowsSeen> batchRowsSeen;
+
+  // Another chunk is held: the batches and rows of the one before go.
+  void LeaveChunk();
+  // Closed: the chunk's reads and the statements known go; the statement
+  // numbers and the rows seen stay.
+  void Reset();
+};
+
+// The thread's (see State()).
+ChunkReads& Chunks();
 
 // The test for a run of a chunk's employees, and the parameter it needs.
 // SQLite reads "MitID IN (...)": the numbers come from the selection
@@ -62,7 +113,7 @@ class BatchRead {
  public:
   BatchRead(Prefetch& p, const BatchStatement& statement, const std::vector<std::pair<std::string, Value>>& params,
             std::string_view employeeColumn, SliceBuilder& builder)
-      : p_(p), builder_(builder), seen_(p.batchRowsSeen[statement.text]) {
+      : p_(p), builder_(builder), seen_(Chunks().batchRowsSeen[statement.text]) {
     const auto [first, last] = ChunkBounds(p, p.chunk);
     employees_ = std::max<std::size_t>(last - first, 1);
     const std::size_t expectedRows = seen_.employees == 0 ? 0 : seen_.rows * employees_ / seen_.employees;
@@ -178,18 +229,5 @@ void SendTogether(Prefetch& p, const std::vector<BatchRead*>& reads);
 // The rows of a statement by RecNo ("RecNo = :RecNo" its only parameter)
 // for p's chunk; failed when the statement cannot be read so.
 std::shared_ptr<const RowsByRecNo> FetchRowsByRecNo(Prefetch& p, const std::string& sql, std::size_t paramCount);
-
-// The first chunk's first batch read: the run's thread reads it in place,
-// and on PostgreSQL sends with it the first chunk's other batch reads the
-// thread's last run asked, in one pipeline (the server computes the next
-// while one's rows are decoded, and the run's thread does not wait for a
-// round trip at each read). Those are kept as the chunk's batches, as if
-// asked, and read ahead for the next chunk; one that fails, or whose rows
-// cannot be split or ordered here, is left to its ask. An error of the
-// asked read is thrown as FetchBatch throws it.
-Fetched FetchFirstChunkTogether(Prefetch& p, const std::string& key, const BatchStatement& statement,
-                                const std::vector<std::pair<std::string, Value>>& params,
-                                std::string_view employeeColumn, SliceBuilder& builder,
-                                std::unique_ptr<EmployeeSlices>& slices);
 
 }  // namespace kalvex::run_prefetch_detail

@@ -1,12 +1,5 @@
-// The master reads of a run: look-ups in master tables (OpenMasterLookup)
-// and tables read whole by a key column (OpenMasterRowsByKey), answered
-// from their first answer until the prefetch closes.
-//
-// Rule: master tables do not change during a batch, so an answer kept is
-// the one the ask would read; a statement of another form, or one that
-// fails, is read at its ask as without the prefetch. PostgreSQL only: at
-// the run's first master read, those the thread's last run asked are sent
-// together in one pipeline (a round trip each spared).
+#include "model/access/run_prefetch_master.h"
+
 #include <cctype>
 #include <memory>
 #include <string>
@@ -14,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/access/run_prefetch_state.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/held_reads.h"
@@ -22,6 +14,23 @@
 
 namespace kalvex {
 namespace run_prefetch_detail {
+
+void MasterReads::Close() {
+  lookups.clear();
+  masterRows.clear();
+  if (!masterReads.empty()) {
+    lastMasterReads = std::move(masterReads);
+    lastMasterReadsOn = masterReadsOn;
+  }
+  masterReads.clear();
+  lastMasterReadsSent = false;
+}
+
+MasterReads& Master() {
+  static thread_local MasterReads reads;
+  return reads;
+}
+
 namespace {
 
 // The statement for all rows of a key's table: `sql` without its
@@ -98,13 +107,14 @@ MasterRows FetchMasterRows(db::Database& db, const std::string& whole) {
 
 // Notes a master read this run asked, for the thread's next run.
 void RememberMasterRead(Prefetch& p, const db::Query& q, std::string_view keyColumn) {
+  MasterReads& m = Master();
   // A "#" table is the run's own: the next run's may not be made yet at its
   // first master read, or be filled anew later.
   if (q.SQL().find('#') != std::string::npos) return;
-  if (p.masterReads.empty()) p.masterReadsOn = p.db->Conn().Params();
+  if (m.masterReads.empty()) m.masterReadsOn = p.db->Conn().Params();
   MasterRead read{q.SQL(), std::string(keyColumn), {}};
   if (keyColumn.empty()) read.params.assign(q.Params().begin(), q.Params().end());
-  p.masterReads.push_back(std::move(read));
+  m.masterReads.push_back(std::move(read));
 }
 
 // At a run's first master read on PostgreSQL: the master reads the thread's
@@ -118,14 +128,15 @@ void RememberMasterRead(Prefetch& p, const db::Query& q, std::string_view keyCol
 // its ask as without this. On SQLite a statement costs no round trip;
 // inside a transaction a failed read would need a guard, which goes alone.
 void SendRememberedMasterReads(Prefetch& p) {
-  if (p.lastMasterReadsSent) return;
-  p.lastMasterReadsSent = true;
-  if (p.lastMasterReads.empty() || p.db->GetEngine() != db::Engine::PostgreSQL || p.db->InTransaction() ||
-      !run_prefetch_detail::SameDatabase(p.lastMasterReadsOn, p.db->Conn().Params())) {
+  MasterReads& m = Master();
+  if (m.lastMasterReadsSent) return;
+  m.lastMasterReadsSent = true;
+  if (m.lastMasterReads.empty() || p.db->GetEngine() != db::Engine::PostgreSQL || p.db->InTransaction() ||
+      !run_prefetch_detail::SameDatabase(m.lastMasterReadsOn, p.db->Conn().Params())) {
     return;
   }
   std::vector<std::unique_ptr<db::Query>> queries;
-  for (const MasterRead& read : p.lastMasterReads) {
+  for (const MasterRead& read : m.lastMasterReads) {
     if constexpr (kDebugChecks) db::held_reads::Note(p.db->Conn(), read.sql);
     auto& q = *queries.emplace_back(std::make_unique<db::Query>(*p.db));
     if (!read.keyColumn.empty()) {
@@ -144,7 +155,7 @@ void SendRememberedMasterReads(Prefetch& p) {
     firstFailed = true;  // read at its ask; the others run at their Open
   }
   for (std::size_t k = firstFailed ? 1 : 0; k < queries.size(); ++k) {
-    const MasterRead& read = p.lastMasterReads[k];
+    const MasterRead& read = m.lastMasterReads[k];
     db::Query& q = *queries[k];
     try {
       if (k > 0) q.Open();  // the first is open already
@@ -153,21 +164,20 @@ void SendRememberedMasterReads(Prefetch& p) {
     }
     if (!read.keyColumn.empty()) {
       MasterRows rows = MasterRowsOf(q);
-      if (!rows.failed) p.masterRows.emplace(read.sql, std::move(rows));
+      if (!rows.failed) m.masterRows.emplace(read.sql, std::move(rows));
       continue;
     }
     KeyOf(p.key, {}, q.SQL(), q.Params(), {});
-    p.lookups.emplace(p.key, MasterLookup{q.TakeResult(), false});
+    m.lookups.emplace(p.key, MasterLookup{q.TakeResult(), false});
   }
 }
 
 }  // namespace
 }  // namespace run_prefetch_detail
 
-// The public entries below are made of the parts' own names.
-using namespace run_prefetch_detail;
-
 void OpenMasterLookup(db::Query& q) {
+  using namespace run_prefetch_detail;
+  MasterReads& m = Master();
   Prefetch& p = State();
   if (!p.active || q.GetDatabase() != p.db) {
     q.Open();
@@ -176,7 +186,7 @@ void OpenMasterLookup(db::Query& q) {
   SendRememberedMasterReads(p);
   if constexpr (kDebugChecks) db::held_reads::Note(p.db->Conn(), q.SQL());
   KeyOf(p.key, {}, q.SQL(), q.Params(), {});
-  if (const auto it = p.lookups.find(p.key); it != p.lookups.end()) {
+  if (const auto it = m.lookups.find(p.key); it != m.lookups.end()) {
     if (!it->second.asked) {
       it->second.asked = true;
       RememberMasterRead(p, q, {});
@@ -186,11 +196,13 @@ void OpenMasterLookup(db::Query& q) {
   }
   std::string key = p.key;
   q.Open();
-  p.lookups.emplace(std::move(key), MasterLookup{q.Result(), true});
+  m.lookups.emplace(std::move(key), MasterLookup{q.Result(), true});
   RememberMasterRead(p, q, {});
 }
 
 void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
+  using namespace run_prefetch_detail;
+  MasterReads& m = Master();
   Prefetch& p = State();
   if (!p.active || q.GetDatabase() != p.db || q.Params().size() != 1) {
     q.Open();
@@ -203,8 +215,8 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
   }
   SendRememberedMasterReads(p);
   if constexpr (kDebugChecks) db::held_reads::Note(p.db->Conn(), q.SQL());
-  auto it = p.masterRows.find(q.SQL());
-  if (it == p.masterRows.end()) {
+  auto it = m.masterRows.find(q.SQL());
+  if (it == m.masterRows.end()) {
     const std::string whole = WholeTableStatement(q.SQL(), keyColumn);
     MasterRows rows;
     if (whole.empty()) {
@@ -212,7 +224,7 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     } else {
       rows = FetchMasterRows(*p.db, whole);
     }
-    it = p.masterRows.emplace(q.SQL(), std::move(rows)).first;
+    it = m.masterRows.emplace(q.SQL(), std::move(rows)).first;
   }
   MasterRows& rows = it->second;
   if (!rows.asked) {

@@ -18,8 +18,6 @@
 
 namespace kalvex {
 
-using namespace booking_fields;
-
 namespace {
 
 // One cache per thread: an evaluation on a server's worker thread must not
@@ -53,6 +51,7 @@ bool CategoryQualifies(std::int32_t art, Qualifies which) {
 
 // The RecNo values of the absences covering the day, lowest first.
 std::vector<std::int32_t> CoveringAbsences(std::int32_t mitID, const tObDate& datum, db::Database& database) {
+  using namespace booking_fields;
   db::Query q(database);
   q.Add("SELECT RecNo,MitID,Von,Bis FROM tbl_abwesenheit");
   q.Add(" WHERE MitID = :MitID");
@@ -124,6 +123,7 @@ constexpr std::array<std::string_view, 17> kAbwesenheitColumns = {
 // reason becomes its Nummer.
 template <class FieldFn>
 void FillAbwesenheit(tAbwesenheit& a, FieldFn&& field) {
+  using namespace booking_fields;
   a.MitID = FieldInt(field(0));
   a.Zeitraum.From = FieldDate(field(1));
   a.Zeitraum.To = FieldDate(field(2));
@@ -154,7 +154,7 @@ class AbsenceRowDecoder {
   bool operator()(const std::vector<Value>& row, tAbwesenheit& a) const {
     if (!positions_.Complete() || recNo_ < 0) return false;
     try {
-      a.RecNo = FieldInt(row[static_cast<std::size_t>(recNo_)]);
+      a.RecNo = booking_fields::FieldInt(row[static_cast<std::size_t>(recNo_)]);
       if (a.RecNo == 0) return false;
       FillAbwesenheit(a, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
       return true;
@@ -196,6 +196,7 @@ bool ReadAbwesenheit(tAbwesenheit& absence, std::int32_t recNo, db::Database* db
 
 bool OpenAbwesenheitenByDate(std::int32_t mitID, const tObDate& datum, bool onlyWithDays,
                              std::unique_ptr<db::Query>& query) {
+  using namespace booking_fields;
   query.reset();
   if (mitID == 0) return false;
   auto q = std::make_unique<db::Query>(ModelDatabase(nullptr));
@@ -257,6 +258,7 @@ std::int32_t GetAbwesenheitArtByDate(std::int32_t mitID, const tObDate& datum, s
 }
 
 bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate& to) {
+  using namespace booking_fields;
   CloseAbwesenheitCache();
   if (mitID == 0) return false;
   try {

@@ -11,8 +11,6 @@ namespace {
 Value Hours(std::int32_t minutes) { return MinutesToHours(minutes); }
 Value LengthHours(const tObTime& t) { return MinutesToHours(t.GetMinutes()); }
 Value TimeOfDay(const tObTime& t) { return Value::Time(t.GetDateTime()); }
-Value Byte(std::uint8_t b) { return static_cast<std::int32_t>(b); }
-std::uint8_t AsByte(const db::Query& q, const char* name) { return static_cast<std::uint8_t>(q.AsInt(name)); }
 
 void ReadLength(const db::Query& q, const char* name, tObTime& t) { t.SetMinutesOfDay(ReadHoursAsMinutes(q, name)); }
 
@@ -43,17 +41,63 @@ const std::vector<std::string>& AusnahmeColumns() {
 }
 
 void BindAusnahmeColumns(db::Query& q, const tBasisAusnahme& a) {
-  const Value values[] = {
-      a.MitID, Value::Date(a.Zeitraum.From.GetDateTime()), Value::Date(a.Zeitraum.To.GetDateTime()), Byte(a.Art),
-      a.Kommentar, Byte(a.man_Art), a.man_Plan, a.man_ZProf, a.man_BProf, a.man_PProf, Byte(a.man_SWo),
-      a.man_NoSAut, Hours(a.alt_Pause), Hours(a.alt_PauseAb), a.alt_Kalender, a.alt_Abteilung, a.alt_KostSt,
-      Hours(a.add_NettoZeit), Hours(a.add_BewZeit), a.add_BewLA, a.add_BewDecr, a.Gen_TBegin, a.Gen_TEnd,
-      a.Gen_BewBegin, a.Gen_BewEnd, Hours(a.AccChg_Amount), a.AccChg_Source, a.AccChg_Dest, a.AccChg_LA,
-      a.AccChg_Recalc, a.Sim_Mo, a.Sim_Di, a.Sim_Mi, a.Sim_Do, a.Sim_Fr, a.Sim_Sa, a.Sim_So, TimeOfDay(a.Sim_Time1),
-      TimeOfDay(a.Sim_Time2), TimeOfDay(a.Sim_Time3), TimeOfDay(a.Sim_Time4), Byte(a.Sim_Kind1), Byte(a.Sim_Kind2),
-      Byte(a.Sim_Kind3), Byte(a.Sim_Kind4), a.Sim_Fe, a.Sim_HalbTage, a.Sim_Anw1, a.Sim_Anw2, Byte(a.PaidBreakKind),
-      LengthHours(a.PaidBreakLen), LengthHours(a.Bonus_From), LengthHours(a.Bonus_To), a.Account1_Off,
-      a.Account2_Off, a.Account3_Off, a.EventAttID};
+  const Value values[] = {a.MitID,
+                          Value::Date(a.Zeitraum.From.GetDateTime()),
+                          Value::Date(a.Zeitraum.To.GetDateTime()),
+                          ByteParam(a.Art),
+                          a.Kommentar,
+                          ByteParam(a.man_Art),
+                          a.man_Plan,
+                          a.man_ZProf,
+                          a.man_BProf,
+                          a.man_PProf,
+                          ByteParam(a.man_SWo),
+                          a.man_NoSAut,
+                          Hours(a.alt_Pause),
+                          Hours(a.alt_PauseAb),
+                          a.alt_Kalender,
+                          a.alt_Abteilung,
+                          a.alt_KostSt,
+                          Hours(a.add_NettoZeit),
+                          Hours(a.add_BewZeit),
+                          a.add_BewLA,
+                          a.add_BewDecr,
+                          a.Gen_TBegin,
+                          a.Gen_TEnd,
+                          a.Gen_BewBegin,
+                          a.Gen_BewEnd,
+                          Hours(a.AccChg_Amount),
+                          a.AccChg_Source,
+                          a.AccChg_Dest,
+                          a.AccChg_LA,
+                          a.AccChg_Recalc,
+                          a.Sim_Mo,
+                          a.Sim_Di,
+                          a.Sim_Mi,
+                          a.Sim_Do,
+                          a.Sim_Fr,
+                          a.Sim_Sa,
+                          a.Sim_So,
+                          TimeOfDay(a.Sim_Time1),
+                          TimeOfDay(a.Sim_Time2),
+                          TimeOfDay(a.Sim_Time3),
+                          TimeOfDay(a.Sim_Time4),
+                          ByteParam(a.Sim_Kind1),
+                          ByteParam(a.Sim_Kind2),
+                          ByteParam(a.Sim_Kind3),
+                          ByteParam(a.Sim_Kind4),
+                          a.Sim_Fe,
+                          a.Sim_HalbTage,
+                          a.Sim_Anw1,
+                          a.Sim_Anw2,
+                          ByteParam(a.PaidBreakKind),
+                          LengthHours(a.PaidBreakLen),
+                          LengthHours(a.Bonus_From),
+                          LengthHours(a.Bonus_To),
+                          a.Account1_Off,
+                          a.Account2_Off,
+                          a.Account3_Off,
+                          a.EventAttID};
   static_assert(sizeof(values) / sizeof(values[0]) == 57);
   const auto& columns = AusnahmeColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) q.ParamByName(columns[i]) = values[i];
@@ -63,14 +107,14 @@ void ReadAusnahmeColumns(const db::Query& q, tBasisAusnahme& a, EmptyAusnahmeDat
   a.MitID = q.AsInt("MitID");
   ReadAusnahmeDate(q, "Von", emptyDate, a.Zeitraum.From);
   ReadAusnahmeDate(q, "Bis", emptyDate, a.Zeitraum.To);
-  a.Art = AsByte(q, "Art");
+  a.Art = ReadByte(q, "Art");
   a.Kommentar = ReadText(q, "Kommentar", 255);
-  a.man_Art = AsByte(q, "man_Art");
+  a.man_Art = ReadByte(q, "man_Art");
   a.man_Plan = q.AsInt("man_Plan");
   a.man_ZProf = q.AsInt("man_ZProf");
   a.man_BProf = q.AsInt("man_BProf");
   a.man_PProf = q.AsInt("man_PProf");
-  a.man_SWo = AsByte(q, "man_SWo");
+  a.man_SWo = ReadByte(q, "man_SWo");
   a.man_NoSAut = q.AsBool("man_NoSAut");
   a.alt_Pause = ReadHoursAsMinutes(q, "alt_Pause");
   a.alt_PauseAb = ReadHoursAsMinutes(q, "alt_PauseAb");
@@ -101,15 +145,15 @@ void ReadAusnahmeColumns(const db::Query& q, tBasisAusnahme& a, EmptyAusnahmeDat
   ReadTimeOfDay(q, "Sim_Time2", a.Sim_Time2);
   ReadTimeOfDay(q, "Sim_Time3", a.Sim_Time3);
   ReadTimeOfDay(q, "Sim_Time4", a.Sim_Time4);
-  a.Sim_Kind1 = AsByte(q, "Sim_Kind1");
-  a.Sim_Kind2 = AsByte(q, "Sim_Kind2");
-  a.Sim_Kind3 = AsByte(q, "Sim_Kind3");
-  a.Sim_Kind4 = AsByte(q, "Sim_Kind4");
+  a.Sim_Kind1 = ReadByte(q, "Sim_Kind1");
+  a.Sim_Kind2 = ReadByte(q, "Sim_Kind2");
+  a.Sim_Kind3 = ReadByte(q, "Sim_Kind3");
+  a.Sim_Kind4 = ReadByte(q, "Sim_Kind4");
   a.Sim_Fe = q.AsBool("Sim_Fe");
   a.Sim_HalbTage = q.AsBool("Sim_HalbTage");
   a.Sim_Anw1 = q.AsBool("Sim_Anw1");
   a.Sim_Anw2 = q.AsBool("Sim_Anw2");
-  a.PaidBreakKind = AsByte(q, "PaidBreakKind");
+  a.PaidBreakKind = ReadByte(q, "PaidBreakKind");
   ReadLength(q, "PaidBreakLen", a.PaidBreakLen);
   ReadLength(q, "Bonus_From", a.Bonus_From);
   ReadLength(q, "Bonus_To", a.Bonus_To);

@@ -12,8 +12,6 @@
 
 namespace kalvex {
 
-using namespace booking_fields;
-
 namespace {
 
 std::unique_ptr<tFG_Cache> fgCache;
@@ -35,6 +33,7 @@ const tFehlgrund* CachedByRecNo(std::int32_t recNo) {
 
 // The columns Nummer to BWare_TgArt of the current row; RecNo stays.
 void CopyFehlgrund(const db::Query& q, tFehlgrund& f) {
+  using namespace booking_fields;
   f.Nummer = FieldInt(q.FieldByName("Nummer"));
   f.Bezeichnung = FieldText(q.FieldByName("Bezeichnung"));
   f.Bez_Kurz = FieldText(q.FieldByName("Bez_Kurz"));
@@ -110,6 +109,7 @@ std::int32_t GetFehlgrundNummerByRecNo(std::int32_t recNo, db::Database* db) {
 }
 
 std::string GetFehlgrundBezeichnung(std::int32_t nummer, std::string& text, db::Database* db) {
+  using namespace booking_fields;
   text.clear();
   if (fgCacheValid) {
     if (const tFehlgrund* f = CachedByNummer(nummer)) text = CutShortStr(f->Bezeichnung);

@@ -18,8 +18,6 @@ namespace kalvex {
 
 namespace {
 
-Value Byte(std::uint8_t b) { return static_cast<std::int32_t>(b); }
-
 std::int32_t FindOfDay(std::int32_t mitID, std::uint8_t art, db::Database* db, const tObDate& datum, bool last) {
   if (mitID == 0) return 0;
   db::Query q(ModelDatabase(db));
@@ -29,7 +27,7 @@ std::int32_t FindOfDay(std::int32_t mitID, std::uint8_t art, db::Database* db, c
   q.Add(" AND Datum = :Datum");
   q.Add(last ? " ORDER BY Datum DESC,Zeit DESC,RecNo DESC" : " ORDER BY Datum,Zeit,RecNo");
   q.ParamByName("MitID") = mitID;
-  q.ParamByName("Art") = Byte(art);
+  q.ParamByName("Art") = ByteParam(art);
   q.ParamByName("Datum") = Value::Date(datum.GetDateTime());
   q.Open();
   return q.IsEmpty() ? 0 : q.AsInt("RecNo");
@@ -54,13 +52,13 @@ bool SetZeitbuchungPZEParams(int mode, db::Query& q, const tZeitbuchung_PZE& b, 
       q.ParamByName("AusweisNr") = b.AusweisNr;
       q.ParamByName("Org_Datum") = Value::Date(b.Org_Datum.GetDateTime());
       q.ParamByName("Org_Zeit") = Value::Time(b.Org_Zeit.GetDateTime());
-      q.ParamByName("Org_Art") = Byte(b.Org_Art);
+      q.ParamByName("Org_Art") = ByteParam(b.Org_Art);
       q.ParamByName("Device_ID") = b.Device_ID;
     }
     q.ParamByName("Datum") = Value::Date(b.Datum.GetDateTime());
     q.ParamByName("Zeit") = Value::Time(b.Zeit.GetDateTime());
-    q.ParamByName("Art") = Byte(b.Art);
-    q.ParamByName("Herkunft") = Byte(b.Herkunft);
+    q.ParamByName("Art") = ByteParam(b.Art);
+    q.ParamByName("Herkunft") = ByteParam(b.Herkunft);
     q.ParamByName("Changed") = b.Changed;
     q.ParamByName("Changed_By") = 0;
     q.ParamByName("Changed_On") = Value::DateTime(Now());
@@ -68,7 +66,7 @@ bool SetZeitbuchungPZEParams(int mode, db::Query& q, const tZeitbuchung_PZE& b, 
     q.ParamByName("Gen_Uhrzeit") = insert ? Value::Time(0) : Value::Time(b.Gen_Uhrzeit.GetDateTime());
     q.ParamByName("Gen_Zuschlag") = insert ? false : b.Gen_Zuschlag;
     q.ParamByName("Sonder_Kto") = insert ? 0 : GetMitZeitkontoRecNoByNummer(b.MitID, b.Sonder_Kto);
-    q.ParamByName("Status") = Byte(b.Status);
+    q.ParamByName("Status") = ByteParam(b.Status);
     return true;
   } catch (const std::exception& e) {
     LogFailureByResult("SetZeitbuchungPZEParams", e);
@@ -136,8 +134,8 @@ bool InsertAbwesenheit(const tAbwesenheit& a, std::int32_t mitID, db::Database* 
     q.ParamByName("Periode_Nr") = a.Periode_Nr;
     q.ParamByName("Buch_Nr") = static_cast<std::int32_t>(a.Buch_Nr);
     q.ParamByName("SatzArt") = static_cast<std::int32_t>(a.SatzArt);
-    q.ParamByName("UebMon") = Byte(a.UebMon);
-    q.ParamByName("UebJahr") = Byte(a.UebJahr);
+    q.ParamByName("UebMon") = ByteParam(a.UebMon);
+    q.ParamByName("UebJahr") = ByteParam(a.UebJahr);
     q.ParamByName("Changed") = true;
     q.ParamByName("Changed_By") = CurrentBenutzer.UserID;
     q.ParamByName("Changed_On") = Value::DateTime(Now());

@@ -16,13 +16,10 @@ namespace {
 
 constexpr int kModeInsert = 1;
 
-Value Byte(std::uint8_t b) { return static_cast<std::int32_t>(b); }
-std::uint8_t AsByte(const db::Query& q, const char* name) { return static_cast<std::uint8_t>(q.AsInt(name)); }
-
 void BindDecision(db::Query& q, const std::string& empComment, std::uint8_t state, std::int32_t authID,
                   const std::string& authComment, TDateTime authTime) {
   q.ParamByName("Emp_Comment") = empComment;
-  q.ParamByName("Auth_State") = Byte(state);
+  q.ParamByName("Auth_State") = ByteParam(state);
   q.ParamByName("Auth_ID") = authID;
   q.ParamByName("Auth_Comment") = authComment;
   q.ParamByName("Auth_Time") = Value::DateTime(authTime);
@@ -32,7 +29,7 @@ template <class Request>
 void ReadDecision(const db::Query& q, Request& r) {
   r.Issued = q.AsDateTime("Issued");
   r.Emp_Comment = ReadText(q, "Emp_Comment");
-  r.Auth_State = AsByte(q, "Auth_State");
+  r.Auth_State = ReadByte(q, "Auth_State");
   r.Auth_ID = q.AsInt("Auth_ID");
   r.Auth_Comment = ReadText(q, "Auth_Comment");
   r.Auth_Time = q.AsDateTime("Auth_Time");
@@ -63,10 +60,10 @@ bool ReadZeitbuchungPZEESSFromDataSet(const db::Query& q, tZeitbuchung_PZE_ESS& 
     r.MandNr = q.AsInt("MandNr");
     ReadDate(q, "Datum", r.Datum);
     ReadTimeOfDay(q, "Zeit", r.Zeit);
-    r.Art = AsByte(q, "Art");
-    r.Herkunft = AsByte(q, "Herkunft");
-    r.Status = AsByte(q, "Status");
-    r.ESSKind = AsByte(q, "ESSKind");
+    r.Art = ReadByte(q, "Art");
+    r.Herkunft = ReadByte(q, "Herkunft");
+    r.Status = ReadByte(q, "Status");
+    r.ESSKind = ReadByte(q, "ESSKind");
     ReadDecision(q, r);
     return true;
   } catch (const std::exception& e) {
@@ -81,10 +78,10 @@ bool SetZeitbuchungPZEESSParams(int mode, db::Query& q, tZeitbuchung_PZE_ESS& r,
     if (mode == kModeInsert) q.ParamByName("MitID") = mitID;
     q.ParamByName("Datum") = Value::Date(r.Datum.GetDateTime());
     q.ParamByName("Zeit") = Value::Time(r.Zeit.GetDateTime());
-    q.ParamByName("Art") = Byte(r.Art);
-    q.ParamByName("Herkunft") = Byte(r.Herkunft);
-    q.ParamByName("Status") = Byte(r.Status);
-    q.ParamByName("ESSKind") = Byte(r.ESSKind);
+    q.ParamByName("Art") = ByteParam(r.Art);
+    q.ParamByName("Herkunft") = ByteParam(r.Herkunft);
+    q.ParamByName("Status") = ByteParam(r.Status);
+    q.ParamByName("ESSKind") = ByteParam(r.ESSKind);
     q.ParamByName("Issued") = Value::DateTime(mode == kModeInsert ? Now() : r.Issued);
     BindDecision(q, r.Emp_Comment, r.Auth_State, r.Auth_ID, r.Auth_Comment, r.Auth_Time);
     return true;
@@ -151,7 +148,7 @@ bool ReadAbwesenheitESSFromDataSet(const db::Query& q, tAbwesenheit_ESS& r) {
     r.Art = GetFehlgrundNummerByRecNo(q.AsInt("Art"));
     r.Kommentar = ReadText(q, "Kommentar");
     r.Tage = q.AsDouble("Tage");
-    r.Status = AsByte(q, "Status");
+    r.Status = ReadByte(q, "Status");
     ReadDecision(q, r);
     return true;
   } catch (const std::exception& e) {
@@ -232,7 +229,7 @@ bool ReadAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db) {
 bool ReadAusnahmeESSFromDataSet(const db::Query& q, tAusnahme_ESS& r) {
   try {
     ReadAusnahmeColumns(q, r);
-    r.Status = AsByte(q, "Status");
+    r.Status = ReadByte(q, "Status");
     ReadDecision(q, r);
     return true;
   } catch (const std::exception& e) {

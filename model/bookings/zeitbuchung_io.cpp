@@ -19,8 +19,6 @@
 
 namespace kalvex {
 
-using namespace booking_fields;
-
 namespace {
 
 // The employee's clock bookings of a range; one text for both readers, so
@@ -34,6 +32,7 @@ constexpr std::string_view kZeitbuchungenPZEText =
 // ---- Clock bookings ----
 
 bool GetFirstKommenByDate(std::int32_t mitID, const tObDate& datum, tObTime& zeit) {
+  using namespace booking_fields;
   if (mitID == 0) return false;
   db::Database& database = ModelDatabase(nullptr);
   db::Query q(database);
@@ -58,6 +57,7 @@ bool GetFirstKommenByDate(std::int32_t mitID, const tObDate& datum, tObTime& zei
 
 bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::unique_ptr<db::Query>& query,
                           db::Database* db) {
+  using namespace booking_fields;
   query.reset();
   if (mitID == 0) return false;
   try {
@@ -89,6 +89,7 @@ constexpr std::array<std::string_view, 19> kPzeColumns = {
 // current row. Sonder_Kto becomes the number of the employee's time account.
 template <class FieldFn>
 void FillZeitbuchungPZE(tZeitbuchung_PZE& b, db::Database* db, FieldFn&& field) {
+  using namespace booking_fields;
   b.MitID = FieldInt(field(0));
   b.AusweisNr = FieldInt64(field(1));
   b.MandNr = FieldInt(field(2));
@@ -137,6 +138,7 @@ class PzeRowDecoder {
 
 bool ReadZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::vector<tZeitbuchung_PZE>& bookings,
                           db::Database* db) {
+  using namespace booking_fields;
   bookings.clear();
   if (mitID == 0) return false;
   try {
@@ -190,6 +192,7 @@ constexpr std::array<std::string_view, 22> kBdeColumns = {
 // value of column kBdeColumns[i] in the current row.
 template <class FieldFn>
 void FillZeitbuchungBDE(tZeitbuchung_BDE& b, FieldFn&& field) {
+  using namespace booking_fields;
   b.MitID = FieldInt(field(0));
   b.AusweisNr = FieldInt64(field(1));
   b.MandNr = FieldInt(field(2));
@@ -317,6 +320,7 @@ bool GetNextZeitbuchungBDE(std::int32_t mitID, tZeitbuchung_BDE& booking, TDateT
 
 bool OpenZeitbuchungenBDE(std::int32_t mitID, const tObDateRange& range, bool includeClosed,
                           std::shared_ptr<db::Query>& query) {
+  using namespace booking_fields;
   query.reset();
   if (mitID == 0) return false;
   try {
@@ -352,6 +356,7 @@ std::int32_t GetKostenstelleRecNoByNummer(const std::string& nummer) {
 }
 
 std::string GetKostenstelleNummerByRecNo(std::int32_t recNo, std::string& nummer) {
+  using namespace booking_fields;
   nummer.clear();
   if (!DBConnected || recNo == 0) return nummer;
   db::Query q(ModelDatabase(nullptr));

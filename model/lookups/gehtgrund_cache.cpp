@@ -10,18 +10,18 @@ namespace kalvex {
 
 namespace {
 
-RecNoCacheSlot<tGG_Cache, tGehtgrund> slot;
+RecNoCacheSlot<tGG_Cache, tGehtgrund> gehtgrundSlot;
 
 }  // namespace
 
-const tGG_Cache* GehtgrundCacheInUse() { return slot.InUse(); }
+const tGG_Cache* GehtgrundCacheInUse() { return gehtgrundSlot.InUse(); }
 
 bool OpenGehtgrundCache() {
-  return slot.Open(ModelDatabase(nullptr), "tbl_stamm_gehtgr",
+  return gehtgrundSlot.Open(ModelDatabase(nullptr), "tbl_stamm_gehtgr",
                    [](auto& row, std::int32_t recNo) { return ReadGehtgrund(row, recNo, nullptr); });
 }
 
-bool CloseGehtgrundCache() { return slot.Close(); }
+bool CloseGehtgrundCache() { return gehtgrundSlot.Close(); }
 
 std::uint8_t GetGehtgrundNummerByRecNo(std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return 0;

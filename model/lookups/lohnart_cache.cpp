@@ -12,17 +12,11 @@ namespace kalvex {
 namespace {
 
 // Empty until the first open; a static, so freed at program end.
-RecNoCacheSlot<tLA_Cache, tLohnart> slot;
-
-// A wage-type reference column as the referred wage type's Nummer, always
-// on the main database (or the cache).
-std::string LohnartRef(const db::Query& q, const char* column) {
-  return GetLohnartNummerByRecNo(q.AsInt(column), nullptr);
-}
+RecNoCacheSlot<tLA_Cache, tLohnart> lohnartSlot;
 
 }  // namespace
 
-const tLA_Cache* LohnartCacheInUse() { return slot.InUse(); }
+const tLA_Cache* LohnartCacheInUse() { return lohnartSlot.InUse(); }
 
 bool ReadLohnart(tLohnart& l, std::int32_t recNo, db::Database* db) {
   if (recNo == 0) return false;
@@ -50,19 +44,19 @@ bool ReadLohnart(tLohnart& l, std::int32_t recNo, db::Database* db) {
   l.SetFaktor(q.AsDouble("Faktor"));
   l.StfWert = q.AsDouble("StfWert");
   l.StfIstBetrag = q.AsBool("StfIstBetrag");
-  l.FolgeLA1 = LohnartRef(q, "FolgeLA1");
-  l.FolgeLA2 = LohnartRef(q, "FolgeLA2");
-  l.BelastLA1 = LohnartRef(q, "BelastLA1");
-  l.BelastLA2 = LohnartRef(q, "BelastLA2");
+  l.FolgeLA1 = LohnartNummerInColumn(q, "FolgeLA1");
+  l.FolgeLA2 = LohnartNummerInColumn(q, "FolgeLA2");
+  l.BelastLA1 = LohnartNummerInColumn(q, "BelastLA1");
+  l.BelastLA2 = LohnartNummerInColumn(q, "BelastLA2");
   l.FolBelZKto = q.AsBool("FolBelZKto");
   l.Ueberstunden = q.AsBool("Ueberstunden");
   l.Nachtstunden = q.AsBool("Nachtstunden");
   l.VerrEbene = static_cast<std::uint8_t>(q.AsInt("VerrEbene"));
-  l.VerrLA = LohnartRef(q, "VerrLA");
-  l.VerrBelLA = LohnartRef(q, "VerrBelLA");
-  l.UrlLfzLA = LohnartRef(q, "UrlLfzLA");
-  l.KrankLfzLA = LohnartRef(q, "KrankLfzLA");
-  l.FeierLfzLA = LohnartRef(q, "FeierLfzLA");
+  l.VerrLA = LohnartNummerInColumn(q, "VerrLA");
+  l.VerrBelLA = LohnartNummerInColumn(q, "VerrBelLA");
+  l.UrlLfzLA = LohnartNummerInColumn(q, "UrlLfzLA");
+  l.KrankLfzLA = LohnartNummerInColumn(q, "KrankLfzLA");
+  l.FeierLfzLA = LohnartNummerInColumn(q, "FeierLfzLA");
   l.NegAllow = q.AsBool("NegAllow");
   l.NoExport = q.AsBool("NoExport");
   l.NegExport = q.AsBool("NegExport");
@@ -90,10 +84,10 @@ bool ReadLohnartByNummer(tLohnart& l, const std::string& nummer, db::Database* d
 
 bool OpenLohnartCache(db::Database* db) {
   // The rows are read on the main database, whichever database lists them.
-  return slot.Open(ModelDatabase(db), "tbl_lohnart",
+  return lohnartSlot.Open(ModelDatabase(db), "tbl_lohnart",
                    [](auto& row, std::int32_t recNo) { return ReadLohnart(row, recNo, nullptr); });
 }
 
-bool CloseLohnartCache() { return slot.Close(); }
+bool CloseLohnartCache() { return lohnartSlot.Close(); }
 
 }  // namespace kalvex

@@ -44,4 +44,8 @@ std::string GetLohnartNummerByRecNo(std::int32_t recNo, db::Database* db) {
   return nummer;
 }
 
+std::string LohnartNummerInColumn(const db::Query& q, std::string_view column) {
+  return GetLohnartNummerByRecNo(q.AsInt(column), nullptr);
+}
+
 }  // namespace kalvex

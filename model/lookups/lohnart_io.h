@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kalvex {
 
 namespace db {
 class Database;
+class Query;
 }
 
 // Longest wage-type number.
@@ -25,5 +27,8 @@ std::int32_t GetLohnartRecNoByNummer(const std::string& nummer, db::Database* db
 // RecNo 0 (no query) or none.
 void GetLohnartNummerByRecNo(std::int32_t recNo, db::Database* db, std::string& nummer);
 std::string GetLohnartNummerByRecNo(std::int32_t recNo, db::Database* db = nullptr);
+// A wage-type reference column of q's row (a RecNo) as the referred wage
+// type's Nummer, always looked up on the main database (or the cache).
+std::string LohnartNummerInColumn(const db::Query& q, std::string_view column);
 
 }  // namespace kalvex

@@ -15,12 +15,8 @@ namespace kalvex {
 
 namespace {
 
-std::uint8_t KontoRef(const db::Query& q, const std::string& column) {
+std::uint8_t KontoByteInColumn(const db::Query& q, const std::string& column) {
   return static_cast<std::uint8_t>(GetZeitkontoNummerByRecNo(q.AsInt(column), nullptr));
-}
-
-std::string LohnartRef(const db::Query& q, const std::string& column) {
-  return GetLohnartNummerByRecNo(q.AsInt(column), nullptr);
 }
 
 }  // namespace
@@ -58,15 +54,15 @@ bool ReadWochenregeln(tWochenregeln& w, std::int32_t recNo, db::Database* db) {
   for (int i = 1; i <= 6; ++i) {
     const std::string u = "Ueb" + std::to_string(i);
     tWochenregeln_UebStdStufe& s = w.UebStdStufen[i];
-    s.LA = LohnartRef(q, u + "LA");
+    s.LA = LohnartNummerInColumn(q, u + "LA");
     s.Lim = ReadHoursAsMinutes(q, u + "Lim");
-    s.Kto = KontoRef(q, u + "Kto");
+    s.Kto = KontoByteInColumn(q, u + "Kto");
   }
   w.ArbFeier = q.AsBool("ArbFeier");
   w.ArbFeierBisStufe = GetFeiertagsstufeNummerByRecNo(q.AsInt("ArbFeierBisStufe"));
-  w.LfzUrlLA = LohnartRef(q, "lfzUrlLA");
-  w.LfzKrLA = LohnartRef(q, "lfzKrLA");
-  w.LfzFeLA = LohnartRef(q, "lfzFeLA");
+  w.LfzUrlLA = LohnartNummerInColumn(q, "lfzUrlLA");
+  w.LfzKrLA = LohnartNummerInColumn(q, "lfzKrLA");
+  w.LfzFeLA = LohnartNummerInColumn(q, "lfzFeLA");
   w.LfzUrlStd = ReadHoursAsMinutes(q, "LfzUrlStd");
   w.LfzKrStd = ReadHoursAsMinutes(q, "LfzKrStd");
   w.LfzFeStd = ReadHoursAsMinutes(q, "LfzFeStd");
@@ -74,11 +70,11 @@ bool ReadWochenregeln(tWochenregeln& w, std::int32_t recNo, db::Database* db) {
   w.AllowAfter = q.AsBool("AllowAfter");
   ReadTimeOfDay(q, "BonusWert", w.BonusWert);
   w.BonusSchwelle = ReadHoursAsMinutes(q, "BonusSchwelle");
-  w.BonusKto = KontoRef(q, "BonusKto");
+  w.BonusKto = KontoByteInColumn(q, "BonusKto");
   w.WeekBased = q.AsBool("WeekBased");
-  w.WeekBasedKto = KontoRef(q, "WeekBasedKto");
+  w.WeekBasedKto = KontoByteInColumn(q, "WeekBasedKto");
   w.SollDiffWert = ReadHoursAsMinutes(q, "SollDiffWert");
-  w.SollDiffKto = KontoRef(q, "SollDiffKto");
+  w.SollDiffKto = KontoByteInColumn(q, "SollDiffKto");
   return true;
 }
 

@@ -45,12 +45,9 @@ std::int32_t ReadMinutes(const db::Query& q, const std::string& column) {
   return static_cast<std::int32_t>(std::lround(q.AsDouble(column)));
 }
 
-// Wage types and accounts are converted on the main database (or the cache).
-std::string LohnartRef(const db::Query& q, const std::string& column) {
-  return GetLohnartNummerByRecNo(q.AsInt(column), nullptr);
-}
-
-std::int32_t KontoRef(const db::Query& q, const std::string& column) {
+// Accounts are converted on the main database (or the cache), as wage
+// types are (LohnartNummerInColumn).
+std::int32_t KontoNummerInColumn(const db::Query& q, const std::string& column) {
   return GetZeitkontoNummerByRecNo(q.AsInt(column), nullptr);
 }
 
@@ -76,14 +73,14 @@ std::int32_t ReadZeitmodellTag(tZeitModellTag& t, std::uint8_t modDay, std::int3
   t.KeinRahmen = q.AsBool("KeinRahmen");
   t.KeinKern = q.AsBool("KeinKern");
   t.Soll = ReadMinutes(q, "Soll");
-  t.GrundLA = LohnartRef(q, "GrundLA");
+  t.GrundLA = LohnartNummerInColumn(q, "GrundLA");
   t.GrundLimMode = q.AsInt("GrundLimMode");
   t.Rund.Step.SetMinutesOfDay(ReadMinutes(q, "RundBasis"));
   t.Rund.Threshold.SetMinutesOfDay(ReadMinutes(q, "RundSchwelle"));
   ReadTimeOfDay(q, "NachtVon", t.Nacht.Start);
   ReadTimeOfDay(q, "NachtBis", t.Nacht.End);
-  t.NachtLA = LohnartRef(q, "NachtLA");
-  t.NachtKto = KontoRef(q, "NachtKto");
+  t.NachtLA = LohnartNummerInColumn(q, "NachtLA");
+  t.NachtKto = KontoNummerInColumn(q, "NachtKto");
   t.NachtMorgens = q.AsBool("NachtMorgens");
   for (int i = 1; i <= 3; ++i) {
     const std::string p = "Pause" + std::to_string(i);
@@ -102,11 +99,11 @@ std::int32_t ReadZeitmodellTag(tZeitModellTag& t, std::uint8_t modDay, std::int3
     ReadTimeOfDay(q, m + "Von", mehr.Start);
     ReadTimeOfDay(q, m + "Bis", mehr.End);
     mehr.Limit = ReadMinutes(q, m + "Limit");
-    mehr.LA = LohnartRef(q, m + "LA");
-    mehr.Kto = KontoRef(q, m + "Kto");
+    mehr.LA = LohnartNummerInColumn(q, m + "LA");
+    mehr.Kto = KontoNummerInColumn(q, m + "Kto");
   }
-  t.FeierLA = LohnartRef(q, "FeierLA");
-  t.FeierKto = KontoRef(q, "FeierKto");
+  t.FeierLA = LohnartNummerInColumn(q, "FeierLA");
+  t.FeierKto = KontoNummerInColumn(q, "FeierKto");
   t.RecNo = q.AsInt("RecNo");
   return t.RecNo;
 }

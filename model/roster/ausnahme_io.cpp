@@ -24,7 +24,7 @@ struct AusnahmeCache {
 
 // One cache per thread: an evaluation on a server's worker thread must not
 // answer the readers of other threads, which ask for other employees.
-AusnahmeCache& Cache() {
+AusnahmeCache& AusnahmeCacheOfThread() {
   static thread_local AusnahmeCache cache;
   return cache;
 }
@@ -106,7 +106,7 @@ bool ReadAusnListe(std::int32_t mitID, std::uint8_t art, const tObDateRange& ran
   liste.reset();
   if (mitID == 0) return false;
   auto out = NewListe();
-  const AusnahmeCache& cache = Cache();
+  const AusnahmeCache& cache = AusnahmeCacheOfThread();
   if (cache.valid) {
     // The cache holds what touches its own range; the range is not tested
     // again. Walking it backwards gives exceptions of equal dates and kind
@@ -137,7 +137,7 @@ bool ReadAusnListe(std::int32_t mitID, std::uint8_t art, const tObDateRange& ran
 }
 
 bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDate& toDate) {
-  AusnahmeCache& cache = Cache();
+  AusnahmeCache& cache = AusnahmeCacheOfThread();
   cache.liste.reset();
   cache.valid = false;
   if (mitID == 0) return false;
@@ -179,7 +179,7 @@ bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDat
 }
 
 bool CloseAusnahmeCache() {
-  AusnahmeCache& cache = Cache();
+  AusnahmeCache& cache = AusnahmeCacheOfThread();
   cache.valid = false;
   cache.liste.reset();
   cache.mitID = 0;
@@ -187,9 +187,11 @@ bool CloseAusnahmeCache() {
   return true;
 }
 
-bool AusnahmeCacheValid() { return Cache().valid; }
-std::int32_t AusnahmeCacheMitID() { return Cache().mitID; }
-const tObDateRange& AusnahmeCacheZeitraum() { return Cache().zeitraum; }
-const tAusn_Liste* AusnahmeCacheListe() { return Cache().valid ? Cache().liste.get() : nullptr; }
+bool AusnahmeCacheValid() { return AusnahmeCacheOfThread().valid; }
+std::int32_t AusnahmeCacheMitID() { return AusnahmeCacheOfThread().mitID; }
+const tObDateRange& AusnahmeCacheZeitraum() { return AusnahmeCacheOfThread().zeitraum; }
+const tAusn_Liste* AusnahmeCacheListe() {
+  return AusnahmeCacheOfThread().valid ? AusnahmeCacheOfThread().liste.get() : nullptr;
+}
 
 }  // namespace kalvex

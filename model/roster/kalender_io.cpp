@@ -36,14 +36,14 @@ struct KalenderCache {
   std::vector<CopyRow> rows;
 };
 
-KalenderCache& Cache() {
+KalenderCache& KalenderCacheState() {
   static KalenderCache cache;
   return cache;
 }
 
 // The table a reader on db uses: the copy only on the connection that holds it.
 std::string CalendarTable(const db::Database& db) {
-  const KalenderCache& cache = Cache();
+  const KalenderCache& cache = KalenderCacheState();
   return cache.active && cache.db == &db ? kKalenderCacheTable : "tbl_bkal_entry";
 }
 
@@ -104,7 +104,7 @@ std::vector<CopyRow> ReadCopyRows(db::Database& db) {
 
 // The copy's rows when the reader runs on the connection holding it.
 const std::vector<CopyRow>* CopyRowsOf(const db::Database& db) {
-  const KalenderCache& cache = Cache();
+  const KalenderCache& cache = KalenderCacheState();
   return cache.active && cache.db == &db ? &cache.rows : nullptr;
 }
 
@@ -174,7 +174,7 @@ bool ReadKalEntry(tBetrKalEntry& entry, std::int32_t recNo, db::Database* db) {
 }
 
 bool OpenKalenderCache() {
-  KalenderCache& cache = Cache();
+  KalenderCache& cache = KalenderCacheState();
   db::Database& db = ModelDatabase(nullptr);
   // A copy still open on another connection would be left behind unseen.
   if (cache.active && cache.db != &db) CloseKalenderCache();
@@ -193,7 +193,7 @@ bool OpenKalenderCache() {
 }
 
 bool CloseKalenderCache() {
-  KalenderCache& cache = Cache();
+  KalenderCache& cache = KalenderCacheState();
   const bool wasActive = cache.active;
   db::Database* db = cache.db;
   cache.active = false;
@@ -208,6 +208,6 @@ bool CloseKalenderCache() {
   }
 }
 
-bool KalenderCacheActive() { return Cache().active; }
+bool KalenderCacheActive() { return KalenderCacheState().active; }
 
 }  // namespace kalvex

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kOrderWriteTimeoutMs = 300000;
 
-void BindPeriod(db::Query& q, const tBDEZeitraum& period) {
+void BindActualPeriod(db::Query& q, const tBDEZeitraum& period) {
   q.ParamByName("Ist_BeginnDatum") = Value::Date(period.BeginnDatum.GetDateTime());
   q.ParamByName("Ist_BeginnZeit") = Value::Time(period.BeginnZeit.GetDateTime());
   q.ParamByName("Ist_FertigDatum") = Value::Date(period.FertigDatum.GetDateTime());
@@ -63,7 +63,7 @@ bool UpdateProjectBDE(tProject_BDE& node, std::int32_t recNo, db::Database* db) 
     q.Add("WHERE");
     q.Add(" RecNo = :RECNO");
     q.ParamByName("Status") = node.Status;
-    BindPeriod(q, node.IstZeitraum);
+    BindActualPeriod(q, node.IstZeitraum);
     q.ParamByName("LagerEntValid") = node.LagerEntValid;
     q.ParamByName("LagerEntDatum") = Value::DateTime(node.LagerEntDatum);
     q.ParamByName("LagerZugValid") = node.LagerZugValid;

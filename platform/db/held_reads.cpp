@@ -1,6 +1,7 @@
 #include "platform/db/held_reads.h"
 
 #include <cctype>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -23,6 +24,16 @@ struct Held {
 };
 
 thread_local Held held;
+
+// Written at start-up or at a prefetch's open, read at the checks of a
+// thread that holds rows.
+std::mutex reachMutex;
+std::shared_ptr<const WriteReach> registeredReach;
+
+std::shared_ptr<const WriteReach> Reach() {
+  std::lock_guard<std::mutex> lock(reachMutex);
+  return registeredReach;
+}
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$'; }
 
@@ -71,6 +82,22 @@ std::string_view WrittenTable(std::string_view sql, std::string& buffer) {
   return buffer;
 }
 
+std::string WriteReachKey(std::string_view sql) {
+  std::string buffer;
+  const std::string_view table = WrittenTable(sql, buffer);
+  if (table.empty()) return {};
+  std::size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])) != 0) ++i;
+  return AsciiLower(sql.substr(i, 6)) + ' ' + std::string(table);
+}
+
+void SetWriteReach(std::shared_ptr<const WriteReach> reach) {
+  if constexpr (kDebugChecks) {
+    std::lock_guard<std::mutex> lock(reachMutex);
+    registeredReach = std::move(reach);
+  }
+}
+
 void Note(const Connection& connection, std::string_view sql) {
   if constexpr (kDebugChecks) {
     std::string key(reinterpret_cast<const char*>(&connection), sizeof(const Connection*));
@@ -102,6 +129,18 @@ void CheckWrite(const Connection& connection, std::string_view sql) {
       if (text.connection != &connection || !Names(text.lowered, table)) continue;
       BreakRule("held reads: a write to table " + std::string(table) +
                        ", whose rows a reader on this thread holds: " + std::string(sql));
+    }
+    const std::shared_ptr<const WriteReach> reach = Reach();
+    if (!reach) return;
+    const auto reached = reach->find(WriteReachKey(sql));
+    if (reached == reach->end()) return;
+    for (const HeldText& text : held.texts) {
+      if (text.connection != &connection) continue;
+      for (const std::string& other : reached->second) {
+        if (!Names(text.lowered, other)) continue;
+        BreakRule("held reads: a write to table " + std::string(table) + " reaches table " + other +
+                  " through its triggers, whose rows a reader on this thread holds: " + std::string(sql));
+      }
     }
   }
 }

@@ -11,15 +11,15 @@ namespace kalvex::db::pg {
 
 namespace {
 
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool IsPgNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 // Whether the lower-case text names the table (as a whole word, or with
 // prefix set any word that starts with it).
 bool NamesTable(const std::string& text, const std::string& table, bool prefix) {
   for (std::size_t at = text.find(table); at != std::string::npos; at = text.find(table, at + 1)) {
     const std::size_t end = at + table.size();
-    const bool startsWord = at == 0 || !IsIdentChar(text[at - 1]);
-    const bool endsWord = prefix || end == text.size() || !IsIdentChar(text[end]);
+    const bool startsWord = at == 0 || !IsPgNameChar(text[at - 1]);
+    const bool endsWord = prefix || end == text.size() || !IsPgNameChar(text[end]);
     if (startsWord && endsWord) return true;
   }
   return false;
@@ -33,7 +33,7 @@ std::vector<std::string> DroppedTables(const std::string& sql) {
   const std::string text = AsciiLower(sql);
   for (std::size_t i = 0; i <= text.size(); ++i) {
     const char c = i < text.size() ? text[i] : ' ';
-    if (IsIdentChar(c) || c == '.' || c == '"') {
+    if (IsPgNameChar(c) || c == '.' || c == '"') {
       if (c != '"') word.push_back(c);
     } else {
       if (!word.empty()) words.push_back(std::move(word));

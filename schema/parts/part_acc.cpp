@@ -5,12 +5,6 @@
 
 namespace kalvex::schema {
 
-namespace {
-
-using namespace dsl;
-
-}  // namespace
-
 const SchemaPart& AccPart() {
   static const SchemaPart part{
     "Zutritt", DatabaseId::Data,

@@ -5,12 +5,6 @@
 
 namespace kalvex::schema {
 
-namespace {
-
-using namespace dsl;
-
-}  // namespace
-
 const SchemaPart& AddonPart() {
   static const SchemaPart part{
     "Addon", DatabaseId::Addon,

@@ -8,10 +8,9 @@ namespace kalvex::schema {
 
 namespace {
 
-using namespace dsl;
-
 // One row per department.
 TableDef tbl_abt() {
+  using namespace dsl;
   TableBuilder t("tbl_abt");
   t.Field("RECNO", AutoInc);
   t.Field("Nummer", ShortString(15)).Required();
@@ -27,6 +26,7 @@ TableDef tbl_abt() {
 
 // One row per client.
 TableDef tbl_mandant() {
+  using namespace dsl;
   TableBuilder t("tbl_mandant");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -38,6 +38,7 @@ TableDef tbl_mandant() {
 
 // One row per employee (148 fields).
 TableDef tbl_mit() {
+  using namespace dsl;
   TableBuilder t("tbl_mit");
   t.Field("RecNo", AutoInc);
   t.Field("PersNr", ShortString(15));
@@ -222,6 +223,7 @@ TableDef tbl_mit() {
 
 // One row per employment period of an employee.
 TableDef tbl_mit_bzeiten() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_bzeiten");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32);
@@ -238,6 +240,7 @@ TableDef tbl_mit_bzeiten() {
 
 // One row per membership of an employee in an employee group (tbl_stamm_mitgrp).
 TableDef tbl_mit_grp() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_grp");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -255,6 +258,7 @@ TableDef tbl_mit_grp() {
 
 // One row per skill of an employee (tbl_stamm_skill, ).
 TableDef tbl_mit_skill() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_skill");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -274,6 +278,7 @@ TableDef tbl_mit_skill() {
 
 // One row per stored fingerprint template of an employee.
 TableDef tbl_mit_fingerprint() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_fingerprint");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -293,6 +298,7 @@ TableDef tbl_mit_fingerprint() {
 
 // One row per employee group.
 TableDef tbl_stamm_mitgrp() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_mitgrp");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(15)).Required();

@@ -6,12 +6,6 @@
 
 namespace kalvex::schema {
 
-namespace {
-
-using namespace dsl;
-
-}  // namespace
-
 const SchemaPart& BdePart() {
   static const SchemaPart part{
     "BDE", DatabaseId::Data,

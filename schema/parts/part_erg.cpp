@@ -6,12 +6,6 @@
 
 namespace kalvex::schema {
 
-namespace {
-
-using namespace dsl;
-
-}  // namespace
-
 const SchemaPart& ErgPart() {
   static const SchemaPart part{
     "Ergebnisse", DatabaseId::Data,

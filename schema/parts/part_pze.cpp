@@ -8,10 +8,9 @@ namespace kalvex::schema {
 
 namespace {
 
-using namespace dsl;
-
 // One row per client (124 fields).
 TableDef tbl_options() {
+  using namespace dsl;
   TableBuilder t("tbl_options");
   t.Field("RecNo", AutoInc);
   t.Field("Mandant", Word32);
@@ -145,6 +144,7 @@ TableDef tbl_options() {
 
 // One row per client (201 fields).
 TableDef tbl_settings() {
+  using namespace dsl;
   TableBuilder t("tbl_settings");
   t.Field("RecNo", AutoInc);
   t.Field("Mandant", Word32);

@@ -7,10 +7,9 @@ namespace kalvex::schema {
 
 namespace {
 
-using namespace dsl;
-
 // One row per entry of an application log kept in the system database.
 TableDef tbl_sys_app_log() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_app_log");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32);
@@ -27,6 +26,7 @@ TableDef tbl_sys_app_log() {
 
 // One row per kind of device that the installation knows (the device catalogue).
 TableDef tbl_sys_devices() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_devices");
   t.Field("RecNo", AutoInc);
   t.Field("DevType", Word32);
@@ -44,6 +44,7 @@ TableDef tbl_sys_devices() {
 
 // One row per device maker.
 TableDef tbl_sys_devmanuf() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_devmanuf");
   t.Field("RecNo", AutoInc);
   t.Field("Bezeichnung", ShortString(80));
@@ -55,6 +56,7 @@ TableDef tbl_sys_devmanuf() {
 // The system flags with which an administrator blocks log-ins and forces log-outs while the programs
 // run.
 TableDef tbl_sys_flags() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_flags");
   t.Field("RecNo", AutoInc);
   t.Field("BlockMainAppLogin", Boolean).Default("False");
@@ -76,6 +78,7 @@ TableDef tbl_sys_flags() {
 
 // One row per stored report definition.
 TableDef tbl_sys_reports() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_reports");
   t.Field("RecNo", AutoInc);
   t.Field("Bezeichnung", ShortString(80));
@@ -96,6 +99,7 @@ TableDef tbl_sys_reports() {
 
 // The basic settings of one client per row (MandID).
 TableDef tbl_sys_settings() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_settings");
   t.Field("RecNo", AutoInc);
   t.Field("MandID", Word32).Default("0");
@@ -124,6 +128,7 @@ TableDef tbl_sys_settings() {
 
 // One row per user of the suite.
 TableDef tbl_sys_user() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user");
   t.Field("RecNo", AutoInc);
   t.Field("UserName", ShortString(20)).Required();
@@ -212,6 +217,7 @@ TableDef tbl_sys_user() {
 
 // One row per department whose employees a user may see (when the user does not have AlleAbt).
 TableDef tbl_sys_user_abt() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user_abt");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32).Required();
@@ -230,6 +236,7 @@ TableDef tbl_sys_user_abt() {
 
 // Rights of a user per program and function.
 TableDef tbl_sys_user_acl() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user_acl");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32).Required();
@@ -250,6 +257,7 @@ TableDef tbl_sys_user_acl() {
 
 // The clients assigned to a user.
 TableDef tbl_sys_user_mand() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user_mand");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32).Required();
@@ -269,6 +277,7 @@ TableDef tbl_sys_user_mand() {
 // One row per employee group whose employees a user may see (when the user does not have
 // AlleMitGrp).
 TableDef tbl_sys_user_mgrp() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user_mgrp");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32).Required();
@@ -287,6 +296,7 @@ TableDef tbl_sys_user_mgrp() {
 
 // One row per user and program with the user's rights in that program.
 TableDef tbl_sys_user_rechte() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user_rechte");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32).Required();
@@ -306,6 +316,7 @@ TableDef tbl_sys_user_rechte() {
 // One row per resource group whose resources a user may see (when the user does not have
 // AlleRessGrp).
 TableDef tbl_sys_user_rgrp() {
+  using namespace dsl;
   TableBuilder t("tbl_sys_user_rgrp");
   t.Field("RecNo", AutoInc);
   t.Field("UserID", Word32).Required();

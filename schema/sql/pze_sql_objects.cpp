@@ -16,6 +16,7 @@
 // columns; its own UPDATE touches only ToRetransfer and so cannot fire it again.
 #include "schema/sql/pze_sql_objects.h"
 
+#include <iterator>
 #include <string>
 
 #include "platform/db/database.h"
@@ -119,6 +120,11 @@ void DropPzeSqlObjects(db::Database& database) {
     DropPgTriggers(database);
   else
     RunEach(database, kSqliteDrop);
+}
+
+std::vector<std::string> PzeSqlObjectStatements(SqlDialect d) {
+  if (d == SqlDialect::PostgreSQL) return {std::begin(kPgCreate), std::end(kPgCreate)};
+  return {std::begin(kSqliteCreate), std::end(kSqliteCreate)};
 }
 
 void CreatePzeSqlObjects(db::Database& database) {

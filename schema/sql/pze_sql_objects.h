@@ -5,6 +5,11 @@
 // hook after it, so a restructured table never carries a stale trigger.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "schema/ddl.h"
+
 namespace kalvex::db {
 class Database;
 }
@@ -16,5 +21,8 @@ void DropPzeSqlObjects(db::Database& database);
 
 // Creates MakeZMDays, then UpdAbwTrans, in the dialect of the database's engine.
 void CreatePzeSqlObjects(db::Database& database);
+
+// The statements CreatePzeSqlObjects runs on an engine of dialect `d`.
+std::vector<std::string> PzeSqlObjectStatements(SqlDialect d);
 
 }  // namespace kalvex::schema

@@ -6,10 +6,9 @@
 
 namespace kalvex::schema::tables {
 
-using namespace dsl;
-
 // One row per absence request.
 TableDef tbl_abw_ess() {
+  using namespace dsl;
   TableBuilder t("tbl_abw_ess");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -37,6 +36,7 @@ TableDef tbl_abw_ess() {
 // One row per absence; the trigger UpdAbwTrans marks a transferred absence whose range or reason
 // changes.
 TableDef tbl_abwesenheit() {
+  using namespace dsl;
   TableBuilder t("tbl_abwesenheit");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -69,6 +69,7 @@ TableDef tbl_abwesenheit() {
 // One row per recorded change of an absence: six fields that describe the change, then the fields of
 // tbl_abwesenheit from MitID to ToRetransfer with the same types and defaults.
 TableDef tbl_abw_change() {
+  using namespace dsl;
   TableBuilder t("tbl_abw_change");
   t.Field("RECNO", AutoInc);
   t.Field("ParentID", Word32).Required();
@@ -104,6 +105,7 @@ TableDef tbl_abw_change() {
 
 // One row per exception-day request.
 TableDef tbl_ausn_ess() {
+  using namespace dsl;
   TableBuilder t("tbl_ausn_ess");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -182,6 +184,7 @@ TableDef tbl_ausn_ess() {
 
 // One row per exception.
 TableDef tbl_ausnahme() {
+  using namespace dsl;
   TableBuilder t("tbl_ausnahme");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -257,6 +260,7 @@ TableDef tbl_ausnahme() {
 
 // One row per duty-roster day of an employee.
 TableDef tbl_dienst() {
+  using namespace dsl;
   TableBuilder t("tbl_dienst");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -276,6 +280,7 @@ TableDef tbl_dienst() {
 // One row per deployment day of an employee: the day's tolerances and three deployment slots, each
 // with a time range, an activity, a location and a comment.
 TableDef tbl_einsatz() {
+  using namespace dsl;
   TableBuilder t("tbl_einsatz");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32);

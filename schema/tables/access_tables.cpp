@@ -5,9 +5,8 @@
 
 namespace kalvex::schema::access {
 
-using namespace dsl;
-
 TableDef tbl_rawdata_acc() {
+  using namespace dsl;
   TableBuilder t("tbl_rawdata_acc");
   t.Field("RecNo", AutoInc);
   t.Field("DevID", Word32).Default("0");
@@ -28,6 +27,7 @@ TableDef tbl_rawdata_acc() {
 }
 
 TableDef tbl_zeit_acc() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_acc");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Default("0");

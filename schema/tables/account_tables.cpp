@@ -6,10 +6,9 @@
 
 namespace kalvex::schema::tables {
 
-using namespace dsl;
-
 // One value line of a valuation profile.
 TableDef tbl_bewprof_entry() {
+  using namespace dsl;
   TableBuilder t("tbl_bewprof_entry");
   t.Field("RecNo", AutoInc);
   t.Field("ProfID", Word32);
@@ -52,6 +51,7 @@ TableDef tbl_bewprof_entry() {
 
 // One valuation profile.
 TableDef tbl_bewprofil() {
+  using namespace dsl;
   TableBuilder t("tbl_bewprofil");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(10));
@@ -85,6 +85,7 @@ TableDef tbl_bewprofil() {
 
 // One period close of an employee.
 TableDef tbl_mar() {
+  using namespace dsl;
   TableBuilder t("tbl_mar");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32);
@@ -117,6 +118,7 @@ TableDef tbl_mar() {
 
 // One day counter of a period close.
 TableDef tbl_mar_dcnt() {
+  using namespace dsl;
   TableBuilder t("tbl_mar_dcnt");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Byte).Required();
@@ -139,6 +141,7 @@ TableDef tbl_mar_dcnt() {
 
 // One vacation account of a period close.
 TableDef tbl_mar_ukto() {
+  using namespace dsl;
   TableBuilder t("tbl_mar_ukto");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -166,6 +169,7 @@ TableDef tbl_mar_ukto() {
 
 // One time account of a period close, with the account's limits and carry-over rules as they stood.
 TableDef tbl_mar_zkto() {
+  using namespace dsl;
   TableBuilder t("tbl_mar_zkto");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -236,6 +240,7 @@ TableDef tbl_mar_zkto() {
 
 // One day counter of an employee.
 TableDef tbl_mit_dcnt() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_dcnt");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Byte).Required();
@@ -256,6 +261,7 @@ TableDef tbl_mit_dcnt() {
 
 // One profile assignment of an employee.
 TableDef tbl_mit_profile() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_profile");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32);
@@ -278,6 +284,7 @@ TableDef tbl_mit_profile() {
 
 // One vacation account of an employee.
 TableDef tbl_mit_ukto() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_ukto");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -310,6 +317,7 @@ TableDef tbl_mit_ukto() {
 // One time account of an employee, with its limits per period, for the carry-over and overall, each
 // upper and lower, and the rules for pre-filtering and transfer.
 TableDef tbl_mit_zkto() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_zkto");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();

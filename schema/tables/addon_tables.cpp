@@ -5,9 +5,8 @@
 
 namespace kalvex::schema::addon {
 
-using namespace dsl;
-
 TableDef tbl_addsp_mit_stamm() {
+  using namespace dsl;
   TableBuilder t("tbl_addsp_mit_stamm");
   t.Field("ID", AutoInc);
   t.Field("MainID", Word32).Required().Default("0");
@@ -28,6 +27,7 @@ TableDef tbl_addsp_mit_stamm() {
 }
 
 TableDef tbl_addsp_feiertage() {
+  using namespace dsl;
   TableBuilder t("tbl_addsp_feiertage");
   t.Field("ID", AutoInc);
   t.Field("Von", DateTime).Default("01.01.1990 00:00:01");
@@ -41,6 +41,7 @@ TableDef tbl_addsp_feiertage() {
 }
 
 TableDef tbl_addsp_mit_abwesenheiten() {
+  using namespace dsl;
   TableBuilder t("tbl_addsp_mit_abwesenheiten");
   t.Field("ID", AutoInc);
   t.Field("MitID", Word32).Default("0");
@@ -56,6 +57,7 @@ TableDef tbl_addsp_mit_abwesenheiten() {
 }
 
 TableDef tbl_addsp_mit_quali() {
+  using namespace dsl;
   TableBuilder t("tbl_addsp_mit_quali");
   t.Field("ID", AutoInc);
   t.Field("MitID", Word32).Default("0");
@@ -69,6 +71,7 @@ TableDef tbl_addsp_mit_quali() {
 }
 
 TableDef tbl_addsp_mit_quali_stamm() {
+  using namespace dsl;
   TableBuilder t("tbl_addsp_mit_quali_stamm");
   t.Field("ID", AutoInc);
   t.Field("MitID", Word32).Default("0");

@@ -6,10 +6,9 @@
 
 namespace kalvex::schema::tables {
 
-using namespace dsl;
-
 // One row per raw booking of a terminal, by badge number and time stamp.
 TableDef tbl_pze_rawdata() {
+  using namespace dsl;
   TableBuilder t("tbl_pze_rawdata");
   t.Field("RecNo", AutoInc);
   t.Field("Art", Byte);
@@ -27,6 +26,7 @@ TableDef tbl_pze_rawdata() {
 
 // One row per day-counter definition.
 TableDef tbl_stamm_dcntdescr() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_dcntdescr");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Byte);
@@ -40,6 +40,7 @@ TableDef tbl_stamm_dcntdescr() {
 
 // One row per absence reason.
 TableDef tbl_stamm_fehlgr() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_fehlgr");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32);
@@ -77,6 +78,7 @@ TableDef tbl_stamm_fehlgr() {
 // One row per vacation-account definition; its Nummer is the number the employees' vacation accounts
 // carry.
 TableDef tbl_stamm_ukto() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_ukto");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -106,6 +108,7 @@ TableDef tbl_stamm_ukto() {
 // One row per time-account definition (59 fields); its Nummer is the number the employees' time
 // accounts carry.
 TableDef tbl_stamm_zkto() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_zkto");
   t.Field("RECNO", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -177,6 +180,7 @@ TableDef tbl_stamm_zkto() {
 
 // One clock booking per row: an employee's come, go, or go with a leave reason, at a date and time.
 TableDef tbl_zeit_pze() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_pze");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -209,6 +213,7 @@ TableDef tbl_zeit_pze() {
 
 // One row per change of a clock booking.
 TableDef tbl_zeit_pze_change() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_pze_change");
   t.Field("RecNo", AutoInc);
   t.Field("ParentID", Word32).Required();
@@ -246,6 +251,7 @@ TableDef tbl_zeit_pze_change() {
 
 // One booking request of a self-service client per row.
 TableDef tbl_zeit_pze_ess() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_pze_ess");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -274,6 +280,7 @@ TableDef tbl_zeit_pze_ess() {
 
 // One row per booking that carries a badge number but no employee.
 TableDef tbl_zeit_unknown() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_unknown");
   t.Field("RecNo", AutoInc);
   t.Field("AusweisNr", Int64);

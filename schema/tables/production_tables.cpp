@@ -5,9 +5,8 @@
 
 namespace kalvex::schema::production {
 
-using namespace dsl;
-
 TableDef tbl_bde_rawdata() {
+  using namespace dsl;
   TableBuilder t("tbl_bde_rawdata");
   t.Field("RecNo", AutoInc);
   t.Field("Art", Byte);
@@ -33,6 +32,7 @@ TableDef tbl_bde_rawdata() {
 }
 
 TableDef tbl_erp_repdata() {
+  using namespace dsl;
   TableBuilder t("tbl_erp_repdata");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32).Default("0");
@@ -58,6 +58,7 @@ TableDef tbl_erp_repdata() {
 }
 
 TableDef tbl_material() {
+  using namespace dsl;
   TableBuilder t("tbl_material");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32);
@@ -77,6 +78,7 @@ TableDef tbl_material() {
 }
 
 TableDef tbl_proj_level() {
+  using namespace dsl;
   TableBuilder t("tbl_proj_level");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(30)).Required().Default("");
@@ -184,6 +186,7 @@ TableDef tbl_proj_level() {
 }
 
 TableDef tbl_proj_mit() {
+  using namespace dsl;
   TableBuilder t("tbl_proj_mit");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32);
@@ -202,6 +205,7 @@ TableDef tbl_proj_mit() {
 }
 
 TableDef tbl_proj_ress() {
+  using namespace dsl;
   TableBuilder t("tbl_proj_ress");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32);
@@ -220,6 +224,7 @@ TableDef tbl_proj_ress() {
 }
 
 TableDef tbl_proj_template() {
+  using namespace dsl;
   TableBuilder t("tbl_proj_template");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(30)).Required().Default("");
@@ -268,6 +273,7 @@ TableDef tbl_proj_template() {
 }
 
 TableDef tbl_ress_grp() {
+  using namespace dsl;
   TableBuilder t("tbl_ress_grp");
   t.Field("RecNo", AutoInc);
   t.Field("RessID", Word32).Required();
@@ -284,6 +290,7 @@ TableDef tbl_ress_grp() {
 }
 
 TableDef tbl_settings_bde() {
+  using namespace dsl;
   TableBuilder t("tbl_settings_bde");
   t.Field("RecNo", AutoInc);
   t.Field("Mandant", Word32).Default("0");
@@ -467,6 +474,7 @@ TableDef tbl_settings_bde() {
 }
 
 TableDef tbl_stamm_ebene() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_ebene");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Int32).Required();
@@ -488,6 +496,7 @@ TableDef tbl_stamm_ebene() {
 }
 
 TableDef tbl_stamm_ress() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_ress");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(20));
@@ -532,6 +541,7 @@ TableDef tbl_stamm_ress() {
 }
 
 TableDef tbl_stamm_ressgrp() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_ressgrp");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(15)).Required();
@@ -547,6 +557,7 @@ TableDef tbl_stamm_ressgrp() {
 }
 
 TableDef tbl_stdnachweis() {
+  using namespace dsl;
   TableBuilder t("tbl_stdnachweis");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -578,6 +589,7 @@ TableDef tbl_stdnachweis() {
 }
 
 TableDef tbl_to_report() {
+  using namespace dsl;
   TableBuilder t("tbl_to_report");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32).Required();
@@ -596,6 +608,7 @@ TableDef tbl_to_report() {
 }
 
 TableDef tbl_zeit_bde() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_bde");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -632,6 +645,7 @@ TableDef tbl_zeit_bde() {
 }
 
 TableDef tbl_zeit_bde_change() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_bde_change");
   t.Field("RECNO", AutoInc);
   t.Field("ParentID", Word32).Required();
@@ -671,6 +685,7 @@ TableDef tbl_zeit_bde_change() {
 }
 
 TableDef tbl_zeit_bde_ess() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_bde_ess");
   t.Field("RECNO", AutoInc);
   t.Field("MitID", Word32).Required();
@@ -706,6 +721,7 @@ TableDef tbl_zeit_bde_ess() {
 }
 
 TableDef tbl_zeit_ress() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_ress");
   t.Field("RECNO", AutoInc);
   t.Field("RessID", Word32).Required();
@@ -742,6 +758,7 @@ TableDef tbl_zeit_ress() {
 }
 
 TableDef tbl_zeit_unk_bde() {
+  using namespace dsl;
   TableBuilder t("tbl_zeit_unk_bde");
   t.Field("RecNo", AutoInc);
   t.Field("AusweisNr", Int64);

@@ -5,9 +5,8 @@
 
 namespace kalvex::schema::results {
 
-using namespace dsl;
-
 TableDef tbl_erg_mit() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_mit");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32).Default("0");
@@ -27,6 +26,7 @@ TableDef tbl_erg_mit() {
 }
 
 TableDef tbl_erg_ress() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_ress");
   t.Field("RecNo", AutoInc);
   t.Field("RessID", Word32).Default("0");
@@ -48,6 +48,7 @@ TableDef tbl_erg_ress() {
 }
 
 TableDef tbl_erg_proj() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_proj");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32).Default("0");
@@ -68,6 +69,7 @@ TableDef tbl_erg_proj() {
 }
 
 TableDef tbl_erg_bde() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_bde");
   t.Field("RecNo", AutoInc);
   t.Field("ProjID", Word32);
@@ -100,6 +102,7 @@ TableDef tbl_erg_bde() {
 }
 
 TableDef tbl_erg_tage() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_tage");
   t.Field("RecNo", AutoInc);
   t.Field("MandNr", Word32).Required();
@@ -176,6 +179,7 @@ TableDef tbl_erg_tage() {
 }
 
 TableDef tbl_erg_tage_werte() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_tage_werte");
   t.Field("RecNo", AutoInc);
   t.Field("DayID", Word32);
@@ -198,6 +202,7 @@ TableDef tbl_erg_tage_werte() {
 }
 
 TableDef tbl_erg_tage_zeiten() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_tage_zeiten");
   t.Field("RecNo", AutoInc);
   t.Field("DayID", Word32);
@@ -230,6 +235,7 @@ TableDef tbl_erg_tage_zeiten() {
 }
 
 TableDef tbl_erg_tage_zkto() {
+  using namespace dsl;
   TableBuilder t("tbl_erg_tage_zkto");
   t.Field("RecNo", AutoInc);
   t.Field("DayID", Word32);

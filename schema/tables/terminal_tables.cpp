@@ -7,10 +7,9 @@
 
 namespace kalvex::schema::tables {
 
-using namespace dsl;
-
 // One row per field of a field list that assigns a position, a wage type and a label.
 TableDef tbl_biint_field() {
+  using namespace dsl;
   TableBuilder t("tbl_biint_field");
   t.Field("RecNo", AutoInc);
   t.Field("FieldPos", Int32).Required().Default("0");
@@ -25,6 +24,7 @@ TableDef tbl_biint_field() {
 
 // One row per terminal (and optionally reader and time zone) assigned to an employee.
 TableDef tbl_mit_device() {
+  using namespace dsl;
   TableBuilder t("tbl_mit_device");
   t.Field("RecNo", AutoInc);
   t.Field("MitID", Word32);
@@ -45,6 +45,7 @@ TableDef tbl_mit_device() {
 // One row per signal time of a terminal: time of day, length, the relays (1 to 8) and the days
 // (weekdays, public holidays, the days before and after them, rest days) on which it applies.
 TableDef tbl_signals() {
+  using namespace dsl;
   TableBuilder t("tbl_signals");
   t.Field("RecNo", AutoInc);
   t.Field("DevID", Word32).Required();
@@ -77,6 +78,7 @@ TableDef tbl_signals() {
 
 // One row per terminal (data-collection device, import file or software terminal), 138 fields.
 TableDef tbl_stamm_device() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_device");
   t.Field("RecNo", AutoInc);
   t.Field("Bezeichnung", ShortString(50)).Required().Default("");
@@ -228,6 +230,7 @@ TableDef tbl_stamm_device() {
 
 // One row per terminal (and optionally reader and time zone) assigned to an employee group.
 TableDef tbl_stamm_mitgrp_device() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_mitgrp_device");
   t.Field("RecNo", AutoInc);
   t.Field("GrpID", Word32);
@@ -247,6 +250,7 @@ TableDef tbl_stamm_mitgrp_device() {
 
 // One row per reader attached to a terminal, with up to two relays.
 TableDef tbl_stamm_subdevice() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_subdevice");
   t.Field("RecNo", AutoInc);
   t.Field("DevID", Word32).Required();
@@ -276,6 +280,7 @@ TableDef tbl_stamm_subdevice() {
 // One row per time zone of the terminals: 6 bytes per weekday and the zone's number inside the
 // terminal (NrInDev).
 TableDef tbl_stamm_zeitzone() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_zeitzone");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Int32);
@@ -299,6 +304,7 @@ TableDef tbl_stamm_zeitzone() {
 
 // One row per text-export definition (file type, delimiter, source).
 TableDef tbl_txtexp() {
+  using namespace dsl;
   TableBuilder t("tbl_txtexp");
   t.Field("RecNo", AutoInc);
   t.Field("Bezeichnung", ShortString(30)).Required().Default("");
@@ -315,6 +321,7 @@ TableDef tbl_txtexp() {
 
 // One row per field of a text-export definition.
 TableDef tbl_txtexp_field() {
+  using namespace dsl;
   TableBuilder t("tbl_txtexp_field");
   t.Field("RecNo", AutoInc);
   t.Field("DefID", Word32).Required().Default("0");
@@ -337,6 +344,7 @@ TableDef tbl_txtexp_field() {
 
 // One row per text-import definition (file type, delimiter, target).
 TableDef tbl_txtimp() {
+  using namespace dsl;
   TableBuilder t("tbl_txtimp");
   t.Field("RecNo", AutoInc);
   t.Field("Bezeichnung", ShortString(30)).Required().Default("");
@@ -353,6 +361,7 @@ TableDef tbl_txtimp() {
 
 // One row per field of a text-import definition, with an optional text comparison and replacement.
 TableDef tbl_txtimp_field() {
+  using namespace dsl;
   TableBuilder t("tbl_txtimp_field");
   t.Field("RecNo", AutoInc);
   t.Field("DefID", Word32).Required().Default("0");
@@ -375,6 +384,7 @@ TableDef tbl_txtimp_field() {
 
 // One row per stored report definition.
 TableDef tbl_user_reports() {
+  using namespace dsl;
   TableBuilder t("tbl_user_reports");
   t.Field("RecNo", AutoInc);
   t.Field("Bezeichnung", ShortString(80));

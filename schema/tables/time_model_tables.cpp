@@ -6,10 +6,9 @@
 
 namespace kalvex::schema::tables {
 
-using namespace dsl;
-
 // One row per entry of a break profile.
 TableDef tbl_pausprof_entry() {
+  using namespace dsl;
   TableBuilder t("tbl_pausprof_entry");
   t.Field("RecNo", AutoInc);
   t.Field("ProfID", Word32);
@@ -39,6 +38,7 @@ TableDef tbl_pausprof_entry() {
 
 // One row per break profile.
 TableDef tbl_pausprofil() {
+  using namespace dsl;
   TableBuilder t("tbl_pausprofil");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(10));
@@ -54,6 +54,7 @@ TableDef tbl_pausprofil() {
 
 // One row per shift plan (50 fields).
 TableDef tbl_schichtplan() {
+  using namespace dsl;
   TableBuilder t("tbl_schichtplan");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -113,6 +114,7 @@ TableDef tbl_schichtplan() {
 
 // One row per week of a shift plan.
 TableDef tbl_sp_woche() {
+  using namespace dsl;
   TableBuilder t("tbl_sp_woche");
   t.Field("RecNo", AutoInc);
   t.Field("SPID", Word32).Required();
@@ -134,6 +136,7 @@ TableDef tbl_sp_woche() {
 
 // One row per day rule.
 TableDef tbl_tagprofil() {
+  using namespace dsl;
   TableBuilder t("tbl_tagprofil");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32);
@@ -152,6 +155,7 @@ TableDef tbl_tagprofil() {
 
 // One row per week rule (67 fields).
 TableDef tbl_wochprofil() {
+  using namespace dsl;
   TableBuilder t("tbl_wochprofil");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -227,6 +231,7 @@ TableDef tbl_wochprofil() {
 
 // One row per entry of a time profile.
 TableDef tbl_zeitprof_entry() {
+  using namespace dsl;
   TableBuilder t("tbl_zeitprof_entry");
   t.Field("RecNo", AutoInc);
   t.Field("ProfID", Word32);
@@ -257,6 +262,7 @@ TableDef tbl_zeitprof_entry() {
 
 // One row per time profile.
 TableDef tbl_zeitprofil() {
+  using namespace dsl;
   TableBuilder t("tbl_zeitprofil");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(10));
@@ -305,6 +311,7 @@ TableDef tbl_zeitprofil() {
 
 // One row per simple time model; the trigger MakeZMDays gives each new model its seven day rows.
 TableDef tbl_zmsimple() {
+  using namespace dsl;
   TableBuilder t("tbl_zmsimple");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -327,6 +334,7 @@ TableDef tbl_zmsimple() {
 
 // One row per day of a simple time model (59 fields).
 TableDef tbl_zmsimple_entry() {
+  using namespace dsl;
   TableBuilder t("tbl_zmsimple_entry");
   t.Field("RecNo", AutoInc);
   t.Field("ModID", Word32);

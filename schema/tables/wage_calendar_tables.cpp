@@ -7,10 +7,9 @@
 
 namespace kalvex::schema::tables {
 
-using namespace dsl;
-
 // One row per business calendar.
 TableDef tbl_bkal() {
+  using namespace dsl;
   TableBuilder t("tbl_bkal");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32).Required();
@@ -25,6 +24,7 @@ TableDef tbl_bkal() {
 // One row per entry of a business calendar (public holidays, company holidays, days with a different
 // target time and the like), spanning Von to Bis.
 TableDef tbl_bkal_entry() {
+  using namespace dsl;
   TableBuilder t("tbl_bkal_entry");
   t.Field("RecNo", AutoInc);
   t.Field("KalID", Word32).Required();
@@ -51,6 +51,7 @@ TableDef tbl_bkal_entry() {
 
 // One row per wage type that is replaced on a job.
 TableDef tbl_la_job() {
+  using namespace dsl;
   TableBuilder t("tbl_la_job");
   t.Field("RecNo", AutoInc);
   t.Field("LAID", Word32);
@@ -66,6 +67,7 @@ TableDef tbl_la_job() {
 
 // One row per wage type (44 fields).
 TableDef tbl_lohnart() {
+  using namespace dsl;
   TableBuilder t("tbl_lohnart");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(10)).Required().Default("");
@@ -121,6 +123,7 @@ TableDef tbl_lohnart() {
 
 // One row per membership of a wage type in a wage-type group (tbl_stamm_lagrp).
 TableDef tbl_lohnart_grp() {
+  using namespace dsl;
   TableBuilder t("tbl_lohnart_grp");
   t.Field("RecNo", AutoInc);
   t.Field("LAID", Word32).Required();
@@ -137,6 +140,7 @@ TableDef tbl_lohnart_grp() {
 // One row per billing circle (payroll accounting group); an employee's billing circle is LohnID of
 // tbl_mit.
 TableDef tbl_stamm_abrkr() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_abrkr");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32);
@@ -149,6 +153,7 @@ TableDef tbl_stamm_abrkr() {
 
 // One row per holiday level.
 TableDef tbl_stamm_fstufe() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_fstufe");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Byte);
@@ -164,6 +169,7 @@ TableDef tbl_stamm_fstufe() {
 // One row per leave reason, the reason given when an employee goes for a while. idx_Nr is keyed on
 // RecNo, so Nummer itself is not unique.
 TableDef tbl_stamm_gehtgr() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_gehtgr");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Int32).Required();
@@ -192,6 +198,7 @@ TableDef tbl_stamm_gehtgr() {
 
 // One row per skill that a job requires.
 TableDef tbl_stamm_job_skill() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_job_skill");
   t.Field("RecNo", AutoInc);
   t.Field("JobID", Word32).Required();
@@ -210,6 +217,7 @@ TableDef tbl_stamm_job_skill() {
 // One row per job (activity) description, used by the deployment planning (EPTaetID of tbl_mit) and
 // by the wage-type replacement per job.
 TableDef tbl_stamm_jobdescr() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_jobdescr");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32);
@@ -229,6 +237,7 @@ TableDef tbl_stamm_jobdescr() {
 
 // One row per cost centre; an employee's home cost centre is StammKStID of tbl_mit.
 TableDef tbl_stamm_kst() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_kst");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(20));
@@ -241,6 +250,7 @@ TableDef tbl_stamm_kst() {
 
 // One row per wage-type group.
 TableDef tbl_stamm_lagrp() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_lagrp");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(15)).Required();
@@ -257,6 +267,7 @@ TableDef tbl_stamm_lagrp() {
 
 // One row per location of the deployment planning.
 TableDef tbl_stamm_location() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_location");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(15)).Required();
@@ -274,6 +285,7 @@ TableDef tbl_stamm_location() {
 // One row per workplace, with its activity, location and resource and its staffing rule (minimum
 // persons, time window, weekdays).
 TableDef tbl_stamm_workplace() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_workplace");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", Word32);
@@ -305,6 +317,7 @@ TableDef tbl_stamm_workplace() {
 
 // One row per skill (qualification).
 TableDef tbl_stamm_skill() {
+  using namespace dsl;
   TableBuilder t("tbl_stamm_skill");
   t.Field("RecNo", AutoInc);
   t.Field("Nummer", ShortString(15)).Required();

@@ -37,7 +37,7 @@ constexpr double kCharMm = 1.75;
 // The head of the first column is on two lines ("Mitarbeitername /" and
 // "Ressourcenbezeichnung"), each as wide as the column. Without amounts the
 // rate and cost columns take no room and the capture levels get it.
-std::vector<ReportColumn> Columns(const std::string& pHeader, bool showAmounts) {
+std::vector<ReportColumn> ErgMitColumns(const std::string& pHeader, bool showAmounts) {
   const double amount = showAmounts ? 22 : 0;
   return {{"Mitarbeitername / Ressourcenbezeichnung", 45},
           {"Nummer", 17},
@@ -77,7 +77,7 @@ struct Sums {
 // Amounts and hours with thousands separators: the columns hold sums of a
 // month and more.
 std::string Grouped(double value) { return GroupThousands(FormatFixed(value, 2)); }
-std::string Amount(double value, bool show) { return show ? Grouped(value) : ""; }
+std::string AmountIfShown(double value, bool show) { return show ? Grouped(value) : ""; }
 
 report::Band SumBand(report::BandKind kind, const std::vector<ReportColumn>& cols, const std::string& caption,
                      const Sums& s, bool show) {
@@ -85,7 +85,7 @@ report::Band SumBand(report::BandKind kind, const std::vector<ReportColumn>& col
   bold.bold = true;
   report::Band band = ColumnBand(kind, cols,
                                  {caption, "", "", "", Grouped(s.duration) + " h",
-                                  Amount(s.AverageRate(), show), Amount(s.cost, show), "", ""},
+                                  AmountIfShown(s.AverageRate(), show), AmountIfShown(s.cost, show), "", ""},
                                  bold);
   band.HLine(0, 273, 0);
   return band;
@@ -131,7 +131,7 @@ bool PrepareBDEMitReport(const tObDateRange& range, db::Database& db, db::Query&
 report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
   const Rows rows = ReadRows(ergProj);
   const bool show = vars.ShowAmounts;
-  const std::vector<ReportColumn> cols = Columns(vars.pHeader, show);
+  const std::vector<ReportColumn> cols = ErgMitColumns(vars.pHeader, show);
 
   report::Report rep;
   rep.title = "BDE Auswertung Mitarbeiter";
@@ -176,7 +176,7 @@ report::Report RepErgMit(db::Query& ergProj, const ErgMitVariables& vars) {
     report::Band row = ColumnBand(report::BandKind::Row, cols,
                                   {"", "", FormatDateTime(rows.T(r, "Von")).substr(0, 16),
                                    FormatDateTime(rows.T(r, "Bis")).substr(0, 16), Grouped(c.duration) + " h",
-                                   Amount(c.rate, show), Amount(c.cost, show), levels,
+                                   AmountIfShown(c.rate, show), AmountIfShown(c.cost, show), levels,
                                    FormatFixed(rows.D(r, "Faktor_Zeit") * 100, 0) + " %"},
                                   rowStyle);
     const double height = std::max(2, WrappedLines(levels, cols[kLevelsColumn].width)) * kRowLineMm;

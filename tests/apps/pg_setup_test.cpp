@@ -74,7 +74,7 @@ class PgSetup : public ::testing::Test {
       }
       ExpectRunwatchLogIn(remote ? "remote" : "local");
       // The server and the board keep running once prepared; SIGTERM ends
-      // them (the server on a free port, by itself with 0).
+      // them with 0 (the server on a free port).
       std::ofstream(home_ / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort="
                                             << kalvex::testing::FreePort() << "\n";
       kalvex::testing::RunningProgram server(Environment() + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE);
@@ -86,7 +86,8 @@ class PgSetup : public ::testing::Test {
         program->Terminate();
       }
       EXPECT_EQ(server.ExitCode(), 0) << server.Output();
-      EXPECT_TRUE(board.EndedBySigterm()) << board.Output();
+      EXPECT_TRUE(board.ExitedNormally()) << board.Output();
+      EXPECT_EQ(board.ExitCode(), 0) << board.Output();
     }
   }
 

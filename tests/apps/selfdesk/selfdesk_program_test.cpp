@@ -293,7 +293,11 @@ TEST_P(SelfdeskProgram, APasswordPromptOfTheReconnectBlocksNoCallAndSigtermEndsI
   const fs::path passFile = home_ / "pgpass";
   fs::copy_file(cluster_->passFile, passFile);
   fs::permissions(passFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-  const std::string env = env_ + " PGPASSFILE=" + passFile.string() + " DISPLAY=" + display;
+  // On a real display Qt talks to D-Bus, whose library keeps a buffer to
+  // the end of the process: not ours to free.
+  std::ofstream(home_ / "lsan.supp") << "leak:libdbus-1.so\n";
+  const std::string env = env_ + " PGPASSFILE=" + passFile.string() + " DISPLAY=" + display +
+                          " LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string();
   RunningProgram server(env + " " + SELFDESK_EXE + " /INTERACTIVE");
   ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 60000, "Meldung: ")) << server.Output();
   std::pair<int, Json> answer;

@@ -61,9 +61,9 @@ std::size_t RawReader::ChooseWay(const std::string& sql) {
   constexpr PgWay kWays[] = {PgWay::Copy, PgWay::SingleRow, PgWay::Whole};
   double best[3] = {1e300, 1e300, 1e300};
   std::size_t touched = ReadCopy(sql);  // the server's pages and plan warm for all
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 3; ++i) {
-      const int w = round == 0 ? i : 2 - i;  // the other order in the second round
+      const int w = (i + round) % 3;  // each way first once
       const auto start = std::chrono::steady_clock::now();
       touched = ReadBy(kWays[w], sql);
       best[w] = std::min(best[w], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -80,8 +80,9 @@ class RawReader {
 
  private:
   std::size_t ReadSqlite(const std::string& sql);
-  // Times each way on the text (twice, in turns, after one untimed read)
-  // and keeps the fastest; answers the last read's touched bytes.
+  // Times each way on the text three times, in turns, after one untimed
+  // read, and keeps the one with the best time; answers the last read's
+  // touched bytes.
   std::size_t ChooseWay(const std::string& sql);
 
   db::Engine engine_;

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -41,7 +43,52 @@ RawReader::~RawReader() {
 }
 
 std::size_t RawReader::Read(const std::string& sql) {
-  return engine_ == db::Engine::SQLite ? ReadSqlite(sql) : ReadCopy(sql);
+  if (engine_ == db::Engine::SQLite) return ReadSqlite(sql);
+  const auto found = fastest_.find(sql);
+  return found != fastest_.end() ? ReadBy(found->second, sql) : ChooseWay(sql);
+}
+
+std::size_t RawReader::ReadBy(PgWay way, const std::string& sql) {
+  switch (way) {
+    case PgWay::Copy: return ReadCopy(sql);
+    case PgWay::SingleRow: return ReadSingleRow(sql);
+    case PgWay::Whole: return ReadWhole(sql);
+  }
+  return 0;
+}
+
+std::size_t RawReader::ChooseWay(const std::string& sql) {
+  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::SingleRow, PgWay::Whole};
+  double best[3] = {1e300, 1e300, 1e300};
+  std::size_t touched = ReadCopy(sql);  // the server's pages and plan warm for all
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      const int w = (i + round) % 3;  // each way first once
+      const auto start = std::chrono::steady_clock::now();
+      touched = ReadBy(kWays[w], sql);
+      best[w] = std::min(best[w], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  int fastest = 0;
+  for (int w = 1; w < 3; ++w) {
+    if (best[w] < best[fastest]) fastest = w;
+  }
+  fastest_[sql] = kWays[fastest];
+  return touched;
+}
+
+RawReader::PgWay RawReader::FastestWay(const std::string& sql) {
+  if (fastest_.find(sql) == fastest_.end()) ChooseWay(sql);
+  return fastest_.at(sql);
+}
+
+const char* RawReader::WayName(PgWay way) {
+  switch (way) {
+    case PgWay::Copy: return "COPY text";
+    case PgWay::SingleRow: return "single-row mode";
+    case PgWay::Whole: return "whole result";
+  }
+  return "?";
 }
 
 std::size_t RawReader::ReadSqlite(const std::string& sql) {

@@ -5,10 +5,15 @@
 //   SQLite      sqlite3_prepare_v2 once per text (kept, as the layer keeps
 //               its statements), then sqlite3_step over the rows, each
 //               column read by its stored type.
-//   PostgreSQL  COPY (<query>) TO STDOUT, each row's text walked field by
-//               field: on this machine faster than libpq's single-row mode
-//               and far faster and smaller than one whole PGresult for the
-//               large reads (db_bench's Scan shows all three side by side).
+//   PostgreSQL  the fastest of libpq's three plain ways for this text on
+//               this database as it is: COPY (<query>) TO STDOUT with each
+//               row's text walked field by field, single-row mode, or one
+//               whole PGresult. Which one wins depends on the rows and on
+//               the table's state (right after a fill COPY can be the
+//               slowest, on a settled table the fastest), so the first Read
+//               of a text, a benchmark's warm-up, times all three and keeps
+//               the fastest for that text (db_bench's Scan shows all three
+//               side by side).
 //               The session has the layer's settings: ISO dates, UTF8 and
 //               JIT off.
 //
@@ -55,10 +60,17 @@ class RawReader {
   // The same for a write (INSERT, UPDATE, DELETE) run again and again.
   void Write(const std::string& sql, std::initializer_list<std::string> params) { ReadKey(sql, params); }
 
-  // PostgreSQL's other two ways, for the comparison that chose COPY: rows
-  // one by one in single-row mode, and the whole result as one PGresult.
+  // PostgreSQL's three ways one by one: COPY text, rows one by one in
+  // single-row mode, and the whole result as one PGresult.
+  enum class PgWay { Copy, SingleRow, Whole };
+  std::size_t ReadCopy(const std::string& sql);
   std::size_t ReadSingleRow(const std::string& sql);
   std::size_t ReadWhole(const std::string& sql);
+  std::size_t ReadBy(PgWay way, const std::string& sql);
+  // The way Read takes for the text on PostgreSQL, chosen at its first Read
+  // (timed then if it was not yet).
+  PgWay FastestWay(const std::string& sql);
+  static const char* WayName(PgWay way);
 
   // A statement that answers no rows (a session setting, a write).
   void Exec(const std::string& sql);
@@ -68,13 +80,17 @@ class RawReader {
 
  private:
   std::size_t ReadSqlite(const std::string& sql);
-  std::size_t ReadCopy(const std::string& sql);
+  // Times each way on the text three times, in turns, after one untimed
+  // read, and keeps the one with the best time; answers the last read's
+  // touched bytes.
+  std::size_t ChooseWay(const std::string& sql);
 
   db::Engine engine_;
   sqlite3* sqlite_ = nullptr;
   pg_conn* pg_ = nullptr;
   std::map<std::string, sqlite3_stmt*> statements_;
   std::map<std::string, std::string> pgStatements_;  // text, prepared name
+  std::map<std::string, PgWay> fastest_;              // text, its fastest way
 };
 
 // A date as an SQL literal of the engine, as the layer stores it: the serial

@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/db/db_error.h"
+#include "platform/db/kept_heap.h"
 #include "platform/db/session.h"
 #include "platform/db/sql_text.h"
 
@@ -24,6 +25,7 @@ void Database::Open() {
   if (session_ == nullptr) throw DbError(ErrorKind::Other, "Die Datenbank " + alias_ + " hat keine Session");
   ConnectionParams params = session_->ParamsFor(alias_);
   params.exclusive = exclusive_;
+  KeepFreedHeap();
   connection_ = OpenConnection(params);
 }
 

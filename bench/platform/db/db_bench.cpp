@@ -274,11 +274,12 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
   SideBySide(state, LayerSide(db::Engine::PostgreSQL, fresh, state), raw);
 }
 
-// One read of all 100 000 rows on PostgreSQL: the layer takes them row by
-// row from libpq; the yardstick reads them by COPY (bench/support/raw_read.h),
-// and libpq's other two ways are timed beside it as contrasts, so that this
-// program shows which raw read is the fastest here: rows one by one in
-// single-row mode, and the whole result as one PGresult.
+// One read of all 100 000 rows on PostgreSQL: the layer beside the fastest
+// of libpq's three plain ways (bench/support/raw_read.h), chosen on this
+// database in the warm-up; all three are timed beside it as contrasts, so
+// that this program shows which raw read is the fastest here: COPY text,
+// rows one by one in single-row mode, and the whole result as one PGresult.
+// The label names the way the yardstick took.
 
 db::Database* ScanDatabase(benchmark::State& state) {
   return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
@@ -302,9 +303,13 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   };
-  bench::SideBySide(state, layer, [&] { benchmark::DoNotOptimize(raw.Read(sql)); }, 1,
-                    {{"single-row mode", [&] { benchmark::DoNotOptimize(raw.ReadSingleRow(sql)); }},
-                     {"whole result", [&] { benchmark::DoNotOptimize(raw.ReadWhole(sql)); }}});
+  using Way = bench::RawReader::PgWay;
+  std::vector<bench::Contrast> ways;
+  for (const Way way : {Way::Copy, Way::SingleRow, Way::Whole}) {
+    ways.push_back({bench::RawReader::WayName(way), [&raw, &sql, way] { benchmark::DoNotOptimize(raw.ReadBy(way, sql)); }});
+  }
+  bench::SideBySide(state, layer, [&] { benchmark::DoNotOptimize(raw.Read(sql)); }, 1, ways);
+  state.SetLabel(std::string("yardstick: ") + bench::RawReader::WayName(raw.FastestWay(sql)));
 }
 
 BENCHMARK_CAPTURE(BM_KeyReads_SQLite, one_query, false)

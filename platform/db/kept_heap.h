@@ -1,0 +1,33 @@
+// The allocator keeps the memory a large read gave back, for the next one.
+//
+// A read through the layer holds all its rows at once (Query::Open reads
+// them completely): about 250 bytes a row, 25 MB for 100 000 rows. glibc
+// gives such memory back to the system when it is freed (it trims its heap
+// whenever more than a threshold is free at the top, and maps blocks over
+// 128 KB, the rows' array among them, on their own) and the next read
+// faults every page in again. On a virtual machine a page fault costs tens
+// of microseconds, and the faults were most of a large read's time:
+// db_bench's Scan took 5-9× the fastest raw read with them and 1.3-1.5×
+// without.
+//
+// So the process keeps up to kKeptHeapBytes free at its heap's top and
+// maps only blocks of at least kMappedBlockBytes on their own. Its peak
+// stays what the reads need; its resident size after a large read stays
+// near that peak until the process asks for a trim (malloc_trim). The
+// setting is process-wide and made once, at the first database opened;
+// where the environment sets the allocator's thresholds itself
+// (GLIBC_TUNABLES, MALLOC_TRIM_THRESHOLD_, MALLOC_MMAP_THRESHOLD_) they
+// stand.
+#pragma once
+
+#include <cstddef>
+
+namespace kalvex::db {
+
+inline constexpr std::size_t kKeptHeapBytes = 64u << 20;
+inline constexpr std::size_t kMappedBlockBytes = 32u << 20;  // glibc's upper bound
+
+// Makes the setting, once per process; later calls do nothing.
+void KeepFreedHeap();
+
+}  // namespace kalvex::db

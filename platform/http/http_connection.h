@@ -418,6 +418,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   // Ends our side and drains the client's for a moment before closing.
   void Linger() {
     phase_ = Phase::Linger;
+    Receiving(true);  // its answer is out: it may make room at once
     buffer_.clear();
     boost::system::error_code ignored;
     Socket().shutdown(boost::asio::socket_base::shutdown_send, ignored);
@@ -459,9 +460,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   }
 
   // Its request not yet handed to a worker: header or body still coming,
-  // or waiting for its share of the body budget.
+  // or waiting for its share of the body budget; or only lingering after
+  // its last answer.
   bool StillReceiving() const {
-    return phase_ == Phase::Handshake || phase_ == Phase::Idle || phase_ == Phase::Receiving;
+    return phase_ == Phase::Handshake || phase_ == Phase::Idle || phase_ == Phase::Receiving ||
+           phase_ == Phase::Linger;
   }
 
   // Once the header is whole: whether the body may be read now. At the

@@ -33,8 +33,9 @@ class ConnectionTable {
     Entry& operator=(const Entry&) = delete;
 
     // Set by the connection on its own thread: true while it receives a
-    // request (new, in the TLS handshake, idle between requests, or reading
-    // a header or a body), false once the request is whole and handed on.
+    // request (new, in the TLS handshake, idle between requests, reading a
+    // header or a body) or only lingers after its last answer; false once
+    // the request is whole and handed on, until its answer is out.
     void Receiving(bool receiving) { receiving_.store(receiving, std::memory_order_relaxed); }
 
    protected:

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -97,12 +98,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
       // of its own inside the request's.
       phase_ = Phase::Handshake;
       ArmNoLater(std::chrono::seconds(shared_.options.tlsHandshakeSeconds));
-      socket_.async_wait(boost::asio::socket_base::wait_read,
-                         [self = this->shared_from_this()](const boost::system::error_code& ec) {
-                           if (self->phase_ == Phase::Closed) return;
-                           if (ec) return self->Close();
-                           self->Handshake();
-                         });
+      WaitForFirstBytes();
     } else {
       EnterIdle();
     }
@@ -118,6 +114,28 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     else return socket_;
   }
   std::chrono::seconds ReadTimeout() const { return std::chrono::seconds(shared_.options.readTimeoutSeconds); }
+
+  void WaitForFirstBytes() {
+    socket_.async_wait(boost::asio::socket_base::wait_read,
+                       [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                         if (self->phase_ == Phase::Closed) return;
+                         if (ec) return self->Close();
+                         self->FirstBytes();
+                       });
+  }
+
+  // The socket became readable before the handshake: a client that only
+  // closes (or resets) makes no TLS state; a wake-up with nothing to read
+  // waits again.
+  void FirstBytes() {
+    char byte;
+    const ssize_t n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return Handshake();
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return WaitForFirstBytes();
+    peerClosed_ = true;
+    shared_.road.ConnectionChanged(ConnectionEvent::PeerLeft);
+    Close();
+  }
 
   void Handshake() {
     if constexpr (kTls) {
@@ -418,6 +436,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   // Ends our side and drains the client's for a moment before closing.
   void Linger() {
     phase_ = Phase::Linger;
+    Receiving(true);  // its answer is out: it may make room at once
     buffer_.clear();
     boost::system::error_code ignored;
     Socket().shutdown(boost::asio::socket_base::shutdown_send, ignored);
@@ -459,9 +478,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   }
 
   // Its request not yet handed to a worker: header or body still coming,
-  // or waiting for its share of the body budget.
+  // or waiting for its share of the body budget; or only lingering after
+  // its last answer.
   bool StillReceiving() const {
-    return phase_ == Phase::Handshake || phase_ == Phase::Idle || phase_ == Phase::Receiving;
+    return phase_ == Phase::Handshake || phase_ == Phase::Idle || phase_ == Phase::Receiving ||
+           phase_ == Phase::Linger;
   }
 
   // Once the header is whole: whether the body may be read now. At the

@@ -76,7 +76,7 @@ constexpr std::size_t kCallerSlots = 1;
 // A height of open connections that counts as a flood (MemoryReturn), and
 // how often the listener looks whether one has gone.
 constexpr std::size_t kFloodConnections = 1000;
-constexpr std::chrono::seconds kMemoryWatch{5};
+constexpr std::chrono::seconds kMemoryWatch{1};
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 namespace kalvex::http {
 
 bool MemoryReturn::FloodGone(std::size_t open) {
-  if (height_ < floodSize_ || open > height_ / 4) return false;
+  const bool falling = open < lastSeen_;
+  lastSeen_ = open;
+  if (height_ < floodSize_ || open > height_ / 4 || falling) return false;
   height_ = open;
   return true;
 }

@@ -7,8 +7,10 @@
 // arenas of the I/O threads that allocated them, scattered among pages
 // still in use, and trims an arena's top only. The process would keep the
 // flood's height as resident size. So when the open connections have
-// fallen to a quarter of a height of at least floodSize, the listener asks
-// the allocator to give its free pages back (malloc_trim), once per flood.
+// fallen to a quarter of a height of at least floodSize and have stopped
+// falling (the flood's last connections are gone too), the listener asks
+// the allocator to give its free pages back (malloc_trim), once per flood;
+// it looks every second.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,7 @@ class MemoryReturn {
  private:
   const std::size_t floodSize_;
   std::size_t height_ = 0;
+  std::size_t lastSeen_ = 0;  // the count at the last look
 };
 
 // malloc_trim(0): every arena's free pages back to the system.

@@ -14,8 +14,8 @@
 //                    rounds of 10 000 connections from a child process,
 //                    50 from each of 200 loopback addresses, each sending
 //                    the start of a header and then closed; the resident
-//                    size of the server's process after each round, once
-//                    the server has let them all go.
+//                    size of the server's process after each round, 3 s
+//                    after the server has let them all go.
 //   Bare/SlowFlood   the yardstick: the same against the bare handler.
 //   Road/SlowFloodTls  the same rounds against the HTTPS port, from clients
 //                    that never send a byte (no ClientHello): what an idle
@@ -140,6 +140,7 @@ void BM_Road_PinLogin(benchmark::State& state) {
 constexpr int kFloodConnections = 10000;
 constexpr int kFloodPerAddress = 50;  // well inside the per-address limit
 constexpr int kFloodRounds = 3;
+constexpr std::chrono::seconds kFloodSettle{3};
 
 // What the program holds of the allocator's heap: the resident size less
 // what the allocator keeps free for later.
@@ -193,6 +194,9 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
       if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
       const std::size_t left = WaitForDescriptors([&](std::size_t n) { return n <= idle; }, std::chrono::seconds(10));
       kept = std::max(kept, left - std::min(left, idle));
+      // The road gives a flood's free pages back within two seconds of its
+      // last connections' going (MemoryReturn); both servers get the time.
+      std::this_thread::sleep_for(kFloodSettle);
       const double rss = ResidentMb();
       state.counters["rss MB after round " + std::to_string(round)] = rss;
       state.counters["heap MB in use after round " + std::to_string(round)] = HeapInUseMb();

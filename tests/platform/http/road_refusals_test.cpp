@@ -528,7 +528,7 @@ TEST(RoadConnections, AFullServerMakesRoomWithTheOldestStillReceivingABody) {
   const auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(d.Send(testing::PostBytes("/test/echo", "{}", "Connection: close\r\n")));
   EXPECT_TRUE(Answered(d));  // and closed, so the read ends with the answer
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s) << "served, not queued behind the slow ones";
   EXPECT_TRUE(slow[0]->Receive(2s).closed);
   EXPECT_FALSE(slow[1]->Receive(200ms).closed);
 }

@@ -30,14 +30,19 @@ bool Handshakes(int port, int maxVersion, const char* ciphers) {
   return SSL_connect(ssl.get()) == 1;
 }
 
-TEST(RoadTlsSettings, OnlyTls12And13WithForwardSecretSuites) {
-  const testing::TlsFiles files;
+// An HTTPS server on a free port of 127.0.0.1.
+ServerOptions TlsOptions(const testing::TlsFiles& files) {
   ServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
   options.tlsCertFile = files.Cert();
   options.tlsKeyFile = files.Key();
-  RemoteServer server(options);
+  return options;
+}
+
+TEST(RoadTlsSettings, OnlyTls12And13WithForwardSecretSuites) {
+  const testing::TlsFiles files;
+  RemoteServer server(TlsOptions(files));
   ASSERT_TRUE(server.Bind());
   std::thread listener([&] { server.ListenAfterBind(); });
   struct Case {
@@ -69,11 +74,7 @@ TEST(RoadTlsSettings, OnlyTls12And13WithForwardSecretSuites) {
 // that shakes hands in time is served on the same server.
 TEST(RoadTlsSettings, SilentClientIsClosedAfterTheHandshakeDeadline) {
   const testing::TlsFiles files;
-  ServerOptions options;
-  options.address = "127.0.0.1";
-  options.port = 0;
-  options.tlsCertFile = files.Cert();
-  options.tlsKeyFile = files.Key();
+  ServerOptions options = TlsOptions(files);
   options.tlsHandshakeSeconds = 1;
   RemoteServer server(options);
   ASSERT_TRUE(server.Bind());

@@ -48,12 +48,12 @@ TEST(KindOfTimeTest, TypeCodes) {
   EXPECT_EQ(k.To_zTyp(), 2);
   k.From_zTyp(0);
   EXPECT_TRUE(k.IsUndefined());
+  EXPECT_EQ(k.To_zTyp(), 0);
   // A duration on normal days becomes a clock-time window by its flag alone.
   k.From_zTyp(2).SetUhrzeit(true);
   EXPECT_TRUE(k.IsSet(true, true, false, false));
   EXPECT_EQ(k.To_zTyp(), 1);
   EXPECT_EQ(k.SetUhrzeit(false).To_zTyp(), 2);
-  EXPECT_EQ(k.To_zTyp(), 0);
 }
 
 TEST(KindOfBreakTest, BreakTypeCodes) {

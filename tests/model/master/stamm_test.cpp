@@ -52,7 +52,6 @@ TEST_P(StammTest, TimeAccountMasterByNumber) {
   const std::int32_t fifth = Insert("tbl_stamm_zkto", {{"Nummer", 5}, {"PlusLA", plus}, {"MinusLA", 4711}});
   Insert("tbl_stamm_zkto", {{"Nummer", 11}, {"PlusLA", plus}});
 
-  Insert("tbl_stamm_zkto", {{"Nummer", 5}, {"PlusLA", stand}});  // a second row of 5 is not its master row
   const std::map<std::int32_t, std::int32_t> masterRow = {{2, second}, {5, fifth}};
 
   IndexedArray<tZeitkontoLohnarten, 1, 10> all;

@@ -3,6 +3,8 @@
 // bookings and the production results with their switches.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 
 #include "apps/selfdesk/reports/report_queries.h"
@@ -219,9 +221,11 @@ TEST_P(EinsatzDataTest, SlotsWithTheirActivityLocationAndTwoEvents) {
 }
 
 TEST_P(EinsatzDataTest, DaysWithoutDeploymentFollowTheOptions) {
-  // Reasons 12 to 15 are of the kinds 2 to 5 (states 32 to 256).
+  // Reasons 12 to 15 are of the kinds 2 to 5 (states 32 to 256); an absence stores its reason's RecNo.
+  std::map<int, std::int32_t> reasonOfKind;
   for (int kind = 2; kind <= 5; ++kind) {
-    Insert("tbl_stamm_fehlgr", {{"Nummer", 10 + kind}, {"Bezeichnung", "Art " + std::to_string(kind)}, {"Art", kind}});
+    reasonOfKind[kind] =
+        Insert("tbl_stamm_fehlgr", {{"Nummer", 10 + kind}, {"Bezeichnung", "Art " + std::to_string(kind)}, {"Art", kind}});
   }
   struct Case {
     bool o78, o79, o80, o81;
@@ -250,7 +254,7 @@ TEST_P(EinsatzDataTest, DaysWithoutDeploymentFollowTheOptions) {
     std::int32_t absence = 0;
     if (c.kindOn5th >= 0) {
       absence = Insert("tbl_abwesenheit", {{"MitID", mit_}, {"Von", DateValue(5, 3, 2026)},
-                                           {"Bis", DateValue(5, 3, 2026)}, {"Art", 10 + c.kindOn5th}});
+                                           {"Bis", DateValue(5, 3, 2026)}, {"Art", reasonOfKind.at(c.kindOn5th)}});
     }
     const Rows rows = Fill();
     if (absence != 0) Data().ExecSQL("DELETE FROM tbl_abwesenheit WHERE RecNo = " + std::to_string(absence));

@@ -12,6 +12,7 @@
 #include "apps/runwatch/login_window.h"
 #include "apps/runwatch/runwatch_start.h"
 #include "common/base/global_state.h"
+#include "common/base/startvalues.h"
 #include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 class RunwatchStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedStartValues_ = StartValues;
     static std::atomic<int> counter{0};
     home_ = fs::temp_directory_path() / ("kalvex_rwstart_" + std::to_string(::getpid()) + "_" +
                                          std::to_string(++counter));
@@ -44,6 +46,9 @@ class RunwatchStartTest : public ::testing::Test {
     ::unsetenv("XDG_RUNTIME_DIR");
     std::error_code ec;
     fs::remove_all(home_, ec);
+    // The start pointed the process's folders (the event log's among them)
+    // into home_, which is gone now: the next suites get theirs back.
+    StartValues = savedStartValues_;
   }
   runwatch::RunwatchStart Start(const std::string& ini) {
     std::ofstream(home_ / "KALVEXBASE.INI") << ini;
@@ -52,6 +57,7 @@ class RunwatchStartTest : public ::testing::Test {
   }
 
   fs::path home_;
+  ProcessFolders savedStartValues_;
   std::vector<std::string> messages_;
   bool loginShown_ = false;
 };

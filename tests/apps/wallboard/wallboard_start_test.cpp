@@ -11,6 +11,7 @@
 #include "apps/desktop/message_boxes.h"
 #include "apps/wallboard/wallboard_start.h"
 #include "common/base/global_state.h"
+#include "common/base/startvalues.h"
 #include "connection/db_connect.h"
 #include "common/data/datamodules.h"
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 class WallboardStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedStartValues_ = StartValues;
     static std::atomic<int> counter{0};
     home_ = fs::temp_directory_path() / ("kalvex_wbstart_" + std::to_string(::getpid()) + "_" +
                                          std::to_string(++counter));
@@ -44,10 +46,14 @@ class WallboardStartTest : public ::testing::Test {
     ::unsetenv("XDG_RUNTIME_DIR");
     std::error_code ec;
     fs::remove_all(home_, ec);
+    // The start pointed the process's folders (the event log's among them)
+    // into home_, which is gone now: the next suites get theirs back.
+    StartValues = savedStartValues_;
   }
   void WriteIni(const std::string& text) { std::ofstream(home_ / "KALVEXBASE.INI") << text; }
 
   fs::path home_;
+  ProcessFolders savedStartValues_;
   std::vector<std::string> messages_;
 };
 

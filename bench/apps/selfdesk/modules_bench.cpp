@@ -5,7 +5,8 @@
 //   BareGglist           a bare Boost.Beast handler answering the same bytes.
 //   Heartbeat            "/swt/heartbeat_SWT" through the module.
 //   BareHeartbeat        a bare handler answering {"Res":0}.
-//   Login/<engine>       "/common/login" with the right PIN (200 employees).
+//   Login/<engine>       "/common/login" with the right PIN (200 employees),
+//                        its gate reading the system flags as in the program.
 //   BareLogin/<engine>   the yardstick: a bare handler running the log-in's
 //                        read of the employee, their employment periods and
 //                        the supervisor count raw (sqlite3_step or libpq's
@@ -49,6 +50,10 @@ const char* DataName(db::Engine engine) {
   return engine == db::Engine::SQLite ? "kalvex_data" : "kalvex_data_modules";
 }
 
+const char* SysName(db::Engine engine) {
+  return engine == db::Engine::SQLite ? "kalvex_sys" : "kalvex_sys_modules";
+}
+
 // The employees and the data modules' connection on the engine.
 bool Connect(db::Engine engine, benchmark::State& state) {
   db::Database* data = bench::PreparedDatabase(engine, DataName(engine), state, [](db::Database& db) {
@@ -61,6 +66,16 @@ bool Connect(db::Engine engine, benchmark::State& state) {
     }
   });
   if (data == nullptr) return false;
+  // The system flags, which every gate of a log-in reads as the program's do.
+  db::Database* sys = bench::PreparedDatabase(engine, SysName(engine), state, [](db::Database& db) {
+    testing::CreateSchemaTables(db, {"tbl_sys_flags"});
+    testing::Insert(db, "tbl_sys_flags", {});
+  });
+  if (sys == nullptr) return false;
+  Tdm_Sys& sysModule = Get_dm_Sys();
+  sysModule.sysSession.SetParams(bench::BenchParams(engine));
+  sysModule.sysDatabase.SetAliasName(SysName(engine));
+  sysModule.sysDatabase.Open();
   Tdm_Common& dm = Get_dm_Common();
   dm.mainSession.SetParams(bench::BenchParams(engine));
   dm.mainDatabase.SetAliasName(DataName(engine));

@@ -11,7 +11,10 @@ bool ShowHelpIfAsked(const CommandLine& commandLine, Terminal& terminal,
   if (!commandLine.HasSwitch("HELP") && !commandLine.HasSwitch("-HELP") && !commandLine.HasSwitch("?")) return false;
   const std::string text = ProgramHelpText();
   terminal.Show(MessageKind::Information, text);
-  if (window && HasDisplay(environment)) window(text);
+  // A display named but not answering (a closed X session, a stale DISPLAY
+  // over ssh) would stop the program in the toolkit's start after the text
+  // was printed: the terminal's text is then the only one.
+  if (window && HasDisplay(environment) && DisplayReachable(environment)) window(text);
   return true;
 }
 

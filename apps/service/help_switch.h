@@ -1,5 +1,5 @@
 // The program entry's help: HELP or "?" prints the command-line help and,
-// when a display is there, shows it in the help window as well.
+// when a display is there and answers, shows it in the help window as well.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@ namespace kalvex {
 using HelpWindow = std::function<void(const std::string& helpText)>;
 
 // True when HELP (also as "--help") or "?" is given: ProgramHelpText went to the terminal and,
-// with a display and a window given, to the window; the program then ends.
+// with a display that answers and a window given, to the window; the program then ends.
 bool ShowHelpIfAsked(const CommandLine& commandLine, Terminal& terminal,
                      const EnvironmentLookup& environment, const HelpWindow& window);
 

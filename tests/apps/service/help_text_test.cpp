@@ -1,6 +1,14 @@
 #include "apps/service/help_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "apps/service/help_switch.h"
 #include "tests/apps/service/service_host_fakes.h"
@@ -28,21 +36,54 @@ TEST(HelpText, TheLinesJoinedByCrLfWithoutABreakAtTheEnd) {
   EXPECT_EQ(ProgramHelpText(), help + "\r\n/NOICON\r\n  Kein Icon oder Benutzeroberfläche");
 }
 
-TEST(HelpText, HelpAndQuestionMarkPrintTheTextAndShowTheWindowOnlyWithADisplay) {
+// An X server as far as a probe can tell: a listening socket under the
+// abstract name of display `number`, for as long as it lives.
+class ListeningDisplay {
+ public:
+  explicit ListeningDisplay(int number) {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                 ::listen(fd_, SOMAXCONN) == 0;  // never accepted: room for every probe
+  }
+  ~ListeningDisplay() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+TEST(HelpText, HelpAndQuestionMarkPrintTheTextAndShowTheWindowOnlyWithADisplayThatAnswers) {
+  // Display numbers no real server here uses: one listening, one not.
+  const int answering = 60000 + ::getpid() % 2000, silent = answering + 2001;
+  const ListeningDisplay display(answering);
+  ASSERT_TRUE(display.Listening());
+  struct Case {
+    const char* display;  // nullptr: not set
+    bool window;
+  };
+  const std::string answeringName = ":" + std::to_string(answering), silentName = ":" + std::to_string(silent);
   // "--help" too: the Linux way of writing the switch HELP with "-".
   for (const char* argument : {"/HELP", "-help", "/Help", "/?", "-?", "--help", "--HELP"}) {
-    SCOPED_TRACE(argument);
-    for (bool display : {false, true}) {
+    for (const Case& c : {Case{nullptr, false}, Case{answeringName.c_str(), true}, Case{silentName.c_str(), false}}) {
+      SCOPED_TRACE(std::string(argument) + " DISPLAY=" + (c.display ? c.display : "(none)"));
       testing::ScriptedTerminal terminal;
       std::vector<std::string> shown;
-      const EnvironmentLookup environment = [display](const std::string& name) -> std::optional<std::string> {
-        if (display && name == "DISPLAY") return ":0";
+      const EnvironmentLookup environment = [&c](const std::string& name) -> std::optional<std::string> {
+        if (c.display != nullptr && name == "DISPLAY") return std::string(c.display);
         return std::nullopt;
       };
       EXPECT_TRUE(ShowHelpIfAsked(CommandLine({"/INSTALL", argument}), terminal, environment,
                                   [&](const std::string& text) { shown.push_back(text); }));
       EXPECT_EQ(terminal.Messages, std::vector<std::string>{"I: " + ProgramHelpText()});
-      EXPECT_EQ(shown, display ? std::vector<std::string>{ProgramHelpText()} : std::vector<std::string>{});
+      EXPECT_EQ(shown, c.window ? std::vector<std::string>{ProgramHelpText()} : std::vector<std::string>{});
     }
   }
   testing::ScriptedTerminal terminal;

@@ -275,6 +275,8 @@ void SelfdeskController::Reconnect() {
   if (terminated_) connectMessages.Drop();
   connectMessages.Show();
   if (connected || terminated_) return;
+  // Traced too: a service shows no box, and its journal must say why it ends.
+  Trace(title + ": " + kLostConnectionMessage);
   Say(kLostConnectionMessage);
   Terminate(false, 1);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,14 +60,32 @@ OwnPgCluster::~OwnPgCluster() {
   fs::remove_all(folder_, ignored);
 }
 
-std::vector<pid_t> OwnPgCluster::ServerProcesses() const {
-  std::vector<pid_t> pids;
-  if (!cluster_) return pids;
+std::string OwnPgCluster::DataFolder() const {
+  if (!cluster_) return {};
   std::ifstream envFile(folder_ + "/pg_test_cluster/env");
   std::string line, dir;
   while (std::getline(envFile, line))
     if (line.rfind("KALVEX_PG_DIR=", 0) == 0) dir = line.substr(14);
-  std::ifstream pidFile(dir + "/data/postmaster.pid");
+  return dir.empty() ? dir : dir + "/data";
+}
+
+bool OwnPgCluster::Control(const std::string& pgCtlArguments) {
+  const std::string data = DataFolder();
+  if (data.empty()) return false;
+  const char* bin = std::getenv("KALVEX_PG_BIN");
+  const std::string pgCtl = std::string(bin != nullptr ? bin : "/usr/lib/postgresql/15/bin") + "/pg_ctl";
+  const std::string command = std::string(::geteuid() == 0 ? "runuser -u postgres -- " : "") + pgCtl + " -D " +
+                              data + " " + pgCtlArguments + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+bool OwnPgCluster::StopServer() { return Control("-m fast -w stop"); }
+
+std::vector<pid_t> OwnPgCluster::ServerProcesses() const {
+  std::vector<pid_t> pids;
+  const std::string data = DataFolder();
+  if (data.empty()) return pids;
+  std::ifstream pidFile(data + "/postmaster.pid");
   pid_t postmaster = -1;
   if (!(pidFile >> postmaster) || postmaster <= 0) return pids;
   pids.push_back(postmaster);

@@ -4,6 +4,7 @@
 //
 //   OwnPgCluster cluster;                 // started, or Cluster() empty
 //   { const FrozenPgCluster frozen(cluster); ... }   // SIGCONT at scope end
+//   cluster.StopServer();                  // gone, as an operator stops it
 #pragma once
 
 #include <sys/types.h>
@@ -31,7 +32,14 @@ class OwnPgCluster {
   // the cluster is not running.
   std::vector<pid_t> ServerProcesses() const;
 
+  // Stops the server as an operator would (its connections end); answers
+  // whether it worked.
+  bool StopServer();
+
  private:
+  std::string DataFolder() const;  // the cluster's data directory; empty when not running
+  bool Control(const std::string& pgCtlArguments);
+
   std::string folder_;
   std::string startOutput_;
   std::optional<PgTestCluster> cluster_;

@@ -1,7 +1,8 @@
-// The stop that always ends: SIGTERM while a call waits on a PostgreSQL
-// server that stopped answering (its processes stopped) ends Selfdesk, on
-// the desktop and as a service, within a few seconds with 0 and the
-// terminate action's lines. A cluster of the test's own, which it freezes.
+// Selfdesk's ends on a PostgreSQL server of the test's own, on the desktop
+// and as a service: SIGTERM while a call waits on a server that stopped
+// answering (its processes stopped) ends it within a few seconds with 0 and
+// the terminate action's lines; a server that goes away ends it with 1
+// after one reconnect.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -13,9 +14,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/apps/running_program.h"
+#include "platform/db/session.h"
 #include "tests/support/own_pg_cluster.h"
+#include "tests/support/test_rows.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -53,6 +58,15 @@ class SelfdeskStop : public ::testing::TestWithParam<bool> {
     client.set_read_timeout(timeoutSeconds, 0);
     const auto res = client.Post(path, body, "application/json");
     return res ? res->status : 0;
+  }
+
+  // status and body of a call; status 0 when nothing answered.
+  std::pair<int, std::string> CallBody(const std::string& path, const std::string& body, int timeoutSeconds) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(timeoutSeconds, 0);
+    const auto res = client.Post(path, body, "application/json");
+    if (!res) return {0, std::string()};
+    return {res->status, res->body};
   }
 
   kalvex::testing::OwnPgCluster own_;
@@ -98,6 +112,49 @@ TEST_P(SelfdeskStop, SigtermWhileACallWaitsOnAFrozenServerEndsTheProgram) {
   EXPECT_NE(disconnecting, std::string::npos) << out;
   EXPECT_NE(out.find("ESS Server is terminating...", disconnecting), std::string::npos) << out;
   EXPECT_EQ(out.find("ending without them"), std::string::npos) << out;
+}
+
+// A server that goes away between calls (stopped by its operator, which
+// ends its connections): the next call meets the broken connection, the one
+// reconnect finds no server, and the program says so and ends with 1, for
+// systemd to start it again (Restart=on-failure) or the user to restart it.
+TEST_P(SelfdeskStop, AServerThatGoesAwayEndsTheProgramAfterOneReconnect) {
+  {
+    kalvex::db::Session s(kalvex::testing::PgClusterParams(*own_.Cluster(), own_.Cluster()->adminUser));
+    kalvex::db::Database& data = s.OpenDatabase("kalvex_data");
+    const std::int32_t mitID = kalvex::testing::Insert(
+        data, "tbl_mit", {{"PersNr", "7"}, {"Nachname", "Huber"}, {"ESS_PIN", "000042"}, {"ESSGeneral", true}});
+    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
+                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
+  }
+  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
+                        (Service() ? "" : " /INTERACTIVE"));
+  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
+                                   120000, "Meldung: "))
+      << server.Output();
+  std::pair<int, std::string> answer;
+  for (int i = 0; i < 50 && answer.first == 0; ++i) {
+    answer = CallBody("/common/login", R"({"PNr":"7","PIN":42})", 20);
+    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(answer.first, 200) << server.Output();
+  EXPECT_NE(answer.second.find("\"Res\":0"), std::string::npos) << answer.second;
+
+  ASSERT_TRUE(own_.StopServer());
+  // The call on the broken connection fails (never a log-in answered as
+  // if the employee were unknown); the program then ends.
+  answer = CallBody("/common/login", R"({"PNr":"7","PIN":42})", 30);
+  EXPECT_NE(answer.first, 200) << answer.second;
+  const bool ended = server.WaitForExit(60000);
+  if (!ended) server.Signal(SIGKILL);
+  ASSERT_TRUE(ended) << "still running 60 s after the server went away\n" << server.Output();
+  EXPECT_TRUE(server.ExitedNormally()) << server.Output();
+  EXPECT_EQ(server.ExitCode(), 1) << server.Output();
+  const std::string out = server.Output();
+  const std::size_t reconnect = out.find("Verbindung verloren, neuer Verbindungsaufbau");
+  EXPECT_NE(reconnect, std::string::npos) << out;
+  EXPECT_NE(out.find("Verbindung zum Datenbankserver verloren, bitte neu starten!", reconnect), std::string::npos)
+      << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SelfdeskStop, ::testing::Values(false, true),

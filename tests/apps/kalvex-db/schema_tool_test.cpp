@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/db/database.h"
@@ -83,6 +84,22 @@ TEST_F(SchemaToolTest, RefusesAWrongCallAndAnImplausibleIniFile) {
   EXPECT_EQ(Run("create"), 2);
   EXPECT_NE(err_.str().find("sind unplausibel!"), std::string::npos) << err_.str();
   EXPECT_FALSE(fs::exists(home_ / "LocalData"));
+}
+
+// A run that fails leaves its line in the programs' event log, where an
+// administrator looks for what happened to the databases: here a data file
+// that is not a database.
+TEST_F(SchemaToolTest, AFailedRunIsWrittenToTheEventLog) {
+  WriteIni("[Database]\nEmbedded=1\nUseLogging=1\n");
+  ASSERT_EQ(Run("create"), 0) << err_.str();
+  std::ofstream(home_ / "LocalData" / "kalvex_data.sqlite3", std::ios::trunc) << std::string(4096, 'x');
+  EXPECT_EQ(Run("create"), 1);
+  EXPECT_NE(err_.str().find("Datenbankfehler"), std::string::npos) << err_.str();
+  std::ifstream logFile(home_ / "LocalData" / "Temp" / "eventlog.log");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  const std::size_t done = log.find("create: done");
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_NE(log.find("create failed (mode embedded", done), std::string::npos) << log;
 }
 
 // Drops the databases of one alias prefix when the test ends, so the shared

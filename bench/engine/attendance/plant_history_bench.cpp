@@ -198,11 +198,11 @@ void FillPlant(db::Database& d, int years, Plant& plant) {
     Insert(d, "tbl_mit_profile", {{"MitID", mit}, {"Profil_Art", kProfilArtWochenregel},
                                   {"Profil_ID", partTime ? partWeek : dayWeek}, {"Von", DateValue(1, 1, 2015)}});
     const int from = partTime ? 8 * 60 : 7 * 60, to = partTime ? 12 * 60 : 16 * 60;
-    int week = 0;
-    for (tObDate monday = first; monday.Year <= kLastYear; ++week) {
+    for (tObDate monday = first; monday.Year <= kLastYear;) {
       // The week's Monday (the first week may start before the history).
       while (monday.GetDayOfWeek() != 1) monday.PrevDay();
-      const int absence = AbsenceOfWeek(e, week);
+      // Weeks counted by the calendar, so that both plants share their last year.
+      const int absence = AbsenceOfWeek(e, static_cast<int>(monday.GetDateTime()) / 7);
       tObDate day = monday;
       if (absence != 0) {
         tObDate last = monday;
@@ -324,10 +324,16 @@ void CountSizes(benchmark::State& state, db::Database& d) {
 }
 
 // The rows the month's run reads, one query per table; the booking range
-// reaches from the week before the month to six days after it.
+// reaches from the week before the month to six days after it. The bookings
+// are asked for by employee and date, as the run asks: no index of theirs
+// leads with the date, and a query by date alone reads the whole history,
+// which the run never does (the absences have indexes on their dates).
 std::vector<std::string> MonthQueries(db::Engine engine) {
   const std::string from = bench::SqlDate(engine, kMonthFrom.GetDateTime() - 7);
   const std::string to = bench::SqlDate(engine, kMonthTo.GetDateTime() + 6);
+  std::string employees = "MitID IN (";
+  for (int id = 1; id <= kEmployees; ++id) employees += (id == 1 ? "" : ",") + std::to_string(id);
+  employees += ")";
   std::vector<std::string> q;
   for (const char* table : {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_mit_profile", "tbl_mar", "tbl_mar_zkto",
                             "tbl_abt", "tbl_bkal_entry", "tbl_stamm_fehlgr", "tbl_stamm_gehtgr", "tbl_tagprofil",
@@ -335,7 +341,8 @@ std::vector<std::string> MonthQueries(db::Engine engine) {
                             "tbl_bewprofil", "tbl_wochprofil"}) {
     q.push_back(std::string("SELECT * FROM ") + table);
   }
-  q.push_back("SELECT * FROM tbl_zeit_pze WHERE Datum BETWEEN " + from + " AND " + to + " ORDER BY MitID, Datum, Zeit");
+  q.push_back("SELECT * FROM tbl_zeit_pze WHERE " + employees + " AND Datum BETWEEN " + from + " AND " + to +
+              " ORDER BY MitID, Datum, Zeit");
   for (const char* table : {"tbl_abwesenheit", "tbl_ausnahme"}) {
     q.push_back(std::string("SELECT * FROM ") + table + " WHERE Von <= " + to + " AND (Bis IS NULL OR Bis >= " + from +
                 ") ORDER BY MitID, Von");
@@ -391,7 +398,7 @@ void Register() {
             ->Args({engine, years})
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(name == "Month/" ? 10 : 3);
+            ->Iterations(name == "Month/" ? 10 : 5);
       }
     }
   }

@@ -124,7 +124,8 @@ void BM_BoardRead(benchmark::State& state) {
   const tObDate today = Today_();
   const auto board = [&] {
     const auto cards = wallboard::ReadBoardCards(*d, today);
-    if (cards.size() != static_cast<std::size_t>(employees - employees / 20)) state.SkipWithError("wrong number of cards");
+    const auto shown = static_cast<std::size_t>(employees - employees / 20);
+    if (cards.size() != shown) state.SkipWithError("wrong number of cards");
     benchmark::DoNotOptimize(cards.data());
   };
   const auto rawRead = [&] {

@@ -33,7 +33,7 @@
 //     costs (docs/sizing.md).
 //
 // PostgreSQL needs the test cluster (bench/support/bench_db.h). The fill of
-// five years writes about 2.7 million bookings and takes a minute or two.
+// five years writes about 2.4 million bookings and takes a minute or two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -88,7 +88,7 @@ std::string DatabaseName(const benchmark::State& state) { return "kxplant" + std
 
 // ---- the fill ----
 
-// Clock bookings written many rows to a statement: 2.7 million single
+// Clock bookings written many rows to a statement: 2.4 million single
 // INSERTs would be round trips, not data, on PostgreSQL. The columns are
 // those a terminal writes.
 class BookingWriter {
@@ -302,8 +302,11 @@ std::int64_t Scalar(db::Database& d, const std::string& sql) {
 
 // The tables' rows and the database's size, as counters.
 void CountSizes(benchmark::State& state, db::Database& d) {
-  for (const char* table : kBookingTables) state.counters[table] = Scalar(d, std::string("SELECT COUNT(*) FROM ") + table);
-  for (const char* table : kResultTables) state.counters[table] = Scalar(d, std::string("SELECT COUNT(*) FROM ") + table);
+  const auto countRows = [&](const char* table) {
+    state.counters[table] = static_cast<double>(Scalar(d, std::string("SELECT COUNT(*) FROM ") + table));
+  };
+  for (const char* table : kBookingTables) countRows(table);
+  for (const char* table : kResultTables) countRows(table);
   constexpr double kMB = 1024.0 * 1024.0;
   if (d.GetEngine() == db::Engine::PostgreSQL) {
     state.counters["db MB"] = Scalar(d, "SELECT pg_database_size(current_database())") / kMB;

@@ -1,5 +1,6 @@
 // Runwatch's two heaviest pages, on each engine and at three sizes (the second
-// argument: 1 000, 4 000 or 10 000 employees and as many order nodes), from the
+// argument: 1 000, 4 000 or 10 000 employees and as many order nodes, or the
+// sizes given with --sizes=1000,10000,50000, bench/support/sizes.h), from the
 // queries to the filled job data and the page's Qt model:
 //   - the employee page (70 % clocked in today and at work on an order now,
 //     10 % absent), with the result rows of the last days;
@@ -36,6 +37,7 @@
 #include "bench/support/bench_db.h"
 #include "bench/support/raw_read.h"
 #include "bench/support/side_by_side.h"
+#include "bench/support/sizes.h"
 #include "common/data/datamodules.h"
 #include "model/settings/benutzer.h"
 #include "platform/datetime.h"
@@ -284,15 +286,6 @@ void BM_EmployeePage(benchmark::State& state) {
           page);
 }
 
-// Both engines (0 SQLite, 1 PostgreSQL) at the sizes (4 000 shows where the
-// order page's cost per node grows).
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (int size : {1'000, 4'000, 10'000}) {
-    for (int engine : {0, 1}) b->Args({engine, size});
-  }
-  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-}
-BENCHMARK(BM_EmployeePage)->Apply(Sizes);
 
 void BM_OrderPage(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
@@ -313,7 +306,6 @@ void BM_OrderPage(benchmark::State& state) {
                             {LayerQueries(*d, OrderQueries(*d))}),
           page);
 }
-BENCHMARK(BM_OrderPage)->Apply(Sizes);
 
 // The window's refresh of the order page, as "Jetzt aktualisieren" runs it
 // (MainWindow::RunEvaluation without recalculation): the tree collapsed and
@@ -349,7 +341,26 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
   };
   PerNode(state, bench::SideBySide(state, std::ref(refresh), RawQueries(raw, OrderQueries(*d))), refresh);
 }
-BENCHMARK(BM_OrderWindowRefresh)->Apply(Sizes);
+
+// Both engines (0 SQLite, 1 PostgreSQL) at each size (the default 4 000
+// shows where the order page's cost per node grows). Five iterations hold
+// the spread small up to 50 000, where a page takes well under a second.
+void Register(const std::vector<int>& sizes) {
+  const std::pair<const char*, void (*)(benchmark::State&)> pages[] = {
+      {"BM_EmployeePage", BM_EmployeePage}, {"BM_OrderPage", BM_OrderPage},
+      {"BM_OrderWindowRefresh", BM_OrderWindowRefresh}};
+  for (const auto& [name, page] : pages) {
+    for (int size : sizes) {
+      for (int engine : {0, 1}) {
+        benchmark::RegisterBenchmark(name, page)
+            ->Args({engine, size})
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -360,6 +371,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   schema::production::RegisterProductionFunctions();
+  Register(kalvex::bench::TakeSizes(argc, argv, {1'000, 4'000, 10'000}));
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();

@@ -1,6 +1,9 @@
-// The board's read of 1 000 employees, on each engine: from the queries to
-// the finished cards (60 % with bookings today, 10 % absent, 5 % hidden from
-// the board).
+// The board's read, on each engine: from the queries to the finished cards
+// (60 % with bookings today, 10 % absent, 5 % hidden from the board). The
+// second argument is the number of employees: 1 000 unless others are given
+// with --sizes=1000,10000,50000 (bench/support/sizes.h); the board's read
+// runs at each, the per-employee contrast only at the first (at 50 000 it
+// takes a second a read).
 //
 // Yardstick, in the same iterations: the same four queries with their rows
 // read raw by sqlite3_step or COPY (every field touched, nothing decided;
@@ -18,6 +21,7 @@
 #include "bench/support/bench_db.h"
 #include "bench/support/raw_read.h"
 #include "bench/support/side_by_side.h"
+#include "bench/support/sizes.h"
 #include "common/core/obdate.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
@@ -28,9 +32,9 @@ namespace {
 
 using namespace kalvex;
 
-constexpr int kEmployees = 1'000;
+int SizeOf(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
 
-void Fill(db::Database& d) {
+void Fill(db::Database& d, int employees) {
   const TDateTime today = Today();
   d.StartTransaction();
   db::Query q(d);
@@ -49,7 +53,7 @@ void Fill(db::Database& d) {
   pze.SetSQL(
       "INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status)"
       " VALUES (:id, :d, :z, :a, 14, :d, :z, :a, 0)");
-  for (int id = 1; id <= kEmployees; ++id) {
+  for (int id = 1; id <= employees; ++id) {
     mit.SetParam("id", id).SetParam("nr", std::to_string(id)).SetParam("name", "Name" + std::to_string(id % 97));
     mit.SetParam("hidden", id % 20 == 0).ExecSQL();
     besch.SetParam("id", id).SetParam("von", Value::Date(EncodeDate(2020, 1, 1))).ExecSQL();
@@ -68,11 +72,14 @@ void Fill(db::Database& d) {
   d.Commit();
 }
 
+std::string DatabaseName(const benchmark::State& state) { return "kxwallboard" + std::to_string(SizeOf(state)); }
+
 db::Database* Prepared(db::Engine engine, benchmark::State& state) {
-  db::Database* d = bench::PreparedDatabase(engine, "kxwallboard", state, [](db::Database& fresh) {
+  const int employees = SizeOf(state);
+  db::Database* d = bench::PreparedDatabase(engine, DatabaseName(state), state, [employees](db::Database& fresh) {
     testing::CreateSchemaTables(fresh, {"tbl_mit", "tbl_mit_zkto", "tbl_mit_bzeiten", "tbl_zeit_pze",
                                         "tbl_stamm_fehlgr", "tbl_abwesenheit"});
-    Fill(fresh);
+    Fill(fresh, employees);
   });
   if (d != nullptr) db::SetProcessMainDatabase(d);
   return d;
@@ -111,12 +118,14 @@ std::vector<std::string> FourQueries(const db::Database& d) {
 void BM_BoardRead(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
   if (d == nullptr) return;
-  bench::RawReader raw(EngineOf(state), "kxwallboard");
+  bench::RawReader raw(EngineOf(state), DatabaseName(state));
+  const int employees = SizeOf(state);
   const std::vector<std::string> queries = FourQueries(*d);
   const tObDate today = Today_();
   const auto board = [&] {
     const auto cards = wallboard::ReadBoardCards(*d, today);
-    if (cards.size() != kEmployees - kEmployees / 20) state.SkipWithError("wrong number of cards");
+    const auto shown = static_cast<std::size_t>(employees - employees / 20);
+    if (cards.size() != shown) state.SkipWithError("wrong number of cards");
     benchmark::DoNotOptimize(cards.data());
   };
   const auto rawRead = [&] {
@@ -124,10 +133,10 @@ void BM_BoardRead(benchmark::State& state) {
     for (const std::string& sql : queries) n += raw.Read(sql);
     benchmark::DoNotOptimize(n);
   };
-  bench::SideBySide(state, board, rawRead);
-  state.SetItemsProcessed(state.iterations() * kEmployees);
+  const bench::SideBySideTimes times = bench::SideBySide(state, board, rawRead);
+  state.counters["us/employee"] = 1e6 * bench::Median(times.ours) / employees;
+  state.SetItemsProcessed(state.iterations() * employees);
 }
-BENCHMARK(BM_BoardRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_Contrast_PerEmployeeRead(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
@@ -137,10 +146,34 @@ void BM_Contrast_PerEmployeeRead(benchmark::State& state) {
     const auto cards = wallboard::ReadBoardCardsPerEmployee(*d, today);
     benchmark::DoNotOptimize(cards.data());
   }
-  state.SetItemsProcessed(state.iterations() * kEmployees);
+  state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
-BENCHMARK(BM_Contrast_PerEmployeeRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Both engines (0 SQLite, 1 PostgreSQL) at each size. Fewer iterations as
+// the plant grows keep a run of 50 000 within a minute or so.
+void Register(const std::vector<int>& sizes) {
+  for (int size : sizes) {
+    for (int engine : {0, 1}) {
+      benchmark::RegisterBenchmark("BM_BoardRead", BM_BoardRead)
+          ->Args({engine, size})
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(size <= 1'000 ? 30 : size <= 10'000 ? 10 : 5);
+    }
+  }
+  for (int engine : {0, 1}) {
+    benchmark::RegisterBenchmark("BM_Contrast_PerEmployeeRead", BM_Contrast_PerEmployeeRead)
+        ->Args({engine, sizes.front()})
+        ->Unit(benchmark::kMillisecond);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register(kalvex::bench::TakeSizes(argc, argv, {1'000}));
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}

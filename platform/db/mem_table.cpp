@@ -77,6 +77,7 @@ void MemTable::Open() {
   db_->ExecRaw(sql);
   for (const MemIndex& index : def_.indices) {
     if (index.fields.empty()) continue;  // the sequential index is the insertion order
+    if (index.orderOnly) continue;       // the reading statement sorts
     std::string cols;
     for (const std::string& f : index.fields) cols += (cols.empty() ? "" : ", ") + f;
     db_->ExecRaw(std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + "_" +

@@ -50,6 +50,9 @@ struct MemIndex {
   std::vector<std::string> fields;  // empty: the sequential index (insertion order)
   bool unique = false;
   bool descending = false;
+  // An order to walk the rows in, not kept on the database: a table that
+  // is filled anew for every read and read by a sort saves the writes.
+  bool orderOnly = false;
 };
 
 struct MemTableDef {

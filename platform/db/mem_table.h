@@ -62,6 +62,11 @@ struct MemTableDef {
   std::string currentIndex;  // the iteration order; empty: insertion order
 };
 
+// The statement that builds an index of a memory table ("CREATE INDEX IF
+// NOT EXISTS kxm_t_idx_name ..."), as Open builds it: an index marked
+// orderOnly can so be built later, when a look-up needs it.
+std::string MemIndexStatement(const MemTableDef& def, const MemIndex& index);
+
 class MemTable {
  public:
   MemTable(Database& db, MemTableDef def);

@@ -4,7 +4,6 @@
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
-#include "platform/db/sql_text.h"
 
 namespace kalvex::selfdesk {
 
@@ -211,12 +210,7 @@ std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect) {
 void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName) {
   for (const db::MemIndex& index : def.indices) {
     if (index.name != indexName) continue;
-    // Named as MemTable::Open names it, so that either finds the other's.
-    const std::string table = db::MemTableSqlName(def.name);
-    std::string cols;
-    for (const std::string& f : index.fields) cols += (cols.empty() ? "" : ", ") + f;
-    db.ExecRaw(std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + table + "_" +
-               db::AsciiLower(index.name) + " ON " + table + " (" + cols + ")");
+    db.ExecRaw(db::MemIndexStatement(def, index));
     return;
   }
   throw db::DbError(db::ErrorKind::Other, "Kein Index " + indexName + " für " + def.name);

@@ -54,6 +54,14 @@ std::string MemFieldColumn(const MemField& field, Engine engine) {
   return n;
 }
 
+std::string MemIndexStatement(const MemTableDef& def, const MemIndex& index) {
+  const std::string name = MemTableSqlName(def.name);
+  std::string cols;
+  for (const std::string& f : index.fields) cols += (cols.empty() ? "" : ", ") + f;
+  return std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + "_" +
+         AsciiLower(index.name) + " ON " + name + " (" + cols + ")";
+}
+
 MemTable::MemTable(Database& db, MemTableDef def) : db_(&db), def_(std::move(def)), rows_(db), insert_(db) {}
 
 std::string MemTable::SqlName() const { return MemTableSqlName(def_.name); }
@@ -77,10 +85,8 @@ void MemTable::Open() {
   db_->ExecRaw(sql);
   for (const MemIndex& index : def_.indices) {
     if (index.fields.empty()) continue;  // the sequential index is the insertion order
-    std::string cols;
-    for (const std::string& f : index.fields) cols += (cols.empty() ? "" : ", ") + f;
-    db_->ExecRaw(std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + "_" +
-                 AsciiLower(index.name) + " ON " + name + " (" + cols + ")");
+    if (index.orderOnly) continue;       // the reading statement sorts
+    db_->ExecRaw(MemIndexStatement(def_, index));
   }
   active_ = true;
 }

@@ -50,6 +50,9 @@ struct MemIndex {
   std::vector<std::string> fields;  // empty: the sequential index (insertion order)
   bool unique = false;
   bool descending = false;
+  // An order to walk the rows in, not kept on the database: a table that
+  // is filled anew for every read and read by a sort saves the writes.
+  bool orderOnly = false;
 };
 
 struct MemTableDef {
@@ -58,6 +61,11 @@ struct MemTableDef {
   std::vector<MemIndex> indices;
   std::string currentIndex;  // the iteration order; empty: insertion order
 };
+
+// The statement that builds an index of a memory table ("CREATE INDEX IF
+// NOT EXISTS kxm_t_idx_name ..."), as Open builds it: an index marked
+// orderOnly can so be built later, when a look-up needs it.
+std::string MemIndexStatement(const MemTableDef& def, const MemIndex& index);
 
 class MemTable {
  public:

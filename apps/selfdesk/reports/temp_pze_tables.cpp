@@ -127,6 +127,21 @@ db::MemTableDef EinsatzTageDef() {
           "idx_MDE"};
 }
 
+// The definition a journal table is made with on the database: only its
+// unique indices are built, which refuse a second row of their key and so
+// fail the fill as the table would. The others stay orders to walk in, no
+// longer written on every fill without being read: the walks sort in
+// their reading statement, and the PostgreSQL planner sorts a freshly
+// filled table rather than walk an index it has no statistics for. The
+// one look-up by key, of "##ezeiten" by RecNo while sections are joined,
+// builds its index over the filled rows when it is needed
+// (BuildTempIndex).
+db::MemTableDef Made(const db::MemTableDef& def) {
+  db::MemTableDef made = def;
+  for (db::MemIndex& index : made.indices) index.orderOnly = !index.unique;
+  return made;
+}
+
 void CloseQuietly(db::MemTable& table) {
   try {
     table.Close();
@@ -160,13 +175,13 @@ const Tdm_TempEinsatz& Get_dm_TempEinsatz() {
 
 TempErgebnisTables::TempErgebnisTables(db::Database& db)
     : database(db),
-      tblMit_temp(db, Get_dm_Temp_PZE().mitDef),
-      tblDays_temp(db, Get_dm_Temp_PZE().daysDef),
-      tblZeiten_temp(db, Get_dm_Temp_PZE().zeitenDef),
-      tblZeitsum_temp(db, Get_dm_Temp_PZE().zeitsumDef),
-      tblZKto_temp(db, Get_dm_Temp_PZE().zktoDef),
-      tblWerte_temp(db, Get_dm_Temp_PZE().werteDef),
-      tblLA_temp(db, Get_dm_Temp_PZE().laDef) {}
+      tblMit_temp(db, Made(Get_dm_Temp_PZE().mitDef)),
+      tblDays_temp(db, Made(Get_dm_Temp_PZE().daysDef)),
+      tblZeiten_temp(db, Made(Get_dm_Temp_PZE().zeitenDef)),
+      tblZeitsum_temp(db, Made(Get_dm_Temp_PZE().zeitsumDef)),
+      tblZKto_temp(db, Made(Get_dm_Temp_PZE().zktoDef)),
+      tblWerte_temp(db, Made(Get_dm_Temp_PZE().werteDef)),
+      tblLA_temp(db, Made(Get_dm_Temp_PZE().laDef)) {}
 
 TempErgebnisTables::~TempErgebnisTables() {
   for (db::MemTable* t : {&tblMit_temp, &tblDays_temp, &tblZeiten_temp, &tblZeitsum_temp, &tblZKto_temp,
@@ -190,6 +205,15 @@ std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect) {
   }
   if (hasRecNo && order != "RecNo") order += (order.empty() ? "" : ",") + std::string("RecNo");
   return order.empty() ? "" : " ORDER BY " + order;
+}
+
+void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName) {
+  for (const db::MemIndex& index : def.indices) {
+    if (index.name != indexName) continue;
+    db.ExecRaw(db::MemIndexStatement(def, index));
+    return;
+  }
+  throw db::DbError(db::ErrorKind::Other, "Kein Index " + indexName + " für " + def.name);
 }
 
 std::string ColumnList(const db::MemTableDef& def, const std::string& prefix, std::size_t count) {

@@ -40,7 +40,9 @@ class Tdm_TempEinsatz {
 };
 const Tdm_TempEinsatz& Get_dm_TempEinsatz();
 
-// The seven journal tables of one call, on one database.
+// The seven journal tables of one call, on one database. Each is made with
+// its unique indices only: the walks sort in their statements, and the
+// other indices cost every fill without being read.
 struct TempErgebnisTables {
   explicit TempErgebnisTables(db::Database& db);
   ~TempErgebnisTables();
@@ -61,6 +63,11 @@ struct TempEinsatzTables {
   db::Database& database;
   db::MemTable tblEinsatzTage_temp;
 };
+
+// Builds an index of the full definition that the journal's tables are
+// made without (see TempErgebnisTables) over the rows filled so far; does
+// nothing when it exists.
+void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName);
 
 // "ORDER BY" with the fields of the table's active index, then RecNo when
 // the table has one: the order in which a master-detail walk sees the rows.

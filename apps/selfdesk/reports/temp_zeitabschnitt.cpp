@@ -110,8 +110,11 @@ void DeleteTempZeitabschnitt(db::Database& db, std::int32_t recNo) {
 }
 
 void MergeTempZeitabschnitte(db::Database& db, std::uint8_t kind) {
+  const db::MemTableDef& def = Get_dm_Temp_PZE().zeitenDef;
+  // Every join saves and deletes a section by RecNo.
+  BuildTempIndex(db, def, "idx_RecNo");
   db::Query q(db);
-  q.SetSQL("SELECT * FROM ##ezeiten" + WalkOrder(Get_dm_Temp_PZE().zeitenDef, db.GetDialect()));
+  q.SetSQL("SELECT * FROM ##ezeiten" + WalkOrder(def, db.GetDialect()));
   q.Open();
   std::vector<tZeitabschnitt_temp> rows;
   for (; !q.Eof(); q.Next()) ReadSection(q, rows.emplace_back());

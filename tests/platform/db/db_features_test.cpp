@@ -65,6 +65,22 @@ TEST_P(DbFeatures, MemTableRefusesDuplicatesAndIteratesInIndexOrder) {
   EXPECT_FALSE(Data().TableExists("##mitsel"));
 }
 
+// An index marked as a walk order only orders First() as any index does,
+// but is not made on the database (making it afterwards finds no other).
+TEST_P(DbFeatures, MemTableOrderOnlyIndexOrdersTheWalkWithoutBeingBuilt) {
+  MemTableDef def{"##walk",
+                  {{"RecNo", MemField::Type::Integer, 0}, {"Key", MemField::Type::Integer, 0}},
+                  {{"idx_Key", {"Key"}, false, false, true}},
+                  "idx_Key"};
+  MemTable walk(Data(), def);
+  for (int i : {3, 1, 2}) ASSERT_TRUE(walk.Append({Value(i), Value(10 - i)}));
+  std::vector<int> order;
+  for (walk.First(); !walk.Eof(); walk.Next()) order.push_back(VarAsInt(walk.FieldByName("RecNo")));
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+  EXPECT_NO_THROW(Data().ExecRaw("CREATE INDEX " + walk.SqlName() + "_idx_key ON " + walk.SqlName() + " (Key)"));
+  walk.Close();
+}
+
 // Emptied and filled again, as a page does on every refresh: the table
 // iterates in the new insertion order, takes keys it held before, and a
 // statement kept across the emptying answers from the new rows.

@@ -9,12 +9,16 @@
 //                     read raw as they are, one query per table (sqlite3_step
 //                     or COPY, bench/support/raw_read.h), after two untimed
 //                     warm-ups; "ratio" is the median of the iterations'
-//                     own ratios.
+//                     own ratios; "fill ms" is the median time of
+//                     FillTempErgebnis alone within ours, and "fill share"
+//                     the median of its share of ours per iteration.
 //   Pdf/<engine>      the journal's PDF painted from the model (reported
 //                     beside, not part of the ratio).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -142,10 +146,13 @@ void BM_Reports(benchmark::State& state, db::Engine engine) {
   bench::RawReader raw(engine, Name(engine));
   const std::vector<std::string> queries = StoredRowQueries(engine);
   std::size_t bands = 0;
+  std::vector<double> fillSeconds;  // one per run of ours, warm-ups first
   const auto reports = [&] {
     const db::ReadScope reading(*db);  // as the report workers read
+    const auto fillStart = std::chrono::steady_clock::now();
     TempErgebnisTables tables(*db);
     if (!FillTempErgebnis(Month(), false, false, tables)) state.SkipWithError("fill failed");
+    fillSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - fillStart).count());
     bands = RepJourA4(tables, {}).body.size();
     db::Query zeit(*db);
     OpenZeitShortList(Month(), zeit);
@@ -166,8 +173,16 @@ void BM_Reports(benchmark::State& state, db::Engine engine) {
                                     }
                                     benchmark::DoNotOptimize(rows);
                                   }};
-  bench::SideBySide(state, reports, rawRead, 2, {layerRead});
+  constexpr int kWarmups = 2;
+  const bench::SideBySideTimes times = bench::SideBySide(state, reports, rawRead, kWarmups, {layerRead});
   state.counters["bands"] = static_cast<double>(bands);
+  // The fill's time and share of ours, of the timed runs only.
+  const std::vector<double> timedFills(fillSeconds.begin() + std::min<std::ptrdiff_t>(kWarmups, std::ssize(fillSeconds)),
+                                       fillSeconds.end());
+  std::vector<double> shares;
+  for (std::size_t i = 0; i < timedFills.size() && i < times.ours.size(); ++i) shares.push_back(timedFills[i] / times.ours[i]);
+  state.counters["fill ms"] = 1e3 * bench::Median(timedFills);
+  state.counters["fill share"] = bench::Median(shares);
 }
 
 // The two halves of Reports, to see where its time goes.

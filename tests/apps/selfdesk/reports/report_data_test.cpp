@@ -122,6 +122,39 @@ TEST_P(ReportDataTest, SectionSavesAndLoadsEveryColumn) {
   EXPECT_FALSE(back.Load(Data(), recNo));
 }
 
+// The fill builds only the unique indices of its tables: the others must
+// still give the walks and the joins their order, and a unique one must
+// still refuse a second result of the same day.
+TEST_P(ReportDataTest, SectionsStoredOutOfOrderWalkAndJoinInOrderAndADuplicateDayFails) {
+  const std::int32_t mit = AddEmployee("1001", "Becker", "Anna");
+  const std::int32_t day = AddDay(mit, tObDate(2, 3, 2026));
+  AddSection(day, "10:30", "12:00", 75, 71, 1.5);
+  AddSection(day, "08:00", "10:00", 75, 3, 2.0);
+  AddSection(day, "10:00", "10:30", 3, 75, 0.5);
+  {
+    TempErgebnisTables tables(Data());
+    ASSERT_TRUE(FillTempErgebnis(Range(kMar1, kMar31), false, true, tables));
+    db::MemTable& zeiten = tables.tblZeiten_temp;
+    std::vector<std::string> starts;
+    for (zeiten.First(); !zeiten.Eof(); zeiten.Next()) {
+      starts.push_back(FormatTime(zeiten.FieldByName("Start_Org").AsDateTime()));
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"08:00:00", "10:00:00", "10:30:00"}));
+  }
+  GlobalSettings.Gehtgruende[3].KumulReport = true;
+  {
+    TempErgebnisTables tables(Data());
+    ASSERT_TRUE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
+    const Rows sections = Table(Get_dm_Temp_PZE().zeitenDef);
+    ASSERT_EQ(sections.Count(), 1u);
+    EXPECT_EQ(FormatTime(sections.T(0, "Start_Eff")), "08:00:00");
+    EXPECT_EQ(FormatTime(sections.T(0, "Stop_Eff")), "12:00:00");
+  }
+  AddDay(mit, tObDate(2, 3, 2026));
+  TempErgebnisTables tables(Data());
+  EXPECT_FALSE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
+}
+
 TEST_P(ReportDataTest, AccountsOutsideTheJournalAndHiddenWageTypesAreLeftOut) {
   const std::int32_t mit = AddEmployee("1001", "Becker", "Anna");
   Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}, {"Kurz", "GZ"}, {"Journal", true}});

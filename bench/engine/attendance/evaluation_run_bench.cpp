@@ -183,6 +183,18 @@ void Fill(db::Database& d, Fixture& f, int employees) {
     Insert(d, "tbl_sp_woche", c);
   }
 
+  // The absences and bookings, the bulk of the rows, go in statements of
+  // many rows each, in the order made (so they get the RecNos one insert
+  // after the other gives): one statement per row made the fill take
+  // minutes at 30 000 employees on PostgreSQL.
+  std::vector<testing::Columns> absences, bookings;
+  constexpr std::size_t kRowsPerFlush = 10000;
+  const auto flush = [&] {
+    testing::InsertRows(d, "tbl_abwesenheit", absences);
+    testing::InsertRows(d, "tbl_zeit_pze", bookings);
+    absences.clear();
+    bookings.clear();
+  };
   for (int e = 0; e < employees; ++e) {
     const bool dayShift = e < dayShifts, partTime = e >= dayShifts + threeShifts;
     const std::int32_t mit = Insert(d, "tbl_mit", {{"PersNr", std::to_string(1000 + e)}, {"Nachname", "M" + std::to_string(e)},
@@ -216,10 +228,9 @@ void Fill(db::Database& d, Fixture& f, int employees) {
     int open = 0, openKind = 0;
     auto closeAbsence = [&](int lastDay) {
       if (openKind == 0) return;
-      Insert(d, "tbl_abwesenheit", {{"MitID", mit}, {"Von", DateValue(open, 5, 2024)},
-                                    {"Bis", DateValue(lastDay, 5, 2024)},
-                                    {"Art", openKind == 1 ? vacation : sickness},
-                                    {"Tage", static_cast<double>(lastDay - open + 1)}});
+      absences.push_back({{"MitID", mit}, {"Von", DateValue(open, 5, 2024)}, {"Bis", DateValue(lastDay, 5, 2024)},
+                          {"Art", openKind == 1 ? vacation : sickness},
+                          {"Tage", static_cast<double>(lastDay - open + 1)}});
       openKind = 0;
     };
     for (tObDate date = kFrom; date.Compare(kTo) != kDateLater; date.NextDay()) {
@@ -246,8 +257,8 @@ void Fill(db::Database& d, Fixture& f, int employees) {
           on.NextDay();
           minutes -= 24 * 60;
         }
-        testing::InsertClockBooking(d, mit, on, testing::T(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0),
-                                    art);
+        bookings.push_back(testing::ClockBookingRow(
+            mit, on, testing::T(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0), art));
       };
       book(s.from * 60 + jitter, kBuchungKommen);
       if ((e + date.Day) % 20 == 0) {  // a trip with a leave reason
@@ -257,7 +268,9 @@ void Fill(db::Database& d, Fixture& f, int employees) {
       book(s.to * 60 + jitter + 2, kBuchungGehen);
     }
     closeAbsence(kDays);
+    if (bookings.size() >= kRowsPerFlush) flush();
   }
+  flush();
   d.Commit();
   for (int i = 1; i <= employees; ++i) {
     tMitarbeiter m;

@@ -71,7 +71,9 @@ EmployeesTest ChunkTest(const Prefetch& p, std::size_t chunk) {
 
 std::size_t PartsFor(const Prefetch& p, std::size_t expectedRows, std::size_t employees) {
   if (p.chunkSize == 0 || p.db->GetEngine() != db::Engine::PostgreSQL || p.db->InTransaction()) return 1;
-  return std::max<std::size_t>(1, std::min({expectedRows / RowsPerPart().load(), kMostParts, employees}));
+  // A part holds two employees at least: a part per employee would send
+  // as many statements as the employees' own reads.
+  return std::max<std::size_t>(1, std::min({expectedRows / RowsPerPart().load(), kMostParts, employees / 2}));
 }
 
 Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,

@@ -43,7 +43,8 @@
 // The run and the yardstick each go through one untimed iteration first, so
 // that caches, the database's pages and the allocator are warm for all
 // timed ones. The argument is the number of employees. At the end, per
-// engine, each size's run, database part and yardstick with their ratios,
+// engine, each size's run, database part and yardstick with their ratios
+// (with --benchmark_repetitions the median of the repetitions' figures),
 // and from each size to the next the growth of the run's time and its time
 // per employee (the goal: 10 000 employees take at most twelve times the
 // time of 1 000).
@@ -300,9 +301,11 @@ Fixture* Get(db::Engine which, int employees, benchmark::State& state) {
   return f;
 }
 
-// Seconds per iteration of each benchmark, for the ratios at the end.
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
+// Seconds per iteration of each benchmark, for the ratios at the end: one
+// figure per repetition (--benchmark_repetitions), of which the summary
+// prints the median.
+std::map<std::string, std::vector<double>>& Seconds() {
+  static std::map<std::string, std::vector<double>> seconds;
   return seconds;
 }
 
@@ -473,12 +476,12 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["net hours"] = netMinutes / n / 60.0;
   state.counters["days with error"] = static_cast<double>(dayErrors) / n;
   const std::string key = std::string(db::EngineName(which)) + "/" + std::to_string(employees);
-  Seconds()["Run/" + key] = wallSeconds / n;
+  Seconds()["Run/" + key].push_back(wallSeconds / n);
   // The database part: the layer's time on both threads.
-  Seconds()["Database/" + key] = (dbSeconds + readerSeconds) / n;
-  Seconds()["Yardstick/" + key] = yardstickSeconds / n;
-  Seconds()["Ratio/" + key] = bench::Median(ratios);
-  Seconds()["DbRatio/" + key] = bench::Median(dbRatios);
+  Seconds()["Database/" + key].push_back((dbSeconds + readerSeconds) / n);
+  Seconds()["Yardstick/" + key].push_back(yardstickSeconds / n);
+  Seconds()["Ratio/" + key].push_back(bench::Median(ratios));
+  Seconds()["DbRatio/" + key].push_back(bench::Median(dbRatios));
 }
 
 void Register(db::Engine which, const std::vector<int>& sizes) {
@@ -494,7 +497,7 @@ void Register(db::Engine which, const std::vector<int>& sizes) {
 void PrintRatios(const std::vector<int>& sizes) {
   const auto seconds = [](const std::string& key) {
     const auto it = Seconds().find(key);
-    return it == Seconds().end() ? 0.0 : it->second;
+    return it == Seconds().end() ? 0.0 : bench::Median(it->second);
   };
   for (const char* engine : {"SQLite", "PostgreSQL"}) {
     for (const int employees : sizes) {

@@ -18,12 +18,17 @@ namespace {
 // longer writing a large result as text than finding its rows), where one
 // statement would leave it idle while its whole result is decoded. Parts
 // in MitID order keep the rows in the batch's order. A part is worth it
-// from a few thousand rows on; smaller reads keep their one statement.
-constexpr std::size_t kRowsPerPart = 4000;
-// The number of parts measured. Every part runs the chunk's one statement
-// text (see TestFor), so more parts would cost a statement each, not a
-// kept statement each.
-constexpr std::size_t kMostParts = 3;
+// from a couple of thousand rows on; smaller reads keep their one
+// statement.
+constexpr std::size_t kRowsPerPart = 2000;
+// Every part runs the chunk's one statement text (see TestFor), so a part
+// costs a statement, not a kept statement. The bookings of a chunk of 500
+// employees (about 20 000 rows) then go in eight parts: the first part's
+// wait, which nothing overlaps, is an eighth of the read rather than a
+// third, and libpq holds a smaller result at a time. Beside the reader's
+// other reads at 30 000 employees this kept its time nearer the raw read
+// than three parts did.
+constexpr std::size_t kMostParts = 8;
 
 std::atomic<std::size_t>& RowsPerPart() {
   static std::atomic<std::size_t> rows{kRowsPerPart};
@@ -66,7 +71,9 @@ EmployeesTest ChunkTest(const Prefetch& p, std::size_t chunk) {
 
 std::size_t PartsFor(const Prefetch& p, std::size_t expectedRows, std::size_t employees) {
   if (p.chunkSize == 0 || p.db->GetEngine() != db::Engine::PostgreSQL || p.db->InTransaction()) return 1;
-  return std::max<std::size_t>(1, std::min({expectedRows / RowsPerPart().load(), kMostParts, employees}));
+  // A part holds two employees at least: a part per employee would send
+  // as many statements as the employees' own reads.
+  return std::max<std::size_t>(1, std::min({expectedRows / RowsPerPart().load(), kMostParts, employees / 2}));
 }
 
 Fetched FetchBatch(Prefetch& p, const BatchStatement& statement,

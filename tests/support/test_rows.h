@@ -18,4 +18,10 @@ using Columns = std::vector<std::pair<std::string, Value>>;
 // "", 01.01.2000 or midnight), so that a test states only what it checks.
 std::int32_t Insert(db::Database& db, const std::string& table, const Columns& columns);
 
+// Inserts rows as Insert does, each completed the same way, several in one
+// statement: the rows get their RecNos in the order given, as one Insert
+// after the other would give them, for a fraction of the round trips. All
+// rows name the same columns in the same order.
+void InsertRows(db::Database& db, const std::string& table, const std::vector<Columns>& rows);
+
 }  // namespace kalvex::testing

@@ -91,13 +91,18 @@ std::int32_t InsertWorkWeek(db::Database& db, std::int32_t mitID, const tObDate&
   return weekRule;
 }
 
+Columns ClockBookingRow(std::int32_t mitID, const tObDate& day, const tObTime& time, std::int32_t kind,
+                        std::int32_t status) {
+  return {{"MitID", mitID},
+          {"Datum", Value::Date(day.GetDateTime())},
+          {"Zeit", TimeValue(time.Hour, time.Minute, time.Second)},
+          {"Art", kind},
+          {"Status", status}};
+}
+
 void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, const tObTime& time,
                         std::int32_t kind, std::int32_t status) {
-  Insert(db, "tbl_zeit_pze", {{"MitID", mitID},
-                              {"Datum", Value::Date(day.GetDateTime())},
-                              {"Zeit", TimeValue(time.Hour, time.Minute, time.Second)},
-                              {"Art", kind},
-                              {"Status", status}});
+  Insert(db, "tbl_zeit_pze", ClockBookingRow(mitID, day, time, kind, status));
 }
 
 void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, int hour, int minute, char kind) {

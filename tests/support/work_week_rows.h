@@ -43,6 +43,9 @@ std::int32_t InsertWorkWeek(db::Database& db, std::int32_t mitID, const tObDate&
 // 'G' go, or a leave reason's number), `status` its Status.
 void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, const tObTime& time,
                         std::int32_t kind, std::int32_t status = 0);
+// The same booking's columns, for InsertRows (many bookings in few statements).
+Columns ClockBookingRow(std::int32_t mitID, const tObDate& day, const tObTime& time, std::int32_t kind,
+                        std::int32_t status = 0);
 void InsertClockBooking(db::Database& db, std::int32_t mitID, const tObDate& day, int hour, int minute, char kind);
 
 }  // namespace kalvex::testing

@@ -1,6 +1,6 @@
-// Speed of the whole attendance evaluation run, CalcErgebnisPZE, for 1 000
-// and 10 000 employees over May 2024 (31 days, a holiday on 1 May), on each
-// engine:
+// Speed of the whole attendance evaluation run, CalcErgebnisPZE, over May
+// 2024 (31 days, a holiday on 1 May), on each engine, for 1 000 and 10 000
+// employees, or for the sizes given with --sizes=1000,10000,30000,50000:
 //
 //   - 60 % day-shift employees: 07:00-16:00 with a fixed break 12:00-12:30;
 //   - 30 % in three shifts from a three-week shift plan (early 06:00-14:00,
@@ -35,15 +35,19 @@
 //     reads (employees, accounts, employment, profiles, bookings, absences,
 //     exceptions, deployments, calendar, closes, master data) with one
 //     query per table for all employees, read raw by sqlite3_step on
-//     SQLite and by COPY on PostgreSQL (bench/support/raw_read.h: the
-//     fastest plain read here, never one whole PGresult), every value
-//     touched once, on a connection of its own opened before.
+//     SQLite and on PostgreSQL the fastest of COPY, single-row mode and one
+//     whole PGresult for each text, chosen in the yardstick's warm-up
+//     (bench/support/raw_read.h), every value touched once, on a
+//     connection of its own opened before.
 //
 // The run and the yardstick each go through one untimed iteration first, so
 // that caches, the database's pages and the allocator are warm for all
-// timed ones. The argument is the number of employees. At the end the
-// ratios of the run and of its database part to the yardstick, and the
-// growth from 1 000 to 10 000 employees, are printed per engine.
+// timed ones. The argument is the number of employees. At the end, per
+// engine, each size's run, database part and yardstick with their ratios
+// (with --benchmark_repetitions the median of the repetitions' figures),
+// and from each size to the next the growth of the run's time and its time
+// per employee (the goal: 10 000 employees take at most twelve times the
+// time of 1 000).
 // PostgreSQL needs the test cluster (bench/support/bench_db.h).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -63,6 +67,7 @@
 #include "bench/support/bench_db.h"
 #include "bench/support/raw_read.h"
 #include "bench/support/side_by_side.h"
+#include "bench/support/sizes.h"
 #include "common/base/global_state.h"
 #include "model/settings/global_options.h"
 #include "engine/attendance/evaluation_run.h"
@@ -179,6 +184,18 @@ void Fill(db::Database& d, Fixture& f, int employees) {
     Insert(d, "tbl_sp_woche", c);
   }
 
+  // The absences and bookings, the bulk of the rows, go in statements of
+  // many rows each, in the order made (so they get the RecNos one insert
+  // after the other gives): one statement per row made the fill take
+  // minutes at 30 000 employees on PostgreSQL.
+  std::vector<testing::Columns> absences, bookings;
+  constexpr std::size_t kRowsPerFlush = 10000;
+  const auto flush = [&] {
+    testing::InsertRows(d, "tbl_abwesenheit", absences);
+    testing::InsertRows(d, "tbl_zeit_pze", bookings);
+    absences.clear();
+    bookings.clear();
+  };
   for (int e = 0; e < employees; ++e) {
     const bool dayShift = e < dayShifts, partTime = e >= dayShifts + threeShifts;
     const std::int32_t mit = Insert(d, "tbl_mit", {{"PersNr", std::to_string(1000 + e)}, {"Nachname", "M" + std::to_string(e)},
@@ -212,10 +229,9 @@ void Fill(db::Database& d, Fixture& f, int employees) {
     int open = 0, openKind = 0;
     auto closeAbsence = [&](int lastDay) {
       if (openKind == 0) return;
-      Insert(d, "tbl_abwesenheit", {{"MitID", mit}, {"Von", DateValue(open, 5, 2024)},
-                                    {"Bis", DateValue(lastDay, 5, 2024)},
-                                    {"Art", openKind == 1 ? vacation : sickness},
-                                    {"Tage", static_cast<double>(lastDay - open + 1)}});
+      absences.push_back({{"MitID", mit}, {"Von", DateValue(open, 5, 2024)}, {"Bis", DateValue(lastDay, 5, 2024)},
+                          {"Art", openKind == 1 ? vacation : sickness},
+                          {"Tage", static_cast<double>(lastDay - open + 1)}});
       openKind = 0;
     };
     for (tObDate date = kFrom; date.Compare(kTo) != kDateLater; date.NextDay()) {
@@ -242,8 +258,8 @@ void Fill(db::Database& d, Fixture& f, int employees) {
           on.NextDay();
           minutes -= 24 * 60;
         }
-        testing::InsertClockBooking(d, mit, on, testing::T(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0),
-                                    art);
+        bookings.push_back(testing::ClockBookingRow(
+            mit, on, testing::T(minutes / 60, minutes % 60, art == kBuchungGehen ? 17 : 0), art));
       };
       book(s.from * 60 + jitter, kBuchungKommen);
       if ((e + date.Day) % 20 == 0) {  // a trip with a leave reason
@@ -253,7 +269,9 @@ void Fill(db::Database& d, Fixture& f, int employees) {
       book(s.to * 60 + jitter + 2, kBuchungGehen);
     }
     closeAbsence(kDays);
+    if (bookings.size() >= kRowsPerFlush) flush();
   }
+  flush();
   d.Commit();
   for (int i = 1; i <= employees; ++i) {
     tMitarbeiter m;
@@ -283,9 +301,11 @@ Fixture* Get(db::Engine which, int employees, benchmark::State& state) {
   return f;
 }
 
-// Seconds per iteration of each benchmark, for the ratios at the end.
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
+// Seconds per iteration of each benchmark, for the ratios at the end: one
+// figure per repetition (--benchmark_repetitions), of which the summary
+// prints the median.
+std::map<std::string, std::vector<double>>& Seconds() {
+  static std::map<std::string, std::vector<double>> seconds;
   return seconds;
 }
 
@@ -373,8 +393,9 @@ void RunBench(benchmark::State& state, db::Engine which) {
   // so that both meet the machine in the same state: on a shared machine
   // the speed moves by half from one minute to the next, and a ratio of
   // two benchmarks run one after the other moved with it.
-  // The yardstick: the run's rows read raw, by sqlite3_step or COPY
-  // (bench/support/raw_read.h), on a connection of its own opened here.
+  // The yardstick: the run's rows read raw, by sqlite3_step or libpq's
+  // fastest plain way (bench/support/raw_read.h), on a connection of its
+  // own opened here.
   bench::RawReader raw(which, f->name);
   const std::vector<std::string> queries = YardstickQueries(which == db::Engine::PostgreSQL);
   const auto readRaw = [&] {
@@ -455,17 +476,17 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["net hours"] = netMinutes / n / 60.0;
   state.counters["days with error"] = static_cast<double>(dayErrors) / n;
   const std::string key = std::string(db::EngineName(which)) + "/" + std::to_string(employees);
-  Seconds()["Run/" + key] = wallSeconds / n;
+  Seconds()["Run/" + key].push_back(wallSeconds / n);
   // The database part: the layer's time on both threads.
-  Seconds()["Database/" + key] = (dbSeconds + readerSeconds) / n;
-  Seconds()["Yardstick/" + key] = yardstickSeconds / n;
-  Seconds()["Ratio/" + key] = bench::Median(ratios);
-  Seconds()["DbRatio/" + key] = bench::Median(dbRatios);
+  Seconds()["Database/" + key].push_back((dbSeconds + readerSeconds) / n);
+  Seconds()["Yardstick/" + key].push_back(yardstickSeconds / n);
+  Seconds()["Ratio/" + key].push_back(bench::Median(ratios));
+  Seconds()["DbRatio/" + key].push_back(bench::Median(dbRatios));
 }
 
-void Register(db::Engine which) {
+void Register(db::Engine which, const std::vector<int>& sizes) {
   const std::string n = db::EngineName(which);
-  for (const int employees : {1000, 10000}) {
+  for (const int employees : sizes) {
     benchmark::RegisterBenchmark(("Run/" + n).c_str(), RunBench, which)
         ->Arg(employees)
         ->Unit(benchmark::kMillisecond)
@@ -473,26 +494,37 @@ void Register(db::Engine which) {
   }
 }
 
-void PrintRatios() {
+void PrintRatios(const std::vector<int>& sizes) {
   const auto seconds = [](const std::string& key) {
     const auto it = Seconds().find(key);
-    return it == Seconds().end() ? 0.0 : it->second;
+    return it == Seconds().end() ? 0.0 : bench::Median(it->second);
   };
   for (const char* engine : {"SQLite", "PostgreSQL"}) {
-    for (const int employees : {1000, 10000}) {
+    for (const int employees : sizes) {
       const std::string key = std::string(engine) + "/" + std::to_string(employees);
       const double run = seconds("Run/" + key), database = seconds("Database/" + key);
       const double yardstick = seconds("Yardstick/" + key);
       if (run <= 0 || yardstick <= 0) continue;
-      std::printf("%s, %d employees: run %.1f ms, its database part %.1f ms, yardstick %.1f ms; medians of the"
-                  " iterations' own ratios: run/yardstick %.2f, database/yardstick %.2f\n",
-                  engine, employees, run * 1e3, database * 1e3, yardstick * 1e3, seconds("Ratio/" + key),
-                  seconds("DbRatio/" + key));
+      std::printf("%s, %d employees: run %.1f ms (%.1f us per employee), its database part %.1f ms, yardstick"
+                  " %.1f ms; medians of the iterations' own ratios: run/yardstick %.2f, database/yardstick %.2f\n",
+                  engine, employees, run * 1e3, run / employees * 1e6, database * 1e3, yardstick * 1e3,
+                  seconds("Ratio/" + key), seconds("DbRatio/" + key));
     }
-    const double small = seconds(std::string("Run/") + engine + "/1000");
-    const double large = seconds(std::string("Run/") + engine + "/10000");
-    if (small > 0 && large > 0) {
-      std::printf("%s: 10 000 employees take %.1f times the time of 1 000 (goal at most 12)\n", engine, large / small);
+    // The growth from each size measured to the next larger one.
+    std::vector<int> measured;
+    for (const int employees : sizes) {
+      if (seconds(std::string("Run/") + engine + "/" + std::to_string(employees)) > 0) measured.push_back(employees);
+    }
+    std::sort(measured.begin(), measured.end());
+    measured.erase(std::unique(measured.begin(), measured.end()), measured.end());
+    for (std::size_t k = 1; k < measured.size(); ++k) {
+      const int small = measured[k - 1], large = measured[k];
+      const double smallRun = seconds(std::string("Run/") + engine + "/" + std::to_string(small));
+      const double largeRun = seconds(std::string("Run/") + engine + "/" + std::to_string(large));
+      const double sizeFactor = static_cast<double>(large) / small;
+      std::printf("%s: %d employees take %.2f times the time of %d (%.1f times the employees; %.2f times the time"
+                  " per employee)\n",
+                  engine, large, largeRun / smallRun, small, sizeFactor, largeRun / smallRun / sizeFactor);
     }
   }
 }
@@ -501,11 +533,12 @@ void PrintRatios() {
 }  // namespace kalvex
 
 int main(int argc, char** argv) {
-  kalvex::Register(kalvex::db::Engine::SQLite);
-  kalvex::Register(kalvex::db::Engine::PostgreSQL);
+  const std::vector<int> sizes = kalvex::bench::TakeSizes(argc, argv, {1000, 10000});
+  kalvex::Register(kalvex::db::Engine::SQLite, sizes);
+  kalvex::Register(kalvex::db::Engine::PostgreSQL, sizes);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  kalvex::PrintRatios();
+  kalvex::PrintRatios(sizes);
   return 0;
 }

@@ -177,7 +177,8 @@ TEST_P(RunPrefetchPartsTest, PartsGiveWhatTheEmployeesOwnReadsGive) {
 // employees' own on both engines.
 TEST_P(RunPrefetchPartsTest, ChunksShareOneStatementText) {
   const auto [own, ownStatements] = ReadAll(0);
-  SetRunPrefetchChunkSize(2);
+  // Chunks of four: a part holds two employees at least, so these go in two.
+  SetRunPrefetchChunkSize(4);
   SetRunPrefetchReadAhead(RunReadAhead::Never);
   for (const std::size_t rowsPerPart : {std::size_t{1000000}, std::size_t{1}}) {
     run_prefetch_detail::SetRowsPerPart(rowsPerPart);
@@ -190,7 +191,7 @@ TEST_P(RunPrefetchPartsTest, ChunksShareOneStatementText) {
   kept.SetSQL("SELECT count(*) AS n FROM pg_prepared_statements "
               "WHERE statement LIKE '%FROM teile WHERE MitID%' AND statement NOT LIKE '%WHERE MitID = $%'");
   kept.Open();
-  EXPECT_EQ(kept.AsInt("n"), 1);  // twenty chunks, some in parts
+  EXPECT_EQ(kept.AsInt("n"), 1);  // ten chunks, in parts
 }
 
 // A run asks several statements for each employee; the reader takes the

@@ -316,6 +316,22 @@ void ReportConnectError(const std::exception& e, const std::string& suffix) {
   HoldOrShowConnectMessage(std::string(kClosingPrefix) + "\r" + e.what(), std::string(kClosingPrefix) + " " + e.what());
 }
 
+// Runs a connect's steps; a failure is reported once as the closing message
+// (with the suffix the steps computed so far) and answers false.
+template <typename Steps>
+bool RunConnectSteps(const std::string& suffix, Steps&& steps) {
+  try {
+    steps();
+  } catch (const ConnectFailure& failure) {
+    ReportConnectFailure(failure, suffix);
+    return false;
+  } catch (const std::exception& e) {
+    ReportConnectError(e, suffix);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<db::Connection> TakeConnectionAhead(const db::ConnectionParams& wanted) {
@@ -337,7 +353,7 @@ ConnectionsAhead::~ConnectionsAhead() { connectionsAhead = outer_; }
 bool ConnectionsAhead::Open(bool sys, bool main, bool internal) {
   if (BaseIni.Embedded) return true;
   std::string suffix;
-  try {
+  return RunConnectSteps(suffix, [&] {
     suffix = ComputeLocalAliasSuffix();
     const std::string prefix = BaseIni.UseAliasPrefix ? BaseIni.AliasPrefix : std::string();
     // As ConnectSystemSide and ConnectMainSide set their sessions up.
@@ -354,14 +370,7 @@ bool ConnectionsAhead::Open(bool sys, bool main, bool internal) {
       open(false, prefix + kDataAlias);
       open(false, prefix + kAddonAlias);
     }
-  } catch (const ConnectFailure& failure) {
-    ReportConnectFailure(failure, suffix);
-    return false;
-  } catch (const std::exception& e) {
-    ReportConnectError(e, suffix);
-    return false;
-  }
-  return true;
+  });
 }
 
 void HoldOrShowConnectMessage(const std::string& dialogText, const std::string& traceText) {
@@ -484,7 +493,7 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
   // Nobody reads through a connection that is half made.
   DBConnected = false;
   std::string suffix;
-  try {
+  const bool connected = RunConnectSteps(suffix, [&] {
     suffix = ComputeLocalAliasSuffix();
     ConfigureEventLog();
     if (sys) CloseSysSide();
@@ -501,13 +510,8 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     }
     if (sys) ConnectSystemSide(internal, exclusive, packFirst, suffix);
     if (main) ConnectMainSide(sys, internal, useCache, exclusive, packFirst, suffix);
-  } catch (const ConnectFailure& failure) {
-    ReportConnectFailure(failure, suffix);
-    return false;
-  } catch (const std::exception& e) {
-    ReportConnectError(e, suffix);
-    return false;
-  }
+  });
+  if (!connected) return false;
   DBErrorCode = kDBErrorNone;
   DBConnected = true;
   WriteEventLog("connected (" + ModeAndServer(suffix) + "): " + DatabasesText(sys, main));

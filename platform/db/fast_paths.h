@@ -10,6 +10,8 @@
 //   kParamSlots    the places of a statement's parameters kept from run to run (ParamSlots)
 //   kParamGuess    ParamByName tries the parameter after the last one found (ParamGuess)
 //   kFieldGuess    FieldByName tries the field after the last one found (FieldGuess)
+//   kShortDecimal  a short plain decimal from the server read by one division (pg_decode.cpp)
+//   kLastDate      the date of the thread's last date text kept for the next (LastDate)
 #pragma once
 
 namespace kalvex::db::fast_path {
@@ -42,6 +44,18 @@ inline constexpr bool kParamGuess = true;
 inline constexpr bool kFieldGuess = false;
 #else
 inline constexpr bool kFieldGuess = true;
+#endif
+
+#ifdef KALVEX_NO_SHORT_DECIMAL
+inline constexpr bool kShortDecimal = false;
+#else
+inline constexpr bool kShortDecimal = true;
+#endif
+
+#ifdef KALVEX_NO_LAST_DATE
+inline constexpr bool kLastDate = false;
+#else
+inline constexpr bool kLastDate = true;
 #endif
 
 }  // namespace kalvex::db::fast_path

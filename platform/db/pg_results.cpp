@@ -1,10 +1,7 @@
 // PostgreSQL: results read from the connection and decoded into values.
 
-#include <charconv>
 #include <cstdlib>
-#include <string_view>
 
-#include "platform/datetime.h"
 #include "platform/db/bounded_read.h"
 #include "platform/db/bounded_read_state.h"
 #include "platform/db/pg_connection.h"
@@ -108,10 +105,12 @@ void PgConnection::DecodeRow(const PGresult* result, int row, const std::vector<
   values.resize(columns);
   for (std::size_t c = 0; c < columns; ++c) {
     const int column = static_cast<int>(c);
-    if (PQgetisnull(result, row, column)) {
-      values[c] = Value();
+    // libpq gives a NULL the length 0: only an empty value needs asking.
+    const int length = PQgetlength(result, row, column);
+    if (length == 0 && PQgetisnull(result, row, column)) {
+      values[c].SetNull();
     } else {
-      Decode(PQgetvalue(result, row, column), PQgetlength(result, row, column), columnTypes[c], values[c]);
+      Decode(PQgetvalue(result, row, column), length, columnTypes[c], values[c]);
     }
   }
 }
@@ -124,58 +123,6 @@ void PgConnection::Describe(const PGresult* result, std::vector<std::string>& na
   for (int c = 0; c < columns; ++c) {
     names.emplace_back(PQfname(result, c));
     types[static_cast<std::size_t>(c)] = PQftype(result, c);
-  }
-}
-
-// The server's integer text, read without the C library's locale and
-// error checks; anything from_chars does not take whole goes to strtoll,
-// which decided alone before.
-std::int64_t PgConnection::DecodeInteger(const char* text, int length) {
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text, text + length, v);
-  if (ec == std::errc() && end == text + length) return v;
-  return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
-}
-
-// The same for float8, float4 and numeric text: from_chars rounds as
-// strtod does (correctly) and takes "Infinity", "-Infinity" and "NaN";
-// what it refuses (out of range) strtod still answers.
-double PgConnection::DecodeDouble(const char* text, int length) {
-  double v = 0;
-  const auto [end, ec] = std::from_chars(text, text + length, v);
-  if (ec == std::errc() && end == text + length) return v;
-  return std::strtod(text, nullptr);
-}
-
-void PgConnection::Decode(const char* text, int length, Oid type, Value& into) {
-  switch (type) {
-    case kBoolOid: into = Value(text[0] == 't'); return;
-    case kInt2Oid:
-    case kInt4Oid:
-    case kInt8Oid:
-    case kOidOid: into = Value(DecodeInteger(text, length)); return;
-    case kFloat4Oid:
-    case kFloat8Oid:
-    case kNumericOid: into = Value(DecodeDouble(text, length)); return;
-    case kDateOid:
-    case kTimeOid:
-    case kTimestampOid:
-    case kTimestampTzOid: {
-      std::string_view s(text, static_cast<std::size_t>(length));
-      if (type == kTimestampTzOid) {  // drop the zone: "+01", "+05:30"
-        const std::size_t z = s.find_last_of("+-");
-        if (z != std::string_view::npos && z > 10) s = s.substr(0, z);
-      }
-      const auto parsed = ParseIsoDateTime(s);
-      if (!parsed) {
-        into.AssignText(s);
-        return;
-      }
-      into = type == kDateOid ? Value::Date(*parsed) : type == kTimeOid ? Value::Time(*parsed)
-                                                                        : Value::DateTime(*parsed);
-      return;
-    }
-    default: into.AssignText(std::string_view(text, static_cast<std::size_t>(length))); return;
   }
 }
 

@@ -143,6 +143,10 @@ PgConnection::AnswerWait::AnswerWait(PgConnection& c) : c_(c) {
 PgConnection::AnswerWait::~AnswerWait() { c_.answerDeadline_.store(0); }
 
 PGresult* PgConnection::NextResult() {
+  // A result libpq has already read whole is handed over without a wait:
+  // a read's rows mostly arrive many to a packet, and marking a wait for
+  // each (the clock and the watcher's mark) cost more than taking the row.
+  if (PQisBusy(conn_) == 0) return PQgetResult(conn_);
   const AnswerWait wait(*this);
   return PQgetResult(conn_);
 }

@@ -1,11 +1,13 @@
 // The session time-out and a server that stops answering: a call that
 // waits for another session's lock fails after the session time-out and
 // leaves its connection usable; a frozen PostgreSQL server ends a call as
-// a lost connection; the statement time-out in force survives rollbacks.
+// a lost connection, also in the middle of a result's rows; the statement time-out in force survives rollbacks.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -154,6 +156,30 @@ TEST_P(SessionTimeoutTest, AFrozenServerEndsTheCallAsALostConnection) {
   ResultSet rs;
   again->Execute("SELECT 4", {}, rs, 0, false);
   EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 4);
+
+  // The same in the middle of a result: rows of 9 000 bytes, each sent as
+  // the server makes it (one every 50 ms), and the server stops after the
+  // first have arrived. Rows libpq already holds are taken without a wait
+  // being marked; the wait for the next is watched as any other.
+  std::optional<testing::FrozenPgCluster> frozen;
+  std::thread freezer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    frozen.emplace(own);
+  });
+  const Clock::time_point start = Clock::now();
+  try {
+    again->Execute("SELECT g, repeat('x', 9000) AS pad, pg_sleep(0.05) AS pause FROM generate_series(1, 200) g", {},
+                   rs, 0, false);
+    ADD_FAILURE() << "a server frozen in the middle of the rows answered them all";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::ConnectionLost) << e.what();
+    EXPECT_NE(std::string(e.what()).find("antwortet nicht"), std::string::npos) << e.what();
+  }
+  freezer.join();
+  EXPECT_TRUE(frozen->Frozen());
+  EXPECT_GT(SecondsSince(start), 3.0);  // not before the wait's deadline (1 s + 2 s)
+  EXPECT_LT(SecondsSince(start), 20.0);
+  EXPECT_TRUE(rs.rows.empty());
 }
 
 KALVEX_INSTANTIATE_DB_TEST(SessionTimeoutTest);

@@ -299,7 +299,10 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
     q.Open();
     double sum = 0;
     for (; !q.Eof(); q.Next()) {
-      sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(q.AsString("Name").size());
+      // The name's length where it lies, as the raw ways take it: a copy
+      // would time the caller's string, not the layer.
+      const std::string* name = q.FieldByName("Name").TextIf();
+      sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(name != nullptr ? name->size() : 0);
     }
     benchmark::DoNotOptimize(sum);
   };

@@ -33,10 +33,10 @@ std::optional<double> ShortDecimal(const char* text, int length) {
   if (negative) ++p;
   std::uint64_t digits = 0;
   int count = 0, fraction = -1;  // fraction: digits after the point, -1 without one
-  for (; p < last && count <= 15; ++p) {
+  for (; p < last; ++p) {
     if (*p >= '0' && *p <= '9') {
+      if (++count > 15) return std::nullopt;
       digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-      ++count;
       if (fraction >= 0) ++fraction;
     } else if (*p == '.' && fraction < 0) {
       fraction = 0;
@@ -44,7 +44,7 @@ std::optional<double> ShortDecimal(const char* text, int length) {
       return std::nullopt;
     }
   }
-  if (p != last || count == 0 || count > 15 || fraction == 0) return std::nullopt;
+  if (count == 0 || fraction == 0) return std::nullopt;
   const double v = static_cast<double>(digits) / kPowersOfTen[fraction < 0 ? 0 : fraction];
   return negative ? -v : v;
 }
@@ -107,8 +107,8 @@ std::int64_t PgConnection::DecodeInteger(const char* text, int length) {
 
 // The same for float8, float4 and numeric text: from_chars rounds as
 // strtod does (correctly) and takes "Infinity", "-Infinity" and "NaN";
-// what it refuses (out of range) strtod still answers. Short decimals,
-// most stored numbers, take ShortDecimal.
+// what it refuses (out of range) strtod still answers. Decode tries
+// ShortDecimal first, which most stored numbers are.
 double PgConnection::DecodeDouble(const char* text, int length) {
   double v = 0;
   const auto [end, ec] = std::from_chars(text, text + length, v);

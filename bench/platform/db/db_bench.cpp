@@ -280,6 +280,13 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
 // that this program shows which raw read is the fastest here: COPY text,
 // rows one by one in single-row mode, and the whole result as one PGresult.
 // The label names the way the yardstick took.
+//
+// The layer keeps every row it reads (a query is a dataset: First, Last,
+// RecordCount), the raw ways keep none. The contrast "rows kept" builds
+// the same 100 000 rows in the layer's containers without any database
+// (the names made beforehand): the cost of keeping them, which no raw way
+// pays. On a machine whose memory is slower in some processes than in
+// others it moves with the layer, not with the raw ways.
 
 db::Database* ScanDatabase(benchmark::State& state) {
   return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
@@ -311,6 +318,20 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   for (const Way way : {Way::Copy, Way::SingleRow, Way::Whole}) {
     ways.push_back({bench::RawReader::WayName(way), [&raw, &sql, way] { benchmark::DoNotOptimize(raw.ReadBy(way, sql)); }});
   }
+  std::vector<std::string> names;
+  names.reserve(kRows);
+  for (int i = 1; i <= kRows; ++i) names.push_back(NameOf(i));
+  ways.push_back({"rows kept", [&names] {
+                    std::vector<std::vector<Value>> rows;
+                    for (int i = 1; i <= kRows; ++i) {
+                      std::vector<Value>& row = rows.emplace_back(4);
+                      row[0].SetInteger(i);
+                      row[1].AssignText(names[static_cast<std::size_t>(i - 1)]);
+                      row[2].SetNumber(i * 0.5);
+                      row[3].SetNumber(DateOf(i), ValueKind::DateTime);
+                    }
+                    benchmark::DoNotOptimize(rows.data());
+                  }});
   bench::SideBySide(state, layer, [&] { benchmark::DoNotOptimize(raw.Read(sql)); }, 1, ways);
   state.SetLabel(std::string("yardstick: ") + bench::RawReader::WayName(raw.FastestWay(sql)));
 }

@@ -285,8 +285,7 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
 // RecordCount), the raw ways keep none. The contrast "rows kept" builds
 // the same 100 000 rows in the layer's containers without any database
 // (the names made beforehand): the cost of keeping them, which no raw way
-// pays. On a machine whose memory is slower in some processes than in
-// others it moves with the layer, not with the raw ways.
+// pays.
 
 db::Database* ScanDatabase(benchmark::State& state) {
   return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {

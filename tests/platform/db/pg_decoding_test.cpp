@@ -42,8 +42,8 @@ TEST_P(PgDecoding, NumbersAsTheOldDecoding) {
       "'Infinity'::float8", "'-Infinity'::float8", "'NaN'::float8", "7.5::float8", "'-1234.25'::float8",
       "'-0.5'::float8", "42::float8", "'123456789012345'::float8", "'1234567890123.45'::float8",
       "'0.000000000000001'::float8", "'123456789012345.6'::float8", "'9007199254740993'::float8",
-      "'1e22'::float8", "'0.30000000000000004'::float8", "12.340::numeric", "'-0.000'::numeric", "0.1::float4", "'3.4028235e38'::float4",
-      "'1e-45'::float4", "'-Infinity'::float4", "1.50000::numeric", "0::numeric(12,4)",
+      "'1e22'::float8", "'0.30000000000000004'::float8", "12.340::numeric", "'-0.000'::numeric", "0.1::float4",
+      "'3.4028235e38'::float4", "'1e-45'::float4", "'-Infinity'::float4", "1.50000::numeric", "0::numeric(12,4)",
       "'12345678901234567890.123456789012345678901'::numeric", "'0.000000000000000000000000001'::numeric",
       "'-99999999999999999999999999999999999999.5'::numeric", "(2::numeric ^ 1100)", "'NaN'::numeric",
       "'Infinity'::numeric", "'-Infinity'::numeric", "(1::numeric / 7)"};

@@ -1,7 +1,8 @@
 // The session time-out and a server that stops answering: a call that
 // waits for another session's lock fails after the session time-out and
 // leaves its connection usable; a frozen PostgreSQL server ends a call as
-// a lost connection, also in the middle of a result's rows; the statement time-out in force survives rollbacks.
+// a lost connection, also in the middle of a result's rows; the statement
+// time-out in force survives rollbacks.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -136,12 +136,7 @@ const std::string& LoginName(bool internal) {
 
 // What a connection is opened for: a connection opened ahead is taken only
 // for the very same target and settings.
-bool SameOpening(const db::ConnectionParams& a, const db::ConnectionParams& b) {
-  return a.engine == b.engine && a.database == b.database && a.folder == b.folder && a.host == b.host &&
-         a.port == b.port && a.socketDir == b.socketDir && a.user == b.user && a.sslMode == b.sslMode &&
-         a.passFile == b.passFile && a.timeoutMs == b.timeoutMs && a.exclusive == b.exclusive &&
-         a.createIfMissing == b.createIfMissing;
-}
+bool SameOpening(const db::ConnectionParams& a, const db::ConnectionParams& b) { return a == b; }
 
 void CloseSelectionTables() {
   Tdm_Select& sel = Get_dm_Select();

@@ -143,7 +143,7 @@ void ForgetLastRun() {
 EmployeeSlices* BatchFor(db::Query& q, std::int32_t mitID, const std::type_info& kind, SliceBuilder& builder,
                          std::string_view employeeColumn) {
   Prefetch& p = State();
-  if (!p.active || q.GetDatabase() != p.db) return ReadInPlace(q);  // no prefetch open for q's database
+  if (!p.ServesDatabase(q.GetDatabase())) return ReadInPlace(q);  // no prefetch open for q's database
   ReadSelection(p);
   const auto place = p.position.find(mitID);
   if (place == p.position.end()) return ReadInPlace(q);  // an employee outside the selection
@@ -206,7 +206,7 @@ void OpenRunPrefetch() {
   run_prefetch_detail::RegisterSchemaWriteReach();
   run_prefetch_detail::Prefetch& p = run_prefetch_detail::State();
   try {
-    p.db = &ModelDatabase(nullptr);
+    p.Bind(ModelDatabase(nullptr));
   } catch (const db::DbError&) {
     return;  // no main database: the readers read their tables
   }

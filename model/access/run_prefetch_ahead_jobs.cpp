@@ -23,11 +23,11 @@ std::function<void(db::Database&, std::size_t)>& ReadAheadHook() {
 bool TakeSelection(db::Database& reader, const std::shared_ptr<const ReaderSelection>& selection) {
   ReadAheadState& a = Ahead();
   Prefetch& r = State();
-  if (a.heldSelection == selection && r.db == &reader) return true;
+  if (a.heldSelection == selection && r.ServesDatabase(&reader)) return true;
   CloseRunPrefetch();
   if (!reader.Connected()) return false;
   r.active = true;
-  r.db = &reader;
+  r.Bind(reader);
   r.selectionRead = true;
   r.order = selection->order;
   r.position = selection->position;

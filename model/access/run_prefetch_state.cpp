@@ -5,6 +5,7 @@ namespace kalvex::run_prefetch_detail {
 void Prefetch::Reset() {
   active = false;
   db = nullptr;
+  dbSerial = 0;
   selectionRead = false;
   order.clear();
   position.clear();

@@ -23,6 +23,7 @@
 
 #include "model/access/run_prefetch.h"
 #include "platform/db/connection.h"
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 
 namespace kalvex::run_prefetch_detail {
@@ -32,6 +33,9 @@ inline constexpr std::size_t kNoChunk = static_cast<std::size_t>(-1);
 struct Prefetch {
   bool active = false;
   db::Database* db = nullptr;
+  // db's serial: a prefetch answers only its own database's reads, and a
+  // database made where db was freed is another one.
+  std::uint64_t dbSerial = 0;
   std::size_t chunkSize = kRunPrefetchChunk;  // the thread's setting, kept across Reset
   bool selectionRead = false;
   std::vector<std::int32_t> order;                        // the selection in its sort order
@@ -41,6 +45,15 @@ struct Prefetch {
 
   // Closed: no selection, no chunk; the chunk size stays.
   void Reset();
+  // Makes the prefetch db's (not yet active).
+  void Bind(db::Database& database) {
+    db = &database;
+    dbSerial = database.Serial();
+  }
+  // Whether the prefetch is open for other.
+  bool ServesDatabase(const db::Database* other) const {
+    return active && other != nullptr && other->Serial() == dbSerial;
+  }
 };
 
 // Per thread, like the absence and exception caches: only the thread that

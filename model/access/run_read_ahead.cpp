@@ -239,9 +239,14 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
 void CountReadAheadTaken() { ++jobsTaken; }
 
 bool SameDatabase(const db::ConnectionParams& a, const db::ConnectionParams& b) {
-  return a.engine == b.engine && a.database == b.database && a.folder == b.folder && a.host == b.host &&
-         a.port == b.port && a.socketDir == b.socketDir && a.user == b.user && a.sslMode == b.sslMode &&
-         a.passFile == b.passFile;
+  // The settings of a session are named here; every other field, one added
+  // later included, is part of the target and compared.
+  db::ConnectionParams target = b;
+  target.createIfMissing = a.createIfMissing;
+  target.timeoutMs = a.timeoutMs;
+  target.lostConnectionMs = a.lostConnectionMs;
+  target.exclusive = a.exclusive;
+  return a == target;
 }
 
 }  // namespace run_prefetch_detail

@@ -1,6 +1,7 @@
 #include "model/roster/kalender_io.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "model/access/run_prefetch.h"
 #include "platform/datetime.h"
 #include "platform/db/database.h"
+#include "platform/db/database_ref.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/value.h"
@@ -32,8 +34,15 @@ struct CopyRow {
 // kept in the look-up's order (kind, start, end, RecNo).
 struct KalenderCache {
   bool active = false;
-  db::Database* db = nullptr;
+  db::DatabaseRef db;
+  std::uint64_t connection = 0;  // the TempTablesSerial of db's connection that holds the copy
   std::vector<CopyRow> rows;
+
+  // Whether db's current connection holds the copy: a database made where
+  // the copy's was freed, or the same one reconnected or reset, does not.
+  bool On(const db::Database& other) const {
+    return active && db.Is(other) && other.Connected() && other.Conn().TempTablesSerial() == connection;
+  }
 };
 
 KalenderCache& KalenderCacheState() {
@@ -44,7 +53,7 @@ KalenderCache& KalenderCacheState() {
 // The table a reader on db uses: the copy only on the connection that holds it.
 std::string CalendarTable(const db::Database& db) {
   const KalenderCache& cache = KalenderCacheState();
-  return cache.active && cache.db == &db ? kKalenderCacheTable : "tbl_bkal_entry";
+  return cache.On(db) ? kKalenderCacheTable : "tbl_bkal_entry";
 }
 
 Value DayParam(const tObDate& date) { return Value::DateTime(date.GetDateTime()); }
@@ -105,7 +114,7 @@ std::vector<CopyRow> ReadCopyRows(db::Database& db) {
 // The copy's rows when the reader runs on the connection holding it.
 const std::vector<CopyRow>* CopyRowsOf(const db::Database& db) {
   const KalenderCache& cache = KalenderCacheState();
-  return cache.active && cache.db == &db ? &cache.rows : nullptr;
+  return cache.On(db) ? &cache.rows : nullptr;
 }
 
 }  // namespace
@@ -177,9 +186,9 @@ bool OpenKalenderCache() {
   KalenderCache& cache = KalenderCacheState();
   db::Database& db = ModelDatabase(nullptr);
   // A copy still open on another connection would be left behind unseen.
-  if (cache.active && cache.db != &db) CloseKalenderCache();
+  if (cache.active && !cache.db.Is(db)) CloseKalenderCache();
   cache.active = false;
-  cache.db = nullptr;
+  cache.db.Reset();
   cache.rows.clear();
   DropCopy(db);
   db.ExecSQL(std::string("SELECT * INTO ") + kKalenderCacheTable + " FROM tbl_bkal_entry");
@@ -187,7 +196,8 @@ bool OpenKalenderCache() {
   db.ExecSQL(std::string("CREATE UNIQUE INDEX kxm_bkal_entry_recno ON ") + kKalenderCacheTable + " (RecNo)");
   db.ExecSQL(std::string("CREATE INDEX kxm_bkal_entry_kalid ON ") + kKalenderCacheTable + " (KalID, Von)");
   cache.rows = ReadCopyRows(db);
-  cache.db = &db;
+  cache.db = db::DatabaseRef(db);
+  cache.connection = db.Conn().TempTablesSerial();
   cache.active = true;
   return true;
 }
@@ -195,11 +205,14 @@ bool OpenKalenderCache() {
 bool CloseKalenderCache() {
   KalenderCache& cache = KalenderCacheState();
   const bool wasActive = cache.active;
-  db::Database* db = cache.db;
+  // A copy on a database that is gone, or on a connection closed since,
+  // went with its connection.
+  db::Database* db = cache.db.Alive();
+  const bool held = db != nullptr && cache.On(*db);
   cache.active = false;
-  cache.db = nullptr;
+  cache.db.Reset();
   cache.rows.clear();
-  if (!wasActive || db == nullptr) return true;
+  if (!wasActive || !held) return true;
   try {
     DropCopy(*db);
     return true;

@@ -21,17 +21,17 @@ namespace {
 
 bool IsThreadMain(db::Database* db) { return db == nullptr || db == db::MainDatabase(); }
 
-// A selection table on a database other than the thread's main one.
+// A selection table on a database other than the thread's main one; the
+// one held for another database before is dropped (Close leaves alone a
+// database that is gone).
 db::MemTable& ForeignTable(std::unique_ptr<db::MemTable>& slot, db::Database& db, db::MemTableDef (*def)()) {
-  if (slot && &slot->GetDatabase() != &db) {
+  if (slot && !slot->IsOn(db)) {
     try {
       slot->Close();
     } catch (const db::DbError&) {
     }
-    slot.reset();
   }
-  if (!slot) slot = std::make_unique<db::MemTable>(db, def());
-  return *slot;
+  return db::MemTableFor(slot, db, def);
 }
 
 std::unique_ptr<db::MemTable>& ForeignMit() {
@@ -78,7 +78,7 @@ bool CloseProjSelTable(db::Database* db) {
   if (db == nullptr) return false;
   if (IsThreadMain(db)) return CloseTable(ProjSelTable());
   db::MemTable* priv = PrivateProjSel();
-  return priv != nullptr && &priv->GetDatabase() == db && CloseTable(*priv);
+  return priv != nullptr && priv->IsOn(*db) && CloseTable(*priv);
 }
 
 std::int32_t GetMitSelCount(db::Database* db) {

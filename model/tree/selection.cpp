@@ -33,15 +33,6 @@ OwnSelectionTables& Own() {
   return own;
 }
 
-// The data modules' table when the thread works on the process's main
-// database, else one of the same definition on the thread's database.
-db::MemTable& TableOn(db::MemTable& moduleTable, std::unique_ptr<db::MemTable>& own, db::MemTableDef (*def)()) {
-  db::Database& main = MainDatabaseOr(nullptr);
-  if (&main == &moduleTable.GetDatabase()) return moduleTable;
-  if (!own || &own->GetDatabase() != &main) own = std::make_unique<db::MemTable>(main, def());
-  return *own;
-}
-
 // Per thread like the others: the server's workers release theirs at the
 // end of each call while other workers go on with their own.
 std::unique_ptr<db::MemTable>& PrivateTable() {
@@ -201,12 +192,12 @@ constexpr const char* kSubtreeSource =
 }  // namespace
 
 db::MemTable& ProjSelTable() {
-  return TableOn(Get_dm_Select().tblProjSel_temp, Own().proj, memdefs::ProjSel);
+  return ThreadTableOn(Get_dm_Select().tblProjSel_temp, Own().proj, memdefs::ProjSel);
 }
 
-db::MemTable& MitSelTable() { return TableOn(Get_dm_Select().tblMitSel_temp, Own().mit, memdefs::MitSel); }
+db::MemTable& MitSelTable() { return ThreadTableOn(Get_dm_Select().tblMitSel_temp, Own().mit, memdefs::MitSel); }
 
-db::MemTable& RessSelTable() { return TableOn(Get_dm_Select().tblRessSel_temp, Own().ress, memdefs::RessSel); }
+db::MemTable& RessSelTable() { return ThreadTableOn(Get_dm_Select().tblRessSel_temp, Own().ress, memdefs::RessSel); }
 
 void ReleaseSelectionTables() {
   Own() = OwnSelectionTables{};
@@ -245,7 +236,7 @@ bool OpenProjSelTable(db::Database* db) {
   // both would be the same table of that connection.
   if (db != nullptr && db == &MainDatabaseOr(nullptr)) db = nullptr;
   std::unique_ptr<db::MemTable>& priv = PrivateTable();
-  if (priv && (db == nullptr || &priv->GetDatabase() != db)) FreePrivateTable();
+  if (priv && (db == nullptr || !priv->IsOn(*db))) FreePrivateTable();
   if (db == nullptr) return true;
   if (priv) return true;
   priv = std::make_unique<db::MemTable>(*db, memdefs::ProjSel());
@@ -265,7 +256,7 @@ std::size_t SelectProjSubtree(std::int32_t recNo, bool empty, db::Database* db) 
   table->Open();
   if (empty) table->Empty();
   db::Database& model = ModelDatabase(nullptr);
-  if (&table->GetDatabase() != &model) return AppendSubtreeRowByRow(*table, recNo);
+  if (!table->IsOn(model)) return AppendSubtreeRowByRow(*table, recNo);
   std::int32_t lft = 0;
   std::int32_t rgt = 0;
   if (!GetProjLftRgt(recNo, lft, rgt) || lft == 0 || rgt == 0) return 0;

@@ -37,7 +37,8 @@ db::MemTable& ProjSelTable();
 db::MemTable& MitSelTable();
 db::MemTable& RessSelTable();
 // Forgets this thread's own selection tables (they are made again on next
-// use); for a thread whose database is about to go away.
+// use). Not needed for the right table: one kept for a database that is
+// gone, or whose connection was reset, is never taken for a new one's.
 void ReleaseSelectionTables();
 
 // Appends the integer values of the source's column (NULL counts as 0) in

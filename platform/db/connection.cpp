@@ -9,6 +9,12 @@
 #include "platform/db/statement_clock.h"
 
 namespace kalvex::db {
+
+std::uint64_t NewObjectSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 namespace {
 
 bool SameWord(std::string_view word, std::string_view upper) {

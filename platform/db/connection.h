@@ -113,9 +113,23 @@ class ParamValues {
   std::size_t count_ = 0;
 };
 
+// A number no other database or connection of the process is given: the
+// identity a cache kept beyond one object's life is keyed by. An address
+// will not do, since the next object may be allocated where a freed one was.
+std::uint64_t NewObjectSerial();
+
 class Connection {
  public:
   virtual ~Connection() = default;
+
+  // See NewObjectSerial.
+  std::uint64_t Serial() const { return serial_; }
+  // A serial for the temporary tables the connection holds now: new when
+  // it is made and each time all of them are dropped (a session given
+  // back). Who keeps one of its temporary tables open (a memory table, a
+  // copy) knows by this number whether the table is still there; a
+  // connection's address would say so of the next connection made there.
+  std::uint64_t TempTablesSerial() const { return tempTablesSerial_; }
 
   virtual Engine GetEngine() const = 0;
   virtual const ConnectionParams& Params() const = 0;
@@ -172,7 +186,10 @@ class Connection {
     if (!makesNoTempTable) mayHoldTempTables_ = true;
   }
   // Only after every temporary table is dropped.
-  void ForgetTempTables() { mayHoldTempTables_ = false; }
+  void ForgetTempTables() {
+    mayHoldTempTables_ = false;
+    tempTablesSerial_ = NewObjectSerial();
+  }
   static bool MakesNoTempTable(std::string_view sql);
 
  private:
@@ -195,6 +212,8 @@ class Connection {
   // Why it stays: a Selfdesk call that only read gives its session back
   // without a statement, where a reset costs a statement or more.
   bool mayHoldTempTables_ = false;
+  const std::uint64_t serial_ = NewObjectSerial();
+  std::uint64_t tempTablesSerial_ = NewObjectSerial();
 };
 
 // Opens a connection; throws DbError.

@@ -61,6 +61,9 @@ struct ConnectionParams {
   // SQLite: exclusive locking mode. PostgreSQL: refused with
   // ExclusiveImpossible while another session is connected to the database.
   bool exclusive = false;
+
+  // Every field, a field added later included.
+  bool operator==(const ConnectionParams&) const = default;
 };
 
 // "<folder>/<database>.sqlite3"

@@ -29,6 +29,10 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // See NewObjectSerial: a cache kept beyond this database's life keys
+  // what it holds for it by this number (DatabaseRef), never by its address.
+  std::uint64_t Serial() const { return *serial_; }
+
   const std::string& AliasName() const { return alias_; }
   void SetAliasName(std::string alias);  // only while closed
   Session& GetSession() const { return *session_; }
@@ -83,6 +87,7 @@ class Database {
 
  private:
   friend class Session;  // detaches its databases when it goes first
+  friend class DatabaseRef;  // watches serial_ to know when the database is gone
   Session* session_;
   std::string alias_;
   bool exclusive_ = false;
@@ -90,6 +95,8 @@ class Database {
   static constexpr std::size_t kTranslationCacheSize = 256;
   static constexpr std::size_t kCachedScriptLimit = 16 * 1024;  // characters
   LruCache<std::shared_ptr<const TranslatedScript>> translations_{kTranslationCacheSize};
+  // Shared only so that a DatabaseRef can tell that the database is gone.
+  const std::shared_ptr<const std::uint64_t> serial_ = std::make_shared<const std::uint64_t>(NewObjectSerial());
 };
 
 }  // namespace kalvex::db

@@ -1,6 +1,7 @@
 #include "platform/db/held_reads.h"
 
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -14,12 +15,12 @@ namespace kalvex::db::held_reads {
 namespace {
 
 struct HeldText {
-  const Connection* connection;
+  std::uint64_t connection;  // its serial: another connection may take a freed one's address
   std::string lowered;  // translated (memory tables by SQL name), lower case
 };
 
 struct Held {
-  std::unordered_set<std::string> noted;  // the connection's address and the text as noted
+  std::unordered_set<std::string> noted;  // the connection's serial and the text as noted
   std::vector<HeldText> texts;
 };
 
@@ -100,7 +101,8 @@ void SetWriteReach(std::shared_ptr<const WriteReach> reach) {
 
 void Note(const Connection& connection, std::string_view sql) {
   if constexpr (kDebugChecks) {
-    std::string key(reinterpret_cast<const char*>(&connection), sizeof(const Connection*));
+    const std::uint64_t serial = connection.Serial();
+    std::string key(reinterpret_cast<const char*>(&serial), sizeof serial);
     key += sql;
     if (!held.noted.insert(std::move(key)).second) return;
     std::string lowered;
@@ -108,7 +110,7 @@ void Note(const Connection& connection, std::string_view sql) {
       lowered += AsciiLower(TranslateStatement(statement, Engine::SQLite).sql);
       lowered += '\n';
     }
-    held.texts.push_back({&connection, std::move(lowered)});
+    held.texts.push_back({serial, std::move(lowered)});
   }
 }
 
@@ -126,7 +128,7 @@ void CheckWrite(const Connection& connection, std::string_view sql) {
     const std::string_view table = WrittenTable(sql, buffer);
     if (table.empty()) return;
     for (const HeldText& text : held.texts) {
-      if (text.connection != &connection || !Names(text.lowered, table)) continue;
+      if (text.connection != connection.Serial() || !Names(text.lowered, table)) continue;
       BreakRule("held reads: a write to table " + std::string(table) +
                        ", whose rows a reader on this thread holds: " + std::string(sql));
     }
@@ -135,7 +137,7 @@ void CheckWrite(const Connection& connection, std::string_view sql) {
     const auto reached = reach->find(WriteReachKey(sql));
     if (reached == reach->end()) return;
     for (const HeldText& text : held.texts) {
-      if (text.connection != &connection) continue;
+      if (text.connection != connection.Serial()) continue;
       for (const std::string& other : reached->second) {
         if (!Names(text.lowered, other)) continue;
         BreakRule("held reads: a write to table " + std::string(table) + " reaches table " + other +

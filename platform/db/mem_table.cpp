@@ -62,48 +62,70 @@ std::string MemIndexStatement(const MemTableDef& def, const MemIndex& index) {
          AsciiLower(index.name) + " ON " + name + " (" + cols + ")";
 }
 
-MemTable::MemTable(Database& db, MemTableDef def) : db_(&db), def_(std::move(def)), rows_(db), insert_(db) {}
+MemTable::MemTable(Database& db, MemTableDef def) : db_(db), def_(std::move(def)), rows_(db), insert_(db) {}
 
 std::string MemTable::SqlName() const { return MemTableSqlName(def_.name); }
 
+Database& MemTable::GetDatabase() const {
+  Database* db = db_.Alive();
+  if (db == nullptr) {
+    throw DbError(ErrorKind::Other, "Die Datenbank der Speichertabelle " + def_.name + " besteht nicht mehr");
+  }
+  return *db;
+}
+
+bool MemTable::OnOpenedConnection() const {
+  const Database* db = db_.Alive();
+  return db != nullptr && db->Connected() && db->Conn().TempTablesSerial() == openedOn_;
+}
+
 void MemTable::SetDatabase(Database& db) {
-  if (active_) throw DbError(ErrorKind::Other, "Die Speichertabelle " + def_.name + " ist geöffnet");
-  db_ = &db;
+  if (Active()) throw DbError(ErrorKind::Other, "Die Speichertabelle " + def_.name + " ist geöffnet");
+  active_ = false;
+  db_ = DatabaseRef(db);
   rows_.SetDatabase(db);
   insert_.SetDatabase(db);
 }
 
 void MemTable::Open() {
-  if (active_) return;
+  if (active_ && OnOpenedConnection()) return;
+  active_ = false;
+  deadRows_ = 0;
+  Database& db = GetDatabase();
   const std::string name = SqlName();
   std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + name + " (";
   for (std::size_t i = 0; i < def_.fields.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += MemFieldColumn(def_.fields[i], db_->GetEngine());
+    sql += MemFieldColumn(def_.fields[i], db.GetEngine());
   }
   sql += ")";
-  db_->ExecRaw(sql);
+  db.ExecRaw(sql);
   for (const MemIndex& index : def_.indices) {
     if (index.fields.empty()) continue;  // the sequential index is the insertion order
     if (index.orderOnly) continue;       // the reading statement sorts
-    db_->ExecRaw(MemIndexStatement(def_, index));
+    db.ExecRaw(MemIndexStatement(def_, index));
   }
+  openedOn_ = db.Conn().TempTablesSerial();
   active_ = true;
 }
 
 void MemTable::Close() {
   rows_.Close();
   if (!active_) return;
+  // Dropped only where it is still held; a connection closed or reset since
+  // took it along.
+  const bool held = OnOpenedConnection();
   active_ = false;
   deadRows_ = 0;
-  if (db_->Connected()) db_->ExecRaw("DROP TABLE IF EXISTS " + SqlName());
+  if (held) GetDatabase().ExecRaw("DROP TABLE IF EXISTS " + SqlName());
 }
 
 void MemTable::Empty() {
   Open();
+  Database& db = GetDatabase();
   rows_.Close();
-  if (db_->GetEngine() == Engine::SQLite) {
-    db_->ExecRaw("DELETE FROM " + SqlName());
+  if (db.GetEngine() == Engine::SQLite) {
+    db.ExecRaw("DELETE FROM " + SqlName());
     return;
   }
   // On PostgreSQL a TRUNCATE gives the table a new file, and every cached
@@ -114,11 +136,11 @@ void MemTable::Empty() {
   // the physical order stays the insertion order (see OrderBy); once the
   // dead rows reach kDeadRowsBeforeTruncate, a TRUNCATE frees them.
   if (deadRows_ >= kDeadRowsBeforeTruncate) {
-    db_->ExecRaw("TRUNCATE " + SqlName());
+    db.ExecRaw("TRUNCATE " + SqlName());
     deadRows_ = 0;
     return;
   }
-  deadRows_ += db_->ExecSQL("DELETE FROM " + SqlName());
+  deadRows_ += db.ExecSQL("DELETE FROM " + SqlName());
 }
 
 bool MemTable::Append(const std::vector<Value>& values) {
@@ -147,7 +169,7 @@ bool MemTable::Append(const std::vector<Value>& values) {
 
 std::int64_t MemTable::RecordCount() {
   Open();
-  Query q(*db_);
+  Query q(GetDatabase());
   q.SetSQL("SELECT COUNT(*) AS n FROM " + SqlName());
   q.Open();
   return q.AsInt64("n");
@@ -156,7 +178,8 @@ std::int64_t MemTable::RecordCount() {
 void MemTable::SetIndex(const std::string& indexName) { def_.currentIndex = indexName; }
 
 std::string MemTable::OrderBy() const {
-  const Dialect dialect = db_->GetDialect();
+  const Database& db = GetDatabase();
+  const Dialect dialect = db.GetDialect();
   for (const MemIndex& index : def_.indices) {
     if (AsciiLower(index.name) != AsciiLower(def_.currentIndex) || index.fields.empty()) continue;
     std::string order;
@@ -168,13 +191,18 @@ std::string MemTable::OrderBy() const {
   // Insertion order: the row id on SQLite, the physical order of a table
   // that only ever grew on PostgreSQL (the rows of a memory table are only
   // appended and emptied).
-  return db_->GetEngine() == Engine::SQLite ? " ORDER BY rowid" : " ORDER BY ctid";
+  return db.GetEngine() == Engine::SQLite ? " ORDER BY rowid" : " ORDER BY ctid";
 }
 
 void MemTable::First() {
   Open();
   rows_.SetSQL("SELECT * FROM " + SqlName() + OrderBy());
   rows_.Open();
+}
+
+MemTable& MemTableFor(std::unique_ptr<MemTable>& slot, Database& db, MemTableDef (*def)()) {
+  if (!slot || !slot->IsOn(db)) slot = std::make_unique<MemTable>(db, def());
+  return *slot;
 }
 
 }  // namespace kalvex::db

@@ -15,15 +15,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/db/database_ref.h"
 #include "platform/db/query.h"
 #include "platform/value.h"
 
 namespace kalvex::db {
-
-class Database;
 
 struct MemField {
   enum class Type {
@@ -76,15 +76,21 @@ class MemTable {
   const MemTableDef& Definition() const { return def_; }
   const std::string& TableName() const { return def_.name; }
   std::string SqlName() const;
-  Database& GetDatabase() const { return *db_; }
+  // DbError once the database is gone.
+  Database& GetDatabase() const;
+  // Whether the table is db's: by the database's serial, so a database
+  // made where this one's was freed is another one.
+  bool IsOn(const Database& db) const { return db_.Is(db); }
   void SetDatabase(Database& db);  // only while closed
 
   // Creates the table on the connection (keeps existing rows when it
-  // exists). Close it when the connection is closed or reset.
+  // exists). A table whose connection has been closed or reset since (the
+  // database reopened, its session given back) counts as closed: the next
+  // Open creates it again.
   void Open();
   // Drops the table and its rows.
   void Close();
-  bool Active() const { return active_; }
+  bool Active() const { return active_ && OnOpenedConnection(); }
   void SetActive(bool active) { active ? Open() : Close(); }
 
   void Empty();
@@ -103,16 +109,28 @@ class MemTable {
 
  private:
   std::string OrderBy() const;
+  // Whether the database's connection still holds the table as created
+  // (see Connection::TempTablesSerial).
+  bool OnOpenedConnection() const;
 
   // Rows a PostgreSQL Empty may leave dead before it truncates instead.
   static constexpr std::int64_t kDeadRowsBeforeTruncate = 100'000;
 
-  Database* db_;
+  DatabaseRef db_;
   MemTableDef def_;
   bool active_ = false;
+  // The connection's TempTablesSerial when the table was created.
+  std::uint64_t openedOn_ = 0;
   std::int64_t deadRows_ = 0;  // left by DELETEs since the table was created or truncated
   Query rows_;
   Query insert_;
 };
+
+// The table kept in slot for db: the one held when it is db's (by its
+// serial), else a new one of the definition. One held for another database
+// is let go without a statement on that database, which may be gone or in
+// another thread's use (a pooled session's); its connection drops the
+// table when it is reset or closed.
+MemTable& MemTableFor(std::unique_ptr<MemTable>& slot, Database& db, MemTableDef (*def)());
 
 }  // namespace kalvex::db

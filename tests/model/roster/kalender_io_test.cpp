@@ -13,6 +13,7 @@
 #include "platform/db/main_database.h"
 #include "platform/db/session.h"
 #include "tests/model/roster/roster_test_db.h"
+#include "tests/support/reused_place.h"
 
 namespace kalvex::testing {
 namespace {
@@ -121,6 +122,35 @@ TEST_P(KalenderIo, TheCopyBelongsToItsConnection) {
   EXPECT_EQ(GetKalEntryByDate(1, D(5, 7, 2025), entry), 9);
   EXPECT_TRUE(CloseKalenderCache());
   EXPECT_TRUE(CloseKalenderCache());  // closing twice is harmless
+}
+
+// The copy lives in its connection: a database made where the copy's was
+// freed, and the same database reconnected, read the table.
+TEST_P(KalenderIo, TheCopyIsNotTakenForAnotherConnectionsAtTheSameAddress) {
+  tBetrKalEntry entry;
+  {
+    ReusedDatabasePlace place;
+    auto session = NewSession();
+    db::Database& first = place.MakeOpen(*session, Alias("kalvex_data"));
+    const db::Database* const address = &first;
+    {
+      db::ThreadMainDatabaseScope worker(first);
+      ASSERT_TRUE(OpenKalenderCache());
+      Entry(1, 9, "Sommerfest", DateTimeValue(6, 7, 2025), DateTimeValue(6, 7, 2025, 23, 0));
+    }
+    db::Database& second = place.MakeOpen(*session, Alias("kalvex_data"));
+    ASSERT_EQ(&second, address);
+    db::ThreadMainDatabaseScope worker(second);
+    EXPECT_EQ(GetKalEntryByDate(1, D(6, 7, 2025), entry), 9);
+  }
+  EXPECT_TRUE(CloseKalenderCache());
+
+  ASSERT_TRUE(OpenKalenderCache());
+  Entry(1, 9, "Sommerfest", DateTimeValue(7, 7, 2025), DateTimeValue(7, 7, 2025, 23, 0));
+  Data().Close();
+  Data().Open();
+  EXPECT_EQ(GetKalEntryByDate(1, D(7, 7, 2025), entry), 9);
+  EXPECT_TRUE(CloseKalenderCache());
 }
 
 TEST_P(KalenderIo, BezeichnungOfOneKind) {

@@ -1,15 +1,18 @@
 // The selection tables and the operations that fill them, on both engines;
 // each operation runs twice on one session (no temporary table may linger).
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "model/tree/mit_selection.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/selection.h"
 #include "platform/datetime.h"
+#include "platform/db/main_database.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "tests/model/tree/tree_test_db.h"
+#include "tests/support/reused_place.h"
 
 namespace kalvex::testing {
 namespace {
@@ -288,6 +291,45 @@ TEST_P(SelectionTest, SelectionTablesOpenAndCloseOnTheirDatabase) {
     EXPECT_TRUE(CloseProjSelTable(&Data()));
     EXPECT_FALSE(MitSelTable().Active());
     EXPECT_FALSE(RessSelTable().Active());
+  }
+}
+
+// Each kind of selection kept per thread, used on a database and then on a
+// new one made at the freed one's address: the second use finds its own
+// table, not the first one's kept as if it were there.
+TEST_P(SelectionTest, SelectionsOfAFreedDatabaseAreNotThoseOfOneMadeAtItsAddress) {
+  const StandardTree s = BuildStandardTree();
+  auto session = NewSession();
+  struct Kind {
+    const char* what;
+    std::function<std::int32_t(db::Database&)> use;  // the rows selected
+  };
+  const Kind kinds[] = {
+      {"the thread's main database",
+       [](db::Database& db) {
+         db::ThreadMainDatabaseScope scope(db);
+         AddMitToSelection(7);
+         return GetMitSelCount();
+       }},
+      {"another database than the thread's main one",
+       [](db::Database& db) {
+         AddMitToSelection(7, &db);
+         return GetMitSelCount(&db);
+       }},
+      {"a private project selection",
+       [&s](db::Database& db) { return static_cast<std::int32_t>(SelectProjSubtree(s.n, true, &db)); }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    testing::ReusedDatabasePlace place;
+    db::Database& first = place.MakeOpen(*session, Alias("kalvex_data"));
+    const db::Database* const address = &first;
+    EXPECT_GT(kind.use(first), 0);
+    db::Database& second = place.MakeOpen(*session, Alias("kalvex_data"));
+    ASSERT_EQ(&second, address);
+    std::int32_t selected = 0;
+    EXPECT_NO_THROW(selected = kind.use(second));
+    EXPECT_GT(selected, 0);
   }
 }
 

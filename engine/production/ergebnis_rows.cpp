@@ -9,6 +9,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 namespace kalvex {
 
@@ -135,30 +136,21 @@ bool DeleteErgebnisseBDE(const tErgebnis_BDE& run, bool all) {
 bool SaveErgebnisseBDE(const tErgebnis_BDE& run) {
   if (run.Stop) return false;
   const ErgebnisWindow window = ErgebnisWindowOf(run.Zeitraum);
-  db::Database* database = nullptr;
   bool ok = true;
   try {
-    database = &ModelDatabase(nullptr);
-    db::Query insert(*database);
+    db::Database& database = ModelDatabase(nullptr);
+    db::Query insert(database);
     SetErgebnisInsertSQL(insert, true);
-    database->StartTransaction();
+    db::Transaction tx(database);  // rolled back unless every row was written
     for (std::int32_t i = 0; ok && i < run.ErgListe.Count(); ++i) {
       const tAA_MitRessProjZeit_Eintrag& slice = *run.ErgListe.At(i);
       if (run.ProjListe != nullptr && !run.ProjListe->IsProjSelected(slice.ProjID)) continue;
       if (!window.Contains(slice.Von)) continue;
       ok = WriteErgebnisRow(insert, slice);
     }
-    if (ok) {
-      database->Commit();
-    } else {
-      database->Rollback();
-    }
+    if (ok) tx.Commit();
     return ok;
   } catch (const db::DbError&) {
-    try {
-      if (database != nullptr && database->InTransaction()) database->Rollback();
-    } catch (const db::DbError&) {
-    }
     return false;
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/log_throttle.h"
 
 namespace kalvex {
@@ -59,51 +60,13 @@ void BindCommon(int mode, db::Query& q, const Booking& b) {
   q.ParamByName("QtyRedo") = b.QtyRedo;
 }
 
-// One transaction for the booking and its follow-up; a savepoint when the
-// caller has one open, so the caller's earlier work stays.
-class BookingTransaction {
- public:
-  explicit BookingTransaction(db::Database& db) : db_(db), nested_(db.InTransaction()) {
-    if (nested_)
-      db_.ExecSQL("SAVEPOINT kx_booking");
-    else
-      db_.StartTransaction();
-  }
-  ~BookingTransaction() {
-    if (done_) return;
-    try {
-      Rollback();
-    } catch (const db::DbError&) {
-    }
-  }
-  void Commit() {
-    done_ = true;
-    if (nested_)
-      db_.ExecSQL("RELEASE SAVEPOINT kx_booking");
-    else
-      db_.Commit();
-  }
-  void Rollback() {
-    done_ = true;
-    if (nested_) {
-      db_.ExecSQL("ROLLBACK TO SAVEPOINT kx_booking");
-      db_.ExecSQL("RELEASE SAVEPOINT kx_booking");
-    } else {
-      db_.Rollback();
-    }
-  }
-
- private:
-  db::Database& db_;
-  bool nested_;
-  bool done_ = false;
-};
-
 template <class Booking>
 bool InsertWithFollowUp(const Booking& booking, const char* sql, db::Database* database, bool& duplicate,
                         const std::function<bool(db::Query&)>& bind) {
   db::Database& db = ModelDatabase(database);
-  BookingTransaction tx(db);
+  // One transaction for the booking and its follow-up; a savepoint when the
+  // caller has one open, so the caller's earlier work stays.
+  db::Transaction tx(db);
   try {
     db::Query q(db);
     q.SetSQL(sql);

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/log_throttle.h"
 
 namespace kalvex {
@@ -79,16 +80,10 @@ bool InsertEbene(const tEbene_BDE& ebene) {
 }
 
 bool InitDefaultEbenen() {
-  db::Database* db = nullptr;
-  bool ownTransaction = false;
   try {
-    db = &ModelDatabase(nullptr);
-    ownTransaction = !db->InTransaction();
-    if (ownTransaction) db->StartTransaction();
-    if (LevelsInUse(*db)) {
-      if (ownTransaction) db->Rollback();
-      return false;
-    }
+    db::Database* db = &ModelDatabase(nullptr);
+    db::Transaction tx(*db);  // rolled back unless the levels are written
+    if (LevelsInUse(*db)) return false;
     if (GetEbenenCount(db) > 0) db->ExecSQL("DELETE FROM tbl_stamm_ebene;");
 
     tEbene_BDE ebene;
@@ -109,13 +104,9 @@ bool InitDefaultEbenen() {
     ebene.UseTemplates = true;
     ExecInsert(*db, ebene);
 
-    if (ownTransaction) db->Commit();
+    tx.Commit();
     return true;
   } catch (const std::exception& e) {
-    try {
-      if (ownTransaction && db != nullptr && db->InTransaction()) db->Rollback();
-    } catch (const db::DbError&) {
-    }
     LogFailureByResult("InitDefaultEbenen", e);
     return false;
   }

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/log_throttle.h"
 
 namespace kalvex {
@@ -42,13 +43,8 @@ bool RebuildProjRoot() {
 
   // Called inside a transaction of its caller (the start-up preparation's
   // seeding lock), the rebuild is a savepoint of that transaction.
-  const bool nested = db.InTransaction();
   try {
-    if (nested) {
-      db.ExecSQL("SAVEPOINT kx_projroot");
-    } else {
-      db.StartTransaction();
-    }
+    db::Transaction tx(db);
     {
       db::Query q(db);
       q.Add("UPDATE tbl_proj_level SET OwnerID = 0 WHERE OwnerID = :rootRecNo;");
@@ -70,22 +66,9 @@ bool RebuildProjRoot() {
       q.ParamByName("newRGT") = (maxRgt > 1 && maxRgt % 2 == 1) ? maxRgt + 1 : 2;
       q.ExecSQL();
     }
-    if (nested) {
-      db.ExecSQL("RELEASE SAVEPOINT kx_projroot");
-    } else {
-      db.Commit();
-    }
+    tx.Commit();
     return true;
   } catch (const std::exception& e) {
-    try {
-      if (nested) {
-        db.ExecSQL("ROLLBACK TO SAVEPOINT kx_projroot");
-        db.ExecSQL("RELEASE SAVEPOINT kx_projroot");
-      } else if (db.InTransaction()) {
-        db.Rollback();
-      }
-    } catch (const db::DbError&) {
-    }
     LogFailureByResult("RebuildProjRoot", e);
     return false;
   }

@@ -14,6 +14,7 @@
 #include "model/roster/kalender.h"
 #include "model/roster/kalender_io.h"
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 #include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
@@ -42,22 +43,18 @@ double CountByEvaluation(const tAbwesenheit& absence, bool simulate, db::Databas
   const EvaluationDayCount& count = Evaluator();
   if (!count) throw std::runtime_error("no attendance evaluation to count the absence days");
   if (!simulate) return std::max(0.0, count(absence, db));
-  db.StartTransaction();
-  try {
-    tAbwesenheit copy;
-    copy.MitID = absence.MitID;
-    copy.Zeitraum = absence.Zeitraum;
-    copy.Art = absence.Art;
-    copy.Tage = absence.Tage;
-    copy.Kommentar = "<Simulation>";
-    InsertAbwesenheit(copy, absence.MitID, &db);  // a failed insert does not stop the count
-    const double days = count(absence, db);
-    db.Rollback();
-    return std::max(0.0, days);
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
+  // The simulated absence is never kept: the scope ends without a commit.
+  db::Transaction simulation(db);
+  tAbwesenheit copy;
+  copy.MitID = absence.MitID;
+  copy.Zeitraum = absence.Zeitraum;
+  copy.Art = absence.Art;
+  copy.Tage = absence.Tage;
+  copy.Kommentar = "<Simulation>";
+  InsertAbwesenheit(copy, absence.MitID, &db);  // a failed insert does not stop the count
+  const double days = count(absence, db);
+  simulation.Rollback();
+  return std::max(0.0, days);
 }
 
 // Whether the weekday (0 Sunday .. 6 Saturday) never counts.

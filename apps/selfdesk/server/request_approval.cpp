@@ -22,32 +22,11 @@
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 namespace kalvex::selfdesk {
 
 namespace {
-
-// The transaction of one decision: rolled back unless committed.
-class DecisionTransaction {
- public:
-  explicit DecisionTransaction(db::Database& db) : db_(db) { db_.StartTransaction(); }
-  ~DecisionTransaction() {
-    if (open_) {
-      try {
-        db_.Rollback();
-      } catch (const db::DbError&) {
-      }
-    }
-  }
-  void Commit() {
-    db_.Commit();
-    open_ = false;
-  }
-
- private:
-  db::Database& db_;
-  bool open_ = true;
-};
 
 // Takes the request for this decision while it is open; false when another
 // decision came first.
@@ -82,7 +61,7 @@ int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState
   if (!InTeam(callerID, mitID, db.Get())) return kResInvalid;
   if (const int code = precheck(db.Get()); code != kResOk) return code;
 
-  DecisionTransaction tx(db.Get());
+  db::Transaction tx(db.Get());  // rolled back unless the decision is taken
   if (!Claim(db.Get(), table, recNo, static_cast<std::int32_t>(authState), callerID)) return kResInvalid;
   const int code = decide(db.Get(), callerID);
   if (code == kResOk) tx.Commit();

@@ -35,6 +35,7 @@
 #include "engine/message_queue.h"
 #include "model/bookings/abwesenheit_io.h"
 #include "model/roster/ausnahme_io.h"
+#include "platform/debug_check.h"
 #include "platform/trace.h"
 
 namespace kalvex {
@@ -184,9 +185,11 @@ std::atomic<bool> runActive{false};
 class OverlapGuard {
  public:
   OverlapGuard() {
+    // Stops the program as every broken rule does: a caller that catches
+    // errors to answer "failed" must not take this for one.
     if (runActive.exchange(true)) {
       Trace("CalcErgebnisPZE: an evaluation run started while another one is running");
-      throw std::logic_error("overlapping attendance evaluation runs");
+      BreakRule("OverlapGuard: an attendance evaluation run started while another one is running");
     }
   }
   ~OverlapGuard() { runActive = false; }

@@ -22,6 +22,7 @@
 #include "model/master/mitarbeiter_table.h"
 #include "model/roster/ausnahme_io.h"
 #include "model/roster/mitprofil.h"
+#include "platform/debug_check.h"
 #include "tests/engine/attendance/evaluation_run_fixture.h"
 #include "tests/engine/attendance/result_fields.h"
 #include "tests/support/schema_tables.h"
@@ -414,7 +415,11 @@ TEST_P(CalcRunTest, OverlappingRunIsReportedInDebugBuilds) {
                     inner);
   });
   ShowErrorDialogs = true;
-  EXPECT_THROW(Run(m, D(3, 6, 2024), D(9, 6, 2024)), std::logic_error);
+  {
+    // A broken rule, not an error a caller may catch as a failure.
+    const RuleThrowScope asThrow;
+    EXPECT_THROW(Run(m, D(3, 6, 2024), D(9, 6, 2024)), RuleBroken);
+  }
   EXPECT_EQ(inner, nullptr);
   // The guard is free again.
   EXPECT_FALSE(Run(m, D(3, 6, 2024), D(9, 6, 2024))->Stopped);

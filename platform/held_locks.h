@@ -45,13 +45,15 @@ class NamedLock {
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
 
+  // A recording that fails (no memory for the entry) leaves the mutex as
+  // it found it: the caller's guard was never made and would not unlock it.
   void lock() {
     mutex_.lock();
-    Record();
+    RecordOrUnlock();
   }
   bool try_lock() {
     if (!mutex_.try_lock()) return false;
-    Record();
+    RecordOrUnlock();
     return true;
   }
   void unlock() {
@@ -61,8 +63,15 @@ class NamedLock {
   const std::string& Name() const { return name_; }
 
  private:
-  void Record() {
-    if constexpr (kDebugChecks) detail::HeldLockNames().push_back(&name_);
+  void RecordOrUnlock() {
+    if constexpr (kDebugChecks) {
+      try {
+        detail::HeldLockNames().push_back(&name_);
+      } catch (...) {
+        mutex_.unlock();
+        throw;
+      }
+    }
   }
   // The last entry of this lock: unique_locks may be released out of order.
   void Forget() {

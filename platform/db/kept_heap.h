@@ -6,9 +6,8 @@
 // whenever more than a threshold is free at the top, and maps blocks over
 // 128 KB, the rows' array among them, on their own) and the next read
 // faults every page in again. On a virtual machine a page fault costs tens
-// of microseconds, and the faults were most of a large read's time:
-// db_bench's Scan took 5-9× the fastest raw read with them and 1.3-1.5×
-// without.
+// of microseconds, and the faults were most of a large read's time (the
+// scan of db_bench beside the fastest raw read: docs/benchmarks.md).
 //
 // So the process keeps up to kKeptHeapBytes free at its heap's top and
 // maps only blocks of at least kMappedBlockBytes on their own. Its peak

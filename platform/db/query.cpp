@@ -30,11 +30,9 @@ constexpr std::size_t kKeptTextCapacity = 4096;
 // no text but a held-over one, no parameters, no rows), so a query that
 // takes one cannot tell it from a new one. Debug: checked at every take.
 //
-// Why it stays: without it the key reads by a query per read, as the
-// model's readers make them, were 1.18-1.19x the raw read on SQLite and
-// 1.27x on PostgreSQL against a goal of 1.1x (1.09-1.13x and 0.91-1.17x
-// with it), and the evaluation run's database part on SQLite 1.10-1.20x
-// (1.01-1.10x with it). See docs/benchmarks.md.
+// Why it stays: the key reads by a query per read, as the model's readers
+// make them, would allocate a state for every read; they and the
+// evaluation run's database part are measured in docs/benchmarks.md.
 struct QuerySpareStates {
   static constexpr std::size_t kKept = 8;
   Query::State* states[kKept] = {};

@@ -36,11 +36,8 @@ using Statements = std::vector<PreparedText>;
 // is compared with a fresh search by name at every use.
 //
 // Why it stays: it spares a search by name for every parameter of every
-// run, and the key reads by a query per read sit at their goal of 1.1x the
-// raw read already (1.09-1.13 with every cache on); without it they were
-// 1.11-1.15, and the report data on SQLite 3.78-4.20x against a goal of 4
-// (3.61-3.94x with it). Within the noise of a loaded machine: see
-// docs/benchmarks.md.
+// run; the key reads by a query per read and the report data are measured
+// with and without it in docs/benchmarks.md.
 class ParamSlots {
  public:
   bool Valid(const QueryParams& params, const std::shared_ptr<const Statements>& statements) const {
@@ -92,11 +89,9 @@ class ParamSlots {
 // ignored); each name is among the parameters once, so that entry is the
 // one a search finds. Debug: the search is made too and compared.
 //
-// Why it stays: every read sets its parameters, and the key reads by a
-// query per read sit at their goal of 1.1x the raw read (1.09-1.13 with
-// every cache on); without it they were 1.12, and the evaluation run on
-// SQLite 3.54x against 2.89-3.24x with it (goal 4). Within the noise of a
-// loaded machine: see docs/benchmarks.md.
+// Why it stays: every read sets its parameters, and this spares their
+// search by name; the key reads by a query per read and the evaluation run
+// are measured with and without it in docs/benchmarks.md.
 class ParamGuess {
  public:
   // The entry to try: the one after the last found, or the first.
@@ -158,11 +153,9 @@ class ParamGuess {
 // same name the first one is the answer) and the guessed field bears the
 // name asked. Debug: compared with ColumnIndex at every use.
 //
-// Why it stays: readers look up every field of every row by name, and the
-// key reads by a query per read sit at their goal of 1.1x the raw read
-// (1.09-1.13 with every cache on); without it they were 1.10-1.13, and the
-// evaluation run's database part on SQLite 1.08-1.13x against 1.01-1.10x
-// with it (goal 1.5). Within the noise of a loaded machine: see
+// Why it stays: readers look up every field of every row by name, and this
+// spares the search; the key reads by a query per read and the evaluation
+// run's database part are measured with and without it in
 // docs/benchmarks.md.
 class FieldGuess {
  public:
@@ -195,10 +188,8 @@ class FieldGuess {
 // covers these, a state's held-over statements and the database's cache.
 //
 // Why it stays (with State::heldOver): a reader that builds its query for
-// every read spares the look-up of its text in the database's cache, and
-// the key reads by a query per read sit at their goal of 1.1x the raw read
-// (1.09-1.13 with every cache on; 1.11 without it). Within the noise of a
-// loaded machine: see docs/benchmarks.md.
+// every read spares the look-up of its text in the database's cache; the
+// key reads by a query per read are measured in docs/benchmarks.md.
 struct KeptTranslation {
   std::string sql;
   std::shared_ptr<const Statements> statements;

@@ -36,8 +36,8 @@ using Statements = std::vector<PreparedText>;
 // is compared with a fresh search by name at every use.
 //
 // Why it stays: it spares a search by name for every parameter of every
-// run; the key reads by a query per read and the report data are measured
-// with and without it in docs/benchmarks.md.
+// run; the key reads by a query per read and the report data it serves
+// are measured in docs/benchmarks.md.
 class ParamSlots {
  public:
   bool Valid(const QueryParams& params, const std::shared_ptr<const Statements>& statements) const {
@@ -91,7 +91,7 @@ class ParamSlots {
 //
 // Why it stays: every read sets its parameters, and this spares their
 // search by name; the key reads by a query per read and the evaluation run
-// are measured with and without it in docs/benchmarks.md.
+// it serves are measured in docs/benchmarks.md.
 class ParamGuess {
  public:
   // The entry to try: the one after the last found, or the first.
@@ -155,8 +155,7 @@ class ParamGuess {
 //
 // Why it stays: readers look up every field of every row by name, and this
 // spares the search; the key reads by a query per read and the evaluation
-// run's database part are measured with and without it in
-// docs/benchmarks.md.
+// run's database part it serves are measured in docs/benchmarks.md.
 class FieldGuess {
  public:
   bool Valid(const ResultSet& result, std::string_view name) const {

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "apps/runwatch/engine_binding.h"
+#include "apps/runwatch/job_data.h"
+#include "apps/runwatch/job_views.h"
 #include "apps/runwatch/production_evaluation.h"
 #include "apps/runwatch/recalc_job.h"
 #include "connection/db_connect.h"
@@ -164,6 +166,34 @@ TEST_P(RealCycleTest, TheCycleBooksTheAttendanceOfTheSelectedOrdersOnly) {
   EXPECT_EQ(RowsInRange(c_), (std::vector<std::string>{w2 + " 08:00:00-09:59:59"}));
   EXPECT_EQ(Row(dRow_), dBefore_);
   EXPECT_TRUE(RowsInRange(e_).empty());
+}
+
+// The page after the log-in is read without recalculating: an employee
+// present and working on an order since this morning shows as working once
+// a recalculation has stored the row of that booking, and only then; a
+// Runwatch started after that shows it at once.
+TEST_P(RealCycleTest, TheFirstPageShowsWhatTheLastRecalculationStored) {
+  const std::int32_t w3 = Worker(62);
+  InsertClockBooking(Own("kalvex_data"), w3, today_, 0, 0, 'K');
+  Booking(w3, a_, today_, 0, 'A');
+  const auto status = [&w3](runwatch::MainWindow& w) {
+    for (const runwatch::JMMitRow& r : w.Data().Mit) {
+      if (r.RecNo == w3) return r.Status;
+    }
+    return -1;
+  };
+  WriteJMIni("RunCalc=1\nRunShow=1\nStartPage=2\nCalcRange=1\n");
+  LogIn("chef");
+  runwatch::MainWindow& first = Show();
+  EXPECT_EQ(status(first), 1);  // no row of the booking yet
+  first.ActualButton().click();
+  ASSERT_TRUE(WaitUntil([&] { return !first.Busy(); }));
+  EXPECT_EQ(status(first), runwatch::kStatusAnwesendAuftrag);
+  window_.reset();
+  DisconnectDatabases();
+
+  runwatch::MainWindow& later = Show();
+  EXPECT_EQ(status(later), runwatch::kStatusAnwesendAuftrag);
 }
 
 // The engine lets the event loop run inside the recalculation: an

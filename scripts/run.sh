@@ -30,11 +30,30 @@ if grep -qiE '^[[:space:]]*Embedded[[:space:]]*=[[:space:]]*-?[1-9]' "$KALVEX_HO
 fi
 
 # The desktop programs keep running with their windows: in the background,
-# and only where there is a display to show them on.
+# and only where there is a display to show them on. One that ends within
+# its first seconds did not start: a second instance ends at once and
+# silently (the first one runs on), and a failed start says why above.
+started_desktop() {
+  local program="$1" pid="$2" status=0
+  for _ in $(seq 1 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$program läuft (PID $pid)"
+    return
+  fi
+  wait "$pid" || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "$program: gleich wieder beendet, nicht gestartet (läuft schon einer auf diesem Rechner?)"
+  else
+    echo "$program: gleich wieder beendet (Exit $status), nicht gestartet"
+  fi
+}
 for program in runwatch wallboard; do
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     "$build/bin/$program" &
-    echo "$program läuft (PID $!)"
+    started_desktop "$program" $!
   else
     echo "$program: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind leer), nicht gestartet"
   fi

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 #include <iterator>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,12 +212,44 @@ TEST(RunScript, TwoRunsAtOnceStartOneSelfdesk) {
     std::ifstream in(home / file);
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("selfdesk läuft (PID ", 0) == 0) started.push_back(line.substr(20, line.size() - 21));
-      if (line.find("antwortet bereits ein Server, kein zweiter gestartet") != std::string::npos) ++refused;
+      if (line.find("selfdesk: läuft bereits (PID ") == 0 && line.find("kein zweiter gestartet") != std::string::npos)
+        ++refused;
     }
   }
   for (const std::string& pid : started) RunCommand("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.1; done");
   EXPECT_EQ(started.size(), 1u);
   EXPECT_EQ(refused, 1);
+  std::filesystem::remove_all(home);
+}
+
+// Something else on Selfdesk's port, which the script cannot take for this
+// installation's server: named as such, no Selfdesk started, exit 1.
+TEST(RunScript, AnotherProgramOnThePortIsNamedAndNothingStarts) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kalvex_runother_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  // A listener that accepts connections (the kernel does, from its backlog)
+  // and never answers.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = 0;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  std::ofstream(home / "Selfdesk.INI") << "[Settings]\nServerAddress=127.0.0.1\nServerPort=" << ntohs(at.sin_port)
+                                       << "\n";
+  const RunResult r = RunCommand("env KALVEX_HOME=" + home.string() + " " + START_SELFDESK_SCRIPT + " " +
+                                 SELFDESK_EXE + " 2>&1 </dev/null");
+  ::close(listener);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("antwortet ein anderes Programm, kein Selfdesk dieser Installation; nicht gestartet"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("selfdesk läuft"), std::string::npos) << r.output;
   std::filesystem::remove_all(home);
 }
 

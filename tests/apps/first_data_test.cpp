@@ -15,6 +15,7 @@
 
 #include <QPushButton>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,6 +44,7 @@
 #include "connection/db_connect.h"
 #include "connection/startup_prep.h"
 #include "model/settings/benutzer.h"
+#include "model/settings/mandant.h"
 #include "model/settings/system_flags.h"
 #include "platform/db/query.h"
 #include "platform/http/remote_values.h"
@@ -62,13 +64,21 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-// The SQL of the page's blocks for one engine, in the page's order.
-std::string FirstDataSql(const std::string& engine) {
+// The SQL of the page's blocks with one of the marks, in the page's order:
+// the engine's own and "both" for the data database, "system" for the
+// system database.
+std::string FirstDataSql(const std::vector<std::string>& marks) {
   std::istringstream page(ReadText(fs::path(KALVEX_SOURCE_DIR) / "docs" / "first-data.md"));
   std::string line, sql;
   bool marked = false, inside = false;
+  const auto isMark = [&marks](const std::string& text) {
+    for (const std::string& m : marks) {
+      if (text == "<!-- first-data: " + m + " -->") return true;
+    }
+    return false;
+  };
   while (std::getline(page, line)) {
-    if (line == "<!-- first-data: " + engine + " -->" || line == "<!-- first-data: both -->") {
+    if (isMark(line)) {
       marked = true;
     } else if (marked && !inside && line == "```sql") {
       inside = true;
@@ -122,22 +132,27 @@ class FirstDataTest : public ConnectionTest {
     ConnectionTest::TearDown();
   }
 
-  // The page's blocks through the engine's own shell.
+  // The page's blocks through the engine's own shell: the data blocks into
+  // the data database, the system blocks into the system database.
   void PasteFirstData() {
-    const std::string sql = FirstDataSql(IsPg() ? "postgresql" : "sqlite");
-    ASSERT_FALSE(sql.empty()) << "docs/first-data.md has no first-data block for this engine";
+    PasteInto("kalvex_data", FirstDataSql({IsPg() ? "postgresql" : "sqlite", "both"}));
+    PasteInto("kalvex_sys", FirstDataSql({"system"}));
+  }
+
+  void PasteInto(const std::string& alias, const std::string& sql) {
+    ASSERT_FALSE(sql.empty()) << "docs/first-data.md has no first-data block for " << alias;
     const fs::path in = work_ / "first-data.sql", out = work_ / "shell.txt";
     std::ofstream(in, std::ios::binary) << sql;
     std::string command;
     if (IsPg()) {
       command = "PGPASSFILE=" + Quoted(Cluster()->passFile) + " psql -X -q -h " + Quoted(Cluster()->host) +
                 " -p " + std::to_string(Cluster()->port) + " -U " + Quoted(Cluster()->user) + " -d " +
-                Quoted(DbName("kalvex_data")) + " -v ON_ERROR_STOP=1";
+                Quoted(DbName(alias)) + " -v ON_ERROR_STOP=1";
     } else {
       // A sanitised extension needs the sanitiser's run-time loaded first.
       if (std::string(KALVEX_SHELL_PRELOAD).size() > 0)
         command = "ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=" + Quoted(KALVEX_SHELL_PRELOAD) + " ";
-      const fs::path file = fs::path(StartValues.LocalDataDir) / Prefix() / (DbName("kalvex_data") + ".sqlite3");
+      const fs::path file = fs::path(StartValues.LocalDataDir) / Prefix() / (DbName(alias) + ".sqlite3");
       command += Quoted(KALVEX_SQLITE3_SHELL) + " -bail -cmd " +
                  Quoted(".load " + std::string(KALVEX_SQLITE_EXTENSION_DIR) + "/kalvex_sqlite") + " " +
                  Quoted(file.string());
@@ -182,6 +197,12 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
   // before anything is pasted.
   Connect(SelfdeskProfile());
   DisconnectDatabases();
+  // Runwatch's first log-in window makes the set-up user of the empty
+  // installation before any user is added.
+  Profile = RunwatchProfile();
+  ASSERT_TRUE(ConnectAllDatabases(false, false, false)) << messages_;
+  ASSERT_TRUE(runwatch::PrepareLoginUsers());
+  DisconnectDatabases();
   // Pasted twice: every block adds its rows once.
   PasteFirstData();
   PasteFirstData();
@@ -190,7 +211,7 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
     std::int64_t count;
   };
   for (const Rows& r : {Rows{"tbl_mit", 2}, Rows{"tbl_mit_bzeiten", 2}, Rows{"tbl_zeit_pze", 3},
-                        Rows{"tbl_stamm_fehlgr", 3}, Rows{"tbl_abwesenheit", 1}, Rows{"tbl_stamm_device", 1},
+                        Rows{"tbl_stamm_fehlgr", 3}, Rows{"tbl_stamm_gehtgr", 2}, Rows{"tbl_abwesenheit", 1}, Rows{"tbl_stamm_device", 1},
                         Rows{"tbl_stamm_ebene", 2}, Rows{"tbl_proj_level", 3}, Rows{"tbl_stamm_ress", 1},
                         Rows{"tbl_zmsimple", 1}, Rows{"tbl_zmsimple_entry", 7}, Rows{"tbl_mit_profile", 2},
                         Rows{"tbl_stamm_zkto", 1}, Rows{"tbl_stamm_ukto", 1}, Rows{"tbl_mit_zkto", 2},
@@ -222,11 +243,16 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
   EXPECT_EQ(cards[1].Status, 1);
   DisconnectDatabases();
 
-  // Runwatch: the set-up user of the empty installation, the employee page
-  // (Erika alone takes part in production data).
+  // Runwatch: the user of section 10 by its password, no administrator;
+  // the set-up user, and with it the employee page (Erika alone takes part
+  // in production data).
   Profile = RunwatchProfile();
   ASSERT_TRUE(ConnectAllDatabases(false, false, false)) << messages_;
-  ASSERT_TRUE(runwatch::PrepareLoginUsers());
+  EXPECT_FALSE(runwatch::PrepareLoginUsers());
+  EXPECT_EQ(runwatch::CheckLogin("meister", "fräse-2026"), runwatch::LoginOutcome::Wrong);
+  EXPECT_EQ(runwatch::CheckLogin("meister", "Fräse-2026"), runwatch::LoginOutcome::LoggedIn);
+  EXPECT_FALSE(CurrentBenutzer.IsAdmin);
+  EXPECT_TRUE(AllBitsSet(CurrentBenutzer.AppRechte, 32));
   ASSERT_EQ(runwatch::CheckLogin(runwatch::kSetupUserName, ""), runwatch::LoginOutcome::LoggedIn);
   DisconnectDatabases();
   std::ofstream(work_ / "Runwatch_V4.INI") << "[Settings]\nRunShow=1\nStartPage=2\n";
@@ -264,14 +290,28 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
   EXPECT_DOUBLE_EQ(order.Sollzeit, 6);
   EXPECT_NEAR(order.ZeitProzent, 400.0 / 6, 0.1);
   EXPECT_DOUBLE_EQ(order.IstQty, 40);
+  EXPECT_GT(order.SollKosten, 0);
+  EXPECT_GT(order.IstKosten, 0);
+  tObDate yesterday = today;
+  yesterday.PrevDay();
   bool resultRow = false;
   for (const runwatch::JMErgRow& r : page.Erg) {
     if (r.ProjID != bookedID || r.MitID != erika) continue;
     resultRow = true;
     EXPECT_GT(r.Dauer, 0);
     EXPECT_EQ(r.Bezeichnung, "Muster, Erika");
+    // One second before the end booking at 11:30, as the page says.
+    EXPECT_EQ(std::llround((r.Bis - yesterday.GetDateTime()) * 86400), 11 * 3600 + 29 * 60 + 59);
   }
   EXPECT_TRUE(resultRow) << messages_;
+  // The employee page then names the order by its ForeignKey.
+  window_->Pages().setCurrentIndex(runwatch::kMitPage);
+  ASSERT_TRUE(WaitUntil([this] { return !window_->Busy(); })) << messages_;
+  bool byForeignKey = false;
+  for (const runwatch::JMErgRow& r : window_->Data().Erg) {
+    if (r.ProjID == bookedID && r.MitID == erika) byForeignKey = r.Nummer == "20260002";
+  }
+  EXPECT_TRUE(byForeignKey) << messages_;
   window_.reset();
   if (DBConnected) DisconnectDatabases();
 
@@ -292,6 +332,14 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
   http::OrderedJson hansLogin = CallRemote(common.Module(), "login", {{"PNr", "1000"}, {"PIN", 1000}});
   EXPECT_EQ(hansLogin["Res"], 0) << hansLogin.dump();
   EXPECT_TRUE(hansLogin.value("fVorgAct", false));
+  EXPECT_TRUE(erikaLogin.value("fWebAntr", false));
+  EXPECT_TRUE(erikaLogin.value("fWebAusw", false));
+
+  http::OrderedJson leaveReasons = CallRemote(common.Module(), "gglist", http::Json::object());
+  ASSERT_EQ(leaveReasons["List"].size(), 30u) << leaveReasons.dump();
+  EXPECT_EQ(leaveReasons["List"][0], "00: unbelegt");
+  EXPECT_EQ(leaveReasons["List"][1], "Dienstgang");
+  EXPECT_EQ(leaveReasons["List"][2], "Arztbesuch");
 
   http::OrderedJson reasons = CallRemote(common.Module(), "agdata", http::Json::object());
   ASSERT_EQ(reasons["DS"].size(), 3u) << reasons.dump();
@@ -319,7 +367,7 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
   EXPECT_EQ(days.value("Tage", -1.0), 5.0) << days.dump();
 
   http::OrderedJson balances = CallRemote(pze.Module(), "qrysal", {{"PNr", "1001"}});
-  EXPECT_EQ(balances["SL"].dump(), R"(["Gleitzeit:  0,00 h","Urlaub:  30,00 Tg"])") << balances.dump();
+  EXPECT_EQ(balances["SL"].dump(), R"(["Gleitzeit:  0,00 h","Urlaub:  25,00 Tg"])") << balances.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FirstDataTest, ::testing::Values(Mode::Embedded, Mode::Remote), ModeName);

@@ -40,7 +40,7 @@ bool OnlyChunked(const boost::beast::http::fields& fields) {
 
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
   std::string out;
-  out.reserve(answer.body.size() + 160);
+  out.reserve(answer.body.size() + 224);
   out += "HTTP/1.1 ";
   out += std::to_string(answer.status);
   out += ' ';
@@ -49,6 +49,10 @@ std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
   out += answer.contentType;
   out += "\r\nContent-Length: ";
   out += std::to_string(answer.body.size());
+  // Every answer is personal (balances, journals, PDFs) or says something
+  // of the server: no cache keeps it, and no browser takes it for a type
+  // other than the one named.
+  out += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff";
   if (!answer.sessionId.empty()) {
     out += "\r\n";
     out += kSessionHeader;

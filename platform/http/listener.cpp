@@ -25,6 +25,7 @@ const char* ReasonPhrase(int status) {
     case 200: return "OK";
     case 400: return "Bad Request";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
   }
   return "Unknown";
 }
@@ -53,6 +54,10 @@ std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
   // of the server: no cache keeps it, and no browser takes it for a type
   // other than the one named.
   out += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff";
+  if (answer.retryAfterSeconds > 0) {
+    out += "\r\nRetry-After: ";
+    out += std::to_string(answer.retryAfterSeconds);
+  }
   if (!answer.sessionId.empty()) {
     out += "\r\n";
     out += kSessionHeader;
@@ -89,7 +94,8 @@ struct Listener::Impl {
       : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
         shared{options, road, workers, std::move(open),
                std::make_shared<ConnectionTable>(options.maxConnections,
-                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1)),
+                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1),
+                                                 options.maxWaitingCallsPerAddress),
                std::make_shared<BodyBudget>(options.bodyBudgetBytes)},
         acceptor(io),
         retry(io),

@@ -28,7 +28,10 @@
 // bodies being received hold at most bodyBudgetBytes together
 // (body_budget.h): beyond it, reading bodies pauses until one is whole. An idle keep-alive connection is
 // closed after keepAliveIdleSeconds. Pipelined requests are answered in
-// order, one at a time.
+// order, one at a time. A request's header is checked (method, target,
+// key, module and function: request_road.h) as soon as it is whole, before
+// its body is read or takes any of the budget, so a request that will be
+// refused costs none.
 //
 // Late work is not done: a request whose client closed the connection
 // before a worker took it up is dropped unexecuted. A client that
@@ -43,7 +46,10 @@
 // call, and for an address beyond its
 // share, the new connection is accepted and closed at once rather than
 // queued into silence (the address's refusal logged like the others). Bind
-// raises the process's open-files limit to its hard limit.
+// raises the process's open-files limit to its hard limit. One peer address
+// may have at most maxWaitingCallsPerAddress calls waiting for a handler;
+// its next call is answered "503 Service Unavailable" with Retry-After at
+// once, logged once a minute per address.
 //
 // HTTPS (both TLS files set): TLS 1.2 and 1.3 only, forward-secret suites
 // only.
@@ -68,6 +74,7 @@
 namespace kalvex::http {
 
 inline constexpr std::size_t kDefaultMaxConnectionsPerAddress = 256;
+inline constexpr std::size_t kDefaultMaxWaitingCallsPerAddress = 32;
 
 struct ServerOptions {
   std::string address;  // empty: all interfaces
@@ -81,6 +88,11 @@ struct ServerOptions {
   // Enough for the terminals and web clients of a plant; more where many
   // come through one gateway or proxy (Selfdesk.INI).
   std::size_t maxConnectionsPerAddress = kDefaultMaxConnectionsPerAddress;
+  // Calls of one peer address handed on and waiting for a handler; the
+  // next one is answered 503 at once. A terminal or client has one call
+  // under way at a time; more where many come through one gateway
+  // (Selfdesk.INI). 0: not bounded.
+  std::size_t maxWaitingCallsPerAddress = kDefaultMaxWaitingCallsPerAddress;
   // Serving the sockets at every moment; one more runs, as the I/O thread
   // that may run a call itself (see above).
   std::size_t ioThreads = 4;

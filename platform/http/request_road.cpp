@@ -61,6 +61,24 @@ RoadAnswer BadRequestAnswer() {
   return answer;
 }
 
+RoadAnswer BusyAnswer() {
+  RoadAnswer answer;
+  answer.status = 503;
+  answer.contentType = "text/plain";
+  answer.body = kBusyBody;
+  answer.retryAfterSeconds = kBusyRetrySeconds;
+  return answer;
+}
+
+void RequestRoad::LogBusy(const std::string& address, const std::string& peer, std::size_t waiting) {
+  const std::optional<std::size_t> heldBack = busy_.Admit(address);
+  if (!heldBack) return;
+  std::string line = "Refused a call from " + peer + " with 503: " + std::to_string(waiting) +
+                     " calls of the address wait already";
+  if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more refused in the last minute)";
+  Trace(line);
+}
+
 void RefusalLog::Refused(const std::string& peer, std::string_view why) {
   // The port changes with every connection; the address is the peer.
   if (!throttle_.Admit(peer.substr(0, peer.rfind(':')))) return;

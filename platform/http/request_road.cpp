@@ -42,30 +42,27 @@ RoadAnswer ErrorAnswer(const std::string& message) {
   return answer;
 }
 
-RoadAnswer InternalError() {
+// A fixed answer in plain text.
+RoadAnswer PlainAnswer(int status, const char* body) {
   RoadAnswer answer;
-  answer.status = 500;
+  answer.status = status;
   answer.contentType = "text/plain";
-  answer.body = kInternalErrorBody;
+  answer.body = body;
   return answer;
 }
+
+RoadAnswer InternalError() { return PlainAnswer(500, kInternalErrorBody); }
 
 }  // namespace
 
 RoadAnswer BadRequestAnswer() {
-  RoadAnswer answer;
-  answer.status = 400;
-  answer.contentType = "text/plain";
-  answer.body = kBadRequestBody;
+  RoadAnswer answer = PlainAnswer(400, kBadRequestBody);
   answer.close = true;
   return answer;
 }
 
 RoadAnswer BusyAnswer() {
-  RoadAnswer answer;
-  answer.status = 503;
-  answer.contentType = "text/plain";
-  answer.body = kBusyBody;
+  RoadAnswer answer = PlainAnswer(503, kBusyBody);
   answer.retryAfterSeconds = kBusyRetrySeconds;
   return answer;
 }

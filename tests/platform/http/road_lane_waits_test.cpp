@@ -94,11 +94,7 @@ TEST_F(LaneTest, AnAnswerDoesNotWaitForTheNextCallOfItsLane) {
 }
 
 // Reads until the bytes hold a whole answer's head, at most 5 s.
-std::string ReceiveAnswer(testing::RawClient& client) {
-  std::string bytes;
-  for (int i = 0; i < 50 && bytes.find("\r\n\r\n") == std::string::npos; ++i) bytes += client.Receive(100ms).bytes;
-  return bytes;
-}
+std::string ReceiveAnswer(testing::RawClient& client) { return testing::ReceiveUntil(client, "\r\n\r\n"); }
 
 TEST_F(LaneTest, OneAddressQueuesAtMostItsBoundOfCalls) {
   std::vector<std::string> lines;

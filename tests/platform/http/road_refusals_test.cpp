@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 using testing::CountAnswers;
 using testing::PostBytes;
 using testing::RawClient;
+using testing::ReceiveUntil;
 
 const std::string kEcho = R"({"PNr":"1001","Count":2})";  // 24 bytes
 
@@ -569,13 +570,6 @@ TEST(RoadConnections, ABodyMustFollowItsHeaderWithinItsOwnDeadline) {
   EXPECT_TRUE(got.closed);
   EXPECT_EQ(got.bytes, "");
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 6s) << "long before the request's 60 s";
-}
-
-// Reads until the bytes hold what, at most 5 s.
-std::string ReceiveUntil(RawClient& client, const std::string& what) {
-  std::string bytes;
-  for (int i = 0; i < 50 && bytes.find(what) == std::string::npos; ++i) bytes += client.Receive(100ms).bytes;
-  return bytes;
 }
 
 // While the bodies being received hold the whole budget, the next body is

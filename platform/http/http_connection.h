@@ -29,6 +29,7 @@
 #include "platform/debug_check.h"
 #include "platform/http/body_budget.h"
 #include "platform/http/connection_table.h"
+#include "platform/http/handshake_line.h"
 #include "platform/http/remote_server.h"
 #include "platform/http/request_road.h"
 #include "platform/http/worker_pool.h"
@@ -45,6 +46,7 @@ struct ConnectionShared {
   std::shared_ptr<std::atomic<std::size_t>> open;
   std::shared_ptr<ConnectionTable> table;
   std::shared_ptr<BodyBudget> bodies;         // none: bodies unbounded together
+  std::shared_ptr<HandshakeLine> handshakes;  // none: TLS handshakes unbounded
   boost::asio::ssl::context* tls = nullptr;  // for the TLS connections
 };
 
@@ -68,7 +70,9 @@ std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
 struct ConnectionTestAccess;
 
 template <class Stream>
-class Connection : public std::enable_shared_from_this<Connection<Stream>>, public ConnectionTable::Entry {
+class Connection : public std::enable_shared_from_this<Connection<Stream>>,
+                   public ConnectionTable::Entry,
+                   private HandshakeLine::Entry {
   static constexpr bool kTls = !std::is_same_v<Stream, boost::asio::ip::tcp::socket>;
   enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
 
@@ -82,6 +86,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
         buffer_(std::max<std::size_t>(shared.options.maxHeaderBytes, 8192) + 8192),
         peer_(std::move(peer)) {}
   ~Connection() {
+    if (handshakes_) handshakes_->Leave(*this);
     table_->Leave(*this);
     --*open_;
     shared_.road.ConnectionChanged(ConnectionEvent::Gone);
@@ -139,9 +144,14 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
 
   void Handshake() {
     if constexpr (kTls) {
+      // Bounded in number, in total and per address: beyond, the oldest
+      // handshake makes room (handshake_line.h).
+      handshakes_ = shared_.handshakes;
+      if (handshakes_) handshakes_->Enter(*this, Address());
       tls_.emplace(socket_, *shared_.tls);
       tls_->async_handshake(boost::asio::ssl::stream_base::server,
                             [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                              if (self->handshakes_) self->handshakes_->Leave(*self);
                               if (self->phase_ == Phase::Closed) return;
                               if (ec) return self->Close();
                               // Back to the connect's deadline for the first request.
@@ -506,6 +516,17 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     });
   }
 
+  // The handshake line makes room with this connection: it closes on its
+  // own strand if still in its handshake. The reference goes into the job,
+  // as in Evict.
+  void EndHandshake() override {
+    std::shared_ptr<Connection> self = this->weak_from_this().lock();
+    if (!self) return;  // going already
+    boost::asio::post(socket_.get_executor(), [self = std::move(self)] {
+      if (self->phase_ == Phase::Handshake) self->Close();
+    });
+  }
+
   // Its request not yet handed to a worker: header or body still coming,
   // or waiting for its share of the body budget; or only lingering after
   // its last answer.
@@ -637,6 +658,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   ConnectionShared& shared_;
   std::shared_ptr<std::atomic<std::size_t>> open_;
   std::shared_ptr<ConnectionTable> table_;
+  std::shared_ptr<HandshakeLine> handshakes_;  // TLS, once its first bytes came
   boost::asio::ip::tcp::socket socket_;
   // TLS: the stream over socket_, made at the first bytes; declared after
   // the socket, so that it goes first.

@@ -96,7 +96,8 @@ struct Listener::Impl {
                std::make_shared<ConnectionTable>(options.maxConnections,
                                                  std::max<std::size_t>(options.maxConnectionsPerAddress, 1),
                                                  options.maxWaitingCallsPerAddress),
-               std::make_shared<BodyBudget>(options.bodyBudgetBytes)},
+               std::make_shared<BodyBudget>(options.bodyBudgetBytes),
+               std::make_shared<HandshakeLine>(options.maxHandshakes, options.maxHandshakesPerAddress)},
         acceptor(io),
         retry(io),
         memoryWatch(io),
@@ -250,6 +251,7 @@ bool Listener::Run() {
 }
 
 std::size_t Listener::WaitingCalls() { return impl_->workers.WaitingJobs(); }
+std::size_t Listener::TlsHandshakes() { return impl_->shared.handshakes->Count(); }
 
 void Listener::Stop() {
   if (!impl_) return;

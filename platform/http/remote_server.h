@@ -52,7 +52,9 @@
 // once, logged once a minute per address.
 //
 // HTTPS (both TLS files set): TLS 1.2 and 1.3 only, forward-secret suites
-// only.
+// only. At most maxHandshakes connections are in their handshake at once,
+// maxHandshakesPerAddress from one address; beyond, the oldest handshake
+// is closed (handshake_line.h).
 #pragma once
 
 #include <atomic>
@@ -111,6 +113,10 @@ struct ServerOptions {
   // deadline; the TLS state is made only when the client's first bytes
   // arrive.
   int tlsHandshakeSeconds = 10;
+  // Connections in their TLS handshake at once, in total and from one peer
+  // address; beyond, the oldest handshake is closed (handshake_line.h).
+  std::size_t maxHandshakes = 1000;
+  std::size_t maxHandshakesPerAddress = 128;
   // What the bodies being received may hold together (body_budget.h).
   std::size_t bodyBudgetBytes = 256u * 1024 * 1024;
   std::chrono::seconds sessionKeepAlive{60};
@@ -157,6 +163,8 @@ class RemoteServer {
   std::size_t OpenConnections() const { return *openConnections_; }
   // The calls read whole and waiting for a handler slot.
   std::size_t WaitingCalls();
+  // The connections in their TLS handshake.
+  std::size_t TlsHandshakes();
   std::size_t SessionCount() const { return sessions_.Count(); }
   SessionRegistry& Sessions() { return sessions_; }
 

@@ -1,10 +1,12 @@
 #include "platform/http/connection_table.h"
 
+#include "platform/debug_check.h"
+
 namespace kalvex::http {
 
 ConnectionTable::Verdict ConnectionTable::Decide(const std::string& address) {
-  const auto [count, fresh] = perAddress_.try_emplace(address, 0);
-  if (count->second >= maxPerAddress_) return Verdict::AddressFull;
+  const auto [count, fresh] = perAddress_.try_emplace(address);
+  if (count->second.connections >= maxPerAddress_) return Verdict::AddressFull;
   if (listed_ - evicting_ >= maxConnections_) {
     Entry* victim = OldestReceiving();
     if (victim == nullptr) {
@@ -15,12 +17,13 @@ ConnectionTable::Verdict ConnectionTable::Decide(const std::string& address) {
     ++evicting_;
     victim->Evict();
   }
-  ++count->second;
+  ++count->second.connections;
   return Verdict::Taken;
 }
 
 void ConnectionTable::List(Entry& entry, const std::string& address) {
   entry.address_ = address;
+  entry.peer_ = &perAddress_.find(address)->second;
   entry.listed_ = true;
   entry.prev_ = tail_;
   entry.next_ = nullptr;
@@ -32,7 +35,7 @@ void ConnectionTable::List(Entry& entry, const std::string& address) {
 
 void ConnectionTable::Uncount(const std::string& address) {
   const auto count = perAddress_.find(address);
-  if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
+  if (count != perAddress_.end() && --count->second.connections == 0) perAddress_.erase(count);
 }
 
 void ConnectionTable::Leave(Entry& entry) {
@@ -46,6 +49,7 @@ void ConnectionTable::Leave(Entry& entry) {
   entry.prev_ = entry.next_ = nullptr;
   --listed_;
   if (entry.evicted_) --evicting_;
+  entry.peer_ = nullptr;
   Uncount(entry.address_);
 }
 
@@ -54,6 +58,19 @@ void ConnectionTable::Spared(Entry& entry) {
   if (!entry.listed_ || !entry.evicted_) return;
   entry.evicted_ = false;
   --evicting_;
+}
+
+bool ConnectionTable::CallWaits(Entry& entry) {
+  if (maxWaitingCalls_ == 0) return true;
+  KALVEX_CHECK_RULE(entry.peer_ != nullptr, "Connection table: only a listed connection hands calls on");
+  std::atomic<std::size_t>& waiting = entry.peer_->waitingCalls;
+  if (waiting.fetch_add(1, std::memory_order_relaxed) < maxWaitingCalls_) return true;
+  waiting.fetch_sub(1, std::memory_order_relaxed);
+  return false;
+}
+
+void ConnectionTable::CallStarted(Entry& entry) {
+  if (maxWaitingCalls_ > 0) entry.peer_->waitingCalls.fetch_sub(1, std::memory_order_relaxed);
 }
 
 ConnectionTable::Entry* ConnectionTable::OldestReceiving() const {

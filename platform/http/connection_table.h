@@ -10,9 +10,18 @@
 // whose request has not begun to run) rather than turning the new one away;
 // only when every connection is inside a call is the new one refused.
 //
+// One peer address may also have at most maxWaitingCalls calls handed on
+// and waiting for a handler (for their module's lane or a slot): a client
+// with many connections each sending a valid slow call would otherwise
+// queue thousands of them, none evictable, and every other client's call
+// would wait behind them or find the server full. The next call of that
+// address is answered at once (503, see request_road.h); other addresses'
+// calls are not touched.
+//
 // The lock is held for one map look-up and a few pointer moves per
 // connection taken or gone; a request costs the connection two relaxed
-// stores (Receiving) and the table nothing.
+// stores (Receiving) and, handed on, two atomic steps on its address's
+// count of waiting calls; the table's lock nothing.
 #pragma once
 
 #include <atomic>
@@ -22,6 +31,12 @@
 #include <unordered_map>
 
 namespace kalvex::http {
+
+// What the table keeps for one peer address.
+struct PeerState {
+  std::size_t connections = 0;  // under the table's lock
+  std::atomic<std::size_t> waitingCalls{0};
+};
 
 class ConnectionTable {
  public:
@@ -37,6 +52,9 @@ class ConnectionTable {
     // header or a body) or only lingers after its last answer; false once
     // the request is whole and handed on, until its answer is out.
     void Receiving(bool receiving) { receiving_.store(receiving, std::memory_order_relaxed); }
+    // The peer address (without the port); set when the table takes the
+    // connection, before it starts.
+    const std::string& Address() const { return address_; }
 
    protected:
     ~Entry() = default;
@@ -52,6 +70,7 @@ class ConnectionTable {
     Entry* prev_ = nullptr;
     Entry* next_ = nullptr;
     std::string address_;
+    struct PeerState* peer_ = nullptr;  // its address's, while listed
     bool listed_ = false;
     bool evicted_ = false;  // asked to close; no longer counted
     std::atomic<bool> receiving_{true};
@@ -59,8 +78,9 @@ class ConnectionTable {
 
   enum class Verdict { Taken, AddressFull, ServerFull };
 
-  ConnectionTable(std::size_t maxConnections, std::size_t maxPerAddress)
-      : maxConnections_(maxConnections), maxPerAddress_(maxPerAddress) {}
+  // maxWaitingCalls 0: an address's waiting calls are not bounded.
+  ConnectionTable(std::size_t maxConnections, std::size_t maxPerAddress, std::size_t maxWaitingCalls = 0)
+      : maxConnections_(maxConnections), maxPerAddress_(maxPerAddress), maxWaitingCalls_(maxWaitingCalls) {}
 
   // Decides on a new connection from address (its text, without the
   // port), asking the oldest connection still receiving its request to go
@@ -88,6 +108,14 @@ class ConnectionTable {
   void Spared(Entry& entry);
 
   std::size_t MaxPerAddress() const { return maxPerAddress_; }
+  std::size_t MaxWaitingCalls() const { return maxWaitingCalls_; }
+
+  // A call of the listed entry is handed on to wait for a handler: false,
+  // counting nothing, when its address has maxWaitingCalls waiting already.
+  bool CallWaits(Entry& entry);
+  // A call counted by CallWaits has left the wait (its handler starts, or
+  // it is dropped unrun).
+  void CallStarted(Entry& entry);
 
  private:
   // Under the lock: Taken counts the connection for its address already.
@@ -98,8 +126,11 @@ class ConnectionTable {
 
   const std::size_t maxConnections_;
   const std::size_t maxPerAddress_;
+  const std::size_t maxWaitingCalls_;
   std::mutex mutex_;
-  std::unordered_map<std::string, std::size_t> perAddress_;
+  // Node-based: an entry's pointer to its address's state stays valid, and
+  // the state lives while a connection of the address is listed.
+  std::unordered_map<std::string, PeerState> perAddress_;
   // Every listed connection, oldest first.
   Entry* head_ = nullptr;
   Entry* tail_ = nullptr;

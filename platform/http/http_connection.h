@@ -29,6 +29,7 @@
 #include "platform/debug_check.h"
 #include "platform/http/body_budget.h"
 #include "platform/http/connection_table.h"
+#include "platform/http/handshake_line.h"
 #include "platform/http/remote_server.h"
 #include "platform/http/request_road.h"
 #include "platform/http/worker_pool.h"
@@ -45,6 +46,7 @@ struct ConnectionShared {
   std::shared_ptr<std::atomic<std::size_t>> open;
   std::shared_ptr<ConnectionTable> table;
   std::shared_ptr<BodyBudget> bodies;         // none: bodies unbounded together
+  std::shared_ptr<HandshakeLine> handshakes;  // none: TLS handshakes unbounded
   boost::asio::ssl::context* tls = nullptr;  // for the TLS connections
 };
 
@@ -68,7 +70,9 @@ std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
 struct ConnectionTestAccess;
 
 template <class Stream>
-class Connection : public std::enable_shared_from_this<Connection<Stream>>, public ConnectionTable::Entry {
+class Connection : public std::enable_shared_from_this<Connection<Stream>>,
+                   public ConnectionTable::Entry,
+                   private HandshakeLine::Entry {
   static constexpr bool kTls = !std::is_same_v<Stream, boost::asio::ip::tcp::socket>;
   enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
 
@@ -82,6 +86,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
         buffer_(std::max<std::size_t>(shared.options.maxHeaderBytes, 8192) + 8192),
         peer_(std::move(peer)) {}
   ~Connection() {
+    if (handshakes_) handshakes_->Leave(*this);
     table_->Leave(*this);
     --*open_;
     shared_.road.ConnectionChanged(ConnectionEvent::Gone);
@@ -139,9 +144,14 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
 
   void Handshake() {
     if constexpr (kTls) {
+      // Bounded in number, in total and per address: beyond, the oldest
+      // handshake makes room (handshake_line.h).
+      handshakes_ = shared_.handshakes;
+      if (handshakes_) handshakes_->Enter(*this, Address());
       tls_.emplace(socket_, *shared_.tls);
       tls_->async_handshake(boost::asio::ssl::stream_base::server,
                             [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                              if (self->handshakes_) self->handshakes_->Leave(*self);
                               if (self->phase_ == Phase::Closed) return;
                               if (ec) return self->Close();
                               // Back to the connect's deadline for the first request.
@@ -170,6 +180,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     if (phase_ != Phase::Idle && phase_ != Phase::Receiving) return;
     if (!parser_) {
       parser_.emplace();
+      admitted_.reset();
       headerBytes_ = 0;
       continueSent_ = false;
       parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
@@ -250,35 +261,62 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     Advance();
   }
 
+  // The checks that the header decides: the framing (a transfer coding
+  // other than chunked leaves the body's end unknown or the body
+  // undecoded), then method, target, key, a web page's call, module and
+  // function (RequestRoad::Admit). They come as soon as the header is
+  // whole, before the body takes its share of the budget or a byte of it
+  // is read: a request that will be refused costs no budget and waits for
+  // none. False when refused (answered, the connection closing).
+  bool AdmitHeader() {
+    namespace http = boost::beast::http;
+    if (admitted_) return true;
+    const auto& header = parser_->get();
+    if (header.count(http::field::transfer_encoding) && !OnlyChunked(header)) {
+      Refuse("transfer coding other than chunked");
+      return false;
+    }
+    request_ = RoadRequest();
+    request_.method = std::string(header.method_string());
+    request_.target = std::string(header.target());
+    request_.authorization = std::string(header[http::field::authorization]);
+    request_.hasOrigin = header.count(http::field::origin) > 0;
+    if (const auto it = header.find("Sec-Fetch-Site"); it != header.end())
+      request_.secFetchSite = std::string(it->value());
+    request_.sessionId = std::string(header[kSessionHeader]);
+    request_.peer = peer_;
+    admitted_ = shared_.road.Admit(request_);
+    if (admitted_) return true;
+    parser_.reset();
+    ReleaseBody();
+    Write(BadRequestAnswer());
+    return false;
+  }
+
   void Dispatch() {
     namespace http = boost::beast::http;
+    if (!AdmitHeader()) return;
     http::request<http::string_body> request = parser_->release();
     parser_.reset();
     // The body is whole: its share goes to the next in line, and the
     // connection can no longer be evicted to make room.
     ReleaseBody();
     Receiving(false);
-    // A transfer coding other than chunked leaves the body's end unknown
-    // or the body undecoded.
-    if (request.count(http::field::transfer_encoding) && !OnlyChunked(request))
-      return Refuse("transfer coding other than chunked");
-    RoadRequest road;
-    road.method = std::string(request.method_string());
-    road.target = std::string(request.target());
-    road.authorization = std::string(request[http::field::authorization]);
-    road.hasOrigin = request.count(http::field::origin) > 0;
-    if (const auto it = request.find("Sec-Fetch-Site"); it != request.end())
-      road.secFetchSite = std::string(it->value());
-    road.sessionId = std::string(request[kSessionHeader]);
+    RoadRequest road = std::move(request_);
     road.body = std::move(request.body());
-    road.peer = peer_;
     keepAlive_ = request.keep_alive();
     http10_ = request.version() < 11;
+    AdmittedCall call = std::move(*admitted_);
+    admitted_.reset();
 
-    std::optional<AdmittedCall> call = shared_.road.Admit(road);
-    if (!call) return Write(BadRequestAnswer());
-    if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(*call, road)) return Write(std::move(*refused));
-    shared_.road.TouchSession(*call, road);
+    if (std::optional<RoadAnswer> refused = shared_.road.CheckBody(call, road)) return Write(std::move(*refused));
+    // Counted until its handler starts (the job below); beyond its
+    // address's bound it is answered at once and nothing of it waits.
+    if (!table_->CallWaits(*this)) {
+      shared_.road.LogBusy(Address(), peer_, table_->MaxWaitingCalls());
+      return Write(BusyAnswer());
+    }
+    shared_.road.TouchSession(call, road);
     phase_ = Phase::Busy;
     // Plain TCP: the thread that runs the call sends the answer, saving
     // the hop to an I/O thread before the client has it, and when the
@@ -298,14 +336,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     }
     const bool keepAliveHeader = http10_ && keepAlive_;
     const bool keepAlive = keepAlive_;
-    const void* lane = call->function->holdsModuleLock ? call->module : nullptr;
+    const void* lane = call.function->holdsModuleLock ? call.module : nullptr;
     // The worker gets only what the call still needs; the rest of the
     // request is let go here, on the thread that allocated it.
     RoadRequest carried;
     carried.sessionId = std::move(road.sessionId);
     carried.peer = std::move(road.peer);
-    auto job = [self = this->shared_from_this(), call = std::move(*call), road = std::move(carried), sendDirect,
+    auto job = [self = this->shared_from_this(), call = std::move(call), road = std::move(carried), sendDirect,
                 keepAliveHeader, keepAlive]() mutable -> WorkerPool::Job {
+      self->table_->CallStarted(*self);
       // Late work is not done: the client went away while the call waited.
       if (self->peerClosed_) {
         boost::asio::post(self->socket_.get_executor(), [self] { self->CloseUnrun(); });
@@ -477,6 +516,17 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     });
   }
 
+  // The handshake line makes room with this connection: it closes on its
+  // own strand if still in its handshake. The reference goes into the job,
+  // as in Evict.
+  void EndHandshake() override {
+    std::shared_ptr<Connection> self = this->weak_from_this().lock();
+    if (!self) return;  // going already
+    boost::asio::post(socket_.get_executor(), [self = std::move(self)] {
+      if (self->phase_ == Phase::Handshake) self->Close();
+    });
+  }
+
   // Its request not yet handed to a worker: header or body still coming,
   // or waiting for its share of the body budget; or only lingering after
   // its last answer.
@@ -493,14 +543,16 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   bool BodyMayFollow() {
     if (body_ == BodyState::Granted) return true;
     if (body_ == BodyState::Waiting) return false;
+    if (!AdmitHeader()) return false;
     const std::size_t announced = static_cast<std::size_t>(
         parser_->content_length().value_or(parser_->chunked() ? shared_.options.maxRequestBytes : 0));
     if (announced > 0 && shared_.bodies) {
       std::weak_ptr<Connection> weak = this->weak_from_this();
       const BodyBudget::Ticket ticket =
-          shared_.bodies->Take(announced, [weak, bytes = announced, budget = shared_.bodies] {
+          shared_.bodies->Take(Address(), announced, [weak, bytes = announced, budget = shared_.bodies,
+                                                      address = Address()] {
             std::shared_ptr<Connection> self = weak.lock();
-            if (!self) return budget->Give(bytes);  // going already
+            if (!self) return budget->Give(address, bytes);  // going already
             boost::asio::post(self->socket_.get_executor(), [self, bytes] { self->OnBodyGranted(bytes); });
           });
       bodyShare_ = announced;
@@ -525,7 +577,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   }
 
   void OnBodyGranted(std::size_t bytes) {
-    if (phase_ == Phase::Closed || body_ != BodyState::Waiting) return shared_.bodies->Give(bytes);
+    if (phase_ == Phase::Closed || body_ != BodyState::Waiting) return shared_.bodies->Give(Address(), bytes);
     ticket_ = 0;
     StartBody(bytes);
     Advance();
@@ -535,8 +587,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   // refused, or the connection closes); a place in line is left. A share
   // granted while this ran is given back by OnBodyGranted.
   void ReleaseBody() {
-    if (body_ == BodyState::Granted && bodyShare_ > 0) shared_.bodies->Give(bodyShare_);
-    if (body_ == BodyState::Waiting) shared_.bodies->Cancel(ticket_);
+    if (body_ == BodyState::Granted && bodyShare_ > 0) shared_.bodies->Give(Address(), bodyShare_);
+    if (body_ == BodyState::Waiting) shared_.bodies->Cancel(Address(), ticket_);
     body_ = BodyState::None;
     bodyShare_ = 0;
     ticket_ = 0;
@@ -606,6 +658,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   ConnectionShared& shared_;
   std::shared_ptr<std::atomic<std::size_t>> open_;
   std::shared_ptr<ConnectionTable> table_;
+  std::shared_ptr<HandshakeLine> handshakes_;  // TLS, once its first bytes came
   boost::asio::ip::tcp::socket socket_;
   // TLS: the stream over socket_, made at the first bytes; declared after
   // the socket, so that it goes first.
@@ -614,6 +667,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
   boost::beast::flat_buffer buffer_;
   std::array<char, 4096> incoming_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  // The current request as its header told it, once admitted (AdmitHeader).
+  std::optional<AdmittedCall> admitted_;
+  RoadRequest request_;
   std::string out_;
   std::string peer_;
   Phase phase_ = Phase::Idle;

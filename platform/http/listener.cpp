@@ -25,6 +25,7 @@ const char* ReasonPhrase(int status) {
     case 200: return "OK";
     case 400: return "Bad Request";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
   }
   return "Unknown";
 }
@@ -40,7 +41,7 @@ bool OnlyChunked(const boost::beast::http::fields& fields) {
 
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
   std::string out;
-  out.reserve(answer.body.size() + 160);
+  out.reserve(answer.body.size() + 224);
   out += "HTTP/1.1 ";
   out += std::to_string(answer.status);
   out += ' ';
@@ -49,6 +50,14 @@ std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader) {
   out += answer.contentType;
   out += "\r\nContent-Length: ";
   out += std::to_string(answer.body.size());
+  // Every answer is personal (balances, journals, PDFs) or says something
+  // of the server: no cache keeps it, and no browser takes it for a type
+  // other than the one named.
+  out += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff";
+  if (answer.retryAfterSeconds > 0) {
+    out += "\r\nRetry-After: ";
+    out += std::to_string(answer.retryAfterSeconds);
+  }
   if (!answer.sessionId.empty()) {
     out += "\r\n";
     out += kSessionHeader;
@@ -85,8 +94,10 @@ struct Listener::Impl {
       : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
         shared{options, road, workers, std::move(open),
                std::make_shared<ConnectionTable>(options.maxConnections,
-                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1)),
-               std::make_shared<BodyBudget>(options.bodyBudgetBytes)},
+                                                 std::max<std::size_t>(options.maxConnectionsPerAddress, 1),
+                                                 options.maxWaitingCallsPerAddress),
+               std::make_shared<BodyBudget>(options.bodyBudgetBytes),
+               std::make_shared<HandshakeLine>(options.maxHandshakes, options.maxHandshakesPerAddress)},
         acceptor(io),
         retry(io),
         memoryWatch(io),
@@ -240,6 +251,7 @@ bool Listener::Run() {
 }
 
 std::size_t Listener::WaitingCalls() { return impl_->workers.WaitingJobs(); }
+std::size_t Listener::TlsHandshakes() { return impl_->shared.handshakes->Count(); }
 
 void Listener::Stop() {
   if (!impl_) return;

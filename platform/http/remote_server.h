@@ -28,7 +28,10 @@
 // bodies being received hold at most bodyBudgetBytes together
 // (body_budget.h): beyond it, reading bodies pauses until one is whole. An idle keep-alive connection is
 // closed after keepAliveIdleSeconds. Pipelined requests are answered in
-// order, one at a time.
+// order, one at a time. A request's header is checked (method, target,
+// key, module and function: request_road.h) as soon as it is whole, before
+// its body is read or takes any of the budget, so a request that will be
+// refused costs none.
 //
 // Late work is not done: a request whose client closed the connection
 // before a worker took it up is dropped unexecuted. A client that
@@ -43,10 +46,15 @@
 // call, and for an address beyond its
 // share, the new connection is accepted and closed at once rather than
 // queued into silence (the address's refusal logged like the others). Bind
-// raises the process's open-files limit to its hard limit.
+// raises the process's open-files limit to its hard limit. One peer address
+// may have at most maxWaitingCallsPerAddress calls waiting for a handler;
+// its next call is answered "503 Service Unavailable" with Retry-After at
+// once, logged once a minute per address.
 //
 // HTTPS (both TLS files set): TLS 1.2 and 1.3 only, forward-secret suites
-// only.
+// only. At most maxHandshakes connections are in their handshake at once,
+// maxHandshakesPerAddress from one address; beyond, the oldest handshake
+// is closed (handshake_line.h).
 #pragma once
 
 #include <atomic>
@@ -68,6 +76,7 @@
 namespace kalvex::http {
 
 inline constexpr std::size_t kDefaultMaxConnectionsPerAddress = 256;
+inline constexpr std::size_t kDefaultMaxWaitingCallsPerAddress = 32;
 
 struct ServerOptions {
   std::string address;  // empty: all interfaces
@@ -81,6 +90,11 @@ struct ServerOptions {
   // Enough for the terminals and web clients of a plant; more where many
   // come through one gateway or proxy (Selfdesk.INI).
   std::size_t maxConnectionsPerAddress = kDefaultMaxConnectionsPerAddress;
+  // Calls of one peer address handed on and waiting for a handler; the
+  // next one is answered 503 at once. A terminal or client has one call
+  // under way at a time; more where many come through one gateway
+  // (Selfdesk.INI). 0: not bounded.
+  std::size_t maxWaitingCallsPerAddress = kDefaultMaxWaitingCallsPerAddress;
   // Serving the sockets at every moment; one more runs, as the I/O thread
   // that may run a call itself (see above).
   std::size_t ioThreads = 4;
@@ -99,6 +113,10 @@ struct ServerOptions {
   // deadline; the TLS state is made only when the client's first bytes
   // arrive.
   int tlsHandshakeSeconds = 10;
+  // Connections in their TLS handshake at once, in total and from one peer
+  // address; beyond, the oldest handshake is closed (handshake_line.h).
+  std::size_t maxHandshakes = 1000;
+  std::size_t maxHandshakesPerAddress = 128;
   // What the bodies being received may hold together (body_budget.h).
   std::size_t bodyBudgetBytes = 256u * 1024 * 1024;
   std::chrono::seconds sessionKeepAlive{60};
@@ -145,6 +163,8 @@ class RemoteServer {
   std::size_t OpenConnections() const { return *openConnections_; }
   // The calls read whole and waiting for a handler slot.
   std::size_t WaitingCalls();
+  // The connections in their TLS handshake.
+  std::size_t TlsHandshakes();
   std::size_t SessionCount() const { return sessions_.Count(); }
   SessionRegistry& Sessions() { return sessions_; }
 

@@ -42,23 +42,38 @@ RoadAnswer ErrorAnswer(const std::string& message) {
   return answer;
 }
 
-RoadAnswer InternalError() {
+// A fixed answer in plain text.
+RoadAnswer PlainAnswer(int status, const char* body) {
   RoadAnswer answer;
-  answer.status = 500;
+  answer.status = status;
   answer.contentType = "text/plain";
-  answer.body = kInternalErrorBody;
+  answer.body = body;
   return answer;
 }
+
+RoadAnswer InternalError() { return PlainAnswer(500, kInternalErrorBody); }
 
 }  // namespace
 
 RoadAnswer BadRequestAnswer() {
-  RoadAnswer answer;
-  answer.status = 400;
-  answer.contentType = "text/plain";
-  answer.body = kBadRequestBody;
+  RoadAnswer answer = PlainAnswer(400, kBadRequestBody);
   answer.close = true;
   return answer;
+}
+
+RoadAnswer BusyAnswer() {
+  RoadAnswer answer = PlainAnswer(503, kBusyBody);
+  answer.retryAfterSeconds = kBusyRetrySeconds;
+  return answer;
+}
+
+void RequestRoad::LogBusy(const std::string& address, const std::string& peer, std::size_t waiting) {
+  const std::optional<std::size_t> heldBack = busy_.Admit(address);
+  if (!heldBack) return;
+  std::string line = "Refused a call from " + peer + " with 503: " + std::to_string(waiting) +
+                     " calls of the address wait already";
+  if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more refused in the last minute)";
+  Trace(line);
 }
 
 void RefusalLog::Refused(const std::string& peer, std::string_view why) {

@@ -5,7 +5,9 @@
 // Knows nothing of sockets; the connection hands it the few header values
 // it needs.
 //
-// Refused with "Status 400: Bad Request" and the connection closed:
+// Refused with "Status 400: Bad Request" and the connection closed, as soon
+// as the header is whole (before the body is read or takes a share of the
+// body budget):
 //   - a method other than POST, a target other than /<module>/<function>,
 //     an unknown module or function;
 //   - a missing or wrong key (compared in constant time);
@@ -18,6 +20,9 @@
 // (a key or a value, at any depth) holds U+0000. PostgreSQL text cannot
 // hold it and libpq would end the string there, so "1271\u0000zzz" would
 // mean 1271 on one engine and itself on the other.
+// Answered "503 Service Unavailable" with Retry-After, the connection kept:
+// a call whose peer address has the most calls allowed waiting for a
+// handler already (connection_table.h).
 // Answered with 400 and {"Error": "..."} in English: a body that is not a
 // JSON object (a number JSON cannot hold included), a missing parameter or
 // one of the wrong type. A handler's exception gives 500 and
@@ -43,6 +48,9 @@ namespace kalvex::http {
 
 inline constexpr const char* kBadRequestBody = "Status 400: Bad Request";
 inline constexpr const char* kInternalErrorBody = "Status 500: Internal Server Error";
+inline constexpr const char* kBusyBody = "Status 503: Service Unavailable";
+// What a call refused for its address's many waiting calls is told to wait.
+inline constexpr int kBusyRetrySeconds = 2;
 
 // The parts of a request the road looks at.
 struct RoadRequest {
@@ -73,6 +81,7 @@ struct RoadAnswer {
   std::string body;
   std::string sessionId;  // empty: no session header in the answer
   bool close = false;     // the connection ends after this answer
+  int retryAfterSeconds = 0;  // 0: no Retry-After header
 };
 
 // A call whose handler has run, its answer's text not yet written.
@@ -85,6 +94,10 @@ struct RanCall {
 
 // The fixed refusal: 400, the one body, the connection closed.
 RoadAnswer BadRequestAnswer();
+// A call refused because its address has too many calls waiting already:
+// 503 with Retry-After, the connection kept. The remote functions know no
+// busy answer; this one is the road's, for a flood from one address.
+RoadAnswer BusyAnswer();
 
 // Writes one line per peer and minute at most, so that a client sending
 // rubbish cannot fill the log.
@@ -132,6 +145,9 @@ class RequestRoad {
 
   // A request the connection refused itself (malformed, too large).
   void LogRefusal(const std::string& peer, std::string_view why) { refusals_.Refused(peer, why); }
+  // A call answered BusyAnswer: one line a minute per address, with the
+  // count held back.
+  void LogBusy(const std::string& address, const std::string& peer, std::size_t waiting);
 
  private:
   std::string secureKey_;
@@ -141,6 +157,7 @@ class RequestRoad {
   std::function<void(const std::exception&)> exceptionHook_;
   std::function<void(ConnectionEvent)> connectionHook_;
   RefusalLog refusals_;
+  LogThrottle busy_;     // calls refused for their address's waiting ones
   LogThrottle repairs_;  // answers with invalid UTF-8, by function
 
   std::chrono::seconds SessionLive(const RemoteModule& module) const;

@@ -28,7 +28,7 @@ bool WorkerPool::Post(Job job, const void* lane) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return false;
-    ready_.push_back({std::move(job), nullptr, {}});
+    ready_.push_back({std::move(job), nullptr, false});
     NoteWaiting();
   }
   wake_.notify_one();
@@ -51,7 +51,7 @@ bool WorkerPool::Enqueue(LaneJob job, const void* lane) {
                         if (Job then = job()) then();
                       },
                       nullptr,
-                      {}});
+                      false});
     NoteWaiting();
     return true;
   }
@@ -61,7 +61,7 @@ bool WorkerPool::Enqueue(LaneJob job, const void* lane) {
   // waking.
   if (l.queued) return false;
   l.queued = true;
-  ready_.push_back({nullptr, &l, {}});
+  ready_.push_back({nullptr, &l, false});
   NoteWaiting();
   return true;
 }
@@ -141,7 +141,8 @@ void WorkerPool::Stop() {
     for (Turn& turn : ready_) dropped.push_back(std::move(turn));
     ready_.clear();
   }
-  for (Turn& turn : dropped) RunAll(turn.followUps);
+  // A courier's turn dropped unrun leaves its lane's outbox to this thread.
+  for (auto& [key, lane] : droppedLanes) RunAll(lane.outbox);
   // The dropped jobs hold their connections; they go here, after the
   // workers, and before the caller tears down the I/O side.
   dropped.clear();
@@ -168,6 +169,12 @@ void WorkerPool::Run() {
     Turn turn = std::move(ready_.front());
     ready_.pop_front();
     NoteWaiting();
+    if (turn.courier) {
+      lock.unlock();
+      RunCourier(*turn.lane);
+      lock.lock();
+      continue;
+    }
     if (turn.lane != nullptr) {
       std::vector<Job> followUps = RunLane(*turn.lane, lock, SIZE_MAX);
       if (followUps.empty()) continue;
@@ -179,7 +186,6 @@ void WorkerPool::Run() {
     lock.unlock();
     if (turn.job) turn.job();
     turn.job = nullptr;  // what it holds goes outside the lock
-    RunAll(turn.followUps);
     lock.lock();
   }
 }
@@ -203,30 +209,16 @@ std::vector<WorkerPool::Job> WorkerPool::RunLane(Lane& lane, std::unique_lock<st
       }
       batch.swap(lane.jobs);
     }
-    bool handedOff = false;
-    if (followUps.size() >= kFollowUpBatch) {
-      if (FreeSlots() <= ready_.size()) {
-        // Nobody is free to take the gathered follow-ups: the lane's next
-        // job takes its turn behind the waiting ones, and this worker runs
-        // its follow-ups itself.
-        Requeue(lane, batch);
-        break;
-      }
-      // An idle worker runs these while the lane goes on here.
-      ready_.push_back({nullptr, nullptr, std::move(followUps)});
-      NoteWaiting();
-      followUps.clear();
-      handedOff = true;
-    }
     lock.unlock();
-    if (handedOff) wake_.notify_one();
     while (!batch.empty() && !stop_) {
       LaneJob job = std::move(batch.front());
       batch.pop_front();
+      // The next job may wait long: the answers made so far leave first.
+      if (!followUps.empty()) HandOn(lane, followUps);
       if (Job followUp = job()) followUps.push_back(std::move(followUp));
       job = nullptr;
       ++ran;
-      if (batch.empty() || followUps.size() >= kFollowUpBatch || ran >= limit) break;
+      if (batch.empty() || ran >= limit) break;
       // A hint read without the lock; the lock confirms it below.
       if (othersWait_.load(std::memory_order_relaxed)) break;
     }
@@ -247,10 +239,56 @@ std::vector<WorkerPool::Job> WorkerPool::RunLane(Lane& lane, std::unique_lock<st
   return followUps;
 }
 
+void WorkerPool::HandOn(Lane& lane, std::vector<Job>& followUps) {
+  {
+    std::lock_guard<std::mutex> out(lane.outMutex);
+    if (lane.outbox.empty()) {
+      lane.outbox.swap(followUps);
+    } else {
+      for (Job& job : followUps) lane.outbox.push_back(std::move(job));
+      followUps.clear();
+    }
+    // A courier that runs takes these up before it ends.
+    if (lane.courier) return;
+    lane.courier = true;
+  }
+  bool posted = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Only with a slot to spare beyond the turns waiting for one: the
+    // courier's turn is then taken up at once.
+    if (!stop_ && FreeSlots() > ready_.size()) {
+      ready_.push_back({nullptr, &lane, true});
+      NoteWaiting();
+      posted = true;
+    }
+  }
+  if (posted) {
+    wake_.notify_one();
+  } else {
+    RunCourier(lane);
+  }
+}
+
+void WorkerPool::RunCourier(Lane& lane) {
+  std::vector<Job> jobs;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> out(lane.outMutex);
+      if (lane.outbox.empty()) {
+        lane.courier = false;
+        return;
+      }
+      jobs.swap(lane.outbox);
+    }
+    RunAll(jobs);
+  }
+}
+
 void WorkerPool::Requeue(Lane& lane, std::deque<LaneJob>& batch) {
   lane.jobs.insert(lane.jobs.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
   batch.clear();
-  ready_.push_back({nullptr, &lane, {}});
+  ready_.push_back({nullptr, &lane, false});
   NoteWaiting();
 }
 

@@ -13,10 +13,14 @@
 // so a busy lane cannot starve the rest.
 //
 // A lane's job may return a follow-up (sending its answer) that need not
-// run inside the lane. The lane's worker gathers them and hands a batch to
-// an idle worker, one wake-up for several answers, and goes on with the
-// lane; when the lane runs dry or yields, the worker runs the rest itself.
-// So the serial stretch of a module is its handlers, not their sends.
+// run inside the lane. An answer leaves as soon as its call is done, never
+// behind the lane's next call, which may wait long (on a lock, on the
+// database): the lane's worker hands the follow-ups it holds on before it
+// starts another job, to the lane's courier, an idle worker that runs them
+// and every one handed on while it runs, one wake-up for several answers
+// under load; when the lane runs dry or yields, or no worker is free, the
+// lane's worker runs its own. So the serial stretch of a module is its
+// handlers, not their sends.
 //
 // A thread that hands in a job (an I/O thread with a request) may run it
 // itself when the job's lane is idle and a handler slot is free, saving the
@@ -49,8 +53,6 @@ class WorkerPool {
   // Runs inside its lane; what it returns runs after, outside the lane.
   using LaneJob = std::function<Job()>;
 
-  // How many follow-ups a lane's worker gathers before it hands them on.
-  static constexpr std::size_t kFollowUpBatch = 16;
   // How many jobs a caller that took up its job's lane runs before it
   // hands the lane on to a worker.
   static constexpr std::size_t kCallerBatch = 16;
@@ -87,19 +89,31 @@ class WorkerPool {
   struct Lane {
     std::deque<LaneJob> jobs;
     bool queued = false;  // its turn waits in ready_ or a worker runs it
+    // The follow-ups handed on and the courier that runs them, under
+    // outMutex: the lane's worker and the courier meet here, the I/O
+    // threads never.
+    std::mutex outMutex;
+    std::vector<Job> outbox;
+    bool courier = false;  // a courier's turn waits in ready_ or it runs
   };
-  // A job of its own, or the turn of a lane (job empty), or a batch of
-  // follow-ups.
+  // A job of its own, or the turn of a lane (job empty), or a lane's
+  // courier.
   struct Turn {
     Job job;
     Lane* lane = nullptr;
-    std::vector<Job> followUps;
+    bool courier = false;
   };
 
   void Run();
   // Runs the lane's jobs until it runs dry, yields, or limit jobs ran;
   // answers the follow-ups left for the caller to run without the lock.
   std::vector<Job> RunLane(Lane& lane, std::unique_lock<std::mutex>& lock, std::size_t limit);
+  // Called without the lock before the lane starts another job: the
+  // follow-ups go to the lane's courier, which is woken when none runs,
+  // or run here when no worker is free to be one.
+  void HandOn(Lane& lane, std::vector<Job>& followUps);
+  // Runs the lane's outbox until it is empty; then the lane has no courier.
+  static void RunCourier(Lane& lane);
   // Queues the job under the lock; answers whether a worker needs waking.
   bool Enqueue(LaneJob job, const void* lane);
   // Slots that an idle worker could take up now; under the lock.

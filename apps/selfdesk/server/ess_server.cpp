@@ -41,6 +41,7 @@ void Tdm_ESS_Server::StartServer() {
   options.tlsCertFile = settings_.tlsCertFile;
   options.tlsKeyFile = settings_.tlsKeyFile;
   options.maxConnectionsPerAddress = settings_.maxConnectionsPerAddress;
+  options.maxWaitingCallsPerAddress = settings_.maxWaitingCallsPerAddress;
   server_ = std::make_unique<http::RemoteServer>(options);
   for (std::size_t i = 0; i < modules_.size(); ++i) {
     Trace(Title() + " Debug " + std::to_string(i + 1));

@@ -33,6 +33,10 @@ SelfdeskSettings ReadSelfdeskIni(const std::string& path) {
   // thousands of slow sockets would otherwise shut every other client out.
   const std::int32_t perAddress = ini.ReadInteger("Settings", "MaxConnectionsPerAddress", 0);
   if (perAddress > 0) s.maxConnectionsPerAddress = static_cast<std::size_t>(perAddress);
+  // Likewise: one client with many slow calls would otherwise queue the
+  // server's modules full.
+  const std::int32_t waiting = ini.ReadInteger("Settings", "MaxWaitingCallsPerAddress", 0);
+  if (waiting > 0) s.maxWaitingCallsPerAddress = static_cast<std::size_t>(waiting);
   return s;
 }
 

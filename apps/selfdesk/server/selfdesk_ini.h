@@ -4,8 +4,10 @@
 // clients send as "Authorization: Bearer <key>"), TlsCertFile and TlsKeyFile
 // (both set: HTTPS), MaxConnectionsPerAddress (how many connections one
 // peer address may hold at once; 256 when missing or not a whole number
-// above 0: raise it where many terminals come through one gateway). The
-// file is only read.
+// above 0: raise it where many terminals come through one gateway),
+// MaxWaitingCallsPerAddress (how many calls of one peer address may wait
+// for a handler; 32 when missing or not a whole number above 0; the next
+// is answered 503). The file is only read.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@ struct SelfdeskSettings {
   std::string tlsCertFile;
   std::string tlsKeyFile;
   std::size_t maxConnectionsPerAddress = http::kDefaultMaxConnectionsPerAddress;
+  std::size_t maxWaitingCallsPerAddress = http::kDefaultMaxWaitingCallsPerAddress;
 };
 
 // The settings file's path in a folder.

@@ -57,16 +57,21 @@ TEST(SelfdeskIni, PortAddressKeyAndTls) {
   EXPECT_EQ(s.tlsCertFile, "/c.pem");
   EXPECT_EQ(s.tlsKeyFile, "/k.pem");
   EXPECT_EQ(s.maxConnectionsPerAddress, 256u);  // missing: the default
+  EXPECT_EQ(s.maxWaitingCallsPerAddress, 32u);
 
   // How many connections one address may hold (terminals behind one
-  // gateway need more); anything but a whole number above 0 is the default.
+  // gateway need more) and how many of its calls may wait; anything but a
+  // whole number above 0 is the default.
   const struct {
     const char* value;
-    std::size_t perAddress;
-  } shares[] = {{"1000", 1000}, {"1", 1}, {"0", 256}, {"-5", 256}, {"viele", 256}};
-  for (const auto& c : shares) {
-    std::ofstream(path) << "[Settings]\nMaxConnectionsPerAddress=" << c.value << "\n";
-    EXPECT_EQ(ReadSelfdeskIni(path).maxConnectionsPerAddress, c.perAddress) << c.value;
+    std::size_t given;  // 0: the key's default
+  } bounds[] = {{"1000", 1000}, {"1", 1}, {"0", 0}, {"-5", 0}, {"viele", 0}};
+  for (const auto& c : bounds) {
+    std::ofstream(path) << "[Settings]\nMaxConnectionsPerAddress=" << c.value << "\nMaxWaitingCallsPerAddress="
+                        << c.value << "\n";
+    const SelfdeskSettings read = ReadSelfdeskIni(path);
+    EXPECT_EQ(read.maxConnectionsPerAddress, c.given ? c.given : 256u) << c.value;
+    EXPECT_EQ(read.maxWaitingCallsPerAddress, c.given ? c.given : 32u) << c.value;
   }
   std::filesystem::remove_all(dir);
 }

@@ -76,4 +76,11 @@ int CountAnswers(const std::string& bytes) {
   return count;
 }
 
+std::string ReceiveUntil(RawClient& client, const std::string& what) {
+  std::string bytes;
+  for (int i = 0; i < 50 && bytes.find(what) == std::string::npos; ++i)
+    bytes += client.Receive(std::chrono::milliseconds(100)).bytes;
+  return bytes;
+}
+
 }  // namespace kalvex::http::testing

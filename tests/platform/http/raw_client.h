@@ -40,6 +40,9 @@ class RawClient {
 // "POST <target>" with the test key and the body, Content-Length set.
 std::string PostBytes(const std::string& target, const std::string& body, const std::string& extraHeaders = "");
 
+// Reads until the bytes hold what, at most 5 s.
+std::string ReceiveUntil(RawClient& client, const std::string& what);
+
 // How many answers the bytes hold, by their status lines.
 int CountAnswers(const std::string& bytes);
 

@@ -126,6 +126,31 @@ TEST_F(RoadTest, BadRequestsAreRefusedBeforeAnyHandlerRuns) {
 
 // The search for U+0000 walks the body without recursion: 40 000 nested
 // arrays are looked through like any other body.
+// The answers are personal data: none may be kept by a cache or read by a
+// browser as another type, the refusals and failures included.
+TEST_F(RoadTest, EveryAnswerForbidsCachingAndSniffing) {
+  struct Case {
+    const char* target;
+    const char* body;
+    int status;
+  };
+  const Case cases[] = {
+      {"/test/echo", R"({"PNr":"1"})", 200},
+      {"/test/echo", "{}", 400},        // a parameter missing: {"Error": ...}
+      {"/test/nothing", "{}", 400},     // the fixed refusal
+      {"/test/throw", "{}", 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + std::string(" ") + c.body);
+    httplib::Client client = NewClient();
+    const auto res = client.Post(c.target, KeyHeaders(), c.body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+}
+
 TEST_F(RoadTest, DeeplyNestedBodyIsLookedThroughWithoutRecursion) {
   const std::string deep = std::string(40000, '[') + std::string(40000, ']');
   auto res = NewClient().Post("/test/echo", KeyHeaders(), R"({"PNr":"1","X":)" + deep + "}", "application/json");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using testing::CountAnswers;
 using testing::PostBytes;
 using testing::RawClient;
+using testing::ReceiveUntil;
 
 const std::string kEcho = R"({"PNr":"1001","Count":2})";  // 24 bytes
 
@@ -156,6 +158,25 @@ TEST_F(RefusalTest, FramingAndLimits) {
     EXPECT_EQ(handlerRuns, c.runs);
   }
   EXPECT_EQ(server->SessionCount(), 0u);
+}
+
+// What the header decides is refused when the header is whole: the client
+// is answered at once and its announced body is never waited for.
+TEST_F(RefusalTest, RefusedOnItsHeaderBeforeItsBody) {
+  const std::string kRefusal = std::string("HTTP/1.1 400 Bad Request\r\n");
+  const char* headers[] = {
+      "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n",  // no key
+      "POST /test/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer wrong\r\nContent-Length: 100000\r\n\r\n",
+      "POST /test/none HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer 0123456789abcdef0123456789abcdef\r\n"
+      "Content-Length: 100000\r\n\r\n",
+  };
+  for (const char* header : headers) {
+    SCOPED_TRACE(header);
+    RawClient client(server->BoundPort());
+    ASSERT_TRUE(client.Send(header));
+    const RawClient::Received got = client.Receive(500ms);
+    EXPECT_EQ(got.bytes.rfind(kRefusal, 0), 0u);
+  }
 }
 
 TEST_F(RefusalTest, PipelinedRequestsAreAnsweredInOrder) {
@@ -551,22 +572,16 @@ TEST(RoadConnections, ABodyMustFollowItsHeaderWithinItsOwnDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 6s) << "long before the request's 60 s";
 }
 
-// Reads until the bytes hold what, at most 5 s.
-std::string ReceiveUntil(RawClient& client, const std::string& what) {
-  std::string bytes;
-  for (int i = 0; i < 50 && bytes.find(what) == std::string::npos; ++i) bytes += client.Receive(100ms).bytes;
-  return bytes;
-}
-
 // While the bodies being received hold the whole budget, the next body is
 // not read until one is whole or its connection goes: a client that asks
 // before sending its body is told to continue only then, and is answered as
-// usual.
+// usual. (Bodies above the small ones that take no share, from two
+// addresses, so that only the whole budget holds the second back.)
 TEST(RoadConnections, BodiesWaitForTheirShareOfTheBudget) {
   ServerOptions options;
-  options.bodyBudgetBytes = 1000;
+  options.bodyBudgetBytes = 60000;
   SmallServer server(10, 256, options);
-  const std::string body = "{\"x\":\"" + std::string(790, 'a') + "\"}";  // 800 bytes
+  const std::string body = "{\"x\":\"" + std::string(39990, 'a') + "\"}";  // 40 000 bytes
   const std::string request = testing::PostBytes("/test/echo", body, "Expect: 100-continue\r\n");
   const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
   const std::string header = request.substr(0, headerEnd);
@@ -575,7 +590,7 @@ TEST(RoadConnections, BodiesWaitForTheirShareOfTheBudget) {
   RawClient holder(server.Port());
   ASSERT_TRUE(holder.Send(header));
   ASSERT_EQ(ReceiveUntil(holder, kContinue), kContinue) << "its share taken";
-  RawClient waiting(server.Port());
+  RawClient waiting(server.Port(), "127.0.0.2");
   ASSERT_TRUE(waiting.Send(header));
   EXPECT_EQ(waiting.Receive(500ms).bytes, "") << "its body waits for the holder's";
   ASSERT_TRUE(holder.Send(body));
@@ -588,13 +603,56 @@ TEST(RoadConnections, BodiesWaitForTheirShareOfTheBudget) {
   RawClient leaving(server.Port());
   ASSERT_TRUE(leaving.Send(header));
   ASSERT_EQ(ReceiveUntil(leaving, kContinue), kContinue);
-  RawClient next(server.Port());
+  RawClient next(server.Port(), "127.0.0.2");
   ASSERT_TRUE(next.Send(header));
   EXPECT_EQ(next.Receive(500ms).bytes, "");
   leaving.Close();
   ASSERT_EQ(ReceiveUntil(next, kContinue), kContinue);
   ASSERT_TRUE(next.Send(body));
   EXPECT_TRUE(Answered(next));
+}
+
+// Many slow uploads from one address take at most an eighth of the budget:
+// the rest of them wait while another address's upload goes ahead; and
+// while uploads from many addresses fill the budget, a small call is not
+// held back at all.
+TEST(RoadConnections, OneAddressTakesAnEighthOfTheBudgetAndSmallBodiesNeverWait) {
+  constexpr std::size_t kShare = 40000;
+  ServerOptions options;
+  options.bodyBudgetBytes = 8 * kShare;
+  SmallServer server(100, 256, options);
+  const std::string body = "{\"x\":\"" + std::string(kShare - 10, 'a') + "\"}";
+  const std::string request = testing::PostBytes("/test/echo", body, "Expect: 100-continue\r\n");
+  const std::string header = request.substr(0, request.find("\r\n\r\n") + 4);
+  const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+  std::vector<std::unique_ptr<RawClient>> flood;
+  for (int i = 0; i < 10; ++i) {
+    flood.push_back(std::make_unique<RawClient>(server.Port(), "127.0.0.2"));
+    ASSERT_TRUE(flood.back()->Send(header));
+  }
+  int continued = 0;
+  for (auto& c : flood)
+    if (c->Receive(200ms).bytes == kContinue) ++continued;
+  EXPECT_EQ(continued, 1) << "one share of the address's eighth";
+  RawClient other(server.Port(), "127.0.0.3");
+  ASSERT_TRUE(other.Send(testing::PostBytes("/test/echo", body)));
+  EXPECT_TRUE(Answered(other)) << "not behind the flood's waiting uploads";
+
+  // Seven more addresses hold a share each: the budget is full.
+  for (int i = 4; i < 11; ++i) {
+    flood.push_back(std::make_unique<RawClient>(server.Port(), ("127.0.0." + std::to_string(i)).c_str()));
+    ASSERT_TRUE(flood.back()->Send(header));
+    ASSERT_EQ(ReceiveUntil(*flood.back(), kContinue), kContinue);
+  }
+  RawClient large(server.Port(), "127.0.0.20");
+  ASSERT_TRUE(large.Send(header));
+  EXPECT_EQ(large.Receive(300ms).bytes, "") << "the budget is full";
+  RawClient small(server.Port(), "127.0.0.21");
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(small.Send(testing::PostBytes("/test/echo", R"({"x":"small"})", "Connection: close\r\n")));
+  EXPECT_TRUE(Answered(small));  // and closed, so the read ends with the answer
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
 }
 
 // Every connection inside a request: nothing to make room with, and the

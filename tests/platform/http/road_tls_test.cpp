@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/http/remote_server.h"
@@ -86,6 +87,49 @@ TEST(RoadTlsSettings, SilentClientIsClosedAfterTheHandshakeDeadline) {
     const testing::RawClient::Received got = silent.Receive(std::chrono::seconds(10));
     EXPECT_TRUE(got.closed);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << "long before the minute";
+    EXPECT_TRUE(Handshakes(server.BoundPort(), TLS1_3_VERSION, nullptr));
+  }
+  server.Stop();
+  listener.join();
+}
+
+// Clients that send half a ClientHello and stop hold a handshake's state
+// each: beyond the bound of one address, and beyond that of all, the oldest
+// handshake is closed, and a new client still gets through.
+TEST(RoadTlsSettings, HalfHandshakesAreBoundedTheOldestMakesRoom) {
+  const testing::TlsFiles files;
+  ServerOptions options = TlsOptions(files);
+  options.maxHandshakes = 3;
+  options.maxHandshakesPerAddress = 2;
+  RemoteServer server(options);
+  ASSERT_TRUE(server.Bind());
+  std::thread listener([&] { server.ListenAfterBind(); });
+  {
+    // A handshake record announcing 512 bytes, 20 of them sent.
+    const std::string half = std::string("\x16\x03\x01\x02\x00", 5) + std::string(20, '\x01');
+    const auto waitInLine = [&](std::size_t n) {
+      for (int i = 0; i < 500 && server.TlsHandshakes() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return server.TlsHandshakes() == n;
+    };
+    const auto start = [&](const char* from) {
+      auto client = std::make_unique<testing::RawClient>(server.BoundPort(), from);
+      EXPECT_TRUE(client->Send(half));
+      return client;
+    };
+    const auto closed = [](testing::RawClient& c, std::chrono::milliseconds within) { return c.Receive(within).closed; };
+    auto a1 = start("127.0.0.2");
+    ASSERT_TRUE(waitInLine(1));
+    auto a2 = start("127.0.0.2");
+    ASSERT_TRUE(waitInLine(2));
+    auto a3 = start("127.0.0.2");  // the address holds two: its oldest goes
+    EXPECT_TRUE(closed(*a1, std::chrono::seconds(2)));
+    EXPECT_FALSE(closed(*a2, std::chrono::milliseconds(200)));
+    auto b1 = start("127.0.0.3");
+    ASSERT_TRUE(waitInLine(3));
+    auto c1 = start("127.0.0.4");  // three in all: the oldest of all goes
+    EXPECT_TRUE(closed(*a2, std::chrono::seconds(2)));
+    EXPECT_FALSE(closed(*a3, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(closed(*b1, std::chrono::milliseconds(200)));
     EXPECT_TRUE(Handshakes(server.BoundPort(), TLS1_3_VERSION, nullptr));
   }
   server.Stop();

@@ -95,7 +95,7 @@ TEST(WorkerPoolLanes, OneJobOfALaneAtATimeInOrderOthersBeside) {
 // the lane goes on while they are pending, on its own worker or another.
 TEST(WorkerPoolLanes, FollowUpsRunAfterTheirJobAndDoNotHoldUpTheLane) {
   const int lane = 0;
-  constexpr int kJobs = 3 * static_cast<int>(WorkerPool::kFollowUpBatch) + 3;
+  constexpr int kJobs = 51;
   std::promise<void> release, lastRan;
   std::shared_future<void> released = release.get_future().share();
   std::shared_future<void> lastHasRun = lastRan.get_future().share();

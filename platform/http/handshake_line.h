@@ -1,0 +1,73 @@
+// The TLS connections in their handshake, oldest first, counted in total
+// and per peer address.
+//
+// A TLS connection's state (the stream and OpenSSL's, some 84 KB with their
+// buffers) is made when its client's first bytes arrive and kept until the
+// handshake ends or its deadline passes: ten thousand clients that each
+// send half a ClientHello and stop would hold some 840 MB for those
+// seconds. So at most maxTotal connections are in their handshake at once,
+// at most maxPerAddress of them from one peer address. The next one asks
+// the oldest of its address (when the address is full) or the oldest of
+// all to close, as a full server makes room with its oldest connection
+// still receiving: a flood of half handshakes costs a bounded amount, and a
+// new client still gets through. A real handshake takes milliseconds and
+// meets the bound only in such a flood.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace kalvex::http {
+
+class HandshakeLine {
+ public:
+  class Entry {
+   public:
+    Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+   protected:
+    ~Entry() = default;
+
+   private:
+    friend class HandshakeLine;
+    // Called under the line's lock, the entry already off the line: the
+    // connection is to close soon on its own thread, and must not touch the
+    // line from inside this call.
+    virtual void EndHandshake() = 0;
+
+    Entry* prev_ = nullptr;
+    Entry* next_ = nullptr;
+    std::string address_;
+    bool listed_ = false;
+  };
+
+  HandshakeLine(std::size_t maxTotal, std::size_t maxPerAddress)
+      : maxTotal_(maxTotal > 0 ? maxTotal : 1), maxPerAddress_(maxPerAddress > 0 ? maxPerAddress : 1) {}
+
+  // The entry begins its handshake; beyond a bound the oldest one goes.
+  void Enter(Entry& entry, const std::string& address);
+  // The handshake has ended (done, failed, or the connection closes);
+  // nothing when the entry is not on the line.
+  void Leave(Entry& entry);
+
+  std::size_t Count();
+
+ private:
+  // Under the lock.
+  void Unlink(Entry& entry);
+  Entry* OldestOf(const std::string& address) const;
+
+  const std::size_t maxTotal_;
+  const std::size_t maxPerAddress_;
+  std::mutex mutex_;
+  Entry* head_ = nullptr;
+  Entry* tail_ = nullptr;
+  std::size_t count_ = 0;
+  std::unordered_map<std::string, std::size_t> perAddress_;
+};
+
+}  // namespace kalvex::http

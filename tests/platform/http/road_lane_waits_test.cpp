@@ -1,0 +1,142 @@
+// Calls waiting in a module's lane: a call's answer leaves when the call is
+// done, and the next call of the lane, which may wait long on a lock or the
+// database, does not hold it back; one peer address cannot queue more than
+// its bound of calls, and the others' calls still queue.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http/remote_server.h"
+#include "platform/trace.h"
+#include "tests/platform/http/raw_client.h"
+#include "tests/platform/http/road_fixture.h"
+
+namespace kalvex::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LaneTest : public testing::RoadTest {
+ protected:
+  void AdjustOptions(ServerOptions& options) override { options.maxWaitingCallsPerAddress = 2; }
+  void AddFunctions(RemoteModule& test) override {
+    // In the module's lane, held until its gate opens.
+    test.AddFunction({"gated",
+                      {Required("Gate", ParamType::Integer)},
+                      [this](CallContext& call) {
+                        const int gate = call.params.AsInt("Gate");
+                        std::unique_lock<std::mutex> lock(mutex_);
+                        entered_.insert(gate);
+                        changed_.notify_all();
+                        changed_.wait_for(lock, 20s, [&] { return open_.count(gate) > 0; });
+                      },
+                      /*holdsModuleLock=*/true});
+    test.AddFunction({"quick", {}, [](CallContext& call) { call.result.Set("Done", 1); }, /*holdsModuleLock=*/true});
+  }
+  bool WaitEntered(int gate) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return entered_.count(gate) > 0; });
+  }
+  void Open(int gate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_.insert(gate);
+    changed_.notify_all();
+  }
+  bool WaitQueued(std::size_t calls) {
+    for (int i = 0; i < 5000 && server->WaitingCalls() < calls; ++i) std::this_thread::sleep_for(1ms);
+    return server->WaitingCalls() >= calls;
+  }
+  std::future<int> Call(const std::string& target, const std::string& body) {
+    return std::async(std::launch::async, [this, target, body] {
+      httplib::Client client = NewClient();
+      client.set_read_timeout(30, 0);
+      const auto res = client.Post(target, KeyHeaders(), body, "application/json");
+      return res ? res->status : -1;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<int> entered_;
+  std::set<int> open_;
+};
+
+TEST_F(LaneTest, AnAnswerDoesNotWaitForTheNextCallOfItsLane) {
+  // The lane is held; a quick call and then a long one queue behind.
+  std::future<int> first = Call("/test/gated", R"({"Gate":1})");
+  ASSERT_TRUE(WaitEntered(1));
+  std::future<int> quick = Call("/test/quick", "{}");
+  ASSERT_TRUE(WaitQueued(1));
+  std::future<int> blocked = Call("/test/gated", R"({"Gate":2})");
+  ASSERT_TRUE(WaitQueued(2));
+  Open(1);
+  // The lane runs the quick call and goes on into the long one, which
+  // waits; the quick call's answer is out meanwhile.
+  ASSERT_TRUE(WaitEntered(2));
+  EXPECT_EQ(first.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(quick.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(blocked.wait_for(0s), std::future_status::timeout);
+  Open(2);
+  EXPECT_EQ(first.get(), 200);
+  EXPECT_EQ(quick.get(), 200);
+  EXPECT_EQ(blocked.get(), 200);
+}
+
+// Reads until the bytes hold a whole answer's head, at most 5 s.
+std::string ReceiveAnswer(testing::RawClient& client) { return testing::ReceiveUntil(client, "\r\n\r\n"); }
+
+TEST_F(LaneTest, OneAddressQueuesAtMostItsBoundOfCalls) {
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  const TraceSink previous = SetTraceSink([&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.emplace_back(line);
+  });
+  const int port = server->BoundPort();
+  testing::RawClient running(port, "127.0.0.2");
+  ASSERT_TRUE(running.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
+  ASSERT_TRUE(WaitEntered(1));
+  // Running is not waiting: two more of the address may wait.
+  std::vector<std::unique_ptr<testing::RawClient>> waiting;
+  for (int i = 0; i < 2; ++i) {
+    waiting.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.2"));
+    ASSERT_TRUE(waiting.back()->Send(testing::PostBytes("/test/quick", "{}")));
+  }
+  ASSERT_TRUE(WaitQueued(2));
+  // The next two of the address are answered at once, one line logged.
+  for (int i = 0; i < 2; ++i) {
+    testing::RawClient refused(port, "127.0.0.2");
+    ASSERT_TRUE(refused.Send(testing::PostBytes("/test/quick", "{}")));
+    const std::string answer = ReceiveAnswer(refused);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\r\nRetry-After: 2\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\r\nCache-Control: no-store\r\n"), std::string::npos) << answer;
+  }
+  // Another address's call still queues, and every queued call is answered.
+  testing::RawClient other(port, "127.0.0.3");
+  ASSERT_TRUE(other.Send(testing::PostBytes("/test/quick", "{}")));
+  ASSERT_TRUE(WaitQueued(3));
+  Open(1);
+  for (auto* client : {&running, waiting[0].get(), waiting[1].get(), &other})
+    EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  SetTraceSink(previous);
+  std::lock_guard<std::mutex> lock(linesMutex);
+  const auto busyLines = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("127.0.0.2") != std::string::npos && line.find("503") != std::string::npos;
+  });
+  EXPECT_EQ(busyLines, 1);
+}
+
+}  // namespace
+}  // namespace kalvex::http

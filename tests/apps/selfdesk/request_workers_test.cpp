@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -251,6 +252,44 @@ TEST_P(WorkersTest, ABookingTheDatabaseRefusesLeavesItsLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
   }
+}
+
+// The connection is lost while a terminal's booking waits (here behind a
+// held lock, then its server process ended): the booking was not stored,
+// and the call does not answer 6 as a refused booking but ends as a lost
+// connection (the server then answers 500 and reconnects).
+TEST_P(WorkersTest, ABookingWhoseConnectionIsLostEndsAsALostConnection) {
+  if (!IsPg()) GTEST_SKIP() << "a connection to lose is PostgreSQL's";
+  db::Session other(Data().GetSession().ParamsFor(Data().AliasName()));
+  db::Database& holder = other.OpenDatabase(Data().AliasName());
+  holder.StartTransaction();
+  holder.ExecRaw("LOCK TABLE tbl_zeit_pze IN ACCESS EXCLUSIVE MODE");
+  std::optional<db::DbError> met;
+  int code = -1;
+  std::thread terminal([&] {
+    db::SetThreadMainDatabase(&Data());  // the server's time, as the test thread reads it
+    try {
+      tZeitbuchung_PZE b;
+      code = StoreSWTBuchung("E1", 'K', b);
+    } catch (const db::DbError& e) {
+      met = e;
+    }
+  });
+  db::Session killer(Data().GetSession().ParamsFor(Data().AliasName()));
+  db::Database& k = killer.OpenDatabase(Data().AliasName());
+  for (int i = 0; i < 100; ++i) {
+    db::Query q(k);
+    q.SetSQL("SELECT COUNT(pg_terminate_backend(pid)) AS n FROM pg_stat_activity"
+             " WHERE datname = current_database() AND wait_event_type = 'Lock'");
+    q.Open();
+    if (q.AsInt64("n") > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  terminal.join();
+  holder.Rollback();
+  ASSERT_TRUE(met.has_value()) << "answered " << code;
+  EXPECT_EQ(met->Kind(), db::ErrorKind::ConnectionLost) << met->what();
+  EXPECT_EQ(Count("tbl_zeit_pze"), 0);
 }
 
 // ---- absence-day count ----

@@ -80,13 +80,23 @@ ProgressFn ProgressLines(const char* part, std::ostream& out, const char* doneWo
   };
 }
 
+// A database file's error names the file: SQLite's "file is not a
+// database" or a refused write says which of the three only through us.
+db::DbError NamingTheFile(const db::DbError& e, DatabaseId id) {
+  const db::ConnectionParams params = ToolParams(id);
+  if (params.engine != db::Engine::SQLite) return e;
+  const std::string file = db::SqliteFilePath(params);
+  if (std::string(e.what()).find(file) != std::string::npos) return e;
+  return db::DbError(e.Kind(), file + ": " + e.what(), e.NativeCode(), e.SqlState(), e.EngineMessage());
+}
+
 int Run(const std::string& command, std::ostream& out) {
   struct Open {
     std::unique_ptr<db::Session> session;
     db::Database* db = nullptr;
   };
   Open open[3];
-  for (const SchemaPart* part : PassOrder()) {
+  for (const SchemaPart* part : PassOrder()) try {
     Open& o = open[static_cast<int>(part->database)];
     if (!o.db) {
       o.session = std::make_unique<db::Session>(ToolParams(part->database));
@@ -103,6 +113,8 @@ int Run(const std::string& command, std::ostream& out) {
     } else {
       PackTables(*part, *o.db, ProgressLines(part->title, out, "gepackt"));
     }
+  } catch (const db::DbError& e) {
+    throw NamingTheFile(e, part->database);
   }
   if (command != "create") return 0;
   // The databases are usable by both log-ins of the programs once the tool

@@ -25,6 +25,7 @@
 #include "connection/startup_prep.h"
 #include "common/data/datamodules.h"
 #include "common/data/server_tools.h"
+#include "apps/selfdesk/server/request_database.h"
 #include "apps/service/unit_file.h"
 #include "model/settings/system_flags.h"
 #include "platform/db/server_connections.h"
@@ -70,6 +71,8 @@ SelfdeskController::SelfdeskController(bool service, QObject* parent) : QObject(
 SelfdeskController::~SelfdeskController() {
   if (service_) Trace("ESS Server terminating...");
   server_.StopServer();
+  // The loss was this controller's: a next one starts with its own connect.
+  NoteConnectionRestored();
 }
 
 void SelfdeskController::Start() { startTimer_.start(); }
@@ -116,6 +119,7 @@ void SelfdeskController::OnStartTimer() {
     Trace(title + ": " + e.what());
   }
   if (connected) {
+    NoteConnectionRestored();
     Trace(title + " initialisiert...");
     try {
       InitSystemData();
@@ -229,6 +233,14 @@ ServerInfo SelfdeskController::Info() {
 }
 
 void SelfdeskController::ReportConnectionLost() {
+  // The first report of a loss, at once on the reporting thread: the
+  // other calls waiting on the server end now, and no call starts a new
+  // wait on it, instead of each meeting the loss after its own deadline
+  // while the reconnect waits its turn on the main thread.
+  if (NoteConnectionLost()) {
+    db::GiveUpServerConnections(Get_dm_Common().mainSession.Params());
+    db::GiveUpServerConnections(Get_dm_Sys().sysSession.Params());
+  }
   if (reconnectQueued_.exchange(true)) return;  // one runs or waits already
   QMetaObject::invokeMethod(
       this,
@@ -237,6 +249,15 @@ void SelfdeskController::ReportConnectionLost() {
         reconnectQueued_ = false;
       },
       Qt::QueuedConnection);
+}
+
+void SelfdeskController::RequestStop() {
+  stopRequested_ = true;
+  QMetaObject::invokeMethod(this, [this] { Terminate(false); }, Qt::QueuedConnection);
+  // After the action is queued: a call of the main thread that waits for
+  // the server, or a connect under way, ends now and the loop gets to it
+  // before any reconnect that the cut calls ask for.
+  db::CutServerWaits();
 }
 
 void SelfdeskController::Reconnect() {
@@ -266,15 +287,18 @@ void SelfdeskController::Reconnect() {
       DisconnectDatabases();
       connected = ConnectAllDatabases(true, false, false);
       if (connected) RefreshSystemFlags();
+      if (connected) NoteConnectionRestored();
     }
   } catch (const std::exception& e) {
     Trace(title + ": " + e.what());
     connected = false;
   }
-  // A SIGTERM answered inside the prompt's loop: the program ends, so no box.
-  if (terminated_) connectMessages.Drop();
+  // A SIGTERM answered inside the prompt's loop, or one whose action waits
+  // in the queue (its cut ended the connect): the program ends, so no box.
+  const bool ending = terminated_ || stopRequested_;
+  if (ending) connectMessages.Drop();
   connectMessages.Show();
-  if (connected || terminated_) return;
+  if (connected || ending) return;
   // Traced too: a service shows no box, and its journal must say why it ends.
   Trace(title + ": " + kLostConnectionMessage);
   Say(kLostConnectionMessage);

@@ -12,9 +12,12 @@
 // preparation ends the program like a failed connect (code 1, the message
 // on the desktop), so no server answers from settings it never loaded.
 //
-// Reconnect: a handler's lost connection (reported on a worker) is queued to
-// this object's thread, one at a time; reports that arrive meanwhile are
-// dropped. It switches the session pool off, so calls answer "no database",
+// Reconnect: a handler's lost connection (reported on a worker) at once
+// gives up the connections open (platform/db/server_connections.h), so the
+// calls that wait on the server end now, and marks the connection lost, so
+// calls answer "no database" and the gates use the flags they have. The
+// reconnect is queued to this object's thread, one at a time; reports that
+// arrive meanwhile are dropped. It switches the session pool off,
 // opens the main and the system database's connections with no lock held
 // (the password prompt may open meanwhile, and calls keep answering), then
 // under SysFlagsLock (the flags the gates read live in the system
@@ -102,6 +105,10 @@ class SelfdeskController : public QObject {
 
   // The lost connection's entry (any thread).
   void ReportConnectionLost();
+  // SIGTERM's entry (any thread): queues the terminate action and ends
+  // what the main thread may wait for on the database server (a call's
+  // wait, a reconnect's connect), so that its loop gets to the action.
+  void RequestStop();
 
  private:
   void OnStartTimer();
@@ -122,6 +129,9 @@ class SelfdeskController : public QObject {
   Tdm_ESS_Server server_;
   std::function<void()> servingHook_;
   std::atomic<bool> reconnectQueued_{false};
+  // RequestStop came: a reconnect that fails meanwhile leaves the end to
+  // the terminate action queued (exit code 0, no message).
+  std::atomic<bool> stopRequested_{false};
   int reconnects_ = 0;
   std::size_t lastTerminals_ = 0;  // the status page's count while "/swt" is busy
   bool terminated_ = false;

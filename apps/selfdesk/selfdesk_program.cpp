@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "apps/desktop/desktop_application.h"
@@ -46,20 +47,17 @@ void WithoutDisplay() {
   });
 }
 
-// After SIGTERM, once the terminate action is queued: a call of the main
-// thread that waits for a database server that stopped answering ends now,
-// so that the loop gets to the terminate action (which cuts the workers'
-// waits too). Queued first, so that it runs before any reconnect that the
-// cut calls ask for.
-void EndWaitsOnTheServer() { db::CutServerWaits(); }
-
 // The service: the controller under a QGuiApplication (the report layer
 // paints without a display), started with the later start delay.
 int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArguments& args) {
+  // SIGTERM's action runs on the watcher's thread while the main thread
+  // makes and ends these two: the mutex orders the two threads.
+  std::mutex made;
   std::unique_ptr<QGuiApplication> app;
   std::unique_ptr<SelfdeskController> controller;
   ServiceHooks hooks;
   hooks.CreateMainWindow = [&] {
+    const std::lock_guard lock(made);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(args.argc, args.argv);
     desktop::KeepNumbersInCForm();
@@ -67,23 +65,20 @@ int RunService(TkalvexServiceApp& host, const CommandLine& commandLine, QtArgume
     controller->Start();
   };
   hooks.RunMainLoop = [&] { return QGuiApplication::exec(); };
-  // SIGTERM runs the terminate action, as on the desktop.
+  // SIGTERM runs the terminate action, as on the desktop. Before the
+  // window was made there is nothing to end: the host sees the signal and
+  // runs no loop.
   hooks.RequestStop = [&] {
-    QMetaObject::invokeMethod(
-        app.get(),
-        [&controller] {
-          if (controller) {
-            controller->Terminate(false);
-          } else {
-            QCoreApplication::quit();
-          }
-        },
-        Qt::QueuedConnection);
-    EndWaitsOnTheServer();
+    const std::lock_guard lock(made);
+    if (controller) controller->RequestStop();
   };
   hooks.StopMainWindow = [&] {
-    if (controller) controller->StopAndDisconnect();
-    controller.reset();
+    std::unique_ptr<SelfdeskController> ending;
+    {
+      const std::lock_guard lock(made);
+      ending = std::move(controller);
+    }
+    if (ending) ending->StopAndDisconnect();
   };
   const HostOutcome outcome = host.Run(commandLine, kServiceName, kDisplayName, hooks);
   if (!outcome.Ended) return -1;
@@ -125,10 +120,7 @@ int RunDesktop(QtArguments& args) {
     SelfdeskController controller(false);
     TfrmMain_ESS_Server window(controller);
     // SIGTERM ends the desktop program as cleanly as the menu does.
-    TermSignalWatcher term([&controller] {
-      QMetaObject::invokeMethod(&controller, [&controller] { controller.Terminate(false); }, Qt::QueuedConnection);
-      EndWaitsOnTheServer();
-    });
+    TermSignalWatcher term([&controller] { controller.RequestStop(); });
     controller.Start();
     exitCode = QApplication::exec();
     controller.StopAndDisconnect();

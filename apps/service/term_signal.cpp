@@ -32,6 +32,14 @@ TermSignalWatcher::TermSignalWatcher(std::function<void()> onTerm) : onTerm_(std
   if (g_wakeWrite >= 0) throw std::logic_error("a SIGTERM watcher is already installed");
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe for SIGTERM failed");
+  // The handler's write must never block: a flood of signals while the
+  // watcher is busy would fill the pipe and hang the interrupted thread,
+  // the main thread as likely as any. One byte waiting is enough to wake it.
+  if (::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw std::runtime_error("pipe for SIGTERM failed");
+  }
   g_wakeRead = fds[0];
   g_wakeWrite = fds[1];
   try {
@@ -51,8 +59,14 @@ TermSignalWatcher::TermSignalWatcher(std::function<void()> onTerm) : onTerm_(std
 
 TermSignalWatcher::~TermSignalWatcher() {
   ::sigaction(SIGTERM, &g_previous, nullptr);
+  // Not a handler: this write may wait, for the watcher to drain a pipe
+  // that a flood of signals filled.
   const char c = kQuit;
-  (void)!::write(g_wakeWrite, &c, 1);
+  for (;;) {
+    const ssize_t n = ::write(g_wakeWrite, &c, 1);
+    if (n == 1 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    ::usleep(1000);
+  }
   thread_.join();
   ::close(g_wakeRead);
   ::close(g_wakeWrite);

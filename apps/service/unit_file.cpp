@@ -70,9 +70,12 @@ std::string ServiceUnitText(const ServiceUnit& unit) {
   text += "LimitNOFILE=" + std::to_string(kServiceOpenFiles) + "\n";
   // Files the service makes (databases, logs) are no one else's business.
   text += "UMask=0007\n";
-  // A failed start (the database locked or not reachable yet) heals by itself.
+  // A failed start (the database locked or not reachable yet) heals by
+  // itself, and so does the end after a lost connection whose one
+  // reconnect failed (a database server restarted meanwhile): short, since
+  // the program waits its own ten seconds before it connects.
   text += "Restart=on-failure\n";
-  text += "RestartSec=10\n";
+  text += "RestartSec=2\n";
   // The program's stop ends within its wait for the workers (see
   // kStopWaitSeconds); systemd's default of 90 s would only hide a hang.
   text += "TimeoutStopSec=" + std::to_string(kServiceStopSeconds) + "\n";

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <mutex>
 
 #include "common/base/program_profile.h"
+#include "platform/trace.h"
 
 namespace kalvex {
 
@@ -21,6 +23,16 @@ std::mutex settingsMutex;
 std::string logPath;
 std::atomic<bool> logEnabled{false};
 std::atomic<std::uintmax_t> rotationBytes{kEventLogRotationBytes};
+// The log could not be written and the trace said so: once per path set.
+std::atomic<bool> failureSaid{false};
+
+// A log that was asked for and cannot be written loses every line; the
+// trace (standard error) says so once, instead of nothing at all.
+void SayNotWritable(const std::string& path, int error) {
+  if (failureSaid.exchange(true)) return;
+  Trace("The event log " + path + " cannot be written (" + std::strerror(error) +
+        "): its lines are lost until the folder or file can be written");
+}
 
 // The programs' group shares the log as it shares their settings: a file
 // this process makes is 0660 whatever the umask (the usual 022 would leave
@@ -71,6 +83,7 @@ std::string Stamp() {
 
 void SetEventLog(const std::string& path, bool enabled) {
   std::lock_guard<std::mutex> lock(settingsMutex);
+  if (path != logPath || !enabled) failureSaid = false;
   logPath = path;
   logEnabled = enabled;
 }
@@ -92,13 +105,17 @@ void WriteEventLog(const std::string& text) {
   for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;  // one line, whatever the text holds
   line += '\n';
   int fd = OpenForAppend(path);
-  if (fd < 0) return;
+  if (fd < 0) {
+    SayNotWritable(path, errno);
+    return;
+  }
   fd = RotateIfFull(path, fd, line.size());
   // One write: appended whole, never mixed with another process's line.
   ssize_t written;
   do {
     written = ::write(fd, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
+  if (written < 0) SayNotWritable(path, errno);
   ::close(fd);
 }
 

@@ -90,9 +90,18 @@ bool InsertZeitbuchungPZE(tZeitbuchung_PZE& b, std::int32_t mitID, int mode, db:
     q.ExecSQL();
     return true;
   } catch (const db::DbError& e) {
-    if (e.Kind() != db::ErrorKind::KeyViolation) return false;
-    duplicate = true;
-    return true;
+    if (e.Kind() == db::ErrorKind::KeyViolation) {
+      duplicate = true;
+      return true;
+    }
+    // A lost connection is no refused booking: whether the server stored
+    // it is not known, so the caller answers as for a lost connection and
+    // its reconnect road takes it up.
+    if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
+    // Reported by the result alone (a lock time-out, a full disk, a file
+    // the program may not write): the line says why.
+    LogFailureByResult("InsertZeitbuchungPZE", e);
+    return false;
   }
 }
 

@@ -44,19 +44,22 @@ struct ConnectionParams {
   std::string sslMode = "prefer";  // libpq sslmode: "disable", "prefer", "require", ...
   std::string passFile;            // empty: libpq's default password file
 
-  // Session time-out in ms (0 or below: kDefaultSessionTimeoutMs). SQLite:
+  // Session time-out in ms (0 or below: kDefaultSessionTimeoutMs). It
+  // bounds waits, never a statement's own work on a server that answers
+  // (that is the statement's time-out, when its caller gives one). SQLite:
   // the busy time-out, how long a statement waits for another connection's
-  // lock on the file. PostgreSQL: the connect time-out (whole seconds, at
-  // least 1), and lock_timeout, how long a statement waits for a lock that
-  // another session holds (then it fails with a time-out error, the
-  // connection stays). It does not bound a statement's own work: that is
-  // the statement's time-out, when its caller gives one.
+  // lock on the file. PostgreSQL: how long a connect waits (at least 1 s);
+  // lock_timeout, how long a statement waits for a lock that another
+  // session holds (then it fails with a time-out error, the connection
+  // stays); and, without a statement time-out, how long a wait for an
+  // answer lasts before the server is asked on a side channel whether it
+  // is alive (again after each further session time-out while it is).
   int timeoutMs = kDefaultSessionTimeoutMs;
   // PostgreSQL: a server or network that stops answering is taken as gone
   // (ErrorKind::ConnectionLost, the connection is closed) after this many
   // ms: TCP keep-alives and the TCP user time-out for a dead host or
-  // network, and a deadline on each wait for an answer of the statement's
-  // own time-out, or else the session time-out, plus this.
+  // network, and the side channel of a long wait, which must answer
+  // within this.
   int lostConnectionMs = kLostConnectionTimeoutMs;
   // SQLite: exclusive locking mode. PostgreSQL: refused with
   // ExclusiveImpossible while another session is connected to the database.

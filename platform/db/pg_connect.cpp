@@ -35,27 +35,6 @@ ErrorKind KindOfLoginFailure(const std::string& msg) {
   return ErrorKind::ServerNotFound;
 }
 
-// Sets or replaces one connection keyword.
-void SetKey(std::vector<const char*>& keys, std::vector<const char*>& values, const char* key, const char* value) {
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (std::string_view(keys[i]) == key) {
-      values[i] = value;
-      return;
-    }
-  }
-  keys.push_back(key);
-  values.push_back(value);
-}
-
-// Connects with the keywords (without their closing null), and a password
-// when one is given.
-PGconn* Connect(std::vector<const char*> keys, std::vector<const char*> values, const std::string* password) {
-  if (password != nullptr) SetKey(keys, values, "password", password->c_str());
-  keys.push_back(nullptr);
-  values.push_back(nullptr);
-  return PQconnectdbParams(keys.data(), values.data(), 0);
-}
-
 // Whether the server offers the ICU collation of the German order of names,
 // asked once per server and process. A server without it keeps its own
 // order (dialect.h), and says so once.
@@ -98,7 +77,6 @@ void PgConnection::Open() {
                                                         : std::string(kDefaultSocketDir);
   if (ServerConnectionsStopping()) ThrowStopping();
   const int sessionMs = params_.timeoutMs > 0 ? params_.timeoutMs : kDefaultSessionTimeoutMs;
-  const std::string connectTimeout = std::to_string(sessionMs > 1000 ? sessionMs / 1000 : 1);
   // A dead host or network is noticed within the lost-connection time-out:
   // keep-alives after half of it, then four probes in the other half, and
   // unacknowledged data for no longer than all of it.
@@ -114,31 +92,29 @@ void PgConnection::Open() {
   // time-out.
   const std::string options = "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c statement_timeout=0"
                               " -c lock_timeout=" + std::to_string(sessionMs);
-  std::vector<const char*> keys = {"host", "port", "dbname", "connect_timeout", "sslmode", "application_name",
-                                   "client_encoding", "options", "keepalives", "keepalives_idle",
-                                   "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
-  std::vector<const char*> values = {host.c_str(), port.c_str(), params_.database.c_str(), connectTimeout.c_str(),
-                                     params_.sslMode.c_str(), "kalvex", "UTF8", options.c_str(), "1",
-                                     keepIdle.c_str(), keepInterval.c_str(), "4", userTimeout.c_str()};
-  if (!params_.user.empty()) {
-    keys.push_back("user");
-    values.push_back(params_.user.c_str());
-  }
-  if (!params_.passFile.empty()) {
-    keys.push_back("passfile");
-    values.push_back(params_.passFile.c_str());
-  }
+  ConnectKeys keys;
+  keys.keys = {"host", "port", "dbname", "sslmode", "application_name", "client_encoding", "options", "keepalives",
+               "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
+  keys.values = {host, port, params_.database, params_.sslMode, "kalvex", "UTF8", options, "1",
+                 keepIdle, keepInterval, "4", userTimeout};
+  if (!params_.user.empty()) keys.Set("user", params_.user);
+  if (!params_.passFile.empty()) keys.Set("passfile", params_.passFile);
+  // The connect waits at most the session time-out, and the program's
+  // stop ends it at once (a connect blocked in libpq would hold the stop
+  // for all of that time).
+  const int connectMs = std::max(1000, sessionMs);
+  std::string cutShort;
   // The log-in the prompt gave earlier for this configured user and server.
   const std::string server = host + ":" + port;
   std::string rememberedUser;
   std::string password;
   const bool remembered = detail::RememberedLogin(server, params_.user, rememberedUser, password);
-  {
-    std::vector<const char*> first = keys;
-    std::vector<const char*> firstValues = values;
-    if (remembered) SetKey(first, firstValues, "user", rememberedUser.c_str());
-    conn_ = Connect(first, firstValues, remembered ? &password : nullptr);
+  loginKeys_ = keys;
+  if (remembered) {
+    loginKeys_.Set("user", rememberedUser);
+    loginKeys_.Set("password", password);
   }
+  conn_ = ConnectPolled(loginKeys_, connectMs, cutShort);
   const bool failed = conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK;
   // A remembered log-in the server refuses (its password changed) is
   // forgotten and asked for again, not tried on every connect.
@@ -150,21 +126,23 @@ void PgConnection::Open() {
   if (ask && detail::AskPassword(user, password)) {
     // The password file lacks it and the user gave one: try once with it.
     PQfinish(conn_);
-    std::vector<const char*> asked = keys;
-    std::vector<const char*> askedValues = values;
-    SetKey(asked, askedValues, "user", user.c_str());
-    conn_ = Connect(asked, askedValues, &password);
+    loginKeys_ = keys;
+    loginKeys_.Set("user", user);
+    loginKeys_.Set("password", password);
+    conn_ = ConnectPolled(loginKeys_, connectMs, cutShort);
     if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
       detail::RememberLogin(server, params_.user, user, password);
     }
   }
+  if (conn_ == nullptr && ServerConnectionsStopping()) ThrowStopping();
   if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-    const std::string msg = TrimMessage(conn_ ? PQerrorMessage(conn_) : "out of memory");
+    const std::string msg = conn_ ? TrimMessage(PQerrorMessage(conn_)) : !cutShort.empty() ? cutShort : "out of memory";
     const ErrorKind kind = KindOfLoginFailure(msg);
     throw DbError(kind, "Anmeldung an der Datenbank " + params_.database + " fehlgeschlagen: " + msg, 0,
                   kind == ErrorKind::UnknownDatabase ? "3D000" : kind == ErrorKind::NoRight ? "28P01" : "08001",
                   msg);
   }
+  backendPid_ = PQbackendPID(conn_);
   // Server notices ("... does not exist, skipping") are no errors and do
   // not belong on the program's standard error.
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);

@@ -13,7 +13,8 @@
 // parameters), pg_send.cpp and pg_pipeline.cpp (statements sent one by one
 // or together), pg_kept_statements.cpp (the prepared statements kept),
 // pg_results.cpp (decoding the results), pg_timeouts.cpp (time-outs and
-// errors).
+// errors), pg_polled_connect.cpp (connects that a deadline and the stop can
+// end, and the side channel of a long wait).
 #pragma once
 
 #include <libpq-fe.h>
@@ -50,6 +51,36 @@ bool Preparable(const std::string& sql);
 
 // Refuses a new connection: the program ends (CutServerConnections ran).
 [[noreturn]] void ThrowStopping();
+
+// How many times CutServerWaits (or a stop) ran in this process: a connect
+// under way ends when it changes.
+std::uint64_t CutGeneration();
+
+// The keywords of a log-in, with their texts.
+struct ConnectKeys {
+  std::vector<std::string> keys;
+  std::vector<std::string> values;
+  // Sets or replaces one keyword.
+  void Set(const char* key, std::string value);
+};
+
+// Connects without blocking the thread in libpq (its polled connect), so
+// that the wait ends after timeoutMs (libpq's own connect_timeout does not
+// apply to a polled connect), and at once when the program stops or
+// CutServerWaits runs. nullptr with failure set in those two cases; else
+// libpq's connection, made or failed, as PQconnectdbParams answers it.
+PGconn* ConnectPolled(const ConnectKeys& keys, int timeoutMs, std::string& failure);
+
+// The side channel of a wait past its limit: a connection of its own asks
+// the server whether the waiting connection's backend is still there. Runs
+// on a thread of its own; the watcher reads the answer.
+struct LivenessProbe {
+  static constexpr int kPending = 0, kAlive = 1, kGone = 2;
+  std::atomic<int> answer{kPending};
+  std::int64_t giveUpAtMs = 0;  // steady clock: no answer by then counts as gone
+  std::uint64_t waitSerial = 0;  // the wait it was started for
+  static std::shared_ptr<LivenessProbe> Start(ConnectKeys keys, int backendPid, int timeoutMs);
+};
 
 class PgConnection final : public Connection, public PairedReads {
  public:
@@ -93,17 +124,26 @@ class PgConnection final : public Connection, public PairedReads {
   int ServerVersion() override;
   bool Alive() override;
 
-  // Why a connection was cut from another thread (pg_timeouts.cpp).
-  enum class Cut : int { None, Unanswered, Stopping };
+  // Why a connection was cut from another thread (pg_timeouts.cpp):
+  // the server did not answer (nor its side channel), the program stops,
+  // or the program gave up the connections open when one was found lost
+  // (GiveUpServerConnections).
+  enum class Cut : int { None, Unanswered, Stopping, GivenUp };
   // Ends the connection's wait for the server without waiting on the
   // server itself: shutdown() of its socket, so that libpq meets a closed
   // connection. Any thread; under the live connections' lock.
   void CutSocket(Cut why);
-  // Cuts the connection when its wait for an answer has passed its
-  // deadline (steady clock, ms). The watcher thread, under the same lock.
-  void CutIfUnanswered(std::int64_t nowMs);
+  // The watcher's look at the connection's wait for an answer (steady
+  // clock, ms), under the same lock: past the wait's limit it asks the
+  // server on a side channel whether it is alive; it cuts the connection
+  // when the side channel gets no answer within the lost-connection
+  // time-out, and otherwise lets the wait go on for another limit.
+  void WatchAnswer(std::int64_t nowMs);
   // Cuts the connection when a call waits for an answer (the stop).
   void CutIfWaiting();
+  // Cuts the connection, and every later wait on it, when it was opened
+  // before the last GiveUpServerConnections of its server.
+  void CutIfGivenUp();
 
  private:
   // A statement prepared on the server and kept.
@@ -137,13 +177,18 @@ class PgConnection final : public Connection, public PairedReads {
   // it is open; refused while the program stops.
   void Register();
   void Unregister();
-  // The next result of the statement sent, waited for at most AnswerLimitMs
-  // (then the connection is cut and the result is libpq's lost connection).
+  // The next result of the statement sent, waited for as long as the
+  // server answers, and at most AnswerLimitMs when it answers nothing (then
+  // the connection is cut and the result is libpq's lost connection).
   PGresult* NextResult();
-  // How long a wait for the server's answer may last before the server is
-  // taken as gone: the statement's own time-out, or else the session
-  // time-out, plus the lost-connection time-out.
-  int AnswerLimitMs() const;
+  // How long a wait for the server's answer lasts before the server is
+  // asked on the side channel whether it is alive: the statement's own
+  // time-out, or else the session time-out.
+  int WaitLimitMs() const;
+  // The lost-connection time-out: how long the side channel may take.
+  int LostMs() const;
+  // How long a server that answers nothing is waited for, at most.
+  int AnswerLimitMs() const { return WaitLimitMs() + LostMs(); }
   // Marks the thread's wait for an answer, for the watcher.
   class AnswerWait {
    public:
@@ -242,6 +287,22 @@ class PgConnection final : public Connection, public PairedReads {
   // socket even while libpq closes its own descriptor; -1 when not open.
   int cutFd_ = -1;
   std::atomic<Cut> cut_{Cut::None};
+  // Counts the waits, so that a side channel's answer is taken only for
+  // the wait it was asked for. Written by the waiting thread.
+  std::atomic<std::uint64_t> waitSerial_{0};
+  // The wait's limit (WaitLimitMs when it began), for the watcher.
+  std::atomic<int> waitLimit_{0};
+  // The side channel of the wait past its limit; the watcher's alone.
+  std::shared_ptr<LivenessProbe> probe_;
+  // The server's process of this connection, and how it was logged in
+  // (the side channel logs in alike).
+  int backendPid_ = 0;
+  ConnectKeys loginKeys_;
+  // Its server's GiveUpServerConnections count, and that count when the
+  // connection was opened: given up when the two differ.
+  const std::atomic<std::uint64_t>* serverGivenUp_ = nullptr;
+  std::uint64_t openedGeneration_ = 0;
+  bool GivenUp() const { return serverGivenUp_ != nullptr && serverGivenUp_->load() != openedGeneration_; }
   LruCache<KeptStatement> prepared_{kCacheLimit};  // key (SetPreparedKey) -> statement
   unsigned preparedCounter_ = 0;
   // An open pipeline whose results go to a sink (ExecuteAlong): how many

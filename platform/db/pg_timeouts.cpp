@@ -2,11 +2,16 @@
 //
 // A server that stops answering is still acknowledged by its kernel, so
 // neither the keep-alives nor the TCP user time-out notice a stopped
-// server process: a watcher thread does, by the deadline of each wait for
-// an answer, and cuts the connection by shutdown() of its socket. libpq
-// then meets a closed connection, and the call fails as a lost connection,
-// which the callers' reconnect road takes up. A cancel would not do: it
-// waits on the server too.
+// server process: a watcher thread does. A wait for an answer that lasts
+// past its limit (the statement's time-out, or else the session time-out)
+// may be a server that works, a long report or a schema pass, or one that
+// stopped: the watcher asks the server on a side channel (a connection of
+// its own) whether the waiting connection's process is still there. An
+// answer lets the wait go on for another limit; no answer within the
+// lost-connection time-out cuts the connection by shutdown() of its
+// socket. libpq then meets a closed connection, and the call fails as a
+// lost connection, which the callers' reconnect road takes up. A cancel
+// would not do: it waits on the server too.
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,10 +45,21 @@ struct LiveConnections {
   std::mutex mutex;
   std::set<PgConnection*> all;
   bool watching = false;  // the watcher thread runs
+  // Per server ("host:port"), how many times its connections were given
+  // up. Nodes are never erased, so a connection keeps a pointer to its
+  // server's count and reads it without the lock.
+  std::map<std::string, std::atomic<std::uint64_t>> givenUp;
 };
+
+std::string ServerKey(const ConnectionParams& p) {
+  const std::string host = !p.host.empty() ? p.host : !p.socketDir.empty() ? p.socketDir : kDefaultSocketDir;
+  return host + ":" + std::to_string(p.port);
+}
 
 // ServerConnectionsStop alive; read without the lock by each wait.
 std::atomic<int> stopScopes{0};
+// How many times the waits were cut as a whole (CutWaits).
+std::atomic<std::uint64_t> cutGeneration{0};
 
 // Never destroyed: the watcher thread outlives main().
 LiveConnections& Live() {
@@ -59,20 +76,32 @@ void WatchAnswers() {
     LiveConnections& live = Live();
     const std::lock_guard<std::mutex> lock(live.mutex);
     const std::int64_t now = SteadyNowMs();
-    for (PgConnection* c : live.all) c->CutIfUnanswered(now);
+    for (PgConnection* c : live.all) c->WatchAnswer(now);
   }
 }
 
 void CutWaits() {
+  ++cutGeneration;
   LiveConnections& live = Live();
   const std::lock_guard<std::mutex> lock(live.mutex);
   for (PgConnection* c : live.all) c->CutIfWaiting();
 }
 
 }  // namespace
+
+std::uint64_t CutGeneration() { return cutGeneration.load(); }
+
 }  // namespace pg
 
 void CutServerWaits() { pg::CutWaits(); }
+
+void GiveUpServerConnections(const ConnectionParams& server) {
+  if (server.engine != Engine::PostgreSQL) return;
+  pg::LiveConnections& live = pg::Live();
+  const std::lock_guard<std::mutex> lock(live.mutex);
+  ++live.givenUp[pg::ServerKey(server)];
+  for (pg::PgConnection* c : live.all) c->CutIfGivenUp();
+}
 
 ServerConnectionsStop::ServerConnectionsStop() {
   ++pg::stopScopes;
@@ -95,6 +124,8 @@ void PgConnection::Register() {
   const std::lock_guard<std::mutex> lock(live.mutex);
   if (stopScopes.load() > 0) ThrowStopping();
   cutFd_ = ::fcntl(PQsocket(conn_), F_DUPFD_CLOEXEC, 0);
+  serverGivenUp_ = &live.givenUp[ServerKey(params_)];
+  openedGeneration_ = serverGivenUp_->load();
   live.all.insert(this);
   if (!live.watching) {
     live.watching = true;
@@ -120,23 +151,54 @@ void PgConnection::CutIfWaiting() {
   if (answerDeadline_.load() != 0) CutSocket(Cut::Stopping);
 }
 
-void PgConnection::CutIfUnanswered(std::int64_t nowMs) {
-  const std::int64_t deadline = answerDeadline_.load(std::memory_order_relaxed);
-  if (deadline != 0 && nowMs >= deadline) CutSocket(Cut::Unanswered);
+void PgConnection::CutIfGivenUp() {
+  if (GivenUp()) CutSocket(Cut::GivenUp);
 }
 
-int PgConnection::AnswerLimitMs() const {
+void PgConnection::WatchAnswer(std::int64_t nowMs) {
+  const std::int64_t deadline = answerDeadline_.load(std::memory_order_relaxed);
+  if (deadline == 0 || nowMs < deadline) {
+    if (deadline == 0) probe_.reset();
+    return;
+  }
+  const std::uint64_t serial = waitSerial_.load();
+  if (probe_ && probe_->waitSerial != serial) probe_.reset();
+  if (!probe_) {
+    probe_ = LivenessProbe::Start(loginKeys_, backendPid_, LostMs());
+    probe_->waitSerial = serial;
+    return;
+  }
+  const int answer = probe_->answer.load();
+  if (answer == LivenessProbe::kAlive) {
+    // The server works on it: look again after another limit, unless the
+    // wait ended meanwhile (then a new wait has its own deadline).
+    std::int64_t seen = deadline;
+    answerDeadline_.compare_exchange_strong(seen, nowMs + waitLimit_.load());
+    probe_.reset();
+  } else if (answer == LivenessProbe::kGone || nowMs >= probe_->giveUpAtMs) {
+    CutSocket(Cut::Unanswered);
+    probe_.reset();
+  }
+}
+
+int PgConnection::WaitLimitMs() const {
   const int session = params_.timeoutMs > 0 ? params_.timeoutMs : kDefaultSessionTimeoutMs;
-  return (statementTimeout_ > 0 ? statementTimeout_ : session) + params_.lostConnectionMs;
+  return statementTimeout_ > 0 ? statementTimeout_ : session;
+}
+
+int PgConnection::LostMs() const {
+  return params_.lostConnectionMs > 0 ? params_.lostConnectionMs : kLostConnectionTimeoutMs;
 }
 
 PgConnection::AnswerWait::AnswerWait(PgConnection& c) : c_(c) {
+  ++c.waitSerial_;
   // Marked before the stop is looked at, and a stop that begins marks
   // itself before it looks at the waits: one of the two sees the other.
-  c.answerDeadline_.store(SteadyNowMs() + c.AnswerLimitMs());
-  if (stopScopes.load() > 0) {
+  c.waitLimit_.store(c.WaitLimitMs());
+  c.answerDeadline_.store(SteadyNowMs() + c.waitLimit_.load());
+  if (stopScopes.load() > 0 || c.GivenUp()) {
     const std::lock_guard<std::mutex> lock(Live().mutex);
-    c.CutSocket(Cut::Stopping);
+    c.CutSocket(stopScopes.load() > 0 ? Cut::Stopping : Cut::GivenUp);
   }
 }
 
@@ -160,13 +222,17 @@ void PgConnection::Fail(const PGresult* r) {
   const Cut cut = cut_.load();
   if (PQstatus(conn_) != CONNECTION_OK || cut != Cut::None) {
     kind = ErrorKind::ConnectionLost;
-    if (sqlState.empty() || cut != Cut::None) sqlState = "08006";
+    // 08003 (connection does not exist) marks a connection given up after
+    // a loss met elsewhere: no new loss to report.
+    if (sqlState.empty() || cut != Cut::None) sqlState = cut == Cut::GivenUp ? kGivenUpSqlState : "08006";
   }
   if (cut == Cut::Unanswered) {
     msg = "Der Datenbankserver antwortet nicht (keine Antwort in " + std::to_string(AnswerLimitMs() / 1000) +
           " s), die Verbindung wurde getrennt: " + msg;
   } else if (cut == Cut::Stopping) {
     msg = "Die Verbindung zur Datenbank wurde beim Beenden getrennt: " + msg;
+  } else if (cut == Cut::GivenUp) {
+    msg = "Die Verbindung zur Datenbank ist verloren, ein neuer Verbindungsaufbau läuft: " + msg;
   } else if (sqlState == "57014") {
     msg = "Zeitüberschreitung der Abfrage: " + msg;
   } else if (sqlState == "55P03") {

@@ -81,6 +81,8 @@ bool OwnPgCluster::Control(const std::string& pgCtlArguments) {
 
 bool OwnPgCluster::StopServer() { return Control("-m fast -w stop"); }
 
+bool OwnPgCluster::RestartServer() { return Control("-m fast -w restart"); }
+
 std::vector<pid_t> OwnPgCluster::ServerProcesses() const {
   std::vector<pid_t> pids;
   const std::string data = DataFolder();

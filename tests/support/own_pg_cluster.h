@@ -35,6 +35,9 @@ class OwnPgCluster {
   // Stops the server as an operator would (its connections end); answers
   // whether it worked.
   bool StopServer();
+  // Restarts it as an operator's routine restart does (pg_ctl restart -m
+  // fast: the connections end, the server is back in a second or two).
+  bool RestartServer();
 
  private:
   std::string DataFolder() const;  // the cluster's data directory; empty when not running

@@ -3,6 +3,7 @@
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
 #include "platform/db/db_error.h"
+#include "platform/db/server_connections.h"
 #include "platform/ini_file.h"
 #include "platform/trace.h"
 
@@ -49,7 +50,11 @@ void Tdm_ESS_Server::StartServer() {
   }
   server_->SetExceptionHook([this](const std::exception& e) {
     const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    if (dbError && dbError->Kind() == db::ErrorKind::ConnectionLost && reconnectHook_) reconnectHook_();
+    // A connection given up after a loss met before is no new loss.
+    if (dbError && dbError->Kind() == db::ErrorKind::ConnectionLost &&
+        dbError->SqlState() != db::kGivenUpSqlState && reconnectHook_) {
+      reconnectHook_();
+    }
   });
   if (closeHook_) server_->SetSessionCloseHook(closeHook_);
   if (!server_->IsTls()) Trace(Title() + " warning: plain HTTP, the connection is not encrypted");

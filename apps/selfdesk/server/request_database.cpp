@@ -1,5 +1,6 @@
 #include "apps/selfdesk/server/request_database.h"
 
+#include <atomic>
 #include <exception>
 
 #include "apps/selfdesk/server/db_failure_log.h"
@@ -9,9 +10,26 @@
 
 namespace kalvex::selfdesk {
 
+namespace {
+
+std::atomic<bool> connectionLost{false};
+
+}  // namespace
+
+bool NoteConnectionLost() { return !connectionLost.exchange(true); }
+
+void NoteConnectionRestored() { connectionLost = false; }
+
+bool ConnectionKnownLost() { return connectionLost.load(); }
+
 bool AcquireRequestDatabase(RequestDatabase& request) {
   request.database = nullptr;
   Tdm_Common& dm = Get_dm_Common();
+  if (ConnectionKnownLost()) {
+    DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(),
+                                "the connection to the database was lost, reconnecting");
+    return false;
+  }
   if (!dm.mainSessionPool.Active()) {
     DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(),
                                 "not connected to the database");

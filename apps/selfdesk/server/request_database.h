@@ -14,7 +14,18 @@ struct RequestDatabase {
   db::Database* database = nullptr;
 };
 
-// False while the pool is inactive (not connected) or when the database
+// From a lost connection until the reconnect has swapped in working
+// connections, no call starts a wait on the server that was lost: calls get
+// no request database (Res 4, as while the pool is off) and the gates
+// (server_gates.h) answer from the flags they have. Any thread.
+// NoteConnectionLost answers whether the connection counted as working
+// until then (the first report of a loss).
+bool NoteConnectionLost();
+void NoteConnectionRestored();
+bool ConnectionKnownLost();
+
+// False while the pool is inactive (not connected), while the connection
+// is known lost, or when the database
 // cannot be opened; request then holds nothing, and the failure goes to the
 // database failure log (db_failure_log.h) with the calling function.
 bool AcquireRequestDatabase(RequestDatabase& request);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "apps/selfdesk/server/request_database.h"
 #include "common/data/server_tools.h"
 #include "model/settings/system_flags.h"
 
@@ -11,7 +12,9 @@ namespace {
 
 bool Gate(bool tSystemFlags::*flag) {
   std::lock_guard lock(SysFlagsLock());
-  RefreshSystemFlags();
+  // While the reconnect runs the flags are those read last: a read on the
+  // lost server would only wait for its own time-out.
+  if (!ConnectionKnownLost()) RefreshSystemFlags();
   return SystemFlags.*flag;
 }
 

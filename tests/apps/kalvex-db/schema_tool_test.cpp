@@ -95,6 +95,9 @@ TEST_F(SchemaToolTest, AFailedRunIsWrittenToTheEventLog) {
   std::ofstream(home_ / "LocalData" / "kalvex_data.sqlite3", std::ios::trunc) << std::string(4096, 'x');
   EXPECT_EQ(Run("create"), 1);
   EXPECT_NE(err_.str().find("Datenbankfehler"), std::string::npos) << err_.str();
+  // Which of the three files it is, as the programs say it.
+  EXPECT_NE(err_.str().find((home_ / "LocalData" / "kalvex_data.sqlite3").string()), std::string::npos)
+      << err_.str();
   std::ifstream logFile(home_ / "LocalData" / "Temp" / "eventlog.log");
   const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   const std::size_t done = log.find("create: done");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,10 +22,13 @@
 #include "model/settings/global_options.h"
 #include "model/bookings/request_io.h"
 #include "model/bookings/request_lists.h"
+#include "model/bookings/pze_writers.h"
+#include "platform/log_throttle.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "platform/utf8.h"
 #include "tests/apps/selfdesk/server_test_db.h"
+#include "tests/apps/selfdesk/trace_capture.h"
 #include "tests/support/schema_tables.h"
 #include "tests/support/test_values.h"
 
@@ -179,6 +184,112 @@ TEST_P(WorkersTest, StoresWriteWhatTheyAreGiven) {
   EXPECT_EQ(e.alt_Pause, 45);
   EXPECT_DOUBLE_EQ(Scalar("SELECT alt_Pause FROM tbl_ausn_ess").AsDouble(), 0.75);
   EXPECT_EQ(VarAsInt(Scalar("SELECT Art FROM tbl_ausn_ess")), 1);
+}
+
+// A clock booking the database refuses answers 6, and the trace says why:
+// the function and the engine's error, whatever the cause.
+TEST_P(WorkersTest, ABookingTheDatabaseRefusesLeavesItsLine) {
+  const std::int32_t mitID = e1;
+  int second = 0;
+  auto book = [&] {
+    tZeitbuchung_PZE b;
+    b.Datum.SetDateTime(At(3, 6, 2024));
+    b.Zeit.SetTime(8 + second / 3600, second / 60 % 60, second % 60);
+    ++second;
+    b.Art = 'K';
+    bool duplicate = false;
+    return InsertZeitbuchungPZE(b, mitID, kPzeModeInsert, &Data(), duplicate);
+  };
+  db::Session other(Data().GetSession().ParamsFor(Data().AliasName()));
+  db::Database& holder = other.OpenDatabase(Data().AliasName());
+  struct Case {
+    const char* cause;
+    bool sqlite, pg;
+    std::function<void()> arrange, undo;
+    const char* says;  // the error's words in the line
+  };
+  const std::vector<Case> cases = {
+      {"a lock another session holds", true, true,
+       [&] {
+         if (IsPg()) {
+           Data().ExecRaw("SET lock_timeout = 300");
+           holder.StartTransaction();
+           holder.ExecRaw("LOCK TABLE tbl_zeit_pze IN ACCESS EXCLUSIVE MODE");
+         } else {
+           Data().ExecRaw("PRAGMA busy_timeout = 300");
+           holder.ExecRaw("BEGIN IMMEDIATE");
+         }
+       },
+       [&] {
+         if (IsPg()) {
+           holder.Rollback();
+           Data().ExecRaw("SET lock_timeout = " + std::to_string(Data().GetSession().Timeout()));
+         } else {
+           holder.ExecRaw("ROLLBACK");
+         }
+       },
+       ""},
+      {"a database that may not be written", true, true,
+       [&] { Data().ExecRaw(IsPg() ? "SET default_transaction_read_only = on" : "PRAGMA query_only = ON"); },
+       [&] { Data().ExecRaw(IsPg() ? "SET default_transaction_read_only = off" : "PRAGMA query_only = OFF"); },
+       "read"},
+      {"a full disk", true, false,
+       [&] { Data().ExecRaw("PRAGMA max_page_count = " + Scalar("PRAGMA page_count").AsString()); },
+       [&] { Data().ExecRaw("PRAGMA max_page_count = 1073741823"); }, "full"},
+  };
+  for (const Case& c : cases) {
+    if (!(IsPg() ? c.pg : c.sqlite)) continue;
+    SCOPED_TRACE(c.cause);
+    FailureByResultThrottle().Reset();
+    testing::TraceCapture trace;
+    c.arrange();
+    // A full disk comes with the first row that needs a new page.
+    bool stored = true;
+    for (int i = 0; i < 2000 && stored; ++i) stored = book();
+    c.undo();
+    EXPECT_FALSE(stored);
+    const std::vector<std::string> lines = trace.Lines("InsertZeitbuchungPZE failed: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+  }
+}
+
+// The connection is lost while a terminal's booking waits (here behind a
+// held lock, then its server process ended): the booking was not stored,
+// and the call does not answer 6 as a refused booking but ends as a lost
+// connection (the server then answers 500 and reconnects).
+TEST_P(WorkersTest, ABookingWhoseConnectionIsLostEndsAsALostConnection) {
+  if (!IsPg()) GTEST_SKIP() << "a connection to lose is PostgreSQL's";
+  db::Session other(Data().GetSession().ParamsFor(Data().AliasName()));
+  db::Database& holder = other.OpenDatabase(Data().AliasName());
+  holder.StartTransaction();
+  holder.ExecRaw("LOCK TABLE tbl_zeit_pze IN ACCESS EXCLUSIVE MODE");
+  std::optional<db::DbError> met;
+  int code = -1;
+  std::thread terminal([&] {
+    db::SetThreadMainDatabase(&Data());  // the server's time, as the test thread reads it
+    try {
+      tZeitbuchung_PZE b;
+      code = StoreSWTBuchung("E1", 'K', b);
+    } catch (const db::DbError& e) {
+      met = e;
+    }
+  });
+  db::Session killer(Data().GetSession().ParamsFor(Data().AliasName()));
+  db::Database& k = killer.OpenDatabase(Data().AliasName());
+  for (int i = 0; i < 100; ++i) {
+    db::Query q(k);
+    q.SetSQL("SELECT COUNT(pg_terminate_backend(pid)) AS n FROM pg_stat_activity"
+             " WHERE datname = current_database() AND wait_event_type = 'Lock'");
+    q.Open();
+    if (q.AsInt64("n") > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  terminal.join();
+  holder.Rollback();
+  ASSERT_TRUE(met.has_value()) << "answered " << code;
+  EXPECT_EQ(met->Kind(), db::ErrorKind::ConnectionLost) << met->what();
+  EXPECT_EQ(Count("tbl_zeit_pze"), 0);
 }
 
 // ---- absence-day count ----

@@ -11,12 +11,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <vector>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "tests/apps/running_program.h"
+#include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "tests/support/own_pg_cluster.h"
 #include "tests/support/test_rows.h"
@@ -114,6 +119,50 @@ TEST_P(SelfdeskStop, SigtermWhileACallWaitsOnAFrozenServerEndsTheProgram) {
   EXPECT_EQ(out.find("ending without them"), std::string::npos) << out;
 }
 
+// SIGTERM while the reconnect's connect waits on a frozen server: a call's
+// wait meets its deadline (the session time-out plus the lost-connection
+// time-out, 60 s with the smallest settings), the reconnect connects to the
+// server that still does not answer, and the stop ends that connect: the
+// program ends within 5 s with 0 and the terminate action's lines, not
+// after the connect's own time-out (nor killed by systemd's 15 s).
+TEST_P(SelfdeskStop, SigtermDuringTheReconnectEndsTheProgramWithinFiveSeconds) {
+  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
+                        (Service() ? "" : " /INTERACTIVE"));
+  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
+                                   120000, "Meldung: "))
+      << server.Output();
+  int status = 0;
+  for (int i = 0; i < 50 && status == 0; ++i) {
+    status = Call("/common/login", R"({"PNr":"7","PIN":42})", 20);
+    if (status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(status, 200) << server.Output();
+
+  bool ended = false;
+  {
+    const kalvex::testing::FrozenPgCluster frozen(own_);
+    ASSERT_TRUE(frozen.Frozen());
+    std::thread caller([this] { Call("/common/login", R"({"PNr":"7","PIN":42})", 120); });
+    const bool reconnecting = server.WaitForOutput("Verbindung verloren, neuer Verbindungsaufbau", 120000);
+    if (reconnecting) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));  // inside the connect
+      server.Signal(SIGTERM);
+      ended = server.WaitForExit(5000);
+    }
+    if (!ended) server.Signal(SIGKILL);
+    caller.join();
+    ASSERT_TRUE(reconnecting) << server.Output();
+  }
+  ASSERT_TRUE(ended) << "still running 5 s after SIGTERM during the reconnect\n" << server.Output();
+  EXPECT_TRUE(server.ExitedNormally()) << server.Output();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+  const std::string out = server.Output();
+  const std::size_t stopping = out.find("ESS Server is stopping...");
+  EXPECT_NE(stopping, std::string::npos) << out;
+  EXPECT_NE(out.find("ESS Server is terminating...", stopping), std::string::npos) << out;
+  EXPECT_EQ(out.find("bitte neu starten"), std::string::npos) << out;
+}
+
 // A server that goes away between calls (stopped by its operator, which
 // ends its connections): the next call meets the broken connection, the one
 // reconnect finds no server, and the program says so and ends with 1, for
@@ -155,6 +204,59 @@ TEST_P(SelfdeskStop, AServerThatGoesAwayEndsTheProgramAfterOneReconnect) {
   EXPECT_NE(reconnect, std::string::npos) << out;
   EXPECT_NE(out.find("Verbindung zum Datenbankserver verloren, bitte neu starten!", reconnect), std::string::npos)
       << out;
+}
+
+// A routine restart of the database server under terminals that book:
+// every booking answered Res 0 is stored, and none is stored twice. Each
+// row is one acknowledged booking (employee, time, kind); Selfdesk itself
+// may end after its one reconnect, as it does when that meets the server
+// still shutting down.
+TEST_P(SelfdeskStop, AFastRestartOfTheServerLosesNoAcknowledgedBooking) {
+  constexpr int kTerminals = 5;
+  {
+    kalvex::db::Session s(kalvex::testing::PgClusterParams(*own_.Cluster(), own_.Cluster()->adminUser));
+    kalvex::db::Database& data = s.OpenDatabase("kalvex_data");
+    for (int t = 1; t <= kTerminals; ++t)
+      kalvex::testing::Insert(data, "tbl_mit", {{"PersNr", std::to_string(t)}, {"Nachname", "T"}});
+  }
+  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
+                        (Service() ? "" : " /INTERACTIVE"));
+  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
+                                   120000, "Meldung: "))
+      << server.Output();
+  std::mutex mutex;
+  std::set<std::string> acknowledged;  // "PNr|DT|Kind"
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> terminals;
+  for (int t = 1; t <= kTerminals; ++t) {
+    terminals.emplace_back([&, t] {
+      for (int i = 0; i < 2000 && !stop; ++i) {
+        const int kind = 1 + i % 29;
+        const std::string body = R"({"PNr":")" + std::to_string(t) + R"(","Kind":)" + std::to_string(kind) + "}";
+        const auto [status, text] = CallBody("/evalpze/swtstore", body, 30);
+        if (status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (status != 200 || text.find("\"Res\":0") == std::string::npos) continue;
+        const std::size_t dt = text.find("\"DT\":\"");
+        if (dt == std::string::npos) continue;
+        const std::string at = text.substr(dt + 6, text.find('"', dt + 6) - dt - 6);
+        const std::lock_guard lock(mutex);
+        acknowledged.insert(std::to_string(t) + "|" + at + "|" + std::to_string(kind));
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const bool restarted = own_.RestartServer();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  stop = true;
+  for (std::thread& t : terminals) t.join();
+  ASSERT_TRUE(restarted);
+  if (!server.WaitForExit(100)) server.Terminate();
+  kalvex::db::Session s(kalvex::testing::PgClusterParams(*own_.Cluster(), own_.Cluster()->adminUser));
+  kalvex::db::Query q(s.OpenDatabase("kalvex_data"));
+  q.SetSQL("SELECT COUNT(*) AS n FROM tbl_zeit_pze");
+  q.Open();
+  EXPECT_GT(acknowledged.size(), 0u) << server.Output();
+  EXPECT_EQ(q.AsInt64("n"), static_cast<std::int64_t>(acknowledged.size())) << server.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SelfdeskStop, ::testing::Values(false, true),

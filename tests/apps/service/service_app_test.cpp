@@ -159,7 +159,7 @@ TEST_F(ServiceHost, InstallWritesTheUnitMakesTheUserAndEnablesTheService) {
             "LimitNOFILE=65536\n"
             "UMask=0007\n"
             "Restart=on-failure\n"
-            "RestartSec=10\n"
+            "RestartSec=2\n"
             "TimeoutStopSec=15\n"
             "\n"
             "[Install]\n"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "apps/service/kalvex_service.h"
 #include "apps/service/service_app.h"
@@ -122,6 +123,37 @@ TEST(TermSignal, TheWatcherRestoresTheFormerHandlingWhenItEnds) {
   struct sigaction after = {};
   ::sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A flood of SIGTERMs while the stop runs (the watcher busy in its
+// callback) fills the pipe to the watcher: the handler's write must not
+// block the thread the signal interrupted.
+TEST(TermSignal, AFloodOfSigtermsWhileTheStopRunsNeverBlocksTheSignalledThread) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool release = false;
+  TermSignalWatcher watcher([&] {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return release; });
+  });
+  ::raise(SIGTERM);
+  for (int i = 0; i < 200 && !watcher.Signalled(); ++i) ::usleep(5000);
+  ASSERT_TRUE(watcher.Signalled());
+  std::atomic<bool> raised{false};
+  // More signals than a pipe holds bytes (64 KiB by default).
+  std::thread flood([&] {
+    for (int i = 0; i < 70000; ++i) ::raise(SIGTERM);
+    raised = true;
+  });
+  for (int i = 0; i < 1000 && !raised; ++i) ::usleep(5000);
+  const bool neverBlocked = raised;
+  {
+    const std::lock_guard lock(mutex);
+    release = true;
+  }
+  wake.notify_all();
+  flood.join();
+  EXPECT_TRUE(neverBlocked) << "the signal handler blocked on the full pipe";
 }
 
 }  // namespace

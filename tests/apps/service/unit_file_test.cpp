@@ -48,7 +48,7 @@ TEST(UnitFile, TheServiceSectionGrantsThePortAndTheFilesAndRestarts) {
             "LimitNOFILE=65536\n"
             "UMask=0007\n"
             "Restart=on-failure\n"
-            "RestartSec=10\n"
+            "RestartSec=2\n"
             "TimeoutStopSec=15\n");
   EXPECT_GE(kServiceOpenFiles, 10000);
 }

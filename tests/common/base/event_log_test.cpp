@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/base/program_profile.h"
+#include "platform/trace.h"
 
 namespace kalvex {
 namespace {
@@ -86,6 +87,25 @@ TEST_F(EventLogTest, AFileItMakesIsGroupWritableWhateverTheUmask) {
   WriteEventLog("disconnected");
   EXPECT_EQ(mode(path_), fs::perms::owner_read | fs::perms::owner_write);
   ::umask(previous);
+}
+
+// A log asked for in a folder the program cannot write loses its lines:
+// the trace says so once, not once per line, and again for the next path.
+TEST_F(EventLogTest, ALogThatCannotBeWrittenIsSaidOnceInTheTrace) {
+  std::vector<std::string> traced;
+  const TraceSink previous = SetTraceSink([&traced](std::string_view line) { traced.emplace_back(line); });
+  const fs::path missing = folder_ / "no such folder" / kEventLogFileName;
+  SetEventLog(missing.string(), true);
+  for (int i = 0; i < 3; ++i) WriteEventLog("connected");
+  SetEventLog(path_.string(), true);
+  WriteEventLog("connected");
+  SetEventLog((folder_ / "other missing" / kEventLogFileName).string(), true);
+  WriteEventLog("connected");
+  SetTraceSink(previous);
+  ASSERT_EQ(traced.size(), 2u);
+  EXPECT_NE(traced[0].find("The event log " + missing.string() + " cannot be written"), std::string::npos)
+      << traced[0];
+  EXPECT_EQ(LinesOf(path_).size(), 1u);
 }
 
 // 32 MB in the program; here a size two writers pass once together.

@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/server_connections.h"
 #include "platform/db/session.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/own_pg_cluster.h"
@@ -181,6 +182,95 @@ TEST_P(SessionTimeoutTest, AFrozenServerEndsTheCallAsALostConnection) {
   EXPECT_GT(SecondsSince(start), 3.0);  // not before the wait's deadline (1 s + 2 s)
   EXPECT_LT(SecondsSince(start), 20.0);
   EXPECT_TRUE(rs.rows.empty());
+}
+
+// A server that works on a statement longer than the wait's limit is asked
+// on the side channel, answers, and is waited for: the statement completes
+// and the connection works on. (Before, the deadline cut a busy server as
+// a dead one.)
+TEST_P(SessionTimeoutTest, AStatementLongerThanTheLimitOnAWorkingServerCompletes) {
+  if (!IsPg()) GTEST_SKIP() << "the side channel is PostgreSQL's";
+  ConnectionParams params = Data().GetSession().ParamsFor(Data().AliasName());
+  params.timeoutMs = 500;
+  params.lostConnectionMs = 500;
+  std::unique_ptr<Connection> conn = OpenConnection(params);
+  ResultSet rs;
+  const Clock::time_point start = Clock::now();
+  conn->Execute("SELECT 7 FROM pg_sleep(3)", {}, rs, 0, false);
+  EXPECT_GE(SecondsSince(start), 3.0);
+  EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 7);
+  conn->Execute("SELECT 8", {}, rs, 0, false);
+  EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 8);
+}
+
+// After a loss met on one connection, the others to the same server are
+// given up: a call that waits on the frozen server ends at once instead of
+// at its own deadline, a later call on such a connection fails without a
+// wait, and a connection opened afterwards works. Connections to another
+// server are not touched. A connect under way to the frozen server ends at
+// its deadline, and at once when the waits are cut (the program's stop).
+TEST_P(SessionTimeoutTest, GivenUpConnectionsAndConnectsUnderWayEndAtOnce) {
+  if (!IsPg()) GTEST_SKIP() << "a server of its own is PostgreSQL's";
+  const testing::OwnPgCluster own;
+  ASSERT_TRUE(own.Cluster().has_value()) << own.StartOutput();
+  ConnectionParams params = testing::PgClusterParams(*own.Cluster(), own.Cluster()->user);
+  params.database = "postgres";
+  params.timeoutMs = 5000;
+  params.lostConnectionMs = 5000;
+  std::unique_ptr<Connection> waiting = OpenConnection(params);
+  std::unique_ptr<Connection> idle = OpenConnection(params);
+  ResultSet rs;
+  {
+    const testing::FrozenPgCluster frozen(own);
+    ASSERT_TRUE(frozen.Frozen());
+    std::optional<DbError> met;
+    double waited = 0;
+    std::thread caller([&] {
+      const Clock::time_point start = Clock::now();
+      try {
+        ResultSet mine;
+        waiting->Execute("SELECT 1", {}, mine, 0, false);
+      } catch (const DbError& e) {
+        met = e;
+      }
+      waited = SecondsSince(start);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GiveUpServerConnections(params);
+    caller.join();
+    ASSERT_TRUE(met.has_value());
+    EXPECT_EQ(met->Kind(), ErrorKind::ConnectionLost) << met->what();
+    EXPECT_EQ(met->SqlState(), kGivenUpSqlState) << met->what();
+    EXPECT_LT(waited, 2.0);
+    const Clock::time_point start = Clock::now();
+    EXPECT_THROW(idle->Execute("SELECT 2", {}, rs, 0, false), DbError);
+    EXPECT_LT(SecondsSince(start), 1.0);
+    // The test's own databases lie on another server.
+    Data().ExecRaw("SELECT 3");
+
+    // A connect to the frozen server: its deadline, then the stop's cut.
+    ConnectionParams quick = params;
+    quick.timeoutMs = 1000;
+    const Clock::time_point connectStart = Clock::now();
+    EXPECT_THROW(OpenConnection(quick), DbError);
+    EXPECT_LT(SecondsSince(connectStart), 3.0);
+    double connecting = 0;
+    std::thread connector([&] {
+      const Clock::time_point begun = Clock::now();
+      try {
+        OpenConnection(params);
+      } catch (const DbError&) {
+      }
+      connecting = SecondsSince(begun);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CutServerWaits();
+    connector.join();
+    EXPECT_LT(connecting, 2.0);
+  }
+  std::unique_ptr<Connection> fresh = OpenConnection(params);
+  fresh->Execute("SELECT 4", {}, rs, 0, false);
+  EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 4);
 }
 
 KALVEX_INSTANTIATE_DB_TEST(SessionTimeoutTest);

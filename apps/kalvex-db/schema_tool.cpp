@@ -184,7 +184,7 @@ int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::
   SetEventLog(JoinPath(EventLogFolder(), kEventLogFileName), BaseIni.UseLogging);
   try {
     const int code = copy ? RunPlantCopy(*copyOptions, out, err) : Run(args[0], out);
-    WriteEventLog(args[0] + ": done");
+    WriteEventLog(args[0] + (code == 0 ? std::string(": done") : ": ended with code " + std::to_string(code)));
     return code;
   } catch (const db::DbError& e) {
     err << "Datenbankfehler " << e.Code() << ": " << e.what() << "\n";

@@ -4,36 +4,12 @@
 #include <cstring>
 
 #include "platform/datetime.h"
+#include "platform/db/dialect.h"
 
 namespace kalvex::schema {
 
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// bytea's hex output form back into its bytes; a text of another form is
-// taken as it is (and then differs from the source's bytes).
-bool UnHex(const std::string& text, std::string& bytes) {
-  if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0) return false;
-  bytes.clear();
-  for (std::size_t i = 2; i < text.size(); i += 2) {
-    const int hi = HexDigit(text[i]);
-    const int lo = HexDigit(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-
-}  // namespace
-
 TableChecksum::TableChecksum(const TableDef& table, db::Engine engine)
-    : hexBytes_(engine == db::Engine::PostgreSQL) {
+    : engine_(engine) {
   for (const FieldDef& f : table.fields) types_.push_back(f.type);
 }
 
@@ -89,16 +65,9 @@ void TableChecksum::AddRow(const std::vector<Value>& row) {
         MixFramed('T', text != nullptr ? *text : v.AsString());
         break;
       }
-      case FieldType::Blob: case FieldType::BlobGraphic: case FieldType::ByteArray: case FieldType::Guid: {
-        const std::string* text = v.TextIf() != nullptr ? v.TextIf() : v.BytesIf();
-        const std::string raw = text != nullptr ? *text : v.AsString();
-        if (hexBytes_ && UnHex(raw, scratch_)) {
-          MixFramed('X', scratch_);
-        } else {
-          MixFramed('X', raw);
-        }
+      case FieldType::Blob: case FieldType::BlobGraphic: case FieldType::ByteArray: case FieldType::Guid:
+        MixFramed('X', db::ColumnBytes(v, engine_));
         break;
-      }
       default: {
         const std::int64_t i64 = v.AsInt64();
         Mix("I", 1);

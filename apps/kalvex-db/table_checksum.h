@@ -36,10 +36,9 @@ class TableChecksum {
   void MixFramed(char kind, const std::string& bytes);
 
   std::vector<FieldType> types_;
-  bool hexBytes_;
+  db::Engine engine_;
   std::int64_t rows_ = 0;
   std::uint64_t hash_ = 14695981039346656037ull;  // FNV-1a's offset basis
-  std::string scratch_;
 };
 
 // The checksum as 16 hexadecimal digits.

@@ -22,6 +22,7 @@
 #include "platform/datetime.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "schema/catalog.h"
@@ -171,13 +172,6 @@ std::string AllBytes() {
   return b;
 }
 
-std::string UnHexBytea(const std::string& text) {
-  if (text.rfind("\\x", 0) != 0) return text;
-  std::string out;
-  for (std::size_t i = 2; i + 1 < text.size(); i += 2) out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 // Whether the target's value is the one written into the source.
 ::testing::AssertionResult SameValue(FieldType type, const Value& written, const Value& read) {
   if (written.IsNull() || read.IsNull()) {
@@ -199,7 +193,7 @@ std::string UnHexBytea(const std::string& text) {
       same = written.AsString() == read.AsString();
       break;
     case FieldType::Blob: case FieldType::BlobGraphic: case FieldType::ByteArray: case FieldType::Guid:
-      same = *written.BytesIf() == UnHexBytea(read.AsString());
+      same = *written.BytesIf() == db::ColumnBytes(read, db::Engine::PostgreSQL);
       break;
     default: same = written.AsInt64() == read.AsInt64(); break;
   }

@@ -1,6 +1,10 @@
 #include "apps/kalvex-db/schema_tool.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <iostream>
+#include <optional>
 
 #include "common/base/base_ini.h"
 #include "common/base/event_log.h"
@@ -16,6 +20,7 @@
 #include "platform/private_files.h"
 #include "schema/drivers.h"
 #include "apps/kalvex-db/internal_role_rights.h"
+#include "apps/kalvex-db/plant_copy.h"
 
 namespace kalvex::schema {
 
@@ -23,13 +28,6 @@ namespace {
 
 std::string AliasPrefix() {
   return BaseIni.UseAliasPrefix && !BaseIni.AliasPrefix.empty() ? BaseIni.AliasPrefix : std::string();
-}
-
-// The parts in the order of the connect's schema pass.
-std::vector<const SchemaPart*> PassOrder() {
-  std::vector<const SchemaPart*> parts = SystemSchemaParts();
-  for (const SchemaPart* part : MainSchemaParts()) parts.push_back(part);
-  return parts;
 }
 
 // "mode remote, server db1:5432" and the like, as the programs log it.
@@ -40,10 +38,19 @@ std::string ModeText() {
 }
 
 const char* Usage() {
-  return "Aufruf: kalvex-db create | pack\n"
+  return "Aufruf: kalvex-db create | pack | copy [--ziel-leeren] [--quelle=ORDNER] [--ziel=INI-DATEI]\n"
          "  create  legt fehlende Datenbanken und Tabellen an und baut geänderte Tabellen um\n"
-         "  pack    packt die Tabellen der drei Datenbanken\n";
+         "  pack    packt die Tabellen der drei Datenbanken\n"
+         "  copy    kopiert die drei eingebetteten Datenbanken (SQLite) mit allen Daten nach PostgreSQL\n"
+         "          und prüft die Kopie; alles oder nichts. Quelle: die Dateien unter LocalData\n"
+         "          (mit dem Alias-Präfix der INI-Datei) oder im Ordner von --quelle. Ziel: der\n"
+         "          PostgreSQL-Server der Schlüssel ConnectStr, ServerPort und SecurePort (oder\n"
+         "          Local=1) derselben KALVEXBASE.INI, auch solange dort noch Embedded=1 steht,\n"
+         "          oder der einer zweiten INI-Datei von --ziel. Ein Ziel, das schon Zeilen\n"
+         "          hält, wird abgelehnt; --ziel-leeren leert es vorher (in derselben Transaktion)\n";
 }
+
+}  // namespace
 
 // A missing PostgreSQL database is created through the maintenance database
 // "postgres" of the same server, when the role may create databases.
@@ -56,8 +63,13 @@ void CreatePgDatabase(const db::ConnectionParams& params, std::ostream& out) {
   out << "Datenbank " << params.database << " angelegt\n";
 }
 
-db::Database& OpenForTool(db::Session& session, DatabaseId id, std::ostream& out) {
-  const db::ConnectionParams params = ToolParams(id);
+std::vector<const SchemaPart*> PassOrder() {
+  std::vector<const SchemaPart*> parts = SystemSchemaParts();
+  for (const SchemaPart* part : MainSchemaParts()) parts.push_back(part);
+  return parts;
+}
+
+db::Database& OpenOrCreate(db::Session& session, const db::ConnectionParams& params, std::ostream& out) {
   if (params.engine == db::Engine::SQLite) {
     CreatePrivateFolders(params.folder);
     return session.OpenDatabase(params.database);
@@ -69,6 +81,18 @@ db::Database& OpenForTool(db::Session& session, DatabaseId id, std::ostream& out
   }
   CreatePgDatabase(params, out);
   return session.OpenDatabase(params.database);
+}
+
+std::string CreateSummary(const SchemaPart& part, const PassResult& r) {
+  return std::string(part.title) + ": " + std::to_string(GetBuiltTableCount(part)) + " von " +
+         std::to_string(GetTableCount(part)) + " Tabellen definiert, " + std::to_string(r.created) + " angelegt, " +
+         std::to_string(r.restructured) + " umgebaut, " + std::to_string(r.unchanged) + " unverändert";
+}
+
+namespace {
+
+db::Database& OpenForTool(db::Session& session, DatabaseId id, std::ostream& out) {
+  return OpenOrCreate(session, ToolParams(id), out);
 }
 
 ProgressFn ProgressLines(const char* part, std::ostream& out, const char* doneWord) {
@@ -107,9 +131,7 @@ int Run(const std::string& command, std::ostream& out) {
       SchemaPassObserver observer;
       observer.progress = ProgressLines(part->title, out, "angelegt/umgebaut");
       const PassResult r = RunSchemaPassOnPart(*part, *o.db, false, observer);
-      out << part->title << ": " << GetBuiltTableCount(*part) << " von " << GetTableCount(*part)
-          << " Tabellen definiert, " << r.created << " angelegt, " << r.restructured << " umgebaut, " << r.unchanged
-          << " unverändert\n";
+      out << CreateSummary(*part, r) << "\n";
     } else {
       PackTables(*part, *o.db, ProgressLines(part->title, out, "gepackt"));
     }
@@ -146,10 +168,15 @@ db::ConnectionParams ToolParams(DatabaseId id) {
 }
 
 int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || (args[0] != "create" && args[0] != "pack")) {
+  const bool copy = !args.empty() && args[0] == "copy";
+  std::optional<PlantCopyOptions> copyOptions;
+  if (copy) copyOptions = ParseCopyArguments(args);
+  if (copy ? !copyOptions : (args.size() != 1 || (args[0] != "create" && args[0] != "pack"))) {
     err << Usage();
     return 2;
   }
+  // The copy's progress line rewrites itself only on a terminal.
+  if (copy) copyOptions->progressLine = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
   InitProcessStartValues();
   try {
     ReadBaseIni();
@@ -168,8 +195,8 @@ int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::
   if (BaseIni.UseLogging && BaseIni.Embedded) CreatePrivateFolders(EventLogFolder(), folderError);
   SetEventLog(JoinPath(EventLogFolder(), kEventLogFileName), BaseIni.UseLogging);
   try {
-    const int code = Run(args[0], out);
-    WriteEventLog(args[0] + ": done");
+    const int code = copy ? RunPlantCopy(*copyOptions, out, err) : Run(args[0], out);
+    WriteEventLog(args[0] + (code == 0 ? std::string(": done") : ": ended with code " + std::to_string(code)));
     return code;
   } catch (const db::DbError& e) {
     err << "Datenbankfehler " << e.Code() << ": " << e.what() << "\n";

@@ -5,6 +5,8 @@
 //   kalvex-db create   create missing databases and tables, restructure the
 //                      changed ones (a second run changes nothing)
 //   kalvex-db pack     pack the tables of the three databases
+//   kalvex-db copy     copy the embedded databases with all their rows into
+//                      PostgreSQL and verify the copy (plant_copy.h)
 //
 // Embedded mode: SQLite files below LocalData (plus "/<prefix>" with an alias
 // prefix). Local and remote mode: the PostgreSQL databases, created when
@@ -18,7 +20,13 @@
 #include <vector>
 
 #include "platform/db/connection_params.h"
+#include "schema/drivers.h"
 #include "schema/parts.h"
+
+namespace kalvex::db {
+class Database;
+class Session;
+}  // namespace kalvex::db
 
 namespace kalvex::schema {
 
@@ -27,6 +35,16 @@ std::string ToolAlias(DatabaseId id);
 // How to reach a database in the INI file's mode (BaseIni and StartValues
 // must be loaded).
 db::ConnectionParams ToolParams(DatabaseId id);
+
+// The parts in the order of the connect's schema pass.
+std::vector<const SchemaPart*> PassOrder();
+// Opens a database of the tool, creating it when it is missing: the SQLite
+// file with its folders, a PostgreSQL database through the server's "postgres"
+// database (a line says so).
+db::Database& OpenOrCreate(db::Session& session, const db::ConnectionParams& params, std::ostream& out);
+void CreatePgDatabase(const db::ConnectionParams& params, std::ostream& out);
+// "Base: 35 von 35 Tabellen definiert, 0 angelegt, 0 umgebaut, 35 unverändert"
+std::string CreateSummary(const SchemaPart& part, const PassResult& result);
 
 // Runs the tool with its arguments (without the program name): loads the start
 // values and the INI file, writes a line per table to out and errors to err.

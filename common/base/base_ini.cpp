@@ -13,16 +13,13 @@ BaseIniSettings BaseIni;
 
 std::string BaseIniPath() { return JoinPath(StartValues.IniDir, BaseIniFileName); }
 
-void ReadBaseIni() {
-  const std::string fileName = BaseIniPath();
-  Trace(Profile.ApplicationTitle + " liest Voreinstellungen aus " + fileName);
+BaseIniSettings ReadBaseIniFile(const std::string& fileName) {
   const IniFile ini(fileName);
   BaseIniSettings s;
   s.ConnectStr = CutShortStr(ini.ReadString("Database", "ConnectStr", ""));
   // Ports keep the low 16 bits of what is written: 70000 becomes 4464.
   s.ServerPort = static_cast<std::uint16_t>(ini.ReadInteger("Database", "ServerPort", 16000));
   s.SecurePort = static_cast<std::uint16_t>(ini.ReadInteger("Database", "SecurePort", 17000));
-  SchemaUpdateRequested = false;
   s.Local = ini.ReadBool("Database", "Local", false);
   s.Embedded = ini.ReadBool("Database", "Embedded", false);
   s.AliasPrefix = CutShortStr(ini.ReadString("Database", "AliasPrefix", ""));
@@ -34,6 +31,14 @@ void ReadBaseIni() {
   s.UseNoSkins = ini.ReadBool("Settings", "UseNoSkins", false);
   s.UseAlternateBitmaps = ini.ReadBool("Settings", "UseAlternateBitmaps", false);
   s.GlobalTestmode = ini.ReadBool("Settings", "GlobalTestmode", false);
+  return s;
+}
+
+void ReadBaseIni() {
+  const std::string fileName = BaseIniPath();
+  Trace(Profile.ApplicationTitle + " liest Voreinstellungen aus " + fileName);
+  BaseIniSettings s = ReadBaseIniFile(fileName);
+  SchemaUpdateRequested = false;
   BaseIni = s;
 }
 

@@ -33,6 +33,11 @@ extern BaseIniSettings BaseIni;
 // The path of the shared INI file: IniDir + BaseIniFileName.
 std::string BaseIniPath();
 
+// The settings of an INI file of this layout at another place (the target
+// of a plant moved to PostgreSQL); a missing file or key gives the defaults.
+// Throws IniFileError when the file exists but cannot be read.
+BaseIniSettings ReadBaseIniFile(const std::string& fileName);
+
 // Fills BaseIni from the file; a missing file or key gives the defaults.
 // Throws IniFileError when the file exists but cannot be read.
 void ReadBaseIni();

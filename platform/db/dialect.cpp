@@ -97,6 +97,34 @@ std::string Dialect::InsertIgnoringDuplicates(std::string_view table, std::strin
   return out;
 }
 
+namespace {
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string ColumnBytes(const Value& value, Engine engine) {
+  if (value.IsNull()) return {};
+  const std::string* own = value.TextIf() != nullptr ? value.TextIf() : value.BytesIf();
+  std::string text = own != nullptr ? *own : value.AsString();
+  if (engine != Engine::PostgreSQL || text.size() < 2 || text[0] != '\\' || text[1] != 'x')
+    return text;
+  std::string bytes;
+  bytes.reserve((text.size() - 2) / 2);
+  for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+    const int hi = HexDigitValue(text[i]);
+    const int lo = HexDigitValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return text;  // not the hex form: the text as it is
+    bytes.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return bytes;
+}
+
 std::string Dialect::ResetIdentity(std::string_view table, std::string_view column) const {
   if (engine_ == Engine::SQLite) return {};
   const std::string t(table);

@@ -48,6 +48,7 @@
 #include <string_view>
 
 #include "platform/db/connection_params.h"
+#include "platform/value.h"
 
 namespace kalvex::db {
 
@@ -62,6 +63,11 @@ void NotePgGermanCollation(bool available);
 
 // Case folding exactly as kx_fold does it.
 std::string FoldGerman(std::string_view text);
+
+// The bytes of a binary column's value as read (BLOB, bytea): SQLite hands
+// them out as they are, PostgreSQL as "\x" and hex digits. A text of
+// another form is answered as it is. NULL gives no bytes.
+std::string ColumnBytes(const Value& value, Engine engine);
 
 class Dialect {
  public:

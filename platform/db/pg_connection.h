@@ -145,6 +145,17 @@ class PgConnection final : public Connection, public PairedReads {
   // before the last GiveUpServerConnections of its server.
   void CutIfGivenUp();
 
+  // pg_copy.cpp: COPY ... FROM STDIN (copy_in.h), under the statement
+  // time-out given and the watcher, as every statement.
+  void StartCopyIn(const std::string& sql, int timeoutMs);
+  void PutCopyData(const std::string& data);
+  // Ends the COPY, as failed with error set (the server drops every row);
+  // answers the rows stored.
+  std::int64_t EndCopyIn(const char* error);
+  // A value as COPY's text form wants it: the parameter's text (Encode)
+  // with backslash, tab and line breaks escaped; NULL as \N.
+  static void AppendCopyValue(const Value& v, std::string& scratch, std::string& out, int position);
+
  private:
   // A statement prepared on the server and kept.
   struct KeptStatement {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/desktop/gui_styles.h"
+#include "apps/kalvex-db/plant_copy.h"
 #include "apps/desktop/message_boxes.h"
 #include "apps/runwatch/engine_binding.h"
 #include "apps/runwatch/job_data.h"
@@ -37,6 +38,7 @@
 #include "apps/selfdesk/server/evalpze_module.h"
 #include "apps/selfdesk/server/swt_module.h"
 #include "apps/wallboard/board_read.h"
+#include "common/base/base_ini.h"
 #include "common/base/global_state.h"
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
@@ -51,6 +53,7 @@
 #include "tests/apps/qt_waits.h"
 #include "tests/apps/runwatch/runwatch_globals.h"
 #include "tests/connection/connection_fixture.h"
+#include "tests/support/pg_test_cluster.h"
 
 namespace kalvex::testing {
 namespace {
@@ -368,6 +371,97 @@ TEST_P(FirstDataTest, EveryBlockRunsTwiceAndTheProgramsShowWhatItAdded) {
 
   http::OrderedJson balances = CallRemote(pze.Module(), "qrysal", {{"PNr", "1001"}});
   EXPECT_EQ(balances["SL"].dump(), R"(["Gleitzeit:  0,00 h","Urlaub:  25,00 Tg"])") << balances.dump();
+}
+
+// The answers of Selfdesk's reading functions for the plant of the page
+// and its requests, in one text per call.
+std::vector<std::string> SelfdeskAnswers() {
+  selfdesk::Tdm_ESS_S_Func_Common common;
+  selfdesk::Tdm_ESS_S_Func_PZE pze;
+  selfdesk::Tdm_ESS_S_Func_BDE bde;
+  const struct {
+    http::RemoteModule& module;
+    const char* name;
+    http::Json params;
+  } calls[] = {
+      {common.Module(), "login", {{"PNr", "1001"}, {"PIN", 4711}}},
+      {common.Module(), "gglist", http::Json::object()},
+      {common.Module(), "agdata", http::Json::object()},
+      {common.Module(), "madata", http::Json::object()},
+      {pze.Module(), "qrysal", {{"PNr", "1001"}}},
+      {pze.Module(), "reqdata", {{"PNr", "1001"}}},
+      {pze.Module(), "gendata", {{"PNr", "1000"}}},
+      {pze.Module(), "calcdays",
+       {{"PNr", "1001"}, {"DTV", "2027-01-04T00:00:00"}, {"DTB", "2027-01-10T00:00:00"}, {"Kind", 1}}},
+      {bde.Module(), "eblist", http::Json::object()},
+      {bde.Module(), "bderessdata", http::Json::object()},
+  };
+  std::vector<std::string> answers;
+  for (const auto& c : calls) answers.push_back(std::string(c.name) + " " + CallRemote(c.module, c.name, c.params).dump());
+  return answers;
+}
+
+// An embedded plant made by the page's blocks and a week of Selfdesk calls,
+// moved to the test cluster by "kalvex-db copy": the programs there answer
+// as they did on the embedded files.
+TEST_P(FirstDataTest, APlantMovedToPostgresAnswersAsBefore) {
+  if (IsPg()) GTEST_SKIP() << "the plant moves from the embedded files";
+  const std::optional<PgTestCluster> cluster = FindPgTestCluster();
+  if (!cluster) GTEST_SKIP() << "no PostgreSQL test cluster";
+  Connect(SelfdeskProfile());
+  DisconnectDatabases();
+  PasteFirstData();
+  Connect(SelfdeskProfile());
+  {
+    selfdesk::Tdm_ESS_S_Func_PZE pze;
+    // A week of forgotten comes and goes, and a vacation asked for.
+    for (int day = 4; day <= 8; ++day) {
+      const std::string date = "2027-01-0" + std::to_string(day);
+      for (const auto& [time, kind] : {std::pair{"T07:58:00", 75}, std::pair{"T16:31:00", 71}}) {
+        const http::OrderedJson stored = CallRemote(
+            pze.Module(), "zreqstore", {{"PNr", "1001"}, {"DT", date + time}, {"Kind", kind}, {"CMT", "Gerät aus"}});
+        EXPECT_EQ(stored["Res"], 0) << stored.dump();
+      }
+    }
+    const http::OrderedJson absence =
+        CallRemote(pze.Module(), "areqstore", {{"PNr", "1001"}, {"DTV", "2027-02-01T00:00:00"},
+                                               {"DTB", "2027-02-05T00:00:00"}, {"Days", 5.0}, {"Kind", 1}});
+    EXPECT_EQ(absence["Res"], 0) << absence.dump();
+  }
+  const std::vector<std::string> embedded = SelfdeskAnswers();
+  DisconnectDatabases();
+  // The answers hold the plant: the balances of the evaluation, the requests.
+  EXPECT_NE(embedded[4].find("Urlaub:  30,00 Tg"), std::string::npos) << embedded[4];
+  EXPECT_NE(embedded[5].find("Gerät aus"), std::string::npos) << embedded[5];
+
+  const std::string target = Prefix() + "pg";
+  const fs::path ini = work_ / "KALVEXBASE.INI.pg";
+  std::ofstream(ini) << "[Database]\nConnectStr=" << cluster->host << "\nServerPort=" << cluster->port
+                     << "\nSecurePort=" << cluster->port << "\nUseAliasPrefix=1\nAliasPrefix=" << target << "\n";
+  ::setenv("PGPASSFILE", cluster->passFile.c_str(), 1);
+  schema::PlantCopyOptions options;
+  options.targetIni = ini.string();
+  std::ostringstream out, err;
+  const int copied = schema::RunPlantCopy(options, out, err);
+  const auto dropTarget = [&] {
+    db::Session admin(PgClusterParams(*cluster, cluster->adminUser));
+    for (const char* base : {"kalvex_sys", "kalvex_data", "kalvex_addon"})
+      admin.OpenDatabase("postgres").ExecRaw("DROP DATABASE IF EXISTS " + target + base + " WITH (FORCE)");
+  };
+  if (copied != 0) dropTarget();
+  ASSERT_EQ(copied, 0) << err.str() << out.str();
+
+  BaseIni.Embedded = false;
+  BaseIni.ConnectStr = cluster->host;
+  BaseIni.ServerPort = static_cast<std::uint16_t>(cluster->port);
+  BaseIni.SecurePort = static_cast<std::uint16_t>(cluster->port);
+  BaseIni.AliasPrefix = target;
+  Connect(SelfdeskProfile());
+  const std::vector<std::string> moved = SelfdeskAnswers();
+  DisconnectDatabases();
+  dropTarget();
+  ASSERT_EQ(moved.size(), embedded.size());
+  for (std::size_t i = 0; i < moved.size(); ++i) EXPECT_EQ(moved[i], embedded[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FirstDataTest, ::testing::Values(Mode::Embedded, Mode::Remote), ModeName);

@@ -60,11 +60,15 @@ std::int32_t Insert(db::Database& db, const std::string& table, const Columns& g
     names += (names.empty() ? "" : ",") + name;
     params += (params.empty() ? ":" : ",:") + name;
   }
+  // The key is "ID" in the add-on tables, "RECNO" in a few others.
+  schema::TableDef def;
+  const std::string key =
+      schema::FindTableDef(table, def) && def.AutoIncField() != nullptr ? def.AutoIncField()->name : "RecNo";
   db::Query q(db);
   if (columns.empty()) {
-    q.Add("INSERT INTO " + table + " DEFAULT VALUES RETURNING RecNo");
+    q.Add("INSERT INTO " + table + " DEFAULT VALUES RETURNING " + key + " AS RecNo");
   } else {
-    q.Add("INSERT INTO " + table + " (" + names + ") VALUES (" + params + ") RETURNING RecNo");
+    q.Add("INSERT INTO " + table + " (" + names + ") VALUES (" + params + ") RETURNING " + key + " AS RecNo");
   }
   for (const auto& [name, value] : columns) q.ParamByName(name) = value;
   q.Open();

@@ -1,0 +1,526 @@
+#include "apps/kalvex-db/plant_copy.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iomanip>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "apps/kalvex-db/copy_progress.h"
+#include "apps/kalvex-db/internal_role_rights.h"
+#include "apps/kalvex-db/schema_tool.h"
+#include "apps/kalvex-db/table_checksum.h"
+#include "common/base/base_ini.h"
+#include "common/base/event_log.h"
+#include "common/base/program_profile.h"
+#include "common/base/startvalues.h"
+#include "common/data/datamodules.h"
+#include "connection/schema_pass.h"
+#include "platform/db/bounded_read.h"
+#include "platform/db/copy_in.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "schema/catalog.h"
+#include "schema/ddl.h"
+
+namespace kalvex::schema {
+
+namespace {
+
+// How long the copy waits for another program's write lock on a source
+// file before it refuses: long enough for a booking to finish, short enough
+// to say at once that a program still runs.
+constexpr int kSourceLockWaitMs = 5000;
+// Rows read per statement: each read is bounded, so PostgreSQL may hand it
+// over whole (bounded_read.h) and the verification never holds a large
+// table in memory.
+constexpr int kReadChunkRows = 50000;
+
+constexpr DatabaseId kDatabases[] = {DatabaseId::System, DatabaseId::Data, DatabaseId::Addon};
+
+std::string PrefixOf(const BaseIniSettings& ini) {
+  return ini.UseAliasPrefix && !ini.AliasPrefix.empty() ? ini.AliasPrefix : std::string();
+}
+
+struct Side {
+  db::ConnectionParams params;
+  std::unique_ptr<db::Session> session;
+  db::Database* db = nullptr;
+};
+
+// What the copy found for one table.
+struct TableFigures {
+  std::string database;
+  std::string table;
+  std::int64_t sourceRows = 0;
+  std::int64_t targetRows = -1;  // -1: not read back
+  std::uint64_t sourceSum = 0;
+  std::uint64_t targetSum = 0;
+  bool Equal() const { return sourceRows == targetRows && sourceSum == targetSum; }
+};
+
+// Refusals the run ends with before or instead of writing, with their
+// German line.
+class Refused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> SelectColumns(const TableDef& t, SqlDialect d) {
+  std::vector<std::string> out;
+  for (const FieldDef& f : t.fields) out.push_back(ColumnSqlName(f.name, d));
+  return out;
+}
+
+std::string JoinList(const std::vector<std::string>& items) {
+  std::string s;
+  for (const std::string& item : items) s += (s.empty() ? "" : ", ") + item;
+  return s;
+}
+
+std::size_t KeyPosition(const TableDef& t) {
+  const FieldDef* key = t.AutoIncField();
+  for (std::size_t i = 0; i < t.fields.size(); ++i)
+    if (&t.fields[i] == key) return i;
+  throw SchemaError("table without row number: " + t.name);
+}
+
+// Every row of a table in the order of its key, in bounded chunks, each row
+// handed to `each` (its storage is reused for the next row).
+void ReadInKeyOrder(db::Database& d, const TableDef& t, int timeoutMs,
+                    const std::function<void(std::vector<Value>& row)>& each) {
+  const std::string key = t.AutoIncField()->name;
+  const std::size_t keyAt = KeyPosition(t);
+  const std::string sql = "SELECT " + JoinList(SelectColumns(t, DialectOf(d))) + " FROM " + t.name + " WHERE " + key +
+                          " > :Last ORDER BY " + key + " LIMIT " + std::to_string(kReadChunkRows);
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    std::int64_t got = 0;
+    const db::RowSink sink = [&](const std::vector<std::string>&, std::vector<Value>& row) {
+      last = row[keyAt].AsInt64();
+      ++got;
+      each(row);
+    };
+    db::Query q(d);
+    q.SetTimeout(timeoutMs);
+    q.Add(sql);
+    q.SetParam("Last", Value(last));
+    {
+      const db::BoundedReadScope bounded(sink);
+      q.Open();
+    }
+    if (got < kReadChunkRows) return;
+  }
+}
+
+// The values of a source row as the target's columns take them: SQLite
+// hands out a BLOB as text, and a value stored in a column of another
+// declared type keeps its own kind; the field's type decides what it is.
+void ToFieldKinds(const TableDef& t, std::vector<Value>& row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    Value& v = row[i];
+    if (v.IsNull()) continue;
+    const ValueKind kind = v.Kind();
+    switch (t.fields[i].type) {
+      case FieldType::Date:
+        if (kind == ValueKind::Integer || kind == ValueKind::Double) v.SetNumber(v.AsDouble(), ValueKind::Date);
+        break;
+      case FieldType::Time:
+        if (kind == ValueKind::Integer || kind == ValueKind::Double) v.SetNumber(v.AsDouble(), ValueKind::Time);
+        break;
+      case FieldType::DateTime:
+        if (kind == ValueKind::Integer || kind == ValueKind::Double) v.SetNumber(v.AsDouble(), ValueKind::DateTime);
+        break;
+      case FieldType::Boolean:
+        if (kind == ValueKind::Integer) v.SetBool(v.AsInt64() != 0);
+        break;
+      case FieldType::Blob: case FieldType::BlobGraphic: case FieldType::ByteArray: case FieldType::Guid:
+        if (kind == ValueKind::Text) v = Value::Bytes(*v.TextIf());
+        break;
+      default: break;
+    }
+  }
+}
+
+std::int64_t CountRows(db::Database& d, const std::string& table, int timeoutMs) {
+  db::Query q(d);
+  q.SetTimeout(timeoutMs);
+  q.Add("SELECT COUNT(*) AS n FROM " + table);
+  q.Open();
+  return q.AsInt64("n");
+}
+
+bool HasRows(db::Database& d, const std::string& table, int timeoutMs) {
+  db::Query q(d);
+  q.SetTimeout(timeoutMs);
+  q.Add("SELECT 1 AS x FROM " + table + " LIMIT 1");
+  q.Open();
+  return !q.Eof();
+}
+
+// The largest key SQLite ever gave out for the table (AUTOINCREMENT keeps
+// it past deleted rows), 0 when none.
+std::int64_t SqliteSequence(db::Database& d, const std::string& table, int timeoutMs) {
+  db::Query q(d);
+  q.SetTimeout(timeoutMs);
+  q.Add("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(:T)");
+  q.SetParam("T", table);
+  q.Open();
+  return q.Eof() ? 0 : q.AsInt64("seq");
+}
+
+class PlantCopy {
+ public:
+  PlantCopy(const PlantCopyOptions& options, const BaseIniSettings& targetIni, std::ostream& out)
+      : options_(options), targetIni_(targetIni), out_(out), progress_(out, options.progressLine) {}
+
+  int Run();
+
+ private:
+  void OpenSources();
+  void CheckSourceSchema(DatabaseId id);
+  void OpenTargets();
+  void RefuseFilledTargets();
+  void PrepareTargetTables();
+  void CopyDatabase(DatabaseId id);
+  void CopyTable(DatabaseId id, const TableDef& t);
+  void SetSequence(DatabaseId id, const TableDef& t, std::int64_t largestKey);
+  void Verify(DatabaseId id, std::size_t firstFigures);
+  void SwitchTriggers(DatabaseId id, bool on);
+  void PrintFigures() const;
+  void CommitAll();
+  void RollBackAll();
+
+  Side& Source(DatabaseId id) { return sources_[static_cast<int>(id)]; }
+  Side& Target(DatabaseId id) { return targets_[static_cast<int>(id)]; }
+  const std::vector<TableDef>& Tables(DatabaseId id) { return tables_[static_cast<int>(id)]; }
+  std::string SourceFile(DatabaseId id) { return db::SqliteFilePath(Source(id).params); }
+  int TargetTimeout(DatabaseId id) { return Target(id).params.timeoutMs; }
+
+  const PlantCopyOptions& options_;
+  BaseIniSettings targetIni_;
+  std::ostream& out_;
+  CopyProgress progress_;
+  Side sources_[3];
+  Side targets_[3];
+  std::vector<TableDef> tables_[3];
+  std::vector<TableFigures> figures_;  // in the order of the copy
+};
+
+void PlantCopy::OpenSources() {
+  const std::string prefix = PrefixOf(BaseIni);
+  const std::string folder = !options_.sourceFolder.empty() ? options_.sourceFolder
+                             : prefix.empty()                ? StartValues.LocalDataDir
+                                                             : JoinPath(StartValues.LocalDataDir, prefix);
+  for (DatabaseId id : kDatabases) {
+    Side& s = Source(id);
+    s.params.engine = db::Engine::SQLite;
+    s.params.folder = folder;
+    s.params.database = prefix + DatabaseBaseName(id);
+    s.params.timeoutMs = kSourceLockWaitMs;
+    s.params.createIfMissing = false;
+    s.session = std::make_unique<db::Session>(s.params);
+    s.db = &s.session->OpenDatabase(s.params.database);
+    // A write transaction that only reads: no program writes the file while
+    // the copy runs, and every table is read in the same state.
+    try {
+      s.db->StartTransaction();
+    } catch (const db::DbError& e) {
+      throw Refused("Die Datei " + SourceFile(id) +
+                    " ist gesperrt: ein Programm schreibt gerade darin. Runwatch, Selfdesk und Wallboard beenden "
+                    "und erneut kopieren; nichts kopiert (" + e.what() + ")");
+    }
+    CheckSourceSchema(id);
+  }
+}
+
+// A source made by an older version lacks tables or columns: the copy would
+// leave them empty on the target without a word.
+void PlantCopy::CheckSourceSchema(DatabaseId id) {
+  db::Database& d = *Source(id).db;
+  for (const TableDef& t : Tables(id)) {
+    std::string missing;
+    if (!CatalogTableExists(d, t.name)) {
+      missing = "Tabelle " + t.name + " fehlt";
+    } else {
+      const std::vector<std::string> columns = CatalogColumns(d, t.name);
+      for (const FieldDef& f : t.fields) {
+        bool found = false;
+        for (const std::string& c : columns) found = found || EqualsIgnoreCase(c, f.name);
+        if (!found) {
+          missing = "Spalte " + t.name + "." + f.name + " fehlt";
+          break;
+        }
+      }
+    }
+    if (!missing.empty()) {
+      throw Refused("Die Datei " + SourceFile(id) + " hat nicht das Schema dieser Version (" + missing +
+                    "): zuerst mit Embedded=1 kalvex-db create ausführen; nichts kopiert");
+    }
+  }
+}
+
+void PlantCopy::OpenTargets() {
+  const std::string prefix = PrefixOf(targetIni_);
+  for (DatabaseId id : kDatabases) {
+    Side& s = Target(id);
+    s.params = ParamsForMode(targetIni_, {}, id == DatabaseId::System, RegularLoginName);
+    s.params.database = prefix + DatabaseBaseName(id);
+    // The tool's session time-out, also each statement's: the copy of the
+    // largest table is one statement.
+    s.params.timeoutMs = 600000;
+    s.session = std::make_unique<db::Session>(s.params);
+    s.db = &OpenOrCreate(*s.session, s.params, out_);
+    WriteEventLog("copy: connected to " + s.db->AliasName());
+  }
+}
+
+// Before anything is written: a row in any table the copy would fill, also
+// one a program's start seeded, means the target is in use.
+void PlantCopy::RefuseFilledTargets() {
+  if (options_.emptyTargetFirst) return;
+  for (DatabaseId id : kDatabases) {
+    db::Database& d = *Target(id).db;
+    for (const TableDef& t : Tables(id)) {
+      if (!CatalogTableExists(d, t.name) || !HasRows(d, t.name, TargetTimeout(id))) continue;
+      throw Refused("Die Zieldatenbank " + d.AliasName() + " enthält schon Zeilen (Tabelle " + t.name +
+                    "); nichts kopiert. Vor dem ersten Start der Programme auf PostgreSQL kopieren, oder mit "
+                    "--ziel-leeren das Ziel vorher leeren lassen");
+    }
+  }
+}
+
+// The same schema pass as "create": missing tables made, changed ones
+// restructured, and the internal log-in given its rights.
+void PlantCopy::PrepareTargetTables() {
+  for (const SchemaPart* part : PassOrder()) {
+    const PassResult r = RunSchemaPassOnPart(*part, *Target(part->database).db, false);
+    out_ << CreateSummary(*part, r) << "\n";
+  }
+  std::vector<std::pair<std::string, RoleRights>> rights;
+  for (DatabaseId id : kDatabases) rights.emplace_back(Target(id).db->AliasName(), GrantInternalRoleRights(*Target(id).db));
+  out_ << InternalRoleReport(rights) << "\n";
+}
+
+void PlantCopy::SwitchTriggers(DatabaseId id, bool on) {
+  for (const TableDef& t : Tables(id)) {
+    Target(id).db->ExecRaw("ALTER TABLE " + t.name + (on ? " ENABLE" : " DISABLE") + " TRIGGER USER");
+  }
+}
+
+void PlantCopy::CopyTable(DatabaseId id, const TableDef& t) {
+  db::Database& source = *Source(id).db;
+  const int timeoutMs = TargetTimeout(id);
+  TableFigures& figures = figures_.emplace_back();
+  figures.database = Target(id).db->AliasName();
+  figures.table = t.name;
+  const std::int64_t todo = CountRows(source, t.name, timeoutMs);
+  progress_.StartTable(figures.database, t.name, todo);
+  TableChecksum sum(t, db::Engine::SQLite);
+  const std::size_t keyAt = KeyPosition(t);
+  std::int64_t largestKey = 0;
+  try {
+    db::CopyIn copy(*Target(id).db, t.name, SelectColumns(t, SqlDialect::PostgreSQL), timeoutMs);
+    ReadInKeyOrder(source, t, timeoutMs, [&](std::vector<Value>& row) {
+      sum.AddRow(row);
+      largestKey = row[keyAt].AsInt64();
+      ToFieldKinds(t, row);
+      copy.Add(row);
+      progress_.Rows(sum.Rows());
+    });
+    copy.Finish();
+  } catch (const db::DbError& e) {
+    // Which row a refusal met: the administrator mends it in the source.
+    throw db::DbError(e.Kind(),
+                      "Tabelle " + figures.database + "." + t.name + ", gelesen bis " + t.AutoIncField()->name + " " +
+                          std::to_string(largestKey) + ": " + e.what(),
+                      e.NativeCode(), e.SqlState(), e.EngineMessage());
+  }
+  figures.sourceRows = sum.Rows();
+  figures.sourceSum = sum.Sum();
+  progress_.EndTable(sum.Rows());
+  SetSequence(id, t, std::max(largestKey, SqliteSequence(source, t.name, timeoutMs)));
+}
+
+void PlantCopy::SetSequence(DatabaseId id, const TableDef& t, std::int64_t largestKey) {
+  db::Query q(*Target(id).db);
+  q.SetTimeout(TargetTimeout(id));
+  // An empty source table leaves the sequence at its start: 1 comes next.
+  q.Add(largestKey > 0 ? "SELECT setval('" + SequenceName(t) + "', " + std::to_string(largestKey) + ", true) AS v"
+                       : "SELECT setval('" + SequenceName(t) + "', 1, false) AS v");
+  q.Open();
+}
+
+// The target read back inside the copy's transaction, table by table, in
+// the order of the key as the source was read.
+void PlantCopy::Verify(DatabaseId id, std::size_t firstFigures) {
+  std::size_t n = firstFigures;
+  for (const TableDef& t : Tables(id)) {
+    TableFigures& figures = figures_[n++];
+    TableChecksum sum(t, db::Engine::PostgreSQL);
+    ReadInKeyOrder(*Target(id).db, t, TargetTimeout(id), [&](std::vector<Value>& row) { sum.AddRow(row); });
+    figures.targetRows = sum.Rows();
+    figures.targetSum = sum.Sum();
+  }
+}
+
+void PlantCopy::CopyDatabase(DatabaseId id) {
+  db::Database& target = *Target(id).db;
+  target.StartTransaction();
+  if (options_.emptyTargetFirst) {
+    std::vector<std::string> names;
+    for (const TableDef& t : Tables(id)) names.push_back(t.name);
+    target.ExecRaw("TRUNCATE " + JoinList(names));
+  }
+  SwitchTriggers(id, false);
+  const std::size_t first = figures_.size();
+  for (const TableDef& t : Tables(id)) CopyTable(id, t);
+  SwitchTriggers(id, true);
+  progress_.EndDatabase();
+  Verify(id, first);
+}
+
+void PlantCopy::PrintFigures() const {
+  std::size_t width = 8;
+  for (const TableFigures& f : figures_) width = std::max(width, f.database.size() + 1 + f.table.size());
+  out_ << "\n" << std::left << std::setw(static_cast<int>(width)) << "Tabelle" << std::right << std::setw(12)
+       << "Quelle" << std::setw(12) << "Ziel" << "  Prüfsumme Quelle  Prüfsumme Ziel    Ergebnis\n";
+  for (const TableFigures& f : figures_) {
+    out_ << std::left << std::setw(static_cast<int>(width)) << (f.database + "." + f.table) << std::right
+         << std::setw(12) << f.sourceRows << std::setw(12) << f.targetRows << "  " << ChecksumText(f.sourceSum)
+         << "  " << ChecksumText(f.targetSum) << "  " << (f.Equal() ? "gleich" : "ABWEICHUNG") << "\n";
+  }
+}
+
+void PlantCopy::CommitAll() {
+  std::vector<DatabaseId> committed;
+  try {
+    for (DatabaseId id : kDatabases) {
+      Target(id).db->Commit();
+      committed.push_back(id);
+    }
+  } catch (...) {
+    // A server lost between two commits: the databases committed already
+    // are emptied again, so the run leaves no half plant behind.
+    for (DatabaseId id : committed) {
+      try {
+        std::vector<std::string> names;
+        for (const TableDef& t : Tables(id)) names.push_back(t.name);
+        Target(id).db->ExecRaw("TRUNCATE " + JoinList(names));
+        out_ << "Datenbank " << Target(id).db->AliasName() << " wieder geleert\n";
+      } catch (const std::exception& e) {
+        out_ << "Datenbank " << Target(id).db->AliasName() << " konnte nicht wieder geleert werden: " << e.what()
+             << "\n";
+      }
+    }
+    throw;
+  }
+}
+
+void PlantCopy::RollBackAll() {
+  for (Side* sides : {targets_, sources_}) {
+    for (int i = 0; i < 3; ++i) {
+      try {
+        if (sides[i].db != nullptr && sides[i].db->Connected() && sides[i].db->InTransaction()) sides[i].db->Rollback();
+      } catch (const std::exception&) {
+        // A lost server has rolled back by itself.
+      }
+    }
+  }
+}
+
+int PlantCopy::Run() {
+  const auto started = std::chrono::steady_clock::now();
+  for (DatabaseId id : kDatabases) tables_[static_cast<int>(id)] = BuildDatabaseTables(id);
+  try {
+    OpenSources();
+    OpenTargets();
+    RefuseFilledTargets();
+    PrepareTargetTables();
+    for (DatabaseId id : kDatabases) CopyDatabase(id);
+    PrintFigures();
+    std::int64_t rows = 0;
+    bool equal = true;
+    for (const TableFigures& f : figures_) {
+      rows += f.sourceRows;
+      equal = equal && f.Equal();
+    }
+    if (!equal) {
+      RollBackAll();
+      out_ << "Die Kopie weicht von der Quelle ab (ABWEICHUNG oben); nichts übernommen, das Ziel ist wie zuvor\n";
+      WriteEventLog("copy failed: the copy differs from the source, nothing kept");
+      return 1;
+    }
+    CommitAll();
+    RollBackAll();  // the sources' locks
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::ostringstream done;
+    done << "Kopiert und geprüft: " << figures_.size() << " Tabellen, " << rows << " Zeilen in " << std::fixed
+         << std::setprecision(1) << seconds << " s";
+    out_ << done.str() << "\n";
+    WriteEventLog("copy: " + std::to_string(figures_.size()) + " tables, " + std::to_string(rows) +
+                  " rows copied and verified");
+    return 0;
+  } catch (...) {
+    progress_.Abandon();
+    RollBackAll();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::optional<PlantCopyOptions> ParseCopyArguments(const std::vector<std::string>& args) {
+  PlantCopyOptions o;
+  bool empty = false, source = false, target = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--ziel-leeren" && !empty) {
+      o.emptyTargetFirst = empty = true;
+    } else if (a.rfind("--quelle=", 0) == 0 && a.size() > 9 && !source) {
+      o.sourceFolder = a.substr(9);
+      source = true;
+    } else if (a.rfind("--ziel=", 0) == 0 && a.size() > 7 && !target) {
+      o.targetIni = a.substr(7);
+      target = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+int RunPlantCopy(const PlantCopyOptions& options, std::ostream& out, std::ostream& err) {
+  BaseIniSettings target = BaseIni;
+  if (!options.targetIni.empty()) {
+    try {
+      target = ReadBaseIniFile(options.targetIni);
+    } catch (const std::exception& e) {
+      err << "Die INI-Datei " << options.targetIni << " kann nicht gelesen werden: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  // The target is the server the INI file names, whatever its Embedded
+  // switch still says: the plant switches over once the copy is done.
+  target.Embedded = false;
+  if (!target.Local && target.ConnectStr.empty()) {
+    err << "Die INI-Datei " << (options.targetIni.empty() ? BaseIniPath() : options.targetIni)
+        << " nennt keinen PostgreSQL-Server: ConnectStr (mit ServerPort und SecurePort) oder Local=1 eintragen\n";
+    return 2;
+  }
+  PlantCopy copy(options, target, out);
+  try {
+    return copy.Run();
+  } catch (const Refused& e) {
+    err << e.what() << "\n";
+    WriteEventLog(std::string("copy refused: ") + e.what());
+    return 1;
+  }
+}
+
+}  // namespace kalvex::schema

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "common/base/basefunc.h"
 
@@ -97,7 +98,21 @@ bool tObDate::IsValid() const {
   return Year > 1900 && Year < 2400 && Month >= 1 && Month <= 12 && Day >= 1 && Day <= DaysOfMonth(Month, Year);
 }
 
-std::int32_t tObDate::SerialDay() const { return IsValid() ? GetDayNumber() - kDayNumberOfSerialZero : kFarFutureSerial; }
+// IsValid, then GetDayNumber, in one pass with the leap year told once: the
+// evaluation asks a date's serial day for every day, booking and absence.
+std::int32_t tObDate::SerialDay() const {
+  if (Year <= 1900 || Year >= 2400 || Month < 1 || Month > 12 || Day < 1) return kFarFutureSerial;
+  const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+  const int monthDays = Month == 2 && leap ? 29 : MonthTable[Month].Days;
+  if (Day > monthDays) return kFarFutureSerial;
+  const std::int32_t y = Year - 1;
+  const std::int32_t dayNumber =
+      y * 365 + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[Month] + (Month > 2 && leap ? 1 : 0) + Day;
+#ifndef NDEBUG
+  if (!IsValid() || dayNumber != GetDayNumber()) throw std::logic_error("tObDate::SerialDay differs from GetDayNumber");
+#endif
+  return dayNumber - kDayNumberOfSerialZero;
+}
 
 TDateTime tObDate::GetDateTime() const { return static_cast<TDateTime>(SerialDay()); }
 

@@ -285,7 +285,33 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
 // RecordCount), the raw ways keep none. The contrast "rows kept" builds
 // the same 100 000 rows in the layer's containers without any database
 // (the names made beforehand): the cost of keeping them, which no raw way
-// pays.
+// pays. The contrast "raw, rows kept" reads the same rows raw in single-row
+// mode on a libpq connection of its own and keeps them in the layer's
+// shape: a vector of values per row, each text copied, the number and the
+// date decoded from libpq's text. It is what the layer's read can be
+// checked against: a raw read that keeps what the layer keeps.
+
+// The rows of the scan read raw in single-row mode, kept as the layer keeps
+// them; answers the rows kept.
+std::size_t RawReadKept(PGconn* c, const std::string& sql) {
+  if (PQsendQuery(c, sql.c_str()) != 1 || PQsetSingleRowMode(c) != 1) {
+    std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
+    std::abort();
+  }
+  std::vector<std::vector<Value>> rows;
+  while (PGresult* r = PQgetResult(c)) {
+    if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      std::vector<Value>& row = rows.emplace_back(4);
+      row[0].SetInteger(std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10));
+      row[1].AssignText(std::string_view(PQgetvalue(r, 0, 1), static_cast<std::size_t>(PQgetlength(r, 0, 1))));
+      row[2].SetNumber(std::strtod(PQgetvalue(r, 0, 2), nullptr));
+      row[3].SetNumber(ParseIsoDateTime(PQgetvalue(r, 0, 3)).value_or(0), ValueKind::DateTime);
+    }
+    PQclear(r);
+  }
+  benchmark::DoNotOptimize(rows.data());
+  return rows.size();
+}
 
 db::Database* ScanDatabase(benchmark::State& state) {
   return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
@@ -320,6 +346,11 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   std::vector<std::string> names;
   names.reserve(kRows);
   for (int i = 1; i <= kRows; ++i) names.push_back(NameOf(i));
+  // The kept raw read's own connection, with the session settings the
+  // layer and the raw reader use.
+  std::unique_ptr<PGconn, void (*)(PGconn*)> kept(RawPgConnect("kxscan"), PQfinish);
+  PQclear(PQexec(kept.get(), "SET datestyle = ISO, YMD; SET intervalstyle = iso_8601; SET client_encoding = 'UTF8'; SET jit = off"));
+  ways.push_back({"raw, rows kept", [&kept, &sql] { benchmark::DoNotOptimize(RawReadKept(kept.get(), sql)); }});
   ways.push_back({"rows kept", [&names] {
                     std::vector<std::vector<Value>> rows;
                     for (int i = 1; i <= kRows; ++i) {

@@ -35,7 +35,8 @@
 //     its timing ("yardstick ms"; "run/yardstick" and "db part/yardstick"
 //     are the medians of the iterations' own ratios; "db part
 //     cpu/yardstick" counts the reader's processor time in place of its
-//     wall time): the rows the run
+//     wall time, "db part cpu/yardstick cpu" the same over the
+//     yardstick's processor time): the rows the run
 //     reads (employees, accounts, employment, profiles, bookings, absences,
 //     exceptions, deployments, calendar, closes, master data) with one
 //     query per table for all employees, read raw by sqlite3_step on
@@ -408,8 +409,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
     benchmark::DoNotOptimize(touched);
   };
   readRaw();  // its warm-up
-  std::vector<double> dbRatios, dbCpuRatios;
-  double readerCpuSeconds = 0;
+  std::vector<double> dbRatios, dbCpuRatios, dbCpuOverCpuRatios;
+  double readerCpuSeconds = 0, yardstickCpuSeconds = 0;
   double yardstickSeconds = 0;
   std::vector<double> ratios;
   // How the run's thread spent its time: its own CPU time, how often it
@@ -426,10 +427,13 @@ void RunBench(benchmark::State& state, db::Engine which) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto yardstickStart = std::chrono::steady_clock::now();
+    const double yardstickCpuStart = threadCpu();
     readRaw();
+    const double yardstickCpu = threadCpu() - yardstickCpuStart;
     const double yardstick =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - yardstickStart).count();
     yardstickSeconds += yardstick;
+    yardstickCpuSeconds += yardstickCpu;
     state.ResumeTiming();
     rusage before{}, after{};
     getrusage(RUSAGE_THREAD, &before);
@@ -453,6 +457,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
     dbRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerTime).count() / yardstick);
     readerCpuSeconds += std::chrono::duration<double>(ahead.readerCpuTime).count();
     dbCpuRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerCpuTime).count() / yardstick);
+    dbCpuOverCpuRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerCpuTime).count() /
+                                 yardstickCpu);
     waitedSeconds += std::chrono::duration<double>(ahead.waited).count();
     statements += spent.statements;
   }
@@ -481,6 +487,10 @@ void RunBench(benchmark::State& state, db::Engine which) {
   // server's backend, the reader's wall time also holds its waits for a
   // core, which the run's computing causes, not the database layer.
   state.counters["db part cpu/yardstick"] = bench::Median(dbCpuRatios);
+  // The same over the yardstick's own processor time: neither side's
+  // waits for the server or for a core counted.
+  state.counters["db part cpu/yardstick cpu"] = bench::Median(dbCpuOverCpuRatios);
+  state.counters["yardstick CPU ms"] = yardstickCpuSeconds / n * 1e3;
   state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
   // What the run computed, so that a change that breaks it shows. Both
   // depend on the time of day the run starts: OffenBisJetzt closes the open
@@ -496,6 +506,7 @@ void RunBench(benchmark::State& state, db::Engine which) {
   Seconds()["Ratio/" + key].push_back(bench::Median(ratios));
   Seconds()["DbRatio/" + key].push_back(bench::Median(dbRatios));
   Seconds()["DbCpuRatio/" + key].push_back(bench::Median(dbCpuRatios));
+  Seconds()["DbCpuOverCpuRatio/" + key].push_back(bench::Median(dbCpuOverCpuRatios));
   Seconds()["DatabaseCpu/" + key].push_back((dbSeconds + readerCpuSeconds) / n);
 }
 
@@ -522,10 +533,11 @@ void PrintRatios(const std::vector<int>& sizes) {
       if (run <= 0 || yardstick <= 0) continue;
       std::printf("%s, %d employees: run %.1f ms (%.1f us per employee), its database part %.1f ms (%.1f ms with"
                   " the reader's processor time), yardstick %.1f ms; medians of the iterations' own ratios:"
-                  " run/yardstick %.2f, database/yardstick %.2f (%.2f with the reader's processor time)\n",
+                  " run/yardstick %.2f, database/yardstick %.2f (%.2f with the reader's processor time, %.2f"
+                  " of that over the yardstick's processor time)\n",
                   engine, employees, run * 1e3, run / employees * 1e6, database * 1e3,
                   seconds("DatabaseCpu/" + key) * 1e3, yardstick * 1e3, seconds("Ratio/" + key),
-                  seconds("DbRatio/" + key), seconds("DbCpuRatio/" + key));
+                  seconds("DbRatio/" + key), seconds("DbCpuRatio/" + key), seconds("DbCpuOverCpuRatio/" + key));
     }
     // The growth from each size measured to the next larger one.
     std::vector<int> measured;

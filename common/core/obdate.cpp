@@ -1,7 +1,9 @@
 #include "common/core/obdate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "common/base/basefunc.h"
 
@@ -54,6 +56,20 @@ std::int32_t ClampToInt32(std::int64_t v) {
 
 std::string Number(int value) { return std::to_string(value); }
 
+// value's digits padded with zeros to width, as PadLeftZero(Number(value),
+// width): a value with more digits than width gives width zeros.
+void AppendZeroPadded(std::string& out, int value, std::size_t width) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  const auto n = static_cast<std::size_t>(end - digits);
+  if (n > width) {
+    out.append(width, '0');
+  } else {
+    out.append(width - n, '0');
+    out.append(digits, n);
+  }
+}
+
 // Days of the year before the first of each month (non-leap year).
 constexpr std::array<std::int32_t, 13> kDaysBeforeMonth = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
@@ -97,7 +113,21 @@ bool tObDate::IsValid() const {
   return Year > 1900 && Year < 2400 && Month >= 1 && Month <= 12 && Day >= 1 && Day <= DaysOfMonth(Month, Year);
 }
 
-std::int32_t tObDate::SerialDay() const { return IsValid() ? GetDayNumber() - kDayNumberOfSerialZero : kFarFutureSerial; }
+// IsValid, then GetDayNumber, in one pass with the leap year told once: the
+// evaluation asks a date's serial day for every day, booking and absence.
+std::int32_t tObDate::SerialDay() const {
+  if (Year <= 1900 || Year >= 2400 || Month < 1 || Month > 12 || Day < 1) return kFarFutureSerial;
+  const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+  const int monthDays = Month == 2 && leap ? 29 : MonthTable[Month].Days;
+  if (Day > monthDays) return kFarFutureSerial;
+  const std::int32_t y = Year - 1;
+  const std::int32_t dayNumber =
+      y * 365 + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[Month] + (Month > 2 && leap ? 1 : 0) + Day;
+#ifndef NDEBUG
+  if (!IsValid() || dayNumber != GetDayNumber()) throw std::logic_error("tObDate::SerialDay differs from GetDayNumber");
+#endif
+  return dayNumber - kDayNumberOfSerialZero;
+}
 
 TDateTime tObDate::GetDateTime() const { return static_cast<TDateTime>(SerialDay()); }
 
@@ -185,7 +215,19 @@ std::string tObDate::GetDateStr(std::uint8_t length) const {
 std::string tObDate::GetSortDateStr(std::uint8_t length) const {
   const int yearValue = length > 6 ? Year : Year % 100;
   const std::size_t yearWidth = length > 4 ? static_cast<std::size_t>(length - 4) : 0;
-  return PadLeftZero(Number(yearValue), yearWidth) + PadLeftZero(Number(Month), 2) + PadLeftZero(Number(Day), 2);
+  // Written in place: the absence caches make a sort key of two such texts
+  // per absence. Each part as PadLeftZero(Number(value), width) gives it.
+  std::string text;
+  text.reserve(yearWidth + 4);
+  AppendZeroPadded(text, yearValue, yearWidth);
+  AppendZeroPadded(text, Month, 2);
+  AppendZeroPadded(text, Day, 2);
+#ifndef NDEBUG
+  if (text != PadLeftZero(Number(yearValue), yearWidth) + PadLeftZero(Number(Month), 2) + PadLeftZero(Number(Day), 2)) {
+    throw std::logic_error("tObDate::GetSortDateStr differs from its padded parts");
+  }
+#endif
+  return text;
 }
 
 std::string tObDate::GetKey() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "model/settings/global_options.h"
 #include "engine/attendance/planned_begin.h"
@@ -418,7 +419,16 @@ void WeekRulesFromLinks(tErgebnis_PZE_Vorstufe& result) {
       }
     }
     if (best == nullptr) continue;
-    result.CurWeekRule = *best;
+    // CurWeekRule holding the Nummer holds that rule's copy already, as
+    // LoadWeekRuleOfDay takes it (one record per Nummer in the run's list):
+    // consecutive days mostly share their week rule, and the copy carries
+    // the rule's texts.
+    if (result.CurWeekRule.Nummer != best->Nummer || best->Nummer <= 0) {
+      result.CurWeekRule = *best;
+    }
+#ifndef NDEBUG
+    if (!(result.CurWeekRule == *best)) throw std::logic_error("the current week rule differs from the run's own copy");
+#endif
     SetWeekRuleDay(result, day, *best);
     TakeAccountsOff(day.AccountsOff, best->AccountsOff);
     if (day.RuleKind == kRuleDeployment) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -54,14 +55,17 @@ class SortedValueList {
 
   // Inserts at the key's place; with duplicates in front of the equal keys.
   // Without duplicates a record whose key is present is refused (dropped):
-  // answers -1, else the index it went to.
-  std::int32_t Insert(T item) {
-    std::int32_t index = 0;
-    if (Search(KeyPolicy::KeyOf(item), index) && !duplicates_) return -1;
-    if (items_.capacity() == 0) items_.reserve(static_cast<std::size_t>(capacity_));
-    items_.insert(items_.begin() + index, std::move(item));
-    return index;
+  // answers -1, else the index it went to. A record handed over is moved
+  // into its place once, not first into a parameter of its own: a line
+  // carries a text, and the steps insert lines all the time. So a record
+  // handed over must not be one the list holds (the insert shifts it).
+  std::int32_t Insert(T&& item) {
+#ifndef NDEBUG
+    if (Holds(item)) throw std::logic_error("SortedValueList: a record the list holds is handed over to its own insert");
+#endif
+    return Place(std::move(item));
   }
+  std::int32_t Insert(const T& item) { return Place(item); }
 
   // Takes the record at index out of the list.
   T Remove(std::int32_t index) {
@@ -79,6 +83,19 @@ class SortedValueList {
   auto end() const { return items_.end(); }
 
  private:
+  template <class Item>
+  std::int32_t Place(Item&& item) {
+    std::int32_t index = 0;
+    if (Search(KeyPolicy::KeyOf(item), index) && !duplicates_) return -1;
+    if (items_.capacity() == 0) items_.reserve(static_cast<std::size_t>(capacity_));
+    items_.insert(items_.begin() + index, std::forward<Item>(item));
+    return index;
+  }
+
+  bool Holds(const T& item) const {
+    return !items_.empty() && &item >= items_.data() && &item < items_.data() + items_.size();
+  }
+
   void Check(std::int32_t index) const {
     if (index < 0 || index >= Count()) CollectionError(coIndexError, index);
   }

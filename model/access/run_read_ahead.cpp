@@ -1,5 +1,7 @@
 #include "model/access/run_read_ahead.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <exception>
 #include <utility>
@@ -16,6 +18,7 @@ namespace run_prefetch_detail {
 namespace {
 
 std::atomic<std::int64_t> readerNanoseconds{0};
+std::atomic<std::int64_t> readerCpuNanoseconds{0};
 std::atomic<std::int64_t> readerStatements{0};
 std::atomic<std::int64_t> waitedNanoseconds{0};
 std::atomic<std::int64_t> jobsTaken{0};
@@ -26,6 +29,13 @@ std::atomic<std::int64_t> jobsTaken{0};
 // job read alone or with others gives the same rows.
 constexpr std::chrono::microseconds kQuietGathering{300};
 constexpr std::chrono::milliseconds kMostGathering{3};
+
+// The calling thread's processor time.
+std::int64_t ThreadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 }  // namespace
 
@@ -208,6 +218,7 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     checkSession_ = false;
     lock.unlock();
     const db::StatementClockReading before = db::ThreadStatementClock();
+    const std::int64_t cpuBefore = ThreadCpuNanoseconds();
     try {
       reopen(check);
       if (jobs.size() == 1) {
@@ -225,6 +236,7 @@ void ReadAheadThread::Loop(db::ConnectionParams params, std::function<void(db::D
     // The statements sent together count as the first job's.
     jobs.front()->statements = after.statements - before.statements;
     readerNanoseconds += (after.time - before.time).count();
+    readerCpuNanoseconds += ThreadCpuNanoseconds() - cpuBefore;
     readerStatements += jobs.front()->statements;
     lock.lock();
     for (ReadAheadJob* job : jobs) job->stage_ = ReadAheadJob::Stage::Done;
@@ -255,6 +267,7 @@ ReadAheadTally ReadAheadTallies() {
   using namespace run_prefetch_detail;
   ReadAheadTally t;
   t.readerTime = std::chrono::nanoseconds(readerNanoseconds.load());
+  t.readerCpuTime = std::chrono::nanoseconds(readerCpuNanoseconds.load());
   t.readerStatements = readerStatements.load();
   t.waited = std::chrono::nanoseconds(waitedNanoseconds.load());
   t.batchesTaken = jobsTaken.load();
@@ -264,6 +277,7 @@ ReadAheadTally ReadAheadTallies() {
 void ResetReadAheadTallies() {
   using namespace run_prefetch_detail;
   readerNanoseconds = 0;
+  readerCpuNanoseconds = 0;
   readerStatements = 0;
   waitedNanoseconds = 0;
   jobsTaken = 0;

@@ -122,11 +122,14 @@ bool SameDatabase(const db::ConnectionParams& a, const db::ConnectionParams& b);
 }  // namespace run_prefetch_detail
 
 // Process-wide tallies of the reader threads, for benchmarks: the readers'
-// time inside the database layer (their statement clocks) and their
+// time inside the database layer (their statement clocks), their processor
+// time over the same rounds of reads (the thread's CPU clock: the wall
+// time less the waits for a core and for the server) and their
 // statements, how long the runs' threads waited for a chunk's rows still
 // being read, and how many batches the runs took from a reader.
 struct ReadAheadTally {
   std::chrono::nanoseconds readerTime{0};
+  std::chrono::nanoseconds readerCpuTime{0};
   std::int64_t readerStatements = 0;
   std::chrono::nanoseconds waited{0};
   std::int64_t batchesTaken = 0;

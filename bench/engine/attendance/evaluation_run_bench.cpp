@@ -22,7 +22,9 @@
 //     a chunk its reader thread was still reading); statements per
 //     employee (on both connections); the database part's wall time on the
 //     run's thread ("db ms") and on the reader thread that reads the next
-//     chunk ahead ("reader db ms"), the run's waits for it, the
+//     chunk ahead ("reader db ms"; "reader CPU ms" is that thread's
+//     processor time over the same reads, without its waits for a core
+//     or for the server), the run's waits for it, the
 //     thread's CPU time, how often the
 //     thread slept (waits for the server) or was preempted, and its page
 //     faults, each per run; the peak of the resident memory of the first
@@ -31,7 +33,10 @@
 //     the run alone).
 //     The yardstick reads in every iteration just before the run, outside
 //     its timing ("yardstick ms"; "run/yardstick" and "db part/yardstick"
-//     are the medians of the iterations' own ratios): the rows the run
+//     are the medians of the iterations' own ratios; "db part
+//     cpu/yardstick" counts the reader's processor time in place of its
+//     wall time, "db part cpu/yardstick cpu" the same over the
+//     yardstick's processor time): the rows the run
 //     reads (employees, accounts, employment, profiles, bookings, absences,
 //     exceptions, deployments, calendar, closes, master data) with one
 //     query per table for all employees, read raw by sqlite3_step on
@@ -404,7 +409,8 @@ void RunBench(benchmark::State& state, db::Engine which) {
     benchmark::DoNotOptimize(touched);
   };
   readRaw();  // its warm-up
-  std::vector<double> dbRatios;
+  std::vector<double> dbRatios, dbCpuRatios, dbCpuOverCpuRatios;
+  double readerCpuSeconds = 0, yardstickCpuSeconds = 0;
   double yardstickSeconds = 0;
   std::vector<double> ratios;
   // How the run's thread spent its time: its own CPU time, how often it
@@ -421,10 +427,13 @@ void RunBench(benchmark::State& state, db::Engine which) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto yardstickStart = std::chrono::steady_clock::now();
+    const double yardstickCpuStart = threadCpu();
     readRaw();
+    const double yardstickCpu = threadCpu() - yardstickCpuStart;
     const double yardstick =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - yardstickStart).count();
     yardstickSeconds += yardstick;
+    yardstickCpuSeconds += yardstickCpu;
     state.ResumeTiming();
     rusage before{}, after{};
     getrusage(RUSAGE_THREAD, &before);
@@ -446,6 +455,10 @@ void RunBench(benchmark::State& state, db::Engine which) {
     dbSeconds += std::chrono::duration<double>(spent.time).count();
     readerSeconds += std::chrono::duration<double>(ahead.readerTime).count();
     dbRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerTime).count() / yardstick);
+    readerCpuSeconds += std::chrono::duration<double>(ahead.readerCpuTime).count();
+    dbCpuRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerCpuTime).count() / yardstick);
+    dbCpuOverCpuRatios.push_back(std::chrono::duration<double>(spent.time + ahead.readerCpuTime).count() /
+                                 yardstickCpu);
     waitedSeconds += std::chrono::duration<double>(ahead.waited).count();
     statements += spent.statements;
   }
@@ -460,6 +473,7 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["db share"] = (dbSeconds + waitedSeconds) / wallSeconds;
   state.counters["db ms"] = dbSeconds / n * 1e3;
   state.counters["reader db ms"] = readerSeconds / n * 1e3;
+  state.counters["reader CPU ms"] = readerCpuSeconds / n * 1e3;
   state.counters["waited ms"] = waitedSeconds / n * 1e3;
   state.counters["thread CPU ms"] = cpuSeconds / n * 1e3;
   state.counters["sleeps/run"] = slept / n;
@@ -468,6 +482,15 @@ void RunBench(benchmark::State& state, db::Engine which) {
   state.counters["yardstick ms"] = yardstickSeconds / n * 1e3;
   state.counters["run/yardstick"] = bench::Median(ratios);  // the median of the iterations' own ratios
   state.counters["db part/yardstick"] = bench::Median(dbRatios);
+  // The same with the reader thread's processor time in place of its wall
+  // time: on two cores shared by the run's thread, the reader and the
+  // server's backend, the reader's wall time also holds its waits for a
+  // core, which the run's computing causes, not the database layer.
+  state.counters["db part cpu/yardstick"] = bench::Median(dbCpuRatios);
+  // The same over the yardstick's own processor time: neither side's
+  // waits for the server or for a core counted.
+  state.counters["db part cpu/yardstick cpu"] = bench::Median(dbCpuOverCpuRatios);
+  state.counters["yardstick CPU ms"] = yardstickCpuSeconds / n * 1e3;
   state.counters["statements/employee"] = static_cast<double>(statements) / n / employees;
   // What the run computed, so that a change that breaks it shows. Both
   // depend on the time of day the run starts: OffenBisJetzt closes the open
@@ -482,6 +505,9 @@ void RunBench(benchmark::State& state, db::Engine which) {
   Seconds()["Yardstick/" + key].push_back(yardstickSeconds / n);
   Seconds()["Ratio/" + key].push_back(bench::Median(ratios));
   Seconds()["DbRatio/" + key].push_back(bench::Median(dbRatios));
+  Seconds()["DbCpuRatio/" + key].push_back(bench::Median(dbCpuRatios));
+  Seconds()["DbCpuOverCpuRatio/" + key].push_back(bench::Median(dbCpuOverCpuRatios));
+  Seconds()["DatabaseCpu/" + key].push_back((dbSeconds + readerCpuSeconds) / n);
 }
 
 void Register(db::Engine which, const std::vector<int>& sizes) {
@@ -505,10 +531,13 @@ void PrintRatios(const std::vector<int>& sizes) {
       const double run = seconds("Run/" + key), database = seconds("Database/" + key);
       const double yardstick = seconds("Yardstick/" + key);
       if (run <= 0 || yardstick <= 0) continue;
-      std::printf("%s, %d employees: run %.1f ms (%.1f us per employee), its database part %.1f ms, yardstick"
-                  " %.1f ms; medians of the iterations' own ratios: run/yardstick %.2f, database/yardstick %.2f\n",
-                  engine, employees, run * 1e3, run / employees * 1e6, database * 1e3, yardstick * 1e3,
-                  seconds("Ratio/" + key), seconds("DbRatio/" + key));
+      std::printf("%s, %d employees: run %.1f ms (%.1f us per employee), its database part %.1f ms (%.1f ms with"
+                  " the reader's processor time), yardstick %.1f ms; medians of the iterations' own ratios:"
+                  " run/yardstick %.2f, database/yardstick %.2f (%.2f with the reader's processor time, %.2f"
+                  " of that over the yardstick's processor time)\n",
+                  engine, employees, run * 1e3, run / employees * 1e6, database * 1e3,
+                  seconds("DatabaseCpu/" + key) * 1e3, yardstick * 1e3, seconds("Ratio/" + key),
+                  seconds("DbRatio/" + key), seconds("DbCpuRatio/" + key), seconds("DbCpuOverCpuRatio/" + key));
     }
     // The growth from each size measured to the next larger one.
     std::vector<int> measured;

@@ -21,6 +21,7 @@
 // it the PostgreSQL cases report an error and the SQLite ones still run.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -285,7 +286,41 @@ void BM_KeyReads_PostgreSQL(benchmark::State& state, bool fresh) {
 // RecordCount), the raw ways keep none. The contrast "rows kept" builds
 // the same 100 000 rows in the layer's containers without any database
 // (the names made beforehand): the cost of keeping them, which no raw way
-// pays.
+// pays. The contrast "raw, rows kept" reads the same rows raw in single-row
+// mode on a libpq connection of its own and keeps them in the layer's
+// shape: a vector of values per row, each text copied, the number and the
+// date decoded from libpq's text. It is what the layer's read can be
+// checked against: a raw read that keeps what the layer keeps.
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The rows of the scan read raw in single-row mode, kept as the layer keeps
+// them; answers the rows kept.
+std::size_t RawReadKept(PGconn* c, const std::string& sql) {
+  if (PQsendQuery(c, sql.c_str()) != 1 || PQsetSingleRowMode(c) != 1) {
+    std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
+    std::abort();
+  }
+  std::vector<std::vector<Value>> rows;
+  while (PGresult* r = PQgetResult(c)) {
+    if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      std::vector<Value>& row = rows.emplace_back(4);
+      row[0].SetInteger(std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10));
+      row[1].AssignText(std::string_view(PQgetvalue(r, 0, 1), static_cast<std::size_t>(PQgetlength(r, 0, 1))));
+      row[2].SetNumber(std::strtod(PQgetvalue(r, 0, 2), nullptr));
+      row[3].SetNumber(ParseIsoDateTime(PQgetvalue(r, 0, 3)).value_or(0), ValueKind::DateTime);
+    }
+    PQclear(r);
+  }
+  benchmark::DoNotOptimize(rows.data());
+  return rows.size();
+}
 
 db::Database* ScanDatabase(benchmark::State& state) {
   return bench::PreparedDatabase(db::Engine::PostgreSQL, "kxscan", state, [](db::Database& d) {
@@ -299,18 +334,32 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   if (d == nullptr) return;
   const std::string sql = "SELECT RecNo, Name, Wert, Datum FROM bench ORDER BY RecNo";
   bench::RawReader raw(db::Engine::PostgreSQL, "kxscan");
+  // Each read of the layer's own page faults and processor time, warm-ups
+  // included: what tells a slow state of the process (pages met afresh, the
+  // allocator) from one of the server.
+  std::vector<double> layerFaults, layerCpu, layerSys, layerSwitches;
   const auto layer = [&] {
-    db::Query q(*d);
-    q.SetSQL(sql);
-    q.Open();
-    double sum = 0;
-    for (; !q.Eof(); q.Next()) {
-      // The name's length where it lies, as the raw ways take it: a copy
-      // would time the caller's string, not the layer.
-      const std::string* name = q.FieldByName("Name").TextIf();
-      sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(name != nullptr ? name->size() : 0);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double cpuStart = ThreadCpuSeconds();
+    {
+      db::Query q(*d);
+      q.SetSQL(sql);
+      q.Open();
+      double sum = 0;
+      for (; !q.Eof(); q.Next()) {
+        // The name's length where it lies, as the raw ways take it: a copy
+        // would time the caller's string, not the layer.
+        const std::string* name = q.FieldByName("Name").TextIf();
+        sum += q.AsDouble("Wert") + q.AsDateTime("Datum") + static_cast<double>(name != nullptr ? name->size() : 0);
+      }
+      benchmark::DoNotOptimize(sum);
     }
-    benchmark::DoNotOptimize(sum);
+    layerCpu.push_back(ThreadCpuSeconds() - cpuStart);
+    getrusage(RUSAGE_THREAD, &after);
+    layerFaults.push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
+    layerSys.push_back(Seconds(after.ru_stime) - Seconds(before.ru_stime));
+    layerSwitches.push_back(static_cast<double>(after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw));
   };
   using Way = bench::RawReader::PgWay;
   std::vector<bench::Contrast> ways;
@@ -320,7 +369,14 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   std::vector<std::string> names;
   names.reserve(kRows);
   for (int i = 1; i <= kRows; ++i) names.push_back(NameOf(i));
-  ways.push_back({"rows kept", [&names] {
+  // The kept raw read's own connection, with the session settings the
+  // layer and the raw reader use.
+  std::unique_ptr<PGconn, void (*)(PGconn*)> kept(RawPgConnect("kxscan"), PQfinish);
+  PQclear(PQexec(kept.get(), "SET datestyle = ISO, YMD; SET intervalstyle = iso_8601; SET client_encoding = 'UTF8'; SET jit = off"));
+  ways.push_back({"raw, rows kept", [&kept, &sql] { benchmark::DoNotOptimize(RawReadKept(kept.get(), sql)); }});
+  std::vector<double> keptCpu;
+  ways.push_back({"rows kept", [&names, &keptCpu] {
+                    const double cpuStart = ThreadCpuSeconds();
                     std::vector<std::vector<Value>> rows;
                     for (int i = 1; i <= kRows; ++i) {
                       std::vector<Value>& row = rows.emplace_back(4);
@@ -330,8 +386,39 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
                       row[3].SetNumber(DateOf(i), ValueKind::DateTime);
                     }
                     benchmark::DoNotOptimize(rows.data());
+                    keptCpu.push_back(ThreadCpuSeconds() - cpuStart);
                   }});
   bench::SideBySide(state, layer, [&] { benchmark::DoNotOptimize(raw.Read(sql)); }, 1, ways);
+  state.counters["layer faults/read"] = bench::Median(layerFaults);
+  state.counters["layer faults/read max"] = *std::max_element(layerFaults.begin(), layerFaults.end());
+  state.counters["layer cpu ms min"] = 1e3 * *std::min_element(layerCpu.begin(), layerCpu.end());
+  state.counters["layer cpu ms max"] = 1e3 * *std::max_element(layerCpu.begin(), layerCpu.end());
+  // The layer's processor time over that of "rows kept" in the same
+  // iteration, a read's worth of work in memory alone: when the machine
+  // slows both alike this stays, when the layer slows alone it moves.
+  std::vector<double> perKept;
+  const std::size_t skip = layerCpu.size() - std::min(layerCpu.size(), keptCpu.size());
+  for (std::size_t i = 0; i + skip < layerCpu.size(); ++i) perKept.push_back(layerCpu[i + skip] / keptCpu[i]);
+  state.counters["layer cpu/rows kept cpu min"] = *std::min_element(perKept.begin(), perKept.end());
+  state.counters["layer cpu/rows kept cpu max"] = *std::max_element(perKept.begin(), perKept.end());
+  // Where a slow read's processor time went: the kernel's share (the
+  // socket's reads and wake-ups) and the thread's switches.
+  std::size_t slowest = 0;
+  for (std::size_t i = 1; i < layerCpu.size(); ++i) {
+    if (layerCpu[i] > layerCpu[slowest] && layerFaults[i] < 100) slowest = i;
+  }
+  std::size_t fastest = 0;
+  for (std::size_t i = 1; i < layerCpu.size(); ++i) {
+    if (layerCpu[i] < layerCpu[fastest]) fastest = i;
+  }
+  state.counters["layer slowest cpu ms"] = 1e3 * layerCpu[slowest];
+  state.counters["layer slowest sys ms"] = 1e3 * layerSys[slowest];
+  state.counters["layer slowest switches"] = layerSwitches[slowest];
+  state.counters["layer fastest cpu ms"] = 1e3 * layerCpu[fastest];
+  state.counters["layer fastest sys ms"] = 1e3 * layerSys[fastest];
+  state.counters["layer fastest switches"] = layerSwitches[fastest];
+  state.counters["rows kept cpu ms min"] = 1e3 * *std::min_element(keptCpu.begin(), keptCpu.end());
+  state.counters["rows kept cpu ms max"] = 1e3 * *std::max_element(keptCpu.begin(), keptCpu.end());
   state.SetLabel(std::string("yardstick: ") + bench::RawReader::WayName(raw.FastestWay(sql)));
 }
 

@@ -43,6 +43,11 @@ Usage Since(const Usage& before, const Usage& now) {
 
 void Load(benchmark::State& state, int port, const std::string& path, const std::string& body, int clientCount,
           int callsPerClient) {
+  Load(state, port, path, [&body](int, int) { return body; }, clientCount, callsPerClient);
+}
+
+void Load(benchmark::State& state, int port, const std::string& path, const CallBody& bodyOf, int clientCount,
+          int callsPerClient) {
   // Each client and each server socket is a descriptor of this process.
   http::RaiseOpenFilesLimit();
   std::vector<double> latencies;
@@ -64,14 +69,14 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
     std::barrier ready(clientCount + 1);
     std::vector<std::thread> clients;
     for (int c = 0; c < clientCount; ++c) {
-      clients.emplace_back([&] {
+      clients.emplace_back([&, c] {
         httplib::Client client("127.0.0.1", port);
         client.set_keep_alive(true);
         client.set_tcp_nodelay(true);
         client.set_read_timeout(30, 0);
         httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kKey}};
         for (int attempt = 0; attempt < 20; ++attempt) {
-          auto res = client.Post(path, headers, body, "application/json");
+          auto res = client.Post(path, headers, bodyOf(c, -1), "application/json");
           if (!res || res->status != 200) continue;
           // A client keeps its session, as the self-service clients do.
           if (res->has_header(http::kSessionHeader))
@@ -83,9 +88,11 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
         std::vector<double> own;
         own.reserve(static_cast<std::size_t>(callsPerClient));
         const auto ownStart = Clock::now();
+        std::vector<std::string> bodies;
+        for (int i = 0; i < callsPerClient; ++i) bodies.push_back(bodyOf(c, i));
         for (int i = 0; i < callsPerClient; ++i) {
           const auto t0 = Clock::now();
-          auto res = client.Post(path, headers, body, "application/json");
+          auto res = client.Post(path, headers, bodies[static_cast<std::size_t>(i)], "application/json");
           own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
           if (!res || res->status != 200) {
             if (failures++ == 0) {
@@ -131,6 +138,11 @@ void Load(benchmark::State& state, int port, const std::string& path, const std:
 
 void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path, const std::string& body,
                 int clients, int callsPerClient) {
+  LoadModule(state, module, path, [&body](int, int) { return body; }, clients, callsPerClient);
+}
+
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path, const CallBody& bodyOf,
+                int clients, int callsPerClient) {
   http::ServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
@@ -141,7 +153,7 @@ void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");
   std::thread listener([&] { server.ListenAfterBind(); });
-  Load(state, server.BoundPort(), path, body, clients, callsPerClient);
+  Load(state, server.BoundPort(), path, bodyOf, clients, callsPerClient);
   server.Stop();
   listener.join();
 }

@@ -27,9 +27,17 @@ inline constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 void Load(benchmark::State& state, int port, const std::string& path, const std::string& body,
           int clients = kClients, int callsPerClient = kCallsPerClient);
 
+// The body of a client's call: call -1 is the one that opens its
+// connection before all start, 0 to callsPerClient - 1 the measured ones.
+using CallBody = std::function<std::string(int client, int call)>;
+void Load(benchmark::State& state, int port, const std::string& path, const CallBody& bodyOf, int clients,
+          int callsPerClient);
+
 // Our server with the module on a free port of 127.0.0.1, loaded on path.
 void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path, const std::string& body,
                 int clients = kClients, int callsPerClient = kCallsPerClient);
+void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::string& path, const CallBody& bodyOf,
+                int clients, int callsPerClient);
 
 // The yardstick: a bare Boost.Beast server (bare_beast_server.h) with one
 // handler answering answer(request body).

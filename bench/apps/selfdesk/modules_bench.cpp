@@ -16,15 +16,24 @@
 //                        our "login" handler itself (module lock, request
 //                        database, gate, answer) called by the bare handler,
 //                        to tell the handler's cost from the road's.
+//   ShiftChange/<engine> the write peak at a shift change: 400 employees
+//                        clock in through "/evalpze/swtstore" from 16
+//                        terminals (keep-alive clients) at once, 25 each,
+//                        every call a row of its own; the rows are counted
+//                        afterwards. "max_rss_mb" is the process's peak
+//                        resident memory (server and clients together).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/evalpze_module.h"
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/server_gates.h"
 #include "apps/selfdesk/server/swt_module.h"
@@ -88,6 +97,54 @@ bool Connect(db::Engine engine, benchmark::State& state) {
 void Disconnect() {
   DBConnected = false;
   DestroyDataModules();
+}
+
+// The shift change: terminals, clock-ins per terminal.
+constexpr int kTerminals = 16;
+constexpr int kClockInsPerTerminal = 25;
+
+void BM_ShiftChange(benchmark::State& state, db::Engine engine) {
+  if (!Connect(engine, state)) return;
+  db::Database& data = Get_dm_Common().mainDatabase;
+  data.Open();
+  if (!data.TableExists("tbl_zeit_pze")) testing::CreateSchemaTables(data, {"tbl_zeit_pze"});
+  data.ExecSQL("DELETE FROM tbl_zeit_pze");
+  // Employee 1000 + n: each terminal's opening call takes one of the 16
+  // after the 400 of the measured calls; those beyond the log-in's 200 are
+  // added here.
+  const int measured = kTerminals * kClockInsPerTerminal;
+  for (int n = 200; n < measured + kTerminals; ++n) {
+    const std::string persNr = std::to_string(1000 + n);
+    db::Query known(data);
+    known.SetSQL("SELECT COUNT(*) AS n FROM tbl_mit WHERE PersNr = :p");
+    known.ParamByName("p") = persNr;
+    known.Open();
+    if (known.AsInt64("n") > 0) continue;
+    const std::int32_t mitID = testing::Insert(
+        data, "tbl_mit", {{"PersNr", persNr}, {"Nachname", "M"}, {"ESS_PIN", "001234"}, {"ESSGeneral", true}});
+    testing::Insert(data, "tbl_mit_bzeiten", {{"MitID", mitID}, {"Eintritt", testing::DateValue(1, 1, 2000)}});
+  }
+  const auto body = [measured](int terminal, int call) {
+    const int n = call < 0 ? measured + terminal : terminal * kClockInsPerTerminal + call;
+    return R"({"PNr":")" + std::to_string(1000 + n) + R"(","Kind":75})";
+  };
+  {
+    selfdesk::Tdm_ESS_S_Func_PZE pze;
+    LoadModule(state, pze.Module(), "/evalpze/swtstore", body, kTerminals, kClockInsPerTerminal);
+  }
+  db::Query rows(data);
+  rows.SetSQL("SELECT COUNT(*) AS n FROM tbl_zeit_pze");
+  rows.Open();
+  const std::int64_t expected = static_cast<std::int64_t>(state.iterations()) * measured + kTerminals;
+  if (rows.AsInt64("n") != expected) {
+    state.SkipWithError(("clock-ins stored: " + std::to_string(rows.AsInt64("n")) + " of " +
+                         std::to_string(expected)).c_str());
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  data.Close();
+  Disconnect();
 }
 
 void BM_Gglist(benchmark::State& state) {
@@ -218,6 +275,14 @@ void BM_LoginBareRoad(benchmark::State& state, db::Engine engine) {
   Disconnect();
 }
 
+BENCHMARK_CAPTURE(BM_ShiftChange, SQLite, db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ShiftChange, PostgreSQL, db::Engine::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_Gglist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareGglist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Heartbeat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

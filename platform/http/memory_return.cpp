@@ -7,8 +7,9 @@ namespace kalvex::http {
 bool MemoryReturn::FloodGone(std::size_t open) {
   const bool falling = open < lastSeen_;
   lastSeen_ = open;
-  if (height_ < floodSize_ || open > height_ / 4 || falling) return false;
+  if ((height_ < floodSize_ && taken_ < floodSize_) || open > height_ / 4 || falling) return false;
   height_ = open;
+  taken_ = 0;
   return true;
 }
 

@@ -7,10 +7,13 @@
 // arenas of the I/O threads that allocated them, scattered among pages
 // still in use, and trims an arena's top only. The process would keep the
 // flood's height as resident size. So when the open connections have
-// fallen to a quarter of a height of at least floodSize and have stopped
-// falling (the flood's last connections are gone too), the listener asks
-// the allocator to give its free pages back (malloc_trim), once per flood;
-// it looks every second.
+// fallen to a quarter of their height and have stopped falling (the
+// flood's last connections are gone too), after a height of at least
+// floodSize or at least floodSize connections taken, the listener asks the
+// allocator to give its free pages back (malloc_trim), once per flood; it
+// looks every second. The count of connections taken stands for the floods
+// whose connections go about as fast as they come (handshakes closed to
+// make room, slow arrivals): they never stand high, yet leave their pages.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,7 @@ class MemoryReturn {
   // On every connection taken, with the count now open.
   void Opened(std::size_t open) {
     if (open > height_) height_ = open;
+    ++taken_;
   }
   // Now and then: whether the flood has gone and the pages are to go back;
   // then the next flood is counted from here.
@@ -33,6 +37,7 @@ class MemoryReturn {
   const std::size_t floodSize_;
   std::size_t height_ = 0;
   std::size_t lastSeen_ = 0;  // the count at the last look
+  std::size_t taken_ = 0;     // connections taken since the last return
 };
 
 // malloc_trim(0): every arena's free pages back to the system.

@@ -115,7 +115,7 @@ struct ServerOptions {
   int tlsHandshakeSeconds = 10;
   // Connections in their TLS handshake at once, in total and from one peer
   // address; beyond, the oldest handshake is closed (handshake_line.h).
-  std::size_t maxHandshakes = 1000;
+  std::size_t maxHandshakes = 500;
   std::size_t maxHandshakesPerAddress = 128;
   // What the bodies being received may hold together (body_budget.h).
   std::size_t bodyBudgetBytes = 256u * 1024 * 1024;

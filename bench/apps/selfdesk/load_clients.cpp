@@ -147,8 +147,10 @@ void LoadModule(benchmark::State& state, http::RemoteModule& module, const std::
   options.address = "127.0.0.1";
   options.port = 0;
   options.secureKey = kKey;
-  // Every client comes from 127.0.0.1, as through one gateway.
+  // Every client comes from 127.0.0.1, as through one gateway, and each may
+  // have its call waiting, as the README says to set up for a gateway.
   options.maxConnectionsPerAddress = static_cast<std::size_t>(clients) + 16;
+  options.maxWaitingCallsPerAddress = static_cast<std::size_t>(clients);
   http::RemoteServer server(options);
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");

@@ -24,6 +24,15 @@
 //                    addresses), each announcing a body of 128 000 bytes
 //                    and sending 127 000 of them: the bodies' budget
 //                    (256 MB) bounds what they hold at the height.
+//   Road/HalfHelloFloodTls   the rounds of Road/SlowFloodTls from clients
+//                    that send half a ClientHello and stop: the bound on
+//                    connections in their handshake holds what they cost.
+//   Road/BodyFloodProbes/<addresses>/<keyed>   256 such connections from
+//                    each of 10 or 40 addresses, without a key, against a
+//                    server without key (0) or with one (1); meanwhile 30
+//                    probes of "gglist" on new connections and 30 calls of
+//                    a client kept alive from before the flood: how many
+//                    are answered 200 within 2 s.
 //
 // Counters: requests per second and the 99th percentile of the latency in
 // ms. For the floods, the resident size in MB before, at the first round's
@@ -35,6 +44,7 @@
 // Run each flood in a process of its own (--benchmark_filter=Road_SlowFlood):
 // the sizes are the whole process's.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -207,6 +217,8 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
     // 10 s after a round's close.
     state.counters["held"] = static_cast<double>(held);
     state.counters["kept"] = static_cast<double>(kept);
+    // The highest resident size of the process, at any moment of the rounds.
+    state.counters["rss MB peak"] = testing::ProcessStatusKb("VmHWM") / 1024.0;
     malloc_trim(0);
     state.counters["rss MB trimmed"] = ResidentMb();
   }
@@ -278,10 +290,72 @@ void BM_Road_SlowFloodTls(benchmark::State& state) {
   RoadFlood(state, bench::SlowFlood::Kind::Silent, kFloodConnections, &files, {});
 }
 
+// The height is taken after a second of handshakes.
+void BM_Road_HalfHelloFloodTls(benchmark::State& state) {
+  const FloodTlsFiles files;
+  if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
+  RoadFlood(state, bench::SlowFlood::Kind::HalfHello, kFloodConnections, &files, std::chrono::seconds(1));
+}
+
 // The bodies are read for a few seconds before the height's size is taken;
 // their deadline (13 s for 128 000 bytes) is far off.
 void BM_Road_BodyFlood(benchmark::State& state) {
   RoadFlood(state, bench::SlowFlood::Kind::LargeBody, 4000, nullptr, std::chrono::seconds(4));
+}
+
+// A call of "gglist" answered 200 within 2 s.
+bool ProbeOk(httplib::Client& client, const httplib::Headers& headers) {
+  client.set_connection_timeout(2, 0);
+  client.set_read_timeout(2, 0);
+  client.set_write_timeout(2, 0);
+  const auto begin = std::chrono::steady_clock::now();
+  const auto res = client.Post("/common/gglist", headers, R"({"PNr":"1001"})", "application/json");
+  return res && res->status == 200 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(2);
+}
+
+void BM_Road_BodyFloodProbes(benchmark::State& state) {
+  if (!FloodFits(state)) return;
+  constexpr int kPerAddress = 256;
+  constexpr int kProbes = 30;
+  const int connections = static_cast<int>(state.range(0)) * kPerAddress;
+  const bool keyed = state.range(1) != 0;
+  bench::SlowFlood flood(connections, kPerAddress, bench::SlowFlood::Kind::LargeBody);
+  http::RemoteModule module("/common");
+  module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
+                        std::lock_guard lock(call.module.Lock());
+                        call.result.Set("List", GehtgrundNamen);
+                      },
+                      /*holdsModuleLock=*/true});
+  http::ServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  if (keyed) options.secureKey = bench::kKey;
+  http::RemoteServer server(options);
+  server.AddModule(module);
+  if (!server.Bind()) return state.SkipWithError("bind failed");
+  std::thread listener([&] { server.ListenAfterBind(); });
+  httplib::Headers headers;
+  if (keyed) headers.emplace("Authorization", std::string("Bearer ") + bench::kKey);
+  for (auto _ : state) {
+    httplib::Client kept("127.0.0.1", server.BoundPort());
+    kept.set_keep_alive(true);
+    if (!ProbeOk(kept, headers)) return state.SkipWithError("the kept client failed before the flood");
+    const int open = flood.Open(server.BoundPort());
+    if (open < 0) return state.SkipWithError(flood.Error().c_str());
+    int probesOk = 0, keptOk = 0;
+    for (int i = 0; i < kProbes; ++i) {
+      httplib::Client probe("127.0.0.1", server.BoundPort());
+      if (ProbeOk(probe, headers)) ++probesOk;
+      if (ProbeOk(kept, headers)) ++keptOk;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    state.counters["flood connections"] = open;
+    state.counters["probes ok of 30"] = probesOk;
+    state.counters["kept-alive calls ok of 30"] = keptOk;
+    if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
+  }
+  server.Stop();
+  listener.join();
 }
 
 void BM_Bare_SlowFlood(benchmark::State& state) {
@@ -298,7 +372,16 @@ BENCHMARK(BM_Road_PinLogin)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_Road_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Bare_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Road_SlowFloodTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_HalfHelloFloodTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Road_BodyFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_BodyFloodProbes)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace kalvex

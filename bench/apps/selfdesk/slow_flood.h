@@ -12,6 +12,8 @@
 //   Silent      nothing at all (for TLS: no ClientHello).
 //   LargeBody   a whole header announcing 128 000 bytes and 127 000 of
 //               them, as far as the server takes them; then nothing.
+//   HalfHello   for TLS: the start of a ClientHello (a record announcing
+//               512 bytes, 20 of them); then nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -22,7 +24,7 @@ namespace kalvex::bench {
 
 class SlowFlood {
  public:
-  enum class Kind { HeaderLine, Silent, LargeBody };
+  enum class Kind { HeaderLine, Silent, LargeBody, HalfHello };
 
   SlowFlood(int connections, int perAddress, Kind kind = Kind::HeaderLine);
   ~SlowFlood();  // ends the child

@@ -295,10 +295,10 @@ void SelfdeskController::Reconnect() {
   }
   // A SIGTERM answered inside the prompt's loop, or one whose action waits
   // in the queue (its cut ended the connect): the program ends, so no box.
-  const bool ending = terminated_ || stopRequested_;
-  if (ending) connectMessages.Drop();
+  if (terminated_ || stopRequested_) connectMessages.Drop();
   connectMessages.Show();
-  if (connected || ending) return;
+  // The box's own loop may have run the end meanwhile.
+  if (connected || terminated_ || stopRequested_) return;
   // Traced too: a service shows no box, and its journal must say why it ends.
   Trace(title + ": " + kLostConnectionMessage);
   Say(kLostConnectionMessage);

@@ -65,7 +65,7 @@ PGconn* Poll(const ConnectKeys& keys, int timeoutMs, std::string& failure, const
     if (w != Waited::Ready) {
       PQfinish(c);
       failure = w == Waited::TimedOut ? "timeout expired (no answer in " + std::to_string(timeoutMs / 1000) + " s)"
-                                      : std::string("the connect was ended: the program stops");
+                                      : std::string("Verbindungsaufbau abgebrochen, das Programm wird beendet");
       return nullptr;
     }
     state = PQconnectPoll(c);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -143,7 +144,23 @@ TEST_P(SelfdeskStop, SigtermDuringTheReconnectEndsTheProgramWithinFiveSeconds) {
     const kalvex::testing::FrozenPgCluster frozen(own_);
     ASSERT_TRUE(frozen.Frozen());
     std::thread caller([this] { Call("/common/login", R"({"PNr":"7","PIN":42})", 120); });
+    // Calls behind it in its module's lane, and in another module: once the
+    // first meets its deadline and the connection is known lost, each is
+    // answered at once (before, each waited for a deadline of its own).
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::vector<std::future<int>> behind;
+    for (const auto& [path, body] : std::vector<std::pair<std::string, std::string>>{
+             {"/common/login", R"({"PNr":"7","PIN":42})"},
+             {"/common/gglist", "{}"},
+             {"/swt/login_SWT", R"({"PNr":"7","PIN":42})"}}) {
+      behind.push_back(std::async(std::launch::async, [this, path, body] { return Call(path, body, 120); }));
+    }
     const bool reconnecting = server.WaitForOutput("Verbindung verloren, neuer Verbindungsaufbau", 120000);
+    const auto lost = std::chrono::steady_clock::now();
+    for (std::future<int>& call : behind) {
+      EXPECT_EQ(call.wait_until(lost + std::chrono::seconds(3)), std::future_status::ready)
+          << "a call still waits 3 s after the connection was known lost";
+    }
     if (reconnecting) {
       std::this_thread::sleep_for(std::chrono::seconds(2));  // inside the connect
       server.Signal(SIGTERM);
@@ -151,6 +168,9 @@ TEST_P(SelfdeskStop, SigtermDuringTheReconnectEndsTheProgramWithinFiveSeconds) {
     }
     if (!ended) server.Signal(SIGKILL);
     caller.join();
+    for (std::future<int>& call : behind) {
+      if (call.wait_for(std::chrono::seconds(0)) == std::future_status::ready) EXPECT_NE(call.get(), 0);
+    }
     ASSERT_TRUE(reconnecting) << server.Output();
   }
   ASSERT_TRUE(ended) << "still running 5 s after SIGTERM during the reconnect\n" << server.Output();

@@ -191,13 +191,16 @@ TEST_P(SessionTimeoutTest, AFrozenServerEndsTheCallAsALostConnection) {
 TEST_P(SessionTimeoutTest, AStatementLongerThanTheLimitOnAWorkingServerCompletes) {
   if (!IsPg()) GTEST_SKIP() << "the side channel is PostgreSQL's";
   ConnectionParams params = Data().GetSession().ParamsFor(Data().AliasName());
+  // The side channel's log-in (TLS, a password) takes its time in a
+  // sanitised build on a busy machine: 3 s for it, and a statement longer
+  // than the limit and that time together.
   params.timeoutMs = 500;
-  params.lostConnectionMs = 500;
+  params.lostConnectionMs = 3000;
   std::unique_ptr<Connection> conn = OpenConnection(params);
   ResultSet rs;
   const Clock::time_point start = Clock::now();
-  conn->Execute("SELECT 7 FROM pg_sleep(3)", {}, rs, 0, false);
-  EXPECT_GE(SecondsSince(start), 3.0);
+  conn->Execute("SELECT 7 FROM pg_sleep(4.5)", {}, rs, 0, false);
+  EXPECT_GE(SecondsSince(start), 4.5);
   EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 7);
   conn->Execute("SELECT 8", {}, rs, 0, false);
   EXPECT_EQ(rs.rows.at(0).at(0).AsInt64(), 8);

@@ -25,11 +25,7 @@ void ConnectionTable::List(Entry& entry, const std::string& address) {
   entry.address_ = address;
   entry.peer_ = &perAddress_.find(address)->second;
   entry.listed_ = true;
-  entry.prev_ = tail_;
-  entry.next_ = nullptr;
-  if (tail_ != nullptr) tail_->next_ = &entry;
-  else head_ = &entry;
-  tail_ = &entry;
+  order_.Append(entry);
   ++listed_;
 }
 
@@ -42,11 +38,7 @@ void ConnectionTable::Leave(Entry& entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!entry.listed_) return;
   entry.listed_ = false;
-  if (entry.prev_ != nullptr) entry.prev_->next_ = entry.next_;
-  else head_ = entry.next_;
-  if (entry.next_ != nullptr) entry.next_->prev_ = entry.prev_;
-  else tail_ = entry.prev_;
-  entry.prev_ = entry.next_ = nullptr;
+  order_.Remove(entry);
   --listed_;
   if (entry.evicted_) --evicting_;
   entry.peer_ = nullptr;
@@ -74,7 +66,7 @@ void ConnectionTable::CallStarted(Entry& entry) {
 }
 
 ConnectionTable::Entry* ConnectionTable::OldestReceiving() const {
-  for (Entry* e = head_; e != nullptr; e = e->next_) {
+  for (Entry* e = order_.Oldest(); e != nullptr; e = order_.Next(*e)) {
     if (!e->evicted_ && e->receiving_.load(std::memory_order_relaxed)) return e;
   }
   return nullptr;

@@ -30,6 +30,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/http/oldest_first.h"
+
 namespace kalvex::http {
 
 // What the table keeps for one peer address.
@@ -67,6 +69,7 @@ class ConnectionTable {
     // was handed on in the meantime, it stays and calls Spared.
     virtual void Evict() = 0;
 
+    friend class OldestFirst<Entry>;
     Entry* prev_ = nullptr;
     Entry* next_ = nullptr;
     std::string address_;
@@ -132,8 +135,7 @@ class ConnectionTable {
   // the state lives while a connection of the address is listed.
   std::unordered_map<std::string, PeerState> perAddress_;
   // Every listed connection, oldest first.
-  Entry* head_ = nullptr;
-  Entry* tail_ = nullptr;
+  OldestFirst<Entry> order_;
   std::size_t listed_ = 0;
   std::size_t evicting_ = 0;  // listed, but asked to close
 };

@@ -7,15 +7,11 @@ void HandshakeLine::Enter(Entry& entry, const std::string& address) {
   if (entry.listed_) return;
   entry.address_ = address;
   entry.listed_ = true;
-  entry.prev_ = tail_;
-  entry.next_ = nullptr;
-  if (tail_ != nullptr) tail_->next_ = &entry;
-  else head_ = &entry;
-  tail_ = &entry;
+  order_.Append(entry);
   ++count_;
   Entry* victim = nullptr;
   if (++perAddress_[address] > maxPerAddress_) victim = OldestOf(address);
-  else if (count_ > maxTotal_) victim = head_;
+  else if (count_ > maxTotal_) victim = order_.Oldest();
   if (victim == nullptr || victim == &entry) return;
   Unlink(*victim);
   victim->EndHandshake();
@@ -34,18 +30,14 @@ std::size_t HandshakeLine::Count() {
 void HandshakeLine::Unlink(Entry& entry) {
   if (!entry.listed_) return;
   entry.listed_ = false;
-  if (entry.prev_ != nullptr) entry.prev_->next_ = entry.next_;
-  else head_ = entry.next_;
-  if (entry.next_ != nullptr) entry.next_->prev_ = entry.prev_;
-  else tail_ = entry.prev_;
-  entry.prev_ = entry.next_ = nullptr;
+  order_.Remove(entry);
   --count_;
   const auto count = perAddress_.find(entry.address_);
   if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
 }
 
 HandshakeLine::Entry* HandshakeLine::OldestOf(const std::string& address) const {
-  for (Entry* e = head_; e != nullptr; e = e->next_)
+  for (Entry* e = order_.Oldest(); e != nullptr; e = order_.Next(*e))
     if (e->address_ == address) return e;
   return nullptr;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/http/oldest_first.h"
+
 namespace kalvex::http {
 
 class HandshakeLine {
@@ -39,6 +41,7 @@ class HandshakeLine {
     // line from inside this call.
     virtual void EndHandshake() = 0;
 
+    friend class OldestFirst<Entry>;
     Entry* prev_ = nullptr;
     Entry* next_ = nullptr;
     std::string address_;
@@ -64,8 +67,7 @@ class HandshakeLine {
   const std::size_t maxTotal_;
   const std::size_t maxPerAddress_;
   std::mutex mutex_;
-  Entry* head_ = nullptr;
-  Entry* tail_ = nullptr;
+  OldestFirst<Entry> order_;
   std::size_t count_ = 0;
   std::unordered_map<std::string, std::size_t> perAddress_;
 };

@@ -548,11 +548,16 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
         parser_->content_length().value_or(parser_->chunked() ? shared_.options.maxRequestBytes : 0));
     if (announced > 0 && shared_.bodies) {
       std::weak_ptr<Connection> weak = this->weak_from_this();
-      const BodyBudget::Ticket ticket =
-          shared_.bodies->Take(Address(), announced, [weak, bytes = announced, budget = shared_.bodies,
-                                                      address = Address()] {
+      // Both weak: the budget keeps this call in its line, and a connection
+      // that goes with the I/O context unclosed never leaves it.
+      const BodyBudget::Ticket ticket = shared_.bodies->Take(
+          Address(), announced,
+          [weak, bytes = announced, weakBudget = std::weak_ptr<BodyBudget>(shared_.bodies), address = Address()] {
             std::shared_ptr<Connection> self = weak.lock();
-            if (!self) return budget->Give(address, bytes);  // going already
+            if (!self) {  // going already
+              if (const std::shared_ptr<BodyBudget> budget = weakBudget.lock()) budget->Give(address, bytes);
+              return;
+            }
             boost::asio::post(self->socket_.get_executor(), [self, bytes] { self->OnBodyGranted(bytes); });
           });
       bodyShare_ = announced;

@@ -11,6 +11,8 @@
 //   kParamGuess    ParamByName tries the parameter after the last one found (ParamGuess)
 //   kFieldGuess    FieldByName tries the field after the last one found (FieldGuess)
 //   kShortDecimal  a short plain decimal from the server read by one division (pg_decode.cpp)
+//   kShortInteger  a short plain integer from the server read digit by digit (pg_decode.cpp)
+//   kShortTime     a time of day in whole seconds from the server read in one pass (pg_decode.cpp)
 //   kLastDate      the date of the thread's last date text kept for the next (LastDate)
 #pragma once
 
@@ -50,6 +52,18 @@ inline constexpr bool kFieldGuess = true;
 inline constexpr bool kShortDecimal = false;
 #else
 inline constexpr bool kShortDecimal = true;
+#endif
+
+#ifdef KALVEX_NO_SHORT_INTEGER
+inline constexpr bool kShortInteger = false;
+#else
+inline constexpr bool kShortInteger = true;
+#endif
+
+#ifdef KALVEX_NO_SHORT_TIME
+inline constexpr bool kShortTime = false;
+#else
+inline constexpr bool kShortTime = true;
 #endif
 
 #ifdef KALVEX_NO_LAST_DATE

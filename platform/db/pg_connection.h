@@ -252,7 +252,9 @@ class PgConnection final : public Connection, public PairedReads {
                         std::vector<Value>& values);
   // A result's column names and types.
   static void Describe(const PGresult* result, std::vector<std::string>& names, std::vector<Oid>& types);
+  // An integer text; short ones through ShortInteger (pg_decode.cpp).
   static std::int64_t DecodeInteger(const char* text, int length);
+  static std::int64_t DecodeIntegerPlain(const char* text, int length);
   static double DecodeDouble(const char* text, int length);
   // A text into `into`, whose text storage a text reuses.
   static void Decode(const char* text, int length, Oid type, Value& into);

@@ -1,8 +1,9 @@
 // PostgreSQL: the server's texts of one value decoded into a Value.
 //
 // Every read of the layer passes each of its values through here, so the
-// common shapes (short decimals, dates shared by neighbouring rows) take
-// a short way; each short way answers exactly what the plain one does.
+// common shapes (short integers and decimals, times in whole seconds,
+// dates shared by neighbouring rows) take a short way; each short way
+// answers exactly what the plain one does.
 
 #include <charconv>
 #include <cstdint>
@@ -49,6 +50,52 @@ std::optional<double> ShortDecimal(const char* text, int length) {
   return negative ? -v : v;
 }
 
+// A plain integer of at most 18 digits ("42", "-7"), as the server writes
+// every int2, int4, int8 and oid: below 10^18, so it fits an int64 and the
+// digits summed one by one are the value from_chars reads. Answers nothing
+// for any other text (19 digits and more, a sign but no digit).
+std::optional<std::int64_t> ShortInteger(const char* text, int length) {
+  const bool negative = length > 0 && text[0] == '-';
+  const int first = negative ? 1 : 0;
+  if (length - first < 1 || length - first > 18) return std::nullopt;
+  std::int64_t v = 0;
+  for (int i = first; i < length; ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return std::nullopt;
+    v = v * 10 + static_cast<std::int64_t>(digit);
+  }
+  return negative ? -v : v;
+}
+
+// A time of day as the server writes a whole second ("07:30:00"): the
+// milliseconds since midnight over those of a day, the same expression the
+// ISO parser computes for it, so the same double. Answers nothing for any
+// other text (fractions of a second, hours past 24, a time past 24:00:00).
+std::optional<TDateTime> ShortTime(std::string_view s) {
+  if (s.size() != 8 || s[2] != ':' || s[5] != ':') return std::nullopt;
+  int parts[3];
+  for (int i = 0; i < 3; ++i) {
+    const unsigned tens = static_cast<unsigned char>(s[3 * i]) - static_cast<unsigned>('0');
+    const unsigned ones = static_cast<unsigned char>(s[3 * i + 1]) - static_cast<unsigned>('0');
+    if (tens > 9 || ones > 9) return std::nullopt;
+    parts[i] = static_cast<int>(tens * 10 + ones);
+  }
+  const std::int64_t total = ((static_cast<std::int64_t>(parts[0]) * 60 + parts[1]) * 60 + parts[2]) * 1000;
+  if (parts[0] > 24 || parts[1] > 59 || parts[2] > 59 || total > kMSecsPerDay) return std::nullopt;
+  return static_cast<double>(total) / static_cast<double>(kMSecsPerDay);
+}
+
+// A time of day through ShortTime, any other text the plain way.
+std::optional<TDateTime> ParseServerTime(std::string_view s) {
+  if (fast_path::kShortTime) {
+    if (const std::optional<TDateTime> t = ShortTime(s)) {
+      KALVEX_CHECK_RULE(t == ParseIsoDateTime(s), "ShortTime: a whole second's time is the one the ISO parser reads");
+      return t;
+    }
+  }
+  return ParseIsoDateTime(s);
+}
+
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The date of the row read last on this thread, as its text and its value:
@@ -81,13 +128,14 @@ std::optional<TDateTime> DayOf(std::string_view date) {
 // ISO ("2026-03-15", "2026-03-15 07:30:00.25"), with the date through
 // DayOf; any other text the plain way. Both ways compose the same parts.
 std::optional<TDateTime> ParseServerDateTime(std::string_view s) {
+  if (s.size() == 8) return ParseServerTime(s);
   if (!fast_path::kLastDate || s.size() < 10 || s[4] != '-' || s[7] != '-' || s.back() == ' ') {
     return ParseIsoDateTime(s);
   }
   if (s.size() == 10) return DayOf(s);
   if (s.size() < 16 || s[10] != ' ' || s[13] != ':') return ParseIsoDateTime(s);
   const std::optional<TDateTime> day = DayOf(s.substr(0, 10));
-  const std::optional<TDateTime> time = day ? ParseIsoDateTime(s.substr(11)) : std::nullopt;
+  const std::optional<TDateTime> time = day ? ParseServerTime(s.substr(11)) : std::nullopt;
   const std::optional<TDateTime> v = time ? std::optional<TDateTime>(ComposeDateTime(*day, *time)) : std::nullopt;
   KALVEX_CHECK_RULE(v == ParseIsoDateTime(s), "LastDate: a date and time read with the day kept as read whole");
   return v;
@@ -99,6 +147,17 @@ std::optional<TDateTime> ParseServerDateTime(std::string_view s) {
 // error checks; anything from_chars does not take whole goes to strtoll,
 // which decided alone before.
 std::int64_t PgConnection::DecodeInteger(const char* text, int length) {
+  if (fast_path::kShortInteger) {
+    if (const std::optional<std::int64_t> shortValue = ShortInteger(text, length)) {
+      KALVEX_CHECK_RULE(*shortValue == DecodeIntegerPlain(text, length),
+                        "ShortInteger: a short integer's value is the one from_chars reads");
+      return *shortValue;
+    }
+  }
+  return DecodeIntegerPlain(text, length);
+}
+
+std::int64_t PgConnection::DecodeIntegerPlain(const char* text, int length) {
   std::int64_t v = 0;
   const auto [end, ec] = std::from_chars(text, text + length, v);
   if (ec == std::errc() && end == text + length) return v;

@@ -1,6 +1,7 @@
 // The server's number texts decode to the Values the C library's strtoll
 // and strtod made of them, bit for bit: integers of every width and their
-// limits, float8 at its limits, below them and beyond (infinities, NaN),
+// limits and on both sides of the 18 digits read digit by digit, float8
+// at its limits, below them and beyond (infinities, NaN),
 // short decimals on both sides of the 15 digits read by one division,
 // float4, and numeric's long forms. Dates and times decode as the plain
 // ISO parser reads their texts, also where neighbouring rows share their
@@ -34,7 +35,9 @@ TEST_P(PgDecoding, NumbersAsTheOldDecoding) {
   if (!IsPg()) GTEST_SKIP() << "PostgreSQL's texts only";
   const std::vector<std::string> integers = {
       "0::int2", "'-32768'::int2", "32767::int2", "7::int4", "'-2147483648'::int4", "2147483647::int4",
-      "'-9223372036854775808'::int8", "9223372036854775807::int8", "'-1'::int8", "4294967295::oid"};
+      "'-9223372036854775808'::int8", "9223372036854775807::int8", "'-1'::int8", "4294967295::oid",
+      "123456789012345678::int8", "'-123456789012345678'::int8", "1234567890123456789::int8",
+      "'-1234567890123456789'::int8", "'-0'::int4"};
   const std::vector<std::string> doubles = {
       "0::float8", "'-0'::float8", "1.5::float8", "0.1::float8", "(1.0/3)::float8", "'3.141592653589793'::float8",
       "'1.7976931348623157e308'::float8", "'2.2250738585072014e-308'::float8", "'4.9e-324'::float8",
@@ -83,7 +86,7 @@ TEST_P(PgDecoding, DatesAsTheirTexts) {
         "2024-02-29 23:59:59.999999", "1899-12-30 12:00", "1899-12-29 06:00", "0001-01-01 00:00",
         "9999-12-31 23:59:59", "10000-01-01 08:00", "0044-03-15 12:00 BC", "infinity", "2026-03-16 07:30:00"}},
       {"date", {"2026-03-15", "2026-03-15", "2026-03-16", "2024-02-29", "10000-01-01", "0044-03-15 BC", "-infinity"}},
-      {"time", {"07:30:00", "07:30:00.5", "24:00:00"}},
+      {"time", {"07:30:00", "07:30:00.5", "24:00:00", "00:00:00", "23:59:59", "23:59:59.999999", "12:05:09"}},
       {"timestamptz", {"2026-03-16 07:30:00+01", "2026-07-01 07:30:00+02", "2026-07-01 23:30:00-05:30"}}};
   Query q(Data());
   for (const auto& [type, values] : reads) {

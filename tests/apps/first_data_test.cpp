@@ -430,8 +430,9 @@ TEST_P(FirstDataTest, APlantMovedToPostgresAnswersAsBefore) {
   }
   const std::vector<std::string> embedded = SelfdeskAnswers();
   DisconnectDatabases();
-  // The answers hold the plant: the balances of the evaluation, the requests.
-  EXPECT_NE(embedded[4].find("Urlaub:  30,00 Tg"), std::string::npos) << embedded[4];
+  // The answers hold the plant: the balance the page's blocks brought up to
+  // date, the requests.
+  EXPECT_NE(embedded[4].find("Urlaub:  25,00 Tg"), std::string::npos) << embedded[4];
   EXPECT_NE(embedded[5].find("Gerät aus"), std::string::npos) << embedded[5];
 
   const std::string target = Prefix() + "pg";

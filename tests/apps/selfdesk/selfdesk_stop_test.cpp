@@ -169,7 +169,9 @@ TEST_P(SelfdeskStop, SigtermDuringTheReconnectEndsTheProgramWithinFiveSeconds) {
     if (!ended) server.Signal(SIGKILL);
     caller.join();
     for (std::future<int>& call : behind) {
-      if (call.wait_for(std::chrono::seconds(0)) == std::future_status::ready) EXPECT_NE(call.get(), 0);
+      if (call.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        EXPECT_NE(call.get(), 0);
+      }
     }
     ASSERT_TRUE(reconnecting) << server.Output();
   }

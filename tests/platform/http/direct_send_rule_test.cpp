@@ -77,7 +77,7 @@ class DirectSendRule : public ::testing::Test {
   RemoteModule module_{"/test"};
   WorkerPool workers_{1};
   ConnectionShared shared_{options_, road_, workers_, std::make_shared<std::atomic<std::size_t>>(0),
-                           std::make_shared<ConnectionTable>(8, 8), std::make_shared<BodyBudget>(1 << 20)};
+                           std::make_shared<ConnectionTable>(8, 8), std::make_shared<BodyBudget>(1 << 20), nullptr};
   tcp::socket client_{io_};
   std::shared_ptr<Plain> connection_;
   std::atomic<int> runs_{0};

@@ -60,10 +60,7 @@ class SelfdeskStop : public ::testing::TestWithParam<bool> {
   bool Service() const { return GetParam(); }
 
   int Call(const std::string& path, const std::string& body, int timeoutSeconds) const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(timeoutSeconds, 0);
-    const auto res = client.Post(path, body, "application/json");
-    return res ? res->status : 0;
+    return CallBody(path, body, timeoutSeconds).first;
   }
 
   // status and body of a call; status 0 when nothing answered.
@@ -75,6 +72,26 @@ class SelfdeskStop : public ::testing::TestWithParam<bool> {
     return {res->status, res->body};
   }
 
+  std::string SelfdeskCommand() const {
+    return env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
+           (Service() ? "" : " /INTERACTIVE");
+  }
+
+  bool Serving(RunningProgram& server) const {
+    return server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_), 120000,
+                                "Meldung: ");
+  }
+
+  // The first log-in after the start, tried until the port answers.
+  std::pair<int, std::string> FirstLogIn() const {
+    std::pair<int, std::string> answer;
+    for (int i = 0; i < 50 && answer.first == 0; ++i) {
+      answer = CallBody("/common/login", R"({"PNr":"7","PIN":42})", 20);
+      if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return answer;
+  }
+
   kalvex::testing::OwnPgCluster own_;
   fs::path home_;
   std::string env_;
@@ -82,17 +99,9 @@ class SelfdeskStop : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(SelfdeskStop, SigtermWhileACallWaitsOnAFrozenServerEndsTheProgram) {
-  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
-                        (Service() ? "" : " /INTERACTIVE"));
-  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
-                                   120000, "Meldung: "))
-      << server.Output();
-  int status = 0;
-  for (int i = 0; i < 50 && status == 0; ++i) {
-    status = Call("/common/login", R"({"PNr":"7","PIN":42})", 20);
-    if (status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_EQ(status, 200) << server.Output();
+  RunningProgram server(SelfdeskCommand());
+  ASSERT_TRUE(Serving(server)) << server.Output();
+  ASSERT_EQ(FirstLogIn().first, 200) << server.Output();
 
   bool ended = false;
   {
@@ -127,17 +136,9 @@ TEST_P(SelfdeskStop, SigtermWhileACallWaitsOnAFrozenServerEndsTheProgram) {
 // program ends within 5 s with 0 and the terminate action's lines, not
 // after the connect's own time-out (nor killed by systemd's 15 s).
 TEST_P(SelfdeskStop, SigtermDuringTheReconnectEndsTheProgramWithinFiveSeconds) {
-  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
-                        (Service() ? "" : " /INTERACTIVE"));
-  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
-                                   120000, "Meldung: "))
-      << server.Output();
-  int status = 0;
-  for (int i = 0; i < 50 && status == 0; ++i) {
-    status = Call("/common/login", R"({"PNr":"7","PIN":42})", 20);
-    if (status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_EQ(status, 200) << server.Output();
+  RunningProgram server(SelfdeskCommand());
+  ASSERT_TRUE(Serving(server)) << server.Output();
+  ASSERT_EQ(FirstLogIn().first, 200) << server.Output();
 
   bool ended = false;
   {
@@ -198,16 +199,9 @@ TEST_P(SelfdeskStop, AServerThatGoesAwayEndsTheProgramAfterOneReconnect) {
     kalvex::testing::Insert(data, "tbl_mit_bzeiten",
                             {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
   }
-  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
-                        (Service() ? "" : " /INTERACTIVE"));
-  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
-                                   120000, "Meldung: "))
-      << server.Output();
-  std::pair<int, std::string> answer;
-  for (int i = 0; i < 50 && answer.first == 0; ++i) {
-    answer = CallBody("/common/login", R"({"PNr":"7","PIN":42})", 20);
-    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  RunningProgram server(SelfdeskCommand());
+  ASSERT_TRUE(Serving(server)) << server.Output();
+  const std::pair<int, std::string> answer = FirstLogIn();
   ASSERT_EQ(answer.first, 200) << server.Output();
   EXPECT_NE(answer.second.find("\"Res\":0"), std::string::npos) << answer.second;
 
@@ -241,11 +235,8 @@ TEST_P(SelfdeskStop, AFastRestartOfTheServerLosesNoAcknowledgedBooking) {
     for (int t = 1; t <= kTerminals; ++t)
       kalvex::testing::Insert(data, "tbl_mit", {{"PersNr", std::to_string(t)}, {"Nachname", "T"}});
   }
-  RunningProgram server(env_ + (Service() ? " KALVEX_SERVICE=1 " : " QT_QPA_PLATFORM=offscreen ") + SELFDESK_EXE +
-                        (Service() ? "" : " /INTERACTIVE"));
-  ASSERT_TRUE(server.WaitForOutput("Datenkanal gestartet, wartet an Adresse 127.0.0.1:" + std::to_string(port_),
-                                   120000, "Meldung: "))
-      << server.Output();
+  RunningProgram server(SelfdeskCommand());
+  ASSERT_TRUE(Serving(server)) << server.Output();
   std::mutex mutex;
   std::set<std::string> acknowledged;  // "PNr|DT|Kind"
   std::atomic<bool> stop{false};

@@ -201,7 +201,7 @@ TEST_P(SelfdeskStop, AServerThatGoesAwayEndsTheProgramAfterOneReconnect) {
   }
   RunningProgram server(SelfdeskCommand());
   ASSERT_TRUE(Serving(server)) << server.Output();
-  const std::pair<int, std::string> answer = FirstLogIn();
+  std::pair<int, std::string> answer = FirstLogIn();
   ASSERT_EQ(answer.first, 200) << server.Output();
   EXPECT_NE(answer.second.find("\"Res\":0"), std::string::npos) << answer.second;
 

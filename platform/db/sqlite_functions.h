@@ -1,7 +1,7 @@
 // What every SQLite connection of ours carries: the SQL functions kx_fold,
 // kx_now and kx_today, the collation kx_de of the German order of names, recursive triggers (the production part's triggers
-// rely on them), and whatever the connection hooks add (sqlite_hooks.h; the
-// schema's order-tree functions).
+// rely on them), a page cache of 64 MB, and whatever the connection hooks
+// add (sqlite_hooks.h; the schema's order-tree functions).
 //
 // The database layer sets up each connection it opens with it; the loadable
 // extension kalvex_sqlite sets up the connection of the program that loads it

@@ -1,4 +1,4 @@
-// Runwatch's two heaviest pages, on each engine and at three sizes (the second
+// Runwatch's pages, on each engine and at three sizes (the second
 // argument: 1 000, 4 000 or 10 000 employees and as many order nodes, or the
 // sizes given with --sizes=1000,10000,50000, bench/support/sizes.h), from the
 // queries to the filled job data and the page's Qt model:
@@ -8,7 +8,10 @@
 //     operation of two steps, all steps booked today), with its result rows;
 //   - the order page's refresh as the window runs it (the window's own
 //     RunEvaluation): the page job, the models, the first columns sized to
-//     the expanded tree's contents.
+//     the expanded tree's contents;
+//   - the resource page (as many resources, 70 % busy on an order today
+//     with a result row of the moment, 10 % free again), with its result
+//     rows.
 //
 // Yardstick, in the same iterations (bench/support/side_by_side.h): the
 // queries whose rows the page reads, read raw by sqlite3_step or COPY
@@ -38,6 +41,7 @@
 #include "bench/support/raw_read.h"
 #include "bench/support/side_by_side.h"
 #include "bench/support/sizes.h"
+#include "common/base/global_state.h"
 #include "common/data/datamodules.h"
 #include "model/settings/benutzer.h"
 #include "platform/datetime.h"
@@ -136,6 +140,39 @@ void FillOrders(db::Database& d, int topOrders) {
   d.Commit();
 }
 
+// The resources, each booked today on a step of the tree: 70 % busy since
+// 07:00 with a result row of the moment, 10 % busy and free again, the rest
+// without a booking today. Before the triggers, as the orders.
+void FillResources(db::Database& d, int resources) {
+  const TDateTime today = Today();
+  const TDateTime now = Now();
+  d.StartTransaction();
+  db::Query ress(d);
+  ress.SetSQL("INSERT INTO tbl_stamm_ress (RecNo, Nummer, Bezeichnung) VALUES (:id, :nr, :b)");
+  db::Query booking(d);
+  booking.SetSQL("INSERT INTO tbl_zeit_ress (RessID, Datum, Zeit, Art, ProjID) VALUES (:id, :d, :z, :a, :p)");
+  db::Query erg(d);
+  erg.SetSQL("INSERT INTO tbl_erg_bde (ProjID, MitID, RessID, Von, Bis, Modus, Dauer)"
+             " VALUES (:p, 0, :id, :von, :bis, 0, 2)");
+  for (int id = 1; id <= resources; ++id) {
+    ress.SetParam("id", id).SetParam("nr", "R" + std::to_string(id)).SetParam("b", "Maschine " + std::to_string(id % 89));
+    ress.ExecSQL();
+    const int step = 3 + 4 * (id % 50);
+    const auto book = [&](int hour, char art) {
+      booking.SetParam("id", id).SetParam("d", Value::Date(today)).SetParam("z", Value::Time(EncodeTime(hour, 0, 0, 0)));
+      booking.SetParam("a", static_cast<std::int32_t>(art)).SetParam("p", step).ExecSQL();
+    };
+    if (id % 10 < 8) book(7, 'A');
+    if (id % 10 == 7) book(9, 'E');
+    if (id % 10 < 7) {
+      erg.SetParam("p", step).SetParam("id", id);
+      erg.SetParam("von", Value::DateTime(now - 1.0 / 24)).SetParam("bis", Value::DateTime(now + 1.0 / 24));
+      erg.ExecSQL();
+    }
+  }
+  d.Commit();
+}
+
 db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   const int size = SizeOf(state);
   db::Database* d = bench::PreparedDatabase(engine, "kxrunwatch" + std::to_string(size), state, [size](db::Database& fresh) {
@@ -145,12 +182,14 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
                                         "tbl_zeit_ress", "tbl_stamm_ress", "tbl_to_report"});
     FillEmployees(fresh, size);
     FillOrders(fresh, TopOrdersOf(size));
+    FillResources(fresh, size);
     // The expanded names of the orders (the functions); the triggers come
     // after the rows, whose bounds are written directly.
     schema::production::CreateSQLObjects(fresh);
   });
   if (d == nullptr) return nullptr;
   db::SetProcessMainDatabase(d);
+  DBConnected = true;  // as after the window's connect: the resource page reads only then
   // A user who may see everybody; the rights table the result query joins.
   CurrentBenutzer.Clear();
   CurrentBenutzer.IsAdmin = true;
@@ -160,6 +199,12 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   rights->Open();
   rights->Empty();
   for (int id = 1; id <= size; ++id) rights->Append({Value(0), Value(id)});
+  static db::MemTable* ressRights = nullptr;
+  delete ressRights;
+  ressRights = new db::MemTable(*d, memdefs::RessRight());
+  ressRights->Open();
+  ressRights->Empty();
+  for (int id = 1; id <= size; ++id) ressRights->Append({Value(0), Value(id)});
   runwatch::JMSettings.Clear();
   runwatch::JMSettings.RunShow = true;
   runwatch::JMSettings.CalcRange = 2;
@@ -207,6 +252,16 @@ std::vector<std::string> OrderQueries(const db::Database& d) {
           "SELECT e.*,m.PersNr,m.Nachname,m.Vorname,r.Nummer,r.Bezeichnung FROM tbl_erg_bde e"
           " LEFT JOIN tbl_mit m ON (m.RecNo = e.MitID) LEFT JOIN tbl_stamm_ress r ON (r.RecNo = e.RessID)"
           " ORDER BY e.Von,e.Bis"};
+}
+
+std::vector<std::string> ResourceQueries(const db::Database& d) {
+  const db::Engine e = d.GetEngine();
+  return {"SELECT RecNo,Nummer,Bezeichnung,AvailRestrDays,AvailMo,AvailDi,AvailMi,AvailDo,AvailFr,AvailSa,AvailSo,"
+          "AvailRestrDate,AvailFrom,AvailTo FROM tbl_stamm_ress ORDER BY " +
+              d.GetDialect().GermanSortKey("Bezeichnung") + ",RecNo",
+          "SELECT RessID,Art FROM tbl_zeit_ress WHERE Datum = " + bench::SqlDate(e, Today()) + " ORDER BY Zeit,RECNO",
+          "SELECT e.*,p.ForeignKey,p.Nummer,p.Bezeichnung FROM tbl_erg_bde e"
+          " LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID) WHERE e.RessID > 0 ORDER BY e.Von,e.Bis"};
 }
 
 // The yardstick: the page's queries read raw (bench/support/raw_read.h).
@@ -307,6 +362,28 @@ void BM_OrderPage(benchmark::State& state) {
           page);
 }
 
+void BM_ResourcePage(benchmark::State& state) {
+  db::Database* d = Prepared(EngineOf(state), state);
+  if (d == nullptr) return;
+  bench::RawReader raw(EngineOf(state), DatabaseName(state));
+  const int resources = SizeOf(state);
+  runwatch::JobMonData data;
+  runwatch::JobContext context{data, nullptr, {}};
+  runwatch::JMStyles styles;
+  runwatch::RessListModel model;
+  Counted page;
+  page.page = [&] {
+    runwatch::FillRessourcenView(context, false);
+    runwatch::FillRessModel(model, data, styles);
+    if (data.Ress.size() != static_cast<std::size_t>(resources)) state.SkipWithError("wrong number of resources");
+    if (data.Erg.empty()) state.SkipWithError("no result rows of resources");
+  };
+  PerNode(state,
+          bench::SideBySide(state, std::ref(page), RawQueries(raw, ResourceQueries(*d)), 2,
+                            {LayerQueries(*d, ResourceQueries(*d))}),
+          page);
+}
+
 // The window's refresh of the order page, as "Jetzt aktualisieren" runs it
 // (MainWindow::RunEvaluation without recalculation): the tree collapsed and
 // its updates suspended, the page job, the order, footer and result models,
@@ -348,7 +425,7 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
 void Register(const std::vector<int>& sizes) {
   const std::pair<const char*, void (*)(benchmark::State&)> pages[] = {
       {"BM_EmployeePage", BM_EmployeePage}, {"BM_OrderPage", BM_OrderPage},
-      {"BM_OrderWindowRefresh", BM_OrderWindowRefresh}};
+      {"BM_ResourcePage", BM_ResourcePage}, {"BM_OrderWindowRefresh", BM_OrderWindowRefresh}};
   for (const auto& [name, page] : pages) {
     for (int size : sizes) {
       for (int engine : {0, 1}) {

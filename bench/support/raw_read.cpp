@@ -24,6 +24,7 @@ RawReader::RawReader(db::Engine engine, const std::string& name) : engine_(engin
     }
     // The German order and the other functions a statement may call.
     if (db::SetUpSqliteConnection(sqlite_, nullptr) != SQLITE_OK) throw std::runtime_error("SQL functions failed");
+    if (db::SetSqlitePageCache(sqlite_) != SQLITE_OK) throw std::runtime_error("page cache failed");
     return;
   }
   const std::string port = std::to_string(p.port);

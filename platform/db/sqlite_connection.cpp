@@ -110,6 +110,10 @@ class SqliteConnection final : public Connection {
       }
     }
     sqlite3_busy_timeout(db_, params_.timeoutMs > 0 ? params_.timeoutMs : 0);
+    if (SetSqlitePageCache(db_) != SQLITE_OK) {
+      const int ext = sqlite3_extended_errcode(db_);
+      throw DbError(KindOfSqlite(ext), sqlite3_errmsg(db_), ext, {}, sqlite3_errmsg(db_));
+    }
     Simple("PRAGMA journal_mode=WAL");
     Simple("PRAGMA foreign_keys=OFF");
 #ifndef NDEBUG

@@ -66,6 +66,11 @@ int SetUpSqliteConnection(sqlite3* connection, char** error) {
   // the order tree's renumbering and stamping depend on it.
   const int rc = sqlite3_exec(connection, "PRAGMA recursive_triggers=ON", nullptr, nullptr, error);
   if (rc != SQLITE_OK) return rc;
+  RunSqliteConnectionHooks(connection);
+  return SQLITE_OK;
+}
+
+int SetSqlitePageCache(sqlite3* connection) {
   // SQLite's own default of 2 MB of pages is smaller than one large plant's
   // order tree: past it every look-up by key reads its page from the file
   // again, and every sort that outgrows it (its memory follows this size)
@@ -73,11 +78,8 @@ int SetUpSqliteConnection(sqlite3* connection, char** error) {
   // than five of 10 000. The temporary tables (the selections) have a cache
   // of their own. The pages are taken as read, so a small database holds no
   // more than before.
-  const int cache = sqlite3_exec(connection, "PRAGMA cache_size=-65536; PRAGMA temp.cache_size=-65536", nullptr,
-                                 nullptr, error);
-  if (cache != SQLITE_OK) return cache;
-  RunSqliteConnectionHooks(connection);
-  return SQLITE_OK;
+  return sqlite3_exec(connection, "PRAGMA cache_size=-65536; PRAGMA temp.cache_size=-65536", nullptr, nullptr,
+                      nullptr);
 }
 
 }  // namespace kalvex::db

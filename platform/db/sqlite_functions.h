@@ -1,7 +1,7 @@
 // What every SQLite connection of ours carries: the SQL functions kx_fold,
 // kx_now and kx_today, the collation kx_de of the German order of names, recursive triggers (the production part's triggers
-// rely on them), a page cache of 64 MB, and whatever the connection hooks
-// add (sqlite_hooks.h; the schema's order-tree functions).
+// rely on them), and whatever the connection hooks add (sqlite_hooks.h; the
+// schema's order-tree functions); and the page cache of 64 MB.
 //
 // The database layer sets up each connection it opens with it; the loadable
 // extension kalvex_sqlite sets up the connection of the program that loads it
@@ -17,5 +17,13 @@ namespace kalvex::db {
 // (allocated by SQLite, to be freed with sqlite3_free; left alone when error
 // is null).
 int SetUpSqliteConnection(sqlite3* connection, char** error);
+
+// The page cache every connection of ours keeps (the raw readers of the
+// benchmarks too, so that a yardstick keeps the layer's settings). Set apart
+// from the set-up and after the busy time-out: its pragma reads the schema
+// and so takes the file's lock, which a file held by another program (or
+// exclusively) refuses, and the set-up must still succeed there for the
+// opening to report that lock as what it is. Answers the SQLite code.
+int SetSqlitePageCache(sqlite3* connection);
 
 }  // namespace kalvex::db

@@ -50,6 +50,7 @@ class RecNoCacheSlot {
       valid_ = true;
       return true;
     } catch (const std::exception& e) {
+      // Without the cache the look-ups read the table, where a lasting failure reaches their callers.
       cache_.reset();
       valid_ = false;
       LogFailureByResult("RecNoCacheSlot::Open " + table, e);

@@ -159,6 +159,7 @@ class AbsenceRowDecoder {
       FillAbwesenheit(a, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
       return true;
     } catch (const std::exception& e) {
+      // A row that cannot be decoded is left out, as the copy operation answers false for it.
       LogFailureByResult("AbsenceRowDecoder", e);
       return false;
     }
@@ -177,6 +178,7 @@ bool ReadAbwesenheitFromDataSet(const db::Query& q, tAbwesenheit& a) {
     FillAbwesenheit(a, [&q](int i) -> const Value& { return q.FieldByName(kAbwesenheitColumns[i]); });
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: the day readers pass over an absence they cannot read.
     LogFailureByResult("ReadAbwesenheitFromDataSet", e);
     return false;
   }
@@ -292,6 +294,7 @@ bool OpenAbwesenheitCache(std::int32_t mitID, const tObDate& from, const tObDate
     abwCacheRange.To = to;
     return true;
   } catch (const std::exception& e) {
+    // No cache is no failure to the evaluation: the day readers read the table and meet its error there.
     CloseAbwesenheitCache();
     LogFailureByResult("OpenAbwesenheitCache", e);
     return false;

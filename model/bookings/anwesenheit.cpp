@@ -46,7 +46,7 @@ std::int32_t GetBeschZeitraeume(std::int32_t mitID, const tObDateRange& range, T
       list->InsertOrFree(std::move(entry));  // the same span twice enters once but counts each time
     }
   } catch (const std::exception& e) {
-    // The days counted so far stand.
+    // A failed read ends the walk: the days counted so far stand as the employment of the range.
     LogFailureByResult("GetBeschZeitraeume", e);
   }
   return days;

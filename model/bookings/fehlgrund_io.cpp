@@ -73,6 +73,7 @@ bool ReadFehlgrundFromDatabase(tFehlgrund& reason, std::int32_t recNo, db::Datab
     CopyFehlgrund(q, reason);
     return true;
   } catch (const std::exception& e) {
+    // An unreadable reason reads as a missing one: its absences are passed over, as those of a deleted reason.
     LogFailureByResult("ReadFehlgrundFromDatabase", e);
     return false;
   }
@@ -184,6 +185,7 @@ bool OpenFehlgrundCache() {
     fgCacheValid = true;
     return true;
   } catch (const std::exception& e) {
+    // Without the cache the look-ups read the table, where a lasting failure reaches their callers.
     CloseFehlgrundCache();
     LogFailureByResult("OpenFehlgrundCache", e);
     return false;

@@ -69,6 +69,7 @@ bool SetZeitbuchungPZEParams(int mode, db::Query& q, const tZeitbuchung_PZE& b, 
     q.ParamByName("Status") = ByteParam(b.Status);
     return true;
   } catch (const std::exception& e) {
+    // Parameters that cannot be set leave the statement unsent; the writer answers false, the server an error code.
     LogFailureByResult("SetZeitbuchungPZEParams", e);
     return false;
   }
@@ -120,6 +121,7 @@ bool UpdateZeitbuchungPZE(const tZeitbuchung_PZE& b, std::int32_t recNo, int mod
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("UpdateZeitbuchungPZE", e);
     return false;
   }
@@ -153,6 +155,7 @@ bool InsertAbwesenheit(const tAbwesenheit& a, std::int32_t mitID, db::Database* 
     q.ParamByName("ToRetransfer") = a.ToRetransfer;
     q.ExecSQL();
   } catch (const std::exception& e) {
+    // The approval answers a failed write with its store-failure code, the day count counts on; the line says why.
     LogFailureByResult("InsertAbwesenheit", e);
     return false;
   }
@@ -181,6 +184,7 @@ bool OpenAbwesenheitenOfRange(std::int32_t mitID, const tObDateRange& range, db:
     query = std::move(q);
     return true;
   } catch (const std::exception& e) {
+    // No query counts as no overlap; the write that follows meets a lasting failure itself.
     LogFailureByResult("OpenAbwesenheitenOfRange", e);
     return false;
   }
@@ -202,6 +206,7 @@ bool ReloadAbwesenheitCache() {
   try {
     return OpenAbwesenheitCache(mitID, range.From, range.To);
   } catch (const std::exception& e) {
+    // The write before stands; a cache that did not reload stays closed and its readers read the table.
     LogFailureByResult("ReloadAbwesenheitCache", e);
     return false;
   }
@@ -214,6 +219,7 @@ bool ReloadAusnahmeCache() {
   try {
     return OpenAusnahmeCache(mitID, range.From, range.To);
   } catch (const std::exception& e) {
+    // The write before stands; a cache that did not reload stays closed and its readers read the table.
     LogFailureByResult("ReloadAusnahmeCache", e);
     return false;
   }
@@ -255,6 +261,7 @@ bool InsertAusnahme(tAusnahme& a, std::int32_t mitID, db::Database* db) {
     q.ParamByName("Status") = 0;
     q.ExecSQL();
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("InsertAusnahme", e);
     return false;
   }

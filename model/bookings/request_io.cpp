@@ -67,6 +67,7 @@ bool ReadZeitbuchungPZEESSFromDataSet(const db::Query& q, tZeitbuchung_PZE_ESS& 
     ReadDecision(q, r);
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: the decision then answers its store-failure code.
     LogFailureByResult("ReadZeitbuchungPZEESSFromDataSet", e);
     return false;
   }
@@ -86,6 +87,7 @@ bool SetZeitbuchungPZEESSParams(int mode, db::Query& q, tZeitbuchung_PZE_ESS& r,
     BindDecision(q, r.Emp_Comment, r.Auth_State, r.Auth_ID, r.Auth_Comment, r.Auth_Time);
     return true;
   } catch (const std::exception& e) {
+    // Parameters that cannot be set leave the statement unsent; the store answers its failure code.
     LogFailureByResult("SetZeitbuchungPZEESSParams", e);
     return false;
   }
@@ -125,6 +127,7 @@ bool UpdateZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& r, std::int32_t recNo, db::Da
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("UpdateZeitbuchungPZEESS", e);
     return false;
   }
@@ -152,6 +155,7 @@ bool ReadAbwesenheitESSFromDataSet(const db::Query& q, tAbwesenheit_ESS& r) {
     ReadDecision(q, r);
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: the decision then answers its store-failure code.
     LogFailureByResult("ReadAbwesenheitESSFromDataSet", e);
     return false;
   }
@@ -186,6 +190,7 @@ bool InsertAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t mitID, db::Database*
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("InsertAbwesenheitESS", e);
     return false;
   }
@@ -206,6 +211,7 @@ bool UpdateAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t recNo, db::Database*
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("UpdateAbwesenheitESS", e);
     return false;
   }
@@ -221,6 +227,7 @@ bool ReadAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db) {
     r.RecNo = recNo;
     return ReadAusnahmeESSFromDataSet(q, r);
   } catch (const std::exception& e) {
+    // Unlike the other two request readers this one answers every error by its result: a store-failure code.
     LogFailureByResult("ReadAusnahmeESS", e);
     return false;
   }
@@ -233,6 +240,7 @@ bool ReadAusnahmeESSFromDataSet(const db::Query& q, tAusnahme_ESS& r) {
     ReadDecision(q, r);
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: the decision then answers its store-failure code.
     LogFailureByResult("ReadAusnahmeESSFromDataSet", e);
     return false;
   }
@@ -268,6 +276,7 @@ bool InsertAusnahmeESS(tAusnahme_ESS& r, std::int32_t mitID, db::Database* db) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("InsertAusnahmeESS", e);
     return false;
   }
@@ -291,6 +300,7 @@ bool UpdateAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The server answers a failed write with its store-failure code; this line says why it failed.
     LogFailureByResult("UpdateAusnahmeESS", e);
     return false;
   }

@@ -32,6 +32,7 @@ int OpenAll(db::Database& db, db::Query* queries[3], const Fill fills[3], const 
       if (param) q.ParamByName(param) = value;
       q.Open();
     } catch (const std::exception& e) {
+      // The list functions answer a failed query with 6, which the handler sends as Res; the rest stay closed.
       LogFailureByResult("OpenAll", e);
       return kQueryFailed;
     }

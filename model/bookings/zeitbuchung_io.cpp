@@ -70,6 +70,7 @@ bool OpenZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::un
     query = std::move(q);
     return true;
   } catch (const std::exception& e) {
+    // No query is a day without bookings to the presence state and to the evaluation.
     query.reset();
     LogFailureByResult("OpenZeitbuchungenPZE", e);
     return false;
@@ -124,6 +125,7 @@ class PzeRowDecoder {
       FillZeitbuchungPZE(b, db_, [&](int i) -> const Value& { return row[positions_[static_cast<std::size_t>(i)]]; });
       return true;
     } catch (const std::exception& e) {
+      // A row that cannot be decoded is left out, as the copy operation answers false for it.
       LogFailureByResult("PzeRowDecoder", e);
       return false;
     }
@@ -150,6 +152,7 @@ bool ReadZeitbuchungenPZE(std::int32_t mitID, const tObDateRange& range, std::ve
     ReadRecordsForEmployee<tZeitbuchung_PZE, PzeRowDecoder>(q, mitID, bookings);
     return true;
   } catch (const std::exception& e) {
+    // No bookings read: the evaluation goes on as for a range without bookings, as with no query.
     bookings.clear();
     LogFailureByResult("ReadZeitbuchungenPZE", e);
     return false;
@@ -162,6 +165,7 @@ bool ReadZeitbuchungPZEFromDataSet(const db::Query& q, tZeitbuchung_PZE& b) {
     FillZeitbuchungPZE(b, q.GetDatabase(), [&q](int i) -> const Value& { return q.FieldByName(kPzeColumns[i]); });
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: a booking that cannot be read decides nothing.
     LogFailureByResult("ReadZeitbuchungPZEFromDataSet", e);
     return false;
   }
@@ -264,6 +268,7 @@ bool ReadZeitbuchungBDEFromDataSet(const db::Query& q, tZeitbuchung_BDE& booking
     FillZeitbuchungBDE(booking, [&q](int i) -> const Value& { return q.FieldByName(kBdeColumns[i]); });
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: a booking that cannot be read is passed over.
     LogFailureByResult("ReadZeitbuchungBDEFromDataSet", e);
     return false;
   }
@@ -292,6 +297,7 @@ bool ReadZeitbuchungBDEFromFields(tZeitbuchung_BDE& booking) {
     FillZeitbuchungBDE(booking, [&q, &pos](int i) -> const Value& { return q->Field(pos[i]); });
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: a booking that cannot be read is passed over.
     LogFailureByResult("ReadZeitbuchungBDEFromFields", e);
     return false;
   }
@@ -337,6 +343,7 @@ bool OpenZeitbuchungenBDE(std::int32_t mitID, const tObDateRange& range, bool in
     query = std::move(q);
     return true;
   } catch (const std::exception& e) {
+    // No query is an employee without production bookings to the order evaluation.
     query.reset();
     LogFailureByResult("OpenZeitbuchungenBDE", e);
     return false;

@@ -39,6 +39,7 @@ std::int32_t GetAktuelleAbteilung(std::int32_t mitID, db::Database* db) {
     q.Open();
     if (!q.IsEmpty()) abteilung = q.AsInt("alt_Abteilung");
   } catch (const std::exception& e) {
+    // An exception that cannot be read counts as none: the master department answers.
     abteilung = 0;
     LogFailureByResult("GetAktuelleAbteilung", e);
   }
@@ -55,6 +56,7 @@ std::vector<MitAbteilung> GetAktuelleAbteilungen(db::Database* db) {
     q.Open();
     for (; !q.Eof(); q.Next()) altAbteilung.emplace(q.AsInt("MitID"), q.AsInt("alt_Abteilung"));
   } catch (const std::exception& e) {
+    // Exceptions that cannot be read count as none: the master departments answer.
     altAbteilung.clear();
     LogFailureByResult("GetAktuelleAbteilungen", e);
   }

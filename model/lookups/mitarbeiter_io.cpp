@@ -18,6 +18,7 @@ std::int32_t GetMitarbeiterAbteilung(std::int32_t recNo, db::Database* db) {
     q.Open();
     return q.IsEmpty() ? 0 : q.AsInt("Abteilung");
   } catch (const std::exception& e) {
+    // A department that cannot be read is none (0), as for an employee without a row.
     LogFailureByResult("GetMitarbeiterAbteilung", e);
     return 0;
   }

@@ -64,6 +64,7 @@ bool OpenAusnahmenByArt(std::int32_t mitID, std::uint8_t art, const tObDateRange
     query = std::move(q);
     return true;
   } catch (const std::exception& e) {
+    // No query: the list of the kind is not made and the evaluation applies no exception of it.
     LogFailureByResult("OpenAusnahmenByArt", e);
     return false;
   }
@@ -79,6 +80,7 @@ bool ReadAusnahmeFromDataSet(const db::Query& q, tAusnahme& a) {
     a.Status = static_cast<std::uint8_t>(q.AsInt("Status"));
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: a row that cannot be read is left out of list and cache.
     LogFailureByResult("ReadAusnahmeFromDataSet", e);
     return false;
   }
@@ -96,6 +98,7 @@ bool ReadAusnahme(tAusnahme& ausnahme, std::int32_t recNo) {
     ausnahme.RecNo = recNo;
     return ReadAusnahmeFromDataSet(q, ausnahme);
   } catch (const std::exception& e) {
+    // An exception that cannot be read is one not found.
     LogFailureByResult("ReadAusnahme", e);
     return false;
   }
@@ -171,6 +174,7 @@ bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDat
     cache.valid = true;
     return true;
   } catch (const std::exception& e) {
+    // No cache is no failure to the evaluation: the per-kind reads read the table and meet its error there.
     cache.liste.reset();
     cache.valid = false;
     LogFailureByResult("OpenAusnahmeCache", e);

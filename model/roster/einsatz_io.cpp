@@ -30,6 +30,7 @@ bool OpenEinsaetze(std::int32_t mitID, const tObDateRange& range, std::unique_pt
     query = std::move(q);
     return true;
   } catch (const std::exception& e) {
+    // No query is a month without deployments: the plan keeps what it held.
     LogFailureByResult("OpenEinsaetze", e);
     return false;
   }
@@ -56,6 +57,7 @@ bool ReadEinsatzTagFromDataSet(const db::Query& q, tEinsatzTag& tag) {
     }
     return true;
   } catch (const std::exception& e) {
+    // A copy operation answers by its result: a deployment day that cannot be read is passed over.
     LogFailureByResult("ReadEinsatzTagFromDataSet", e);
     return false;
   }

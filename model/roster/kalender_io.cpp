@@ -15,6 +15,7 @@
 #include "platform/db/database_ref.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 #include "platform/value.h"
 
 namespace kalvex {
@@ -216,7 +217,9 @@ bool CloseKalenderCache() {
   try {
     DropCopy(*db);
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The flag is down, so no reader uses the copy left behind; the line says why it stayed.
+    LogFailureByResult("CloseKalenderCache", e);
     return false;
   }
 }

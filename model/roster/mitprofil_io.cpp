@@ -30,6 +30,7 @@ bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& 
     OpenForEmployee(query, mitID);
     return !query.IsEmpty();
   } catch (const std::exception& e) {
+    // No assignment found: the days take their rules as without a profile assignment.
     query.Close();
     LogFailureByResult("OpenMitProfile", e);
     return false;

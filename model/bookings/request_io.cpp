@@ -107,6 +107,7 @@ bool InsertZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& r, std::int32_t mitID, db::Da
     q.ExecSQL();
     return true;
   } catch (const db::DbError& e) {
+    // The same request again is a refusal (the store answers 6), no failure: every other error is the caller's.
     if (e.Kind() == db::ErrorKind::KeyViolation) return false;
     throw;
   }

@@ -30,7 +30,7 @@ bool OpenMitProfile(std::int32_t mitID, const tObDate& fromDate, const tObDate& 
     OpenForEmployee(query, mitID);
     return !query.IsEmpty();
   } catch (const std::exception& e) {
-    // No assignment found: the days take their rules as without a profile assignment.
+    // Found none: the evaluation marks each day without a profile, which its day errors show.
     query.Close();
     LogFailureByResult("OpenMitProfile", e);
     return false;

@@ -174,7 +174,7 @@ bool OpenAusnahmeCache(std::int32_t mitID, const tObDate& fromDate, const tObDat
     cache.valid = true;
     return true;
   } catch (const std::exception& e) {
-    // No cache is no failure to the evaluation: the per-kind reads read the table and meet its error there.
+    // No cache is no failure to the evaluation: the per-kind reads then read the table themselves.
     cache.liste.reset();
     cache.valid = false;
     LogFailureByResult("OpenAusnahmeCache", e);

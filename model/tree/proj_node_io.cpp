@@ -240,12 +240,9 @@ bool ReadProject(tProject_BDE& node, std::int32_t recNo) {
   q.Add("SELECT * FROM tbl_proj_level");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  try {
-    q.Open();
-  } catch (const std::exception& e) {
-    LogFailureByResult("ReadProject", e);
-    return false;
-  }
+  // An error reaches the caller: the roll-up stops and answers false rather
+  // than skip the node and write its parent without it.
+  q.Open();
   return !q.IsEmpty() && ReadProjectFromDataSet(q, node);
 }
 

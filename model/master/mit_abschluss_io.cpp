@@ -77,6 +77,7 @@ std::int32_t ChildRecNo(const char* select, std::int32_t abID, std::int32_t numm
     q.Open();
     return q.IsEmpty() ? 0 : q.AsInt("RecNo");
   } catch (const std::exception& e) {
+    // A failed look-up counts as no archived row, as a missing one does.
     LogFailureByResult("ChildRecNo", e);
     return 0;
   }
@@ -163,6 +164,7 @@ std::int32_t GetMitAbschlussRecNoByBis(std::int32_t mitID, const tObDate& bis, d
     OpenForEmployee(q, mitID);  // one statement for a batch of evaluations
     return q.IsEmpty() ? 0 : q.AsInt("RecNo");
   } catch (const std::exception& e) {
+    // A failed read counts as no close, as a missing row does: the evaluation goes on without it.
     LogFailureByResult("GetMitAbschlussRecNoByBis", e);
     return 0;
   }
@@ -177,6 +179,7 @@ bool ReadMitAbschluss(tMitAbschluss& close, std::int32_t recNo, db::Database* db
     close.RecNo = recNo;
     return true;
   } catch (const std::exception& e) {
+    // A failed read counts as no close, as a missing row does: the evaluation goes on without it.
     LogFailureByResult("ReadMitAbschluss", e);
     return false;
   }
@@ -203,6 +206,7 @@ bool ReadMarZeitkonto(tMitZeitkonto& account, std::int32_t recNo, db::Database* 
     CopyMarZeitkonto(q, account, database);
     return true;
   } catch (const std::exception& e) {
+    // A failed read counts as no archived account, as a missing row does.
     LogFailureByResult("ReadMarZeitkonto", e);
     return false;
   }
@@ -216,6 +220,7 @@ bool ReadMarUrlKonto(tMitUrlKonto& account, std::int32_t recNo, db::Database* db
     CopyMarUrlKonto(q, account);
     return true;
   } catch (const std::exception& e) {
+    // A failed read counts as no archived account, as a missing row does.
     LogFailureByResult("ReadMarUrlKonto", e);
     return false;
   }
@@ -229,6 +234,7 @@ bool ReadMarDayCounter(tMitDayCounter& counter, std::int32_t recNo, db::Database
     CopyMarDayCounter(q, counter);
     return true;
   } catch (const std::exception& e) {
+    // A failed read counts as no archived counter, as a missing row does.
     LogFailureByResult("ReadMarDayCounter", e);
     return false;
   }
@@ -256,6 +262,7 @@ bool ReadMitAbschlussByBis(std::int32_t mitID, const tObDate& date, tMitAbschlus
                  [&](int n) -> tMitDayCounter& { return close.DayCounter[n]; }, CopyMarDayCounter);
     return true;
   } catch (const std::exception& e) {
+    // A failed read counts as no close, as a missing row does: the evaluation goes on without it.
     LogFailureByResult("ReadMitAbschlussByBis", e);
     return false;
   }

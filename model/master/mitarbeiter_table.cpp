@@ -213,6 +213,7 @@ bool ReadMitarbeiterFromDataSet(const db::Query& q, tMitarbeiter& m) {
     m.Provisory = q.AsBool("Provisory");
     return true;
   } catch (const std::exception& e) {
+    // A row that cannot be copied reads as not found, as the callers treat a missing employee.
     LogFailureByResult("ReadMitarbeiterFromDataSet", e);
     return false;
   }

@@ -110,6 +110,7 @@ bool UpdateMitarbeiter(const tMitarbeiter& m, std::int32_t recNo, db::Database* 
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The PIN change answers false with its own result code; one statement leaves the row as it was.
     LogFailureByResult("UpdateMitarbeiter", e);
     return false;
   }
@@ -125,6 +126,7 @@ bool UpdateMitarbeiterESSPIN(std::int32_t pin, std::int32_t recNo, db::Database*
     q.ParamByName("RECNO") = recNo;
     return q.ExecSQL() == 1;
   } catch (const std::exception& e) {
+    // The PIN change answers false with its own result code; one statement leaves the row as it was.
     LogFailureByResult("UpdateMitarbeiterESSPIN", e);
     return false;
   }

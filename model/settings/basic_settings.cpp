@@ -71,6 +71,7 @@ bool InsertBasicSettings(const tBasicSettings& settings, std::int32_t mandID) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // Seeding reads false as not written and goes on; the cleared record stays in use.
     LogFailureByResult("InsertBasicSettings", e);
     return false;
   }

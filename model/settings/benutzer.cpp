@@ -262,6 +262,7 @@ bool InsertBenutzer(const tBenutzer& user) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The caller reads false as not stored; one statement leaves no half-written user.
     LogFailureByResult("InsertBenutzer", e);
     return false;
   }
@@ -283,6 +284,7 @@ bool UpdateBenutzer(const tBenutzer& user, std::int32_t recNo) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The caller reads false as not stored; one statement leaves the row as it was.
     LogFailureByResult("UpdateBenutzer", e);
     return false;
   }

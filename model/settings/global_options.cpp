@@ -97,6 +97,7 @@ bool InsertGlobalOptions(const tGlobalOptions& options, std::int32_t mandantRecN
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // Seeding reads false as not written and goes on; the cleared record stays in use.
     LogFailureByResult("InsertGlobalOptions", e);
     return false;
   }

@@ -261,6 +261,7 @@ bool InsertGlobalSettings(const tGlobalSettings& settings, std::int32_t mandantR
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // Seeding reads false as not written and goes on; the cleared record stays in use.
     LogFailureByResult("InsertGlobalSettings", e);
     return false;
   }

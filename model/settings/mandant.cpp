@@ -47,6 +47,7 @@ bool InsertMandant(const tMandant& mandant, db::Database* db) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // Seeding reads false as not written and goes on; the look-up after it finds no client.
     LogFailureByResult("InsertMandant", e);
     return false;
   }

@@ -24,6 +24,7 @@ bool HasRightRow(db::Database& rightsDb, const char* table, const char* keyColum
     q.Open();
     return !q.IsEmpty();
   } catch (const std::exception& e) {
+    // A right that cannot be read is not granted: the check fails closed.
     LogFailureByResult("HasRightRow", e);
     return false;
   }
@@ -41,6 +42,7 @@ std::unordered_set<std::int32_t> ValidRightKeys(db::Database& rightsDb, const ch
     q.Open();
     for (; !q.Eof(); q.Next()) keys.insert(q.AsInt("RightKey"));
   } catch (const std::exception& e) {
+    // Rights that cannot be read are not granted: the check fails closed.
     keys.clear();
     LogFailureByResult("ValidRightKeys", e);
   }

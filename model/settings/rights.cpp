@@ -80,6 +80,7 @@ bool IsInRightTable(const char* select, const char* keyLine, const char* keyColu
     q.Open();
     return !q.IsEmpty();
   } catch (const std::exception& e) {
+    // A right that cannot be read is not granted: the check fails closed.
     LogFailureByResult("IsInRightTable", e);
     return false;
   }
@@ -99,6 +100,7 @@ void FillRights(db::MemTable& table, const char* select, Visible visible) {
     keys.reserve(q.RecordCount());
     for (; !q.Eof(); q.Next()) keys.push_back(q.AsInt("RecNo"));
   } catch (const std::exception& e) {
+    // The table stays empty and the view shows nothing (fails closed) until the next load.
     LogFailureByResult("FillRights", e);
     return;
   }
@@ -128,6 +130,7 @@ bool LoadAppRechte(tBenutzer& user, std::int32_t programNr, db::Database* rights
     user.AppRechte = static_cast<std::int32_t>(q.AsInt64("AppRechte"));
     return true;
   } catch (const std::exception& e) {
+    // No rights read means none (AppRechte 0): the log-in refuses rather than admits unchecked.
     LogFailureByResult("LoadAppRechte", e);
     return false;
   }
@@ -190,6 +193,7 @@ void LoadMitRights() {
     }
     AppendRightRows(table, "MitID", CurrentBenutzer.RecNo, visible);
   } catch (const std::exception& e) {
+    // The table keeps those added before the error; the rest stay hidden (fails closed) until the next load.
     LogFailureByResult("LoadMitRights", e);
   }
   MitRightsLoaded = true;

@@ -141,6 +141,7 @@ bool InsertGlobalSettingsBDE(const tGlobalSettings_BDE& settings, std::int32_t m
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // Seeding reads false as not written and goes on; the cleared record stays in use.
     LogFailureByResult("InsertGlobalSettingsBDE", e);
     return false;
   }

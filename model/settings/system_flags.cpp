@@ -42,6 +42,7 @@ bool InsertSystemFlags(const tSystemFlags& flags) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // Seeding reads false as not written; without a row every flag reads cleared, as before.
     LogFailureByResult("InsertSystemFlags", e);
     return false;
   }
@@ -56,6 +57,7 @@ bool SystemFlagsChanged() {
     q.Open();
     return !q.IsEmpty();
   } catch (const std::exception& e) {
+    // A failed change test keeps the flags read last, so a gate asking before each call still answers.
     LogFailureByResult("SystemFlagsChanged", e);
     return false;
   }

@@ -96,6 +96,7 @@ bool SetZeitbuchungBDEParams(int mode, db::Query& q, const tZeitbuchung_BDE& b, 
     q.ParamByName("Checked") = b.Checked;
     return true;
   } catch (const std::exception& e) {
+    // False means unbound: the insert then fails the call with its own error, writing nothing.
     LogFailureByResult("SetZeitbuchungBDEParams", e);
     return false;
   }
@@ -108,6 +109,7 @@ bool SetRessBuchungParams(int mode, db::Query& q, const tRessBuchung_BDE& b, std
     q.ParamByName("QtyStr") = std::string();
     return true;
   } catch (const std::exception& e) {
+    // False means unbound: the insert then fails the call with its own error, writing nothing.
     LogFailureByResult("SetRessBuchungParams", e);
     return false;
   }

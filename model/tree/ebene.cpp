@@ -74,6 +74,7 @@ bool InsertEbene(const tEbene_BDE& ebene) {
     ExecInsert(ModelDatabase(nullptr), ebene);
     return true;
   } catch (const std::exception& e) {
+    // The caller reads false as not inserted; one statement leaves no half-written level.
     LogFailureByResult("InsertEbene", e);
     return false;
   }
@@ -107,6 +108,7 @@ bool InitDefaultEbenen() {
     tx.Commit();
     return true;
   } catch (const std::exception& e) {
+    // The transaction left the levels as they were; the seeding reads false and goes on.
     LogFailureByResult("InitDefaultEbenen", e);
     return false;
   }

@@ -59,6 +59,7 @@ bool CloseTable(db::MemTable& table) {
     table.Close();
     return true;
   } catch (const db::DbError&) {
+    // Only a database that is gone fails here, and its table went with it: nothing to log.
     return false;
   }
 }
@@ -87,6 +88,7 @@ std::int32_t GetMitSelCount(db::Database* db) {
     table.Open();
     return static_cast<std::int32_t>(table.RecordCount());
   } catch (const std::exception& e) {
+    // A selection that cannot be made holds nobody: 0, as an empty one.
     LogFailureByResult("GetMitSelCount", e);
     return 0;
   }

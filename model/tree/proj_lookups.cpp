@@ -160,6 +160,7 @@ bool GetProjLftRgt(std::int32_t recNo, std::int32_t& lft, std::int32_t& rgt, db:
     }
     return true;
   } catch (const std::exception& e) {
+    // False is this look-up's own answer for an error; the subtree readers then find no node.
     LogFailureByResult("GetProjLftRgt", e);
     return false;
   }

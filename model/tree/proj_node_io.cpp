@@ -229,6 +229,7 @@ bool ReadProjectFromDataSet(const db::Query& q, tProject_BDE& node) {
     node.RecalcedFlag = false;
     return true;
   } catch (const std::exception& e) {
+    // A row that cannot be copied is one not read; the caller skips the node.
     LogFailureByResult("ReadProjectFromDataSet", e);
     return false;
   }
@@ -239,12 +240,9 @@ bool ReadProject(tProject_BDE& node, std::int32_t recNo) {
   q.Add("SELECT * FROM tbl_proj_level");
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  try {
-    q.Open();
-  } catch (const std::exception& e) {
-    LogFailureByResult("ReadProject", e);
-    return false;
-  }
+  // An error reaches the caller: the roll-up stops and answers false rather
+  // than skip the node and write its parent without it.
+  q.Open();
   return !q.IsEmpty() && ReadProjectFromDataSet(q, node);
 }
 
@@ -327,6 +325,7 @@ bool WriteProjectToDataSet(db::Query& q, std::int32_t recNo, tProject_BDE& node)
     q.ParamByName("LagerZugDatum") = Value::DateTime(node.LagerZugDatum);
     return true;
   } catch (const std::exception& e) {
+    // False means unbound: the update is not sent and the caller sees false.
     LogFailureByResult("WriteProjectToDataSet", e);
     return false;
   }
@@ -340,6 +339,7 @@ bool ExecProjUpdate(db::Query* query, tProject_BDE& node, std::int32_t recNo) {
     query->ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // False tells the caller the node was not written; one statement leaves the row as it was.
     LogFailureByResult("ExecProjUpdate", e);
     return false;
   }

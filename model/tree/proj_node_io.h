@@ -30,6 +30,7 @@ class Query;
 // any error.
 bool ReadProjectFromDataSet(const db::Query& query, tProject_BDE& node);
 // Reads the node by RecNo from the main database; false when not found.
+// A database error passes to the caller.
 bool ReadProject(tProject_BDE& node, std::int32_t recNo);
 
 // The UPDATE statement of one node by :RECNO (lines end in CR LF).

@@ -74,6 +74,7 @@ bool UpdateProjectBDE(tProject_BDE& node, std::int32_t recNo, db::Database* db) 
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The follow-up reads false as not written and fails the booking's transaction with it.
     LogFailureByResult("UpdateProjectBDE", e);
     return false;
   }
@@ -96,6 +97,7 @@ bool SetProjLagerEntnahme(std::int32_t recNo, db::Database* db, TDateTime when) 
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The follow-up reads false as not written and fails the booking's transaction with it.
     LogFailureByResult("SetProjLagerEntnahme", e);
     return false;
   }
@@ -182,6 +184,7 @@ bool tExportEvent_BDE::Insert(db::Database* db) const {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The follow-up reads false as not written and fails the booking's transaction with it.
     LogFailureByResult("tExportEvent_BDE::Insert", e);
     return false;
   }

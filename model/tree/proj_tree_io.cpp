@@ -37,6 +37,7 @@ bool RebuildProjRoot() {
     oldRoot = GetProjRootRecNo(&db);
     topLevel = GetEbeneRecNoByNummer(GetMinEbeneNummer(&db), &db);
   } catch (const std::exception& e) {
+    // Nothing is changed yet; the seeding reads false and starts without a root, as with no levels.
     LogFailureByResult("RebuildProjRoot", e);
     return false;
   }
@@ -69,6 +70,7 @@ bool RebuildProjRoot() {
     tx.Commit();
     return true;
   } catch (const std::exception& e) {
+    // The transaction put the old root back; the seeding reads false and goes on.
     LogFailureByResult("RebuildProjRoot", e);
     return false;
   }

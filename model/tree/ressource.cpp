@@ -86,6 +86,7 @@ bool OpenRessBuchungen(std::int32_t ressID, const tObDateRange& range, std::uniq
     query = std::move(q);
     return true;
   } catch (const std::exception& e) {
+    // No bookings read gives the state 0 (unknown), as a day without bookings does.
     query.reset();
     LogFailureByResult("OpenRessBuchungen", e);
     return false;
@@ -116,6 +117,7 @@ bool ReadRessBuchungFromDataSet(const db::Query& q, tRessBuchung_BDE& b) {
     b.Device_ID = q.AsInt("Device_ID");
     return true;
   } catch (const std::exception& e) {
+    // A row that cannot be copied is one not read: the state is 0 (unknown).
     LogFailureByResult("ReadRessBuchungFromDataSet", e);
     return false;
   }
@@ -150,6 +152,7 @@ std::unordered_map<std::int32_t, std::int32_t> GetRessStatusOfDay(const tObDate&
       if (ressID != 0) states[ressID] = RessStatusOfLastBooking(static_cast<std::uint8_t>(VarAsIntDef(q.Field(1), 0)));
     }
   } catch (const std::exception& e) {
+    // As the single reader: no bookings read gives every resource the state 0 (unknown).
     states.clear();
     LogFailureByResult("GetRessStatusOfDay", e);
   }

@@ -79,6 +79,7 @@ std::size_t AppendProjects(db::Query& q, const std::string& source, bool empty) 
                                                     empty ? TableState::Empty : TableState::MayHoldRows);
     return static_cast<std::size_t>(empty ? added : found);
   } catch (const std::exception& e) {
+    // 0 rows found: the recalculation takes fewer orders this cycle and the next cycle finds them again.
     LogFailureByResult("AppendProjects", e);
     return 0;
   }
@@ -96,6 +97,7 @@ bool SelectBookedOnProjects(db::MemTable& target, std::int32_t recNo, bool useSu
     db::Query q(ModelDatabase(nullptr));
     return AddSelectToSelection(target, q, source, SourceValues::MayRepeat, TableState::Empty) > 0;
   } catch (const std::exception& e) {
+    // False is the answer for no rows too: the caller shows or evaluates nobody for these orders.
     LogFailureByResult("SelectBookedOnProjects", e);
     return false;
   }
@@ -112,6 +114,7 @@ bool SelectProjOfSelectionInRange(db::MemTable& source, const char* sql, const t
     q.ParamByName("toDate") = Value::Date(range.To.GetDateTime());
     return AddSelectToSelection(ProjSelTable(), q, sql) > 0;
   } catch (const std::exception& e) {
+    // False is the answer for no rows too: the selection keeps the orders it held.
     LogFailureByResult("SelectProjOfSelectionInRange", e);
     return false;
   }
@@ -307,6 +310,7 @@ bool ExpandHeldProjSelection() {
     AppendTopOrderTrees(projSel, db, tops, TableState::Empty);
     return true;
   } catch (const std::exception& e) {
+    // False: the selection is left unwidened (or emptied); the next cycle selects it again.
     LogFailureByResult("ExpandHeldProjSelection", e);
     return false;
   }
@@ -320,6 +324,7 @@ bool ExpandProjSelection() {
     projSel.Open();
     if (projSel.RecordCount() == 0) return false;
   } catch (const std::exception& e) {
+    // False: nothing to widen; the selection stays as it was.
     LogFailureByResult("ExpandProjSelection", e);
     return false;
   }
@@ -508,6 +513,7 @@ void SelectProjWithResults(int kind, bool expand, const tObDate& from, const tOb
     projSel.Open();
     added = AddSelectToSelection(projSel, q, source);
   } catch (const std::exception& e) {
+    // The page shows the orders added before the error; the next refresh reads them again.
     LogFailureByResult("SelectProjWithResults", e);
   }
   if (expand) added > 0 ? ExpandHeldProjSelection() : ExpandProjSelection();
@@ -522,6 +528,7 @@ void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to
     const std::string source = ResultsSource(q, kind, from, to);
     SelectTopOrderTrees(q, source, TableState::Empty);
   } catch (const std::exception& e) {
+    // As the unwidened read: the page shows what was selected; the next refresh reads it again.
     LogFailureByResult("SelectProjTreesWithResults", e);
   }
 }

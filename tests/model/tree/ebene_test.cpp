@@ -125,11 +125,28 @@ TEST_P(EbeneTest, FailedResetLeavesTheLevels) {
         "CREATE TRIGGER kx_test_refuse BEFORE INSERT ON tbl_stamm_ebene WHEN NEW.Nummer = 2 "
         "BEGIN SELECT RAISE(ABORT, 'nein'); END");
   }
-  EXPECT_FALSE(InitDefaultEbenen());
-  EXPECT_EQ(GetEbenenCount(), 3);
-  EXPECT_EQ(GetEbeneNummerByIndex(3), 7);
-  EXPECT_EQ(Scalar("SELECT Bezeichnung FROM tbl_stamm_ebene WHERE Nummer = 1").AsString(), "Ebene 1");
-  EXPECT_FALSE(Data().InTransaction());
+  // Alone the reset is a transaction of its own; inside the caller's (the
+  // start-up's seeding lock) a savepoint, which must undo the reset's half
+  // and leave the caller's transaction, with its earlier work, usable.
+  for (const bool enclosed : {false, true}) {
+    SCOPED_TRACE(enclosed ? "inside the caller's transaction" : "alone");
+    if (enclosed) {
+      Data().StartTransaction();
+      AddLevel(8);
+    }
+    EXPECT_FALSE(InitDefaultEbenen());
+    EXPECT_EQ(GetEbenenCount(), enclosed ? 4 : 3);
+    EXPECT_EQ(GetEbeneNummerByIndex(3), 7);
+    EXPECT_EQ(Scalar("SELECT Bezeichnung FROM tbl_stamm_ebene WHERE Nummer = 1").AsString(), "Ebene 1");
+    if (enclosed) {
+      ASSERT_TRUE(Data().InTransaction());
+      AddLevel(9);
+      Data().Commit();
+      EXPECT_EQ(GetEbenenCount(), 5);
+      EXPECT_EQ(GetEbeneNummerByIndex(5), 9);
+    }
+    EXPECT_FALSE(Data().InTransaction());
+  }
 }
 
 KALVEX_INSTANTIATE_DB_TEST(EbeneTest);

@@ -167,6 +167,7 @@ bool InsertSysDevice(const tSysDevice& device, db::Database* db) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // A device whose insert fails is skipped; the connect goes on.
     LogFailureByResult("InsertSysDevice", e);
     return false;
   }
@@ -184,6 +185,7 @@ bool SeedDevManuf(db::Database* db) {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // The makers are seed rows: false, and the connect goes on without them.
     LogFailureByResult("SeedDevManuf", e);
     return false;
   }

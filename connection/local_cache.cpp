@@ -131,6 +131,7 @@ void ActivateLocalCache() {
         CopyTable(main, cache, table);
         return true;
       } catch (const db::DbError&) {
+        // Each failing step is only counted: the cache stays off, the connect goes on.
         Trace(failure);
         ++errors;
         return false;
@@ -146,6 +147,7 @@ void ActivateLocalCache() {
         q.SetSQL("SELECT GetActRootRecNo() AS r");
         q.Open();
       } catch (const db::DbError&) {
+        // Counted as the copies are: the cache stays off, the connect goes on.
         Trace(">>> exception creating local functions");
         ++errors;
       }

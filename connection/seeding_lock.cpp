@@ -35,6 +35,7 @@ SeedingLock::~SeedingLock() {
   try {
     Commit();
   } catch (const std::exception& e) {
+    // Reached only while another error leaves the scope, which is the one the caller sees.
     Trace(std::string("Vorgaben konnten nicht gespeichert werden: ") + e.what());
     try {
       db_->Rollback();

@@ -1,13 +1,10 @@
 #include "connection/startup_connect.h"
 
-#include <exception>
-
 #include "common/base/base_ini.h"
 #include "common/data/datamodules.h"
 #include "connection/db_connect.h"
 #include "connection/startup_prep.h"
 #include "common/base/startvalues.h"
-#include "platform/trace.h"
 
 namespace kalvex {
 
@@ -16,12 +13,9 @@ bool ConnectAndPrepare(const std::function<bool()>& connect) {
     ShowConnectError();
     return false;
   }
-  try {
-    InitSystemData();
-  } catch (const std::exception& e) {
-    Trace(std::string("Die Vorbereitung der Datenbank ist fehlgeschlagen: ") + e.what());
-    return false;
-  }
+  // A database error of the preparation is the program's: caught here it
+  // would start a program whose settings were never read.
+  InitSystemData();
   return true;
 }
 

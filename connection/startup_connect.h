@@ -8,8 +8,8 @@
 namespace kalvex {
 
 // Runs the program's connect; when it succeeds, the start-up preparation.
-// A failed connect shows ShowConnectError and answers false; an error of the
-// preparation is written as a trace line and answers false as well.
+// A failed connect shows ShowConnectError and answers false; a database
+// error of the preparation reaches the caller.
 bool ConnectAndPrepare(const std::function<bool()>& connect);
 
 // Where the three databases of the INI file's mode are (files or server

@@ -42,6 +42,7 @@ void LogDatabaseError(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const db::DbError& e) {
+    // Only noted here: the window's handler that called decides what follows.
     WriteEventLog(std::string("database error: ") + e.what());
   } catch (...) {
   }

@@ -517,6 +517,7 @@ int RunPlantCopy(const PlantCopyOptions& options, std::ostream& out, std::ostrea
   try {
     return copy.Run();
   } catch (const Refused& e) {
+    // The tool's answer to the operator: the line says why, the exit code that nothing was copied.
     err << e.what() << "\n";
     WriteEventLog(std::string("copy refused: ") + e.what());
     return 1;

@@ -199,6 +199,7 @@ int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::
     WriteEventLog(args[0] + (code == 0 ? std::string(": done") : ": ended with code " + std::to_string(code)));
     return code;
   } catch (const db::DbError& e) {
+    // The tool's top level: the line and the exit code are all an operator's script sees.
     err << "Datenbankfehler " << e.Code() << ": " << e.what() << "\n";
     WriteEventLog(args[0] + " failed (" + ModeText() + "): " + e.what());
   } catch (const std::exception& e) {

@@ -62,6 +62,7 @@ void tJMSettings::ReadFromIni(const std::string& section) {
     TDateTime parsed = 0;
     DebugStart = (!start.empty() && ParseGermanDateTime(start, parsed)) ? parsed : Now();
   } catch (const std::exception& e) {
+    // An unreadable file leaves the defaults; the state line below follows all the same.
     Trace(Profile.ApplicationTitle + ": " + e.what());
   }
   Trace(RunCalc ? "JM-Berechnung ist aktiv" : "JM-Berechnung ist inaktiv");

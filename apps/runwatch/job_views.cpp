@@ -610,6 +610,7 @@ bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
         r.Bezeichnung = utf8::Left(bezeichnung, 255);
         c.data.Erg.push_back(std::move(r));
       } catch (const std::exception& e) {
+        // The row is left out; the copy goes on.
         Trace(std::string("Runwatch: Ergebniszeile übergangen: ") + e.what());
       }
     };
@@ -622,6 +623,7 @@ bool FillErgebnisFrom(JobContext& c, int kind, db::Query& q) {
     Trace(std::string("Runwatch: Ergebnisse nicht gelesen: ") + e.what());
     return false;
   } catch (const std::exception& e) {
+    // Answered false: the page shows what it has, and the next cycle reads again.
     Trace(std::string("Runwatch: Ergebnisse nicht gelesen: ") + e.what());
     return false;
   }

@@ -130,6 +130,7 @@ void LoginWindow::OnException(std::exception_ptr error) {
       ReconnectLogin();
       return;
     }
+    // Any other error while the log-in window is open is dropped: the window stays for the next try.
     Trace(Profile.ApplicationTitle + ": " + e.what());
   } catch (const std::exception& e) {
     Trace(Profile.ApplicationTitle + ": " + e.what());

@@ -604,6 +604,7 @@ void MainWindow::ReconnectDatabase() {
       LoadRessRights();
     }
   } catch (const std::exception& e) {
+    // A reconnect that fails, by its answer or by an error, ends the program below.
     Trace(Profile.ApplicationTitle + ": " + e.what());
     connected = false;
   }

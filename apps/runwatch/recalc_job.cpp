@@ -33,6 +33,7 @@ class RecalcCleanup {
     try {
       step();
     } catch (const std::exception& e) {
+      // Only traced: a destructor cannot report, and the run's own error is already on its way.
       Trace(std::string("Runwatch: Aufräumen nach der Neuberechnung: ") + e.what());
     } catch (...) {
     }

@@ -88,6 +88,7 @@ void SelfdeskController::ReadSettingsAsService() {
   try {
     ReadBaseIni();
   } catch (const std::exception&) {
+    // Only traced: the plausibility test that follows ends a start without settings.
     Trace("Voreinstellungen NICHT gelesen!!");
   }
   Trace(title + " (Dienst) erzeugt Datenmodule...");
@@ -95,6 +96,7 @@ void SelfdeskController::ReadSettingsAsService() {
     Get_dm_Common();
     Get_dm_Sys();
   } catch (const std::exception&) {
+    // Only traced, and the start goes on: the connect that follows reports what is missing.
     Trace("Datenmodule NICHT vollständig erzeugt!!");
   }
 }
@@ -116,6 +118,7 @@ void SelfdeskController::OnStartTimer() {
   try {
     connected = ConnectAllDatabases(false, false, false);
   } catch (const std::exception& e) {
+    // A connect that raises is a failed connect: the branch below ends the program.
     Trace(title + ": " + e.what());
   }
   if (connected) {
@@ -290,6 +293,7 @@ void SelfdeskController::Reconnect() {
       if (connected) NoteConnectionRestored();
     }
   } catch (const std::exception& e) {
+    // A reconnect that fails, by its answer or by an error, ends the program below.
     Trace(title + ": " + e.what());
     connected = false;
   }

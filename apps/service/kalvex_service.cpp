@@ -39,6 +39,7 @@ int TkalvexService::ServiceExecuteHandler(const ServiceHooks& hooks) {
   try {
     return hooks.RunMainLoop();
   } catch (const std::exception& e) {
+    // The service's loop ends on an error with its line; the stop handler runs all the same.
     Log(e.what());
     return 1;
   }

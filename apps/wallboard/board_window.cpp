@@ -218,7 +218,7 @@ void BoardWindow::ReconnectAfterLostConnection() {
   try {
     reader_.Open();
   } catch (const std::exception& e) {
-    // The next read tries again and reports what it finds.
+    // Errors of a refresh end it silently; the next read tries again and reports what it finds.
     Trace(Profile.ApplicationTitle + ": " + e.what());
   }
 }

@@ -151,6 +151,7 @@ RanCall RequestRoad::Execute(AdmittedCall& call, const RoadRequest& request) {
     Failed(ran, e, context.failureLogged);
     ran.answer = InternalError();
   } catch (...) {
+    // The server's top level for a call: whatever a handler throws is answered 500, with its line.
     Trace("Exception in " + ran.name + " called from " + ran.peer);
     ran.answer = InternalError();
   }
@@ -175,6 +176,7 @@ void RequestRoad::Failed(const RanCall& ran, const std::exception& e, bool logge
   try {
     exceptionHook_(e);
   } catch (const std::exception& hookError) {
+    // The call's answer is made already; a hook that fails on top of it is only traced.
     Trace("Exception hook of " + ran.name + " failed: " + hookError.what());
   }
 }
@@ -187,6 +189,7 @@ std::string DumpAnswer(const CallResult& result, const std::string& function, Lo
     AppendJsonText(text, result.Fields());
     return text;
   } catch (const OrderedJson::type_error&) {
+    // Text a client cannot read is repaired, not refused: the answer goes out with U+FFFD.
     if (const std::optional<std::size_t> heldBack = repairs.Admit(function)) {
       std::string line = "Invalid UTF-8 in the answer of " + function + " replaced";
       if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more in the last minute)";

@@ -168,6 +168,7 @@ void SessionRegistry::RunHook(const std::vector<std::string>& closed) {
     try {
       hook(id);
     } catch (const std::exception& e) {
+      // One hook that fails must not keep the other closed sessions from theirs.
       Trace(std::string("Session close hook failed: ") + e.what());
     }
   }

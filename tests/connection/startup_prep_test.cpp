@@ -1,6 +1,7 @@
 // The start-up preparation on a fresh installation in each mode: the default
 // rows and the device seeds, nothing twice, nothing changed, a failing insert
-// that leaves only its own row missing, and the display board's short form.
+// that leaves only its own row missing, a failing read that reaches the
+// program, and the display board's short form.
 #include <map>
 
 #include "connection/devices.h"
@@ -8,8 +9,10 @@
 #include "common/data/datamodules.h"
 #include "common/base/global_state.h"
 #include "model/settings/mandant.h"
+#include "connection/startup_connect.h"
 #include "connection/startup_prep.h"
 #include "model/settings/system_flags.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "tests/connection/connection_fixture.h"
 
@@ -153,6 +156,12 @@ TEST_P(StartupPrepTest, FailingInsertLeavesOnlyItsOwnRowMissing) {
   std::map<std::string, std::int64_t> expected = kFullSet;
   expected["tbl_settings"] = 0;
   EXPECT_EQ(Counts(), expected);
+}
+
+TEST_P(StartupPrepTest, AReadThatFailsReachesTheProgram) {
+  // The connect opens the table; reading the names from it fails.
+  Exec("kalvex_data", "ALTER TABLE tbl_stamm_gehtgr RENAME COLUMN Bezeichnung TO Bezeichnung_alt");
+  EXPECT_THROW(kalvex::ConnectAndPrepare([] { return ConnectByProfile(true, false, false); }), db::DbError);
 }
 
 TEST_P(StartupPrepTest, LeaveReasonNamesReplaceTheirPlaceholders) {

@@ -17,7 +17,7 @@
 #include "model/tree/selection.h"
 #include "platform/db/database.h"
 #include "platform/db/mem_table.h"
-#include "platform/trace.h"
+#include "platform/log_throttle.h"
 #include "platform/utf8.h"
 
 namespace kalvex::selfdesk {
@@ -115,7 +115,8 @@ bool PrepareBDEMitReport(const tObDateRange& range, db::Database& db, db::Query&
   try {
     SelectOrdersOfResults(range, db);
   } catch (const std::exception& e) {
-    Trace(std::string("PrepareBDEMitReport: ") + e.what());
+    // Answered false, as a failed report query is: the worker answers 5.
+    LogFailureByResult("PrepareBDEMitReport", e);
     return false;
   }
   query.SetDatabase(db);

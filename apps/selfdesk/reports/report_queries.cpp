@@ -8,7 +8,7 @@
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/database.h"
-#include "platform/trace.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -119,7 +119,8 @@ bool SelectBDEReportData(const tObDateRange* range, int sortMode, bool withoutKi
     query.Open();
     return true;
   } catch (const std::exception& e) {
-    Trace(std::string("SelectBDEReportData: ") + e.what());
+    // The report's query reports its failure by false; its caller answers 5.
+    LogFailureByResult("SelectBDEReportData", e);
     return false;
   }
 }

@@ -1,7 +1,5 @@
 #include "apps/selfdesk/reports/report_workers.h"
 
-#include <exception>
-
 #include "apps/selfdesk/reports/einsatz_report.h"
 #include "apps/selfdesk/reports/erg_mit_report.h"
 #include "apps/selfdesk/reports/journal_report.h"
@@ -16,7 +14,6 @@
 #include "platform/db/query.h"
 #include "platform/db/read_scope.h"
 #include "platform/report/report_painter.h"
-#include "platform/trace.h"
 
 namespace kalvex::selfdesk {
 
@@ -40,17 +37,14 @@ int Paint(const report::Report& report, std::string& rep) {
   return kOk;
 }
 
-// Runs one worker body; a database error is a report that could not be
-// prepared, never an exception through the handler.
+// Runs one worker body for a range the server accepts. An error the body
+// does not catch (a look-up, a fill) ends the call: the handler's road
+// answers it as an error and writes its line, where a 5 would tell the
+// client that there was nothing to show.
 template <typename Body>
-int Guarded(const char* name, const tObDate& von, const tObDate& bis, Body body) {
+int InAcceptedRange(const tObDate& von, const tObDate& bis, Body body) {
   if (ReportRangeTooLong(von, bis)) return kInvalid;
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    Trace(std::string(name) + ": " + e.what());
-    return kNotPrepared;
-  }
+  return body();
 }
 
 }  // namespace
@@ -61,7 +55,7 @@ bool ReportRangeTooLong(const tObDate& von, const tObDate& bis) {
 
 int BuildJournalReport(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
                        std::string& rep) {
-  return Guarded("BuildJournalReport", von, bis, [&] {
+  return InAcceptedRange(von, bis, [&] {
     if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
     // The fill and the read-back see one state of the stored results, and
     // on SQLite take the file's lock once instead of once a statement.
@@ -80,10 +74,10 @@ int BuildJournalReport(db::Database& db, std::int32_t mitID, const tObDate& von,
 
 int BuildEinsatzSoloReport(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
                            std::string& rep) {
-  return Guarded("BuildEinsatzSoloReport", von, bis, [&] {
+  return InAcceptedRange(von, bis, [&] {
     TempEinsatzTables tables(db);
     // An employee without deployments gets the plan without rows; a fill
-    // that fails throws and is answered 5, never as a plan of part of the days.
+    // that fails throws and ends the call, never a plan of part of the days.
     FillTempEinsatz(mitID, RangeOf(von, bis), tables);
     EinsatzVariables vars;
     vars.aVon = von.GetDateStr();
@@ -97,7 +91,7 @@ int BuildEinsatzSoloReport(db::Database& db, std::int32_t mitID, const tObDate& 
 
 int BuildZeitSoloReport(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
                         std::string& rep) {
-  return Guarded("BuildZeitSoloReport", von, bis, [&] {
+  return InAcceptedRange(von, bis, [&] {
     if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
     const db::ReadScope reading(db);
     report::Report report;
@@ -108,7 +102,7 @@ int BuildZeitSoloReport(db::Database& db, std::int32_t mitID, const tObDate& von
 
 int BuildBDEMitJournal(db::Database& db, std::int32_t mitID, const tObDate& von, const tObDate& bis,
                        std::string& rep) {
-  return Guarded("BuildBDEMitJournal", von, bis, [&] {
+  return InAcceptedRange(von, bis, [&] {
     if (!AddMitToSelection(mitID, &db)) return kNotPrepared;
     db::Query query(db);
     ErgMitVariables vars;

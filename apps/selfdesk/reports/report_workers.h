@@ -7,7 +7,9 @@
 // The handler holds its module's lock, has opened the request database
 // (the thread's main database for the call) and found the employee; the
 // workers answer 0 with the PDF, 5 when the report could not be prepared
-// or painted, 7 for a range the server refuses.
+// or painted, 7 for a range the server refuses. A database error they do
+// not catch reaches the handler and ends the call with the server's error
+// answer.
 #pragma once
 
 #include <cstdint>

@@ -65,6 +65,7 @@ bool HasTempEinsatzDay(db::Database& db, std::int32_t mitID, const tObDate& date
     q.Open();
     return !q.IsEmpty();
   } catch (const std::exception& e) {
+    // False, as for a day without a deployment: the day then shows its presence state.
     LogFailureByResult("HasTempEinsatzDay", e);
     return false;
   }

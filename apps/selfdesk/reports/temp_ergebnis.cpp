@@ -7,7 +7,7 @@
 #include "model/settings/global_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
-#include "platform/trace.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -117,7 +117,8 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
     }
     return true;
   } catch (const std::exception& e) {
-    Trace(std::string("FillTempErgebnis: ") + e.what());
+    // The fill answers false and its caller 5: no journal from half the tables.
+    LogFailureByResult("FillTempErgebnis", e);
     return false;
   }
 }

@@ -64,6 +64,7 @@ bool tZeitabschnitt_temp::Load(db::Database& db, std::int32_t recNo) {
     ReadSection(q, *this);
     return true;
   } catch (const std::exception& e) {
+    // Table access reports a failed read by false, as a missing row.
     LogFailureByResult("tZeitabschnitt_temp::Load", e);
     return false;
   }
@@ -96,6 +97,7 @@ bool tZeitabschnitt_temp::Save(db::Database& db, std::int32_t recNo) const {
     q.ExecSQL();
     return true;
   } catch (const std::exception& e) {
+    // False keeps the two sections apart: the merge goes on with the next pair.
     LogFailureByResult("tZeitabschnitt_temp::Save", e);
     return false;
   }

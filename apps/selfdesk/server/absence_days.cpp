@@ -111,6 +111,7 @@ int CalcRequestDays(const std::string& persNr, std::int32_t kind, tAbwesenheit& 
   try {
     absence.Tage = CalcAbwesenheitTage(absence, GlobalOptions.Opt_37, &db.Get());
   } catch (const std::exception& e) {
+    // "calcdays" answers a count that failed with 5; the approval lets the same error end its call.
     LogFailureByResult("CalcRequestDays", e);
     return kResNotPrepared;
   }

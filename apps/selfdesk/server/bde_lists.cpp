@@ -11,7 +11,7 @@
 #include "model/tree/proj_status_io.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
-#include "platform/trace.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
 
@@ -25,13 +25,14 @@ std::int64_t WholeSecondMs(TDateTime value) {
   return ms - ms % 1000;
 }
 
-// Opens the query on the statement; false (and a trace line) on an error.
+// Opens the query on the statement; false (and a line) on an error.
 bool OpenGuarded(const char* worker, db::Query& query) {
   try {
     query.Open();
     return true;
   } catch (const std::exception& e) {
-    Trace(std::string(worker) + ": " + e.what());
+    // The list workers answer a failed read by their code alone (5, 7).
+    LogFailureByResult(worker, e);
     query.Close();
     return false;
   }
@@ -42,11 +43,12 @@ bool OpenGuarded(const char* worker, db::Query& query) {
 int LoadAuftragTree(bool& hasChanged, TDateTime& newDT, db::Query& query, db::Database& db, TDateTime currentDT) {
   hasChanged = false;
   newDT = currentDT;
+  // The two look-ups let their errors through to the handler, as look-ups
+  // do; only the tree's own query answers its failure by the code.
+  const std::int64_t lastChange = WholeSecondMs(GetProjLevelLastChange(&db));
+  if (DateTimeToMSecs(currentDT) >= lastChange) return kResNotPrepared;
+  const std::int32_t count = GetEbenenCount(&db);
   try {
-    const std::int64_t lastChange = WholeSecondMs(GetProjLevelLastChange(&db));
-    if (DateTimeToMSecs(currentDT) >= lastChange) return kResNotPrepared;
-    const std::int32_t count = GetEbenenCount(&db);
-
     query.SetDatabase(db);
     query.ClearSQL();
     // The open orders below the root once, then each order with its parent
@@ -72,7 +74,7 @@ int LoadAuftragTree(bool& hasChanged, TDateTime& newDT, db::Query& query, db::Da
     return kResOk;
   } catch (const std::exception& e) {
     // The client keeps the tree it has and asks again next time.
-    Trace(std::string("LoadAuftragTree: ") + e.what());
+    LogFailureByResult("LoadAuftragTree", e);
     query.Close();
     hasChanged = false;
     newDT = currentDT;
@@ -83,12 +85,8 @@ int LoadAuftragTree(bool& hasChanged, TDateTime& newDT, db::Query& query, db::Da
 int GetProjLongText(std::int32_t recNo, std::string& text) {
   WorkerDatabase db;
   if (!db) return kResNotPrepared;
-  try {
-    return GetProjExpandedBez(recNo, text, &db.Get()) ? kResOk : kResNotPrepared;
-  } catch (const std::exception& e) {
-    Trace(std::string("GetProjLongText: ") + e.what());
-    return kResNotPrepared;
-  }
+  // The look-up's database error reaches the handler: 5 says "no such order".
+  return GetProjExpandedBez(recNo, text, &db.Get()) ? kResOk : kResNotPrepared;
 }
 
 int LoadRessourcen(db::Query& query, db::Database& db) {
@@ -108,12 +106,8 @@ int LoadTemplates(db::Query& query, db::Database& db) {
 }
 
 int LoadLastBDEBuchungen(const std::string& persNr, db::Query& query, db::Database& db) {
-  std::int32_t mitID = 0;
-  try {
-    mitID = GetMitarbeiterRecNoByPersNr(persNr, &db);
-  } catch (const std::exception& e) {
-    Trace(std::string("LoadLastBDEBuchungen: ") + e.what());
-  }
+  // The look-up's database error reaches the handler: 4 says "unknown employee".
+  const std::int32_t mitID = GetMitarbeiterRecNoByPersNr(persNr, &db);
   if (mitID == 0) return kResUnknownEmployee;
 
   const std::string datumZeit = db.GetDialect().CombineDateTime("Datum", "Zeit");

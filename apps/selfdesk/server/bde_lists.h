@@ -4,7 +4,9 @@
 //
 // The list workers open the caller's query on the caller's request
 // database and answer 0 or their failure code; the handler turns the open
-// query into "DS" rows. None of them lets a database error out.
+// query into "DS" rows. A list's own query answers its failure by the code;
+// the database error of a look-up (the employee, an order's name, the
+// tree's last change) reaches the handler and ends the call.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +30,12 @@ inline constexpr std::int32_t kArchivedState = 8;
 // with the numbers and names of parent and grandparent (own1Nr, own1Bez,
 // own2Nr, own2Bez). Without the setting DirektBuchOK only orders deep
 // enough for booking are listed (two or three levels, by the level count).
-// Unchanged: hasChanged false, newDT = currentDT, 5. A failed read also
-// leaves the client's tree as it is (false, currentDT) and answers 5.
+// Unchanged: hasChanged false, newDT = currentDT, 5. A failed tree query
+// also leaves the client's tree as it is (false, currentDT) and answers 5.
 int LoadAuftragTree(bool& hasChanged, TDateTime& newDT, db::Query& query, db::Database& db, TDateTime currentDT);
 
-// The order's name with its ancestors' names; 5 for an unknown order, a
-// failed read or without a request database.
+// The order's name with its ancestors' names; 5 for an unknown order or
+// without a request database.
 int GetProjLongText(std::int32_t recNo, std::string& text);
 
 // "RecNo, Nummer, Bezeichnung" by Bezeichnung (RecNo settles equal names

@@ -58,7 +58,7 @@ void fkt_GetAGDataExecute(CallContext& call) {
       row["Art"] = q.AsInt("Art");
     }
   } catch (const std::exception& e) {
-    // A list that cannot be read answers empty, never half.
+    // The list functions answer 0 also when they could not read; never half a list.
     call.result.Set("DS", http::OrderedJson::array());
     LogFailureByResult("fkt_GetAGDataExecute", e);
   }
@@ -86,6 +86,7 @@ void fkt_GetMADataExecute(CallContext& call) {
       row["Vorname"] = q.AsString("Vorname");
     }
   } catch (const std::exception& e) {
+    // The list functions answer 0 also when they could not read; never half a list.
     call.result.Set("DS", http::OrderedJson::array());
     LogFailureByResult("fkt_GetMADataExecute", e);
   }

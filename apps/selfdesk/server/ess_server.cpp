@@ -31,6 +31,7 @@ void Tdm_ESS_Server::StartServer() {
   try {
     settings_ = ReadSelfdeskIni(SelfdeskIniPath(folder));
   } catch (const IniFileError& e) {
+    // An unreadable file serves on the defaults, as a missing one does.
     Trace(Title() + " " + e.what());
     settings_ = SelfdeskSettings{};
   }

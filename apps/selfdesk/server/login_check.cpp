@@ -92,6 +92,7 @@ LoginFacts ReadLoginFacts(db::Database& db, const char* where, const char* param
     }
     facts.mitID = m.RecNo;
   } catch (const std::exception& e) {
+    // An unreadable row is an unknown employee (4): the log-in reports no more than its code.
     login.employee.Clear();
     facts = LoginFacts{};
     LogFailureByResult("ReadLoginFacts", e);

@@ -46,6 +46,7 @@ bool AcquireRequestDatabase(RequestDatabase& request) {
     if (!request.database->Connected()) request.database->Open();
     return true;
   } catch (const std::exception& e) {
+    // No request database is answered by the handler's code (4), with the line below.
     request.database = nullptr;
     request.session.Release();
     DatabaseFailureLog().Report(DbFailureKind::NoRequestDatabase, CurrentRemoteFunction(), e.what());

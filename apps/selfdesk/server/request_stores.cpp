@@ -103,6 +103,7 @@ int StoreAbwRequest(const std::string& persNr, std::int32_t kind, const std::str
     if (HasOverlappingAbwesenheit(absence, 0, &db.Get())) return kResOverlap;
     return InsertAbwesenheitESS(request, mitID, &db.Get()) ? kResOk : kResStoreFailed;
   } catch (const std::exception& e) {
+    // This store answers its errors by code: 4 before the employee was found, 6 after.
     LogFailureByResult("StoreAbwRequest", e);
     return resolved ? kResStoreFailed : kResUnknownEmployee;
   }

@@ -1,6 +1,6 @@
 // Storing a run's result slices: the deletion of the range's old rows, the
-// save of the new ones in one transaction, the window both share, and the
-// stopped run that touches nothing.
+// save of the new ones in one transaction (a savepoint inside the caller's),
+// the window both share, and the stopped run that touches nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -50,6 +50,7 @@ class ErgebnisRowsTest : public ProductionDbTest {
   std::unique_ptr<tErgebnis_BDE> NewRun() {
     return std::make_unique<tErgebnis_BDE>(range, &mitListe, &ressListe, &projListe);
   }
+  std::unique_ptr<tErgebnis_BDE> RunRefusedAtRow50();
 
   static void AddSlice(tErgebnis_BDE& run, std::int32_t projID, TDateTime von, TDateTime bis, std::int32_t sek,
                        std::int32_t mitID, double qty = 0) {
@@ -176,8 +177,9 @@ TEST_P(ErgebnisRowsTest, AStoppedRunDeletesAndWritesNothing) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p1, m1, JuneSecondAt(11, 9))}));
 }
 
-TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
-  // A test trigger refuses the 50th row (marked by its Qty_Parallel).
+// A run of 60 rows whose 50th the database refuses (a test trigger that
+// knows it by its Qty_Parallel).
+std::unique_ptr<tErgebnis_BDE> ErgebnisRowsTest::RunRefusedAtRow50() {
   if (IsPg()) {
     Exec("CREATE FUNCTION refuse_50() RETURNS trigger AS $$ BEGIN "
          "IF NEW.Qty_Parallel = 50 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END; $$ LANGUAGE plpgsql");
@@ -197,9 +199,28 @@ TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
     s->MakeSortKey();
     run->ErgListe.InsertOrFree(std::move(s));
   }
+  return run;
+}
+
+TEST_P(ErgebnisRowsTest, ARefusedRowRollsTheWholeSaveBack) {
+  auto run = RunRefusedAtRow50();
   EXPECT_FALSE(SaveErgebnisseBDE(*run));
   EXPECT_TRUE(Rows().empty());
   EXPECT_FALSE(Data().InTransaction());
+}
+
+TEST_P(ErgebnisRowsTest, ARefusedRowInsideTheCallersTransactionLeavesItUsable) {
+  auto run = RunRefusedAtRow50();
+  Data().StartTransaction();
+  const TDateTime before = JuneSecondAt(20, 9), after = JuneSecondAt(21, 9);  // outside the run's window
+  OldRow(p4, m1, before);
+  EXPECT_FALSE(SaveErgebnisseBDE(*run));
+  // The save undid its own 49 rows only: the caller's row and transaction
+  // are there, and the caller writes on and commits.
+  ASSERT_TRUE(Data().InTransaction());
+  OldRow(p4, m1, after);
+  Data().Commit();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{Key(p4, m1, before), Key(p4, m1, after)}));
 }
 
 TEST_P(ErgebnisRowsTest, AnotherSessionSeesTheSaveOnlyWhenItCommits) {

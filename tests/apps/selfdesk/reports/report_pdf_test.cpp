@@ -12,6 +12,7 @@
 #include "apps/selfdesk/reports/temp_ergebnis.h"
 #include "platform/report/page_layout.h"
 #include "platform/report/report_painter.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "tests/apps/selfdesk/reports/journal_fixture.h"
 #include "tests/apps/selfdesk/reports/sample_month.h"
@@ -91,7 +92,7 @@ TEST_P(ReportPdfTest, JournalAccountTotalsReadAsAClerkExpects) {
   EXPECT_TRUE(Contains(LineStartingWith(text, "Zeitkonto"), "Anfang Vortrag"));
 }
 
-TEST_P(ReportPdfTest, DeploymentPlanWithUmlautsOrFiveWhenTheFillFails) {
+TEST_P(ReportPdfTest, DeploymentPlanWithUmlautsAndAFillThatFailsReachesTheHandler) {
   const std::string ort = "Außenlager Mönchengladbach Süd";  // 30 characters, 33 bytes
   const std::int32_t loc = Insert("tbl_stamm_location", {{"Nummer", "AL"}, {"Bezeichnung", ort}});
   const std::int32_t mit = AddEmployee("1001", "Becker", "Anna", {{"UseEPlan", true}});
@@ -110,7 +111,7 @@ TEST_P(ReportPdfTest, DeploymentPlanWithUmlautsOrFiveWhenTheFillFails) {
   q.SetSQL("DROP TABLE tbl_stamm_location");
   q.ExecSQL();
   std::string failed;
-  EXPECT_EQ(BuildEinsatzSoloReport(Data(), mit, tObDate(1, 3, 2026), tObDate(7, 3, 2026), failed), 5);
+  EXPECT_THROW(BuildEinsatzSoloReport(Data(), mit, tObDate(1, 3, 2026), tObDate(7, 3, 2026), failed), db::DbError);
   EXPECT_TRUE(failed.empty());
 }
 

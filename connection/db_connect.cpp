@@ -114,7 +114,7 @@ void SeedDevices(db::Database& sys) {
   };
   SeedingLock lock(sys);
   if (manufOpen && isEmpty("tbl_sys_devmanuf")) {
-    RunInSavepoint(sys, "kx_seed_devmanuf", [&sys] { return SeedDevManuf(&sys); });
+    RunInSavepoint(sys, [&sys] { return SeedDevManuf(&sys); });
   }
   if (devicesOpen && isEmpty("tbl_sys_devices")) SeedSysDevices(&sys);
   lock.Commit();

@@ -207,7 +207,7 @@ void SeedSysDevices(db::Database* db) {
     SetSysDeviceDefaults(seed.devType, seed.devManuf, device);
     // A failing row is skipped and the next one goes on: its savepoint keeps
     // the seeding lock's transaction usable for the rows after it.
-    RunInSavepoint(sys, "kx_seed_device", [&] { return InsertSysDevice(device, &sys); });
+    RunInSavepoint(sys, [&] { return InsertSysDevice(device, &sys); });
   }
 }
 

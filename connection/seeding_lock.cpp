@@ -4,6 +4,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/transaction.h"
 #include "platform/trace.h"
 
 namespace kalvex {
@@ -50,33 +51,12 @@ void SeedingLock::Commit() {
   db_->Commit();
 }
 
-namespace {
-void RollbackToSavepoint(db::Database& db, const std::string& name) {
-  try {
-    db.ExecSQL("ROLLBACK TO SAVEPOINT " + name);
-    db.ExecSQL("RELEASE SAVEPOINT " + name);
-  } catch (const db::DbError&) {
-    // the step's own failure is the one that counts
-  }
-}
-}  // namespace
-
-bool RunInSavepoint(db::Database& db, const std::string& name, const std::function<bool()>& step) {
+bool RunInSavepoint(db::Database& db, const std::function<bool()>& step) {
   if (!db.InTransaction()) return step();
-  db.ExecSQL("SAVEPOINT " + name);
-  bool done = false;
-  try {
-    done = step();
-  } catch (...) {
-    RollbackToSavepoint(db, name);
-    throw;
-  }
-  if (done) {
-    db.ExecSQL("RELEASE SAVEPOINT " + name);
-  } else {
-    RollbackToSavepoint(db, name);
-  }
-  return done;
+  db::Transaction savepoint(db);  // nested: a savepoint of the open transaction
+  if (!step()) return false;      // the guard rolls back to the savepoint
+  savepoint.Commit();
+  return true;
 }
 
 }  // namespace kalvex

@@ -44,6 +44,6 @@ class SeedingLock {
 // no transaction open, as it is) and answers its result. A step that answers
 // false (an insert that caught its own error) or raises is rolled back to the
 // savepoint, so the transaction stays usable; the exception is passed on.
-bool RunInSavepoint(db::Database& db, const std::string& name, const std::function<bool()>& step);
+bool RunInSavepoint(db::Database& db, const std::function<bool()>& step);
 
 }  // namespace kalvex

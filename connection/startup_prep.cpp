@@ -35,11 +35,11 @@ db::Database& MainDb() { return MainDatabaseOr(nullptr); }
 // One step (its look-up and its insert) in a savepoint of the database it
 // works on: an insert that fails (answers false) or a look-up that raises
 // leaves the lock's transaction usable for the steps that follow.
-void Step(db::Database& db, const char* name, const std::function<bool()>& step) { RunInSavepoint(db, name, step); }
+void Step(db::Database& db, const std::function<bool()>& step) { RunInSavepoint(db, step); }
 
 std::int32_t DefaultMandantRecNo() {
   std::int32_t recNo = 0;
-  Step(MainDb(), "kx_prep_mandant_recno", [&recNo] {
+  Step(MainDb(), [&recNo] {
     recNo = GetMandantRecNoByNummer(kDefaultMandantNummer);
     return true;
   });
@@ -51,7 +51,7 @@ std::int32_t DefaultMandantRecNo() {
 bool PreparesProductionData() { return Profile.ApplicationID != WallboardProfile().ApplicationID; }
 
 void EnsureSystemFlags() {
-  Step(SysDb(), "kx_prep_flags", [] {
+  Step(SysDb(), [] {
     if (GetSystemFlagsRecNo() != 0) return true;
     SystemFlags.Clear();
     return InsertSystemFlags(SystemFlags);
@@ -59,7 +59,7 @@ void EnsureSystemFlags() {
 }
 
 void EnsureDefaultMandant() {
-  Step(MainDb(), "kx_prep_mandant", [] {
+  Step(MainDb(), [] {
     if (GetMandantRecNoByNummer(kDefaultMandantNummer) != 0) return true;
     CurrentMandant.Clear();
     CurrentMandant.Nummer = kDefaultMandantNummer;
@@ -70,19 +70,19 @@ void EnsureDefaultMandant() {
 
 void EnsureMandantSettings() {
   const std::int32_t mandant = DefaultMandantRecNo();
-  Step(SysDb(), "kx_prep_basic", [mandant] {
+  Step(SysDb(), [mandant] {
     if (GetBasicSettingsRecNo(mandant) != 0) return true;
     BasicSettings.Clear();
     BasicSettings.MandID = mandant;
     return InsertBasicSettings(BasicSettings, mandant);
   });
-  Step(MainDb(), "kx_prep_settings", [mandant] {
+  Step(MainDb(), [mandant] {
     if (GetGlobalSettingsRecNo(mandant) != 0) return true;
     GlobalSettings.Clear();
     GlobalSettings.Mandant = mandant;
     return InsertGlobalSettings(GlobalSettings, mandant);
   });
-  Step(MainDb(), "kx_prep_options", [mandant] {
+  Step(MainDb(), [mandant] {
     if (GetGlobalOptionsRecNo(mandant) != 0) return true;
     GlobalOptions.Clear();
     GlobalOptions.Mandant = mandant;
@@ -90,16 +90,16 @@ void EnsureMandantSettings() {
   });
   // Only a database without levels gets the two default levels (before its
   // root): resetting existing levels would delete their orders.
-  Step(MainDb(), "kx_prep_levels", [] { return GetEbenenCount() != 0 || InitDefaultEbenen(); });
+  Step(MainDb(), [] { return GetEbenenCount() != 0 || InitDefaultEbenen(); });
 }
 
 void EnsureAdmin() {
-  Step(SysDb(), "kx_prep_admin", [] { return GetAdminCount() != 0 || EnsureAdminUser(); });
+  Step(SysDb(), [] { return GetAdminCount() != 0 || EnsureAdminUser(); });
 }
 
 void EnsureSettingsBDE() {
   const std::int32_t mandant = DefaultMandantRecNo();
-  Step(MainDb(), "kx_prep_bde", [mandant] {
+  Step(MainDb(), [mandant] {
     if (GetGlobalSettingsBDERecNo(mandant) != 0) return true;
     GlobalSettings_BDE.Clear();
     GlobalSettings_BDE.Mandant = mandant;
@@ -108,7 +108,7 @@ void EnsureSettingsBDE() {
 }
 
 void EnsureProjectRoot() {
-  Step(MainDb(), "kx_prep_projroot", [] { return GetProjRootRecNo() != 0 || RebuildProjRoot(); });
+  Step(MainDb(), [] { return GetProjRootRecNo() != 0 || RebuildProjRoot(); });
 }
 
 void LoadCurrentMandant() { ReadMandant(CurrentMandant, DefaultMandantRecNo()); }

@@ -55,4 +55,9 @@ class BoundedReadScope {
 std::size_t PgLargestResultRows();
 void ResetPgLargestResultRows();
 
+// How many reads of this thread went by COPY on PostgreSQL (a large read
+// without parameters, pg_copy_read.cpp) since the last reset.
+std::size_t PgCopyReads();
+void ResetPgCopyReads();
+
 }  // namespace kalvex::db

@@ -11,6 +11,7 @@ namespace {
 thread_local int boundedReads = 0;
 thread_local const RowSink* rowSink = nullptr;
 thread_local std::size_t largestResultRows = 0;
+thread_local std::size_t copyReads = 0;
 
 }  // namespace
 
@@ -29,6 +30,8 @@ BoundedReadScope::~BoundedReadScope() {
 
 std::size_t PgLargestResultRows() { return largestResultRows; }
 void ResetPgLargestResultRows() { largestResultRows = 0; }
+std::size_t PgCopyReads() { return copyReads; }
+void ResetPgCopyReads() { copyReads = 0; }
 
 namespace bounded_read {
 
@@ -37,6 +40,8 @@ const RowSink* Sink() { return boundedReads > 0 ? rowSink : nullptr; }
 void NoteResultRows(std::size_t rows) {
   if (rows > largestResultRows) largestResultRows = rows;
 }
+
+void NoteCopyRead() { ++copyReads; }
 
 Outside::Outside() : reads_(boundedReads), sink_(rowSink) {
   boundedReads = 0;

@@ -9,7 +9,8 @@
 // PostgreSQL hands every result over row by row, each row freed once it is
 // decoded, so that a large read is never held whole twice (libpq's text
 // and the values). That costs a libpq result per row, with the column
-// descriptions copied into each. A reader that knows its result is bounded
+// descriptions copied into each (a large read without parameters goes by
+// COPY instead, one row's text at a time: pg_copy_read.cpp). A reader that knows its result is bounded
 // (a chunk of a batch, not a whole table) takes it in one piece inside this
 // scope: libpq then holds it whole while it is decoded, which is fine for a
 // bounded read and far cheaper per row. An unbounded read must not run
@@ -54,5 +55,10 @@ class BoundedReadScope {
 // 1 while every read went row by row, more once a bounded read came whole.
 std::size_t PgLargestResultRows();
 void ResetPgLargestResultRows();
+
+// How many reads of this thread went by COPY on PostgreSQL (a large read
+// without parameters, pg_copy_read.cpp) since the last reset.
+std::size_t PgCopyReads();
+void ResetPgCopyReads();
 
 }  // namespace kalvex::db

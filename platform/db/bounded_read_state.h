@@ -13,6 +13,8 @@ bool Open();
 const RowSink* Sink();
 // Notes how many rows one result held (for PgLargestResultRows).
 void NoteResultRows(std::size_t rows);
+// Notes a read by COPY (for PgCopyReads).
+void NoteCopyRead();
 
 // Leaves the thread's scopes for a while: what a sink sends is read as
 // without them.

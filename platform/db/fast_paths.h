@@ -14,6 +14,7 @@
 //   kShortInteger  a short plain integer from the server read digit by digit (pg_decode.cpp)
 //   kShortTime     a time of day in whole seconds from the server read in one pass (pg_decode.cpp)
 //   kLastDate      the date of the thread's last date text kept for the next (LastDate)
+//   kCopyRead      a large read without parameters taken by COPY on PostgreSQL (pg_copy_read.cpp)
 #pragma once
 
 namespace kalvex::db::fast_path {
@@ -70,6 +71,12 @@ inline constexpr bool kShortTime = true;
 inline constexpr bool kLastDate = false;
 #else
 inline constexpr bool kLastDate = true;
+#endif
+
+#ifdef KALVEX_NO_COPY_READ
+inline constexpr bool kCopyRead = false;
+#else
+inline constexpr bool kCopyRead = true;
 #endif
 
 }  // namespace kalvex::db::fast_path

@@ -10,7 +10,11 @@
 // scan of db_bench beside the fastest raw read: docs/benchmarks.md).
 //
 // So the process keeps up to kKeptHeapBytes free at its heap's top and
-// maps only blocks of at least kMappedBlockBytes on their own. Its peak
+// maps only blocks of at least kMappedBlockBytes on their own. The bound
+// is that of a page's reads at a large plant: on SQLite Runwatch's order
+// page of 50 000 nodes holds more than 64 MB of rows (its result rows read
+// with all their columns), and with 64 MB kept every such read faulted its
+// rows in again, three to five times the raw read's time. Its peak
 // stays what the reads need; its resident size after a large read stays
 // near that peak until the process asks for a trim (malloc_trim). The
 // setting is process-wide and made once, at the first database opened;
@@ -23,7 +27,7 @@
 
 namespace kalvex::db {
 
-inline constexpr std::size_t kKeptHeapBytes = 64u << 20;
+inline constexpr std::size_t kKeptHeapBytes = 256u << 20;
 inline constexpr std::size_t kMappedBlockBytes = 32u << 20;  // glibc's upper bound
 
 // Makes the setting, once per process; later calls do nothing.

@@ -259,6 +259,23 @@ class PgConnection final : public Connection, public PairedReads {
   // A text into `into`, whose text storage a text reuses.
   static void Decode(const char* text, int length, Oid type, Value& into);
 
+  // pg_copy_read.cpp
+  // Whether this read goes by COPY (see pg_copy_read.cpp): a SELECT
+  // without parameters, outside a transaction and a bounded read, whose
+  // last read on this connection answered many rows.
+  bool ReadsByCopy(const std::string& sql, int params);
+  // Reads the kept statement's rows by COPY into out. False, with nothing
+  // read, when the statement cannot run so (its description or the COPY
+  // refused before the first row): the caller then runs it the plain way,
+  // which meets and reports any real fault.
+  bool ReadByCopy(const std::string& sql, KeptStatement& kept, ResultSet& out);
+  // Notes how many rows the text's read answered, for ReadsByCopy.
+  void NoteReadRows(const std::string& sql, const ResultSet& out, bool byCopy);
+  // One COPY text row into values by the column types; false when its
+  // fields do not match the columns.
+  static bool DecodeCopyRow(const char* row, int length, const std::vector<Oid>& columnTypes,
+                            std::vector<Value>& values, std::string& scratch);
+
   // pg_kept_statements.cpp
   bool StaleKeptStatement(const PGresult* error, bool fresh) const;
   // The cache key of a statement: its text and the types of its parameters.
@@ -317,6 +334,11 @@ class PgConnection final : public Connection, public PairedReads {
   std::uint64_t openedGeneration_ = 0;
   bool GivenUp() const { return serverGivenUp_ != nullptr && serverGivenUp_->load() != openedGeneration_; }
   LruCache<KeptStatement> prepared_{kCacheLimit};  // key (SetPreparedKey) -> statement
+  // The texts whose last read on this connection answered kCopyReadRows
+  // rows or more (ReadsByCopy), by text: unlike the prepared statement,
+  // the mark outlives a table dropped and made anew (a report's tables).
+  LruCache<char> largeReads_{kCacheLimit};
+  std::string copyScratch_;  // a field's text unescaped
   unsigned preparedCounter_ = 0;
   // An open pipeline whose results go to a sink (ExecuteAlong): how many
   // statements' results are still on the connection, and those taken early.

@@ -76,6 +76,10 @@ void PgConnection::Run(const std::string& sql, ParamValues params, ResultSet& ou
   bool fresh = kept == nullptr;
   if (fresh) kept = &Prepare(sql);
   NoteStatement(kept->makesNoTempTable);
+  if (ReadsByCopy(sql, n) && ReadByCopy(sql, *kept, out)) {
+    NoteReadRows(sql, out, true);
+    return;
+  }
   Send(PQsendQueryPrepared(conn_, kept->name.c_str(), n, pointers_.data(), nullptr, nullptr, 0));
   PgResultPtr error = Receive(out, kept);
   if (error && StaleKeptStatement(error.get(), fresh)) {
@@ -85,6 +89,7 @@ void PgConnection::Run(const std::string& sql, ParamValues params, ResultSet& ou
     error = Receive(out);
   }
   if (error) Fail(error.get());
+  NoteReadRows(sql, out, false);
 }
 
 void PgConnection::Send(int sent) {

@@ -115,6 +115,12 @@ class SqliteConnection final : public Connection {
       throw DbError(KindOfSqlite(ext), sqlite3_errmsg(db_), ext, {}, sqlite3_errmsg(db_));
     }
     Simple("PRAGMA journal_mode=WAL");
+    // The temporary tables' rollback journal in memory: each statement
+    // that fills or empties a selection or report table wrote the pages it
+    // changed to a journal file first and truncated it at its end (about
+    // 2 000 writes a report), where nothing of them outlives the
+    // connection anyway. A rollback still undoes them.
+    Simple("PRAGMA temp.journal_mode=MEMORY");
     Simple("PRAGMA foreign_keys=OFF");
 #ifndef NDEBUG
     // Set once: setting an authorizer expires every prepared statement.

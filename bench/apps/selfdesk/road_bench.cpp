@@ -62,12 +62,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "apps/selfdesk/server/common_module.h"
@@ -186,7 +189,7 @@ httplib::Client ProbeClient(const std::string& base) {
 struct ProbeTally {
   int probesOk = 0;
   int keptOk = 0;  // the kept-alive client's calls
-  double slowestMs = 0;
+  std::vector<double> ms;  // each probe's time
 };
 
 // Every 2 s for 60 s a probe on a new connection, and with kept a call of
@@ -199,8 +202,7 @@ ProbeTally Probe(const std::string& base, const httplib::Headers& headers, httpl
     httplib::Client probe = ProbeClient(base);
     const auto begin = std::chrono::steady_clock::now();
     const std::string fault = ProbeFault(probe, headers);
-    tally.slowestMs = std::max(
-        tally.slowestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    tally.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     if (fault.empty()) ++tally.probesOk;
     else std::fprintf(stderr, "probe %d: %s\n", i + 1, fault.c_str());
     if (kept == nullptr) continue;
@@ -211,9 +213,14 @@ ProbeTally Probe(const std::string& base, const httplib::Headers& headers, httpl
   return tally;
 }
 
-void ReportProbes(benchmark::State& state, const ProbeTally& tally, bool kept) {
+void ReportProbes(benchmark::State& state, ProbeTally tally, bool kept) {
   state.counters["probes ok of 30"] = tally.probesOk;
-  state.counters["slowest probe ms"] = tally.slowestMs;
+  std::string each = "probe ms:";
+  for (double ms : tally.ms) each += " " + std::to_string(static_cast<int>(ms));
+  std::fprintf(stderr, "%s\n", each.c_str());
+  std::sort(tally.ms.begin(), tally.ms.end());
+  state.counters["median probe ms"] = tally.ms.empty() ? 0 : tally.ms[tally.ms.size() / 2];
+  state.counters["slowest probe ms"] = tally.ms.empty() ? 0 : tally.ms.back();
   if (kept) state.counters["kept-alive calls ok of 30"] = tally.keptOk;
 }
 

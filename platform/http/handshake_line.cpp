@@ -11,7 +11,7 @@ void HandshakeLine::Enter(Entry& entry, const std::string& address) {
   ++count_;
   Entry* victim = nullptr;
   if (++perAddress_[address] > maxPerAddress_) victim = OldestOf(address);
-  else if (count_ > maxTotal_) victim = order_.Oldest();
+  else if (count_ > maxTotal_) victim = OldestCrowded();
   if (victim == nullptr || victim == &entry) return;
   Unlink(*victim);
   victim->EndHandshake();
@@ -34,6 +34,12 @@ void HandshakeLine::Unlink(Entry& entry) {
   --count_;
   const auto count = perAddress_.find(entry.address_);
   if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
+}
+
+HandshakeLine::Entry* HandshakeLine::OldestCrowded() const {
+  for (Entry* e = order_.Oldest(); e != nullptr; e = order_.Next(*e))
+    if (perAddress_.find(e->address_)->second > 1) return e;
+  return order_.Oldest();
 }
 
 HandshakeLine::Entry* HandshakeLine::OldestOf(const std::string& address) const {

@@ -7,11 +7,14 @@
 // send half a ClientHello and stop would hold some 840 MB for those
 // seconds. So at most maxTotal connections are in their handshake at once,
 // at most maxPerAddress of them from one peer address. The next one asks
-// the oldest of its address (when the address is full) or the oldest of
-// all to close, as a full server makes room with its oldest connection
-// still receiving: a flood of half handshakes costs a bounded amount, and a
-// new client still gets through. A real handshake takes milliseconds and
-// meets the bound only in such a flood.
+// the oldest of its address (when the address is full) or else the oldest
+// of an address with more than one handshake (of all, when none has more)
+// to close, as a full server makes room with its oldest connection still
+// receiving: a flood of half handshakes costs a bounded amount, and a new
+// client still gets through. A real handshake takes milliseconds and meets
+// the bound only in such a flood; there it may take longer than the flood
+// needs to start the bound's number of new ones, so the lone handshake of
+// an address is spared while the flood's addresses hold several.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +66,8 @@ class HandshakeLine {
   // Under the lock.
   void Unlink(Entry& entry);
   Entry* OldestOf(const std::string& address) const;
+  // The oldest of an address with more than one handshake; else the oldest.
+  Entry* OldestCrowded() const;
 
   const std::size_t maxTotal_;
   const std::size_t maxPerAddress_;

@@ -247,7 +247,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     if (phase_ == Phase::Linger) {
       buffer_.clear();
       if (ec) return Close();
-      return Read();
+      return Drain();
     }
     boost::asio::buffer_copy(buffer_.prepare(n), boost::asio::buffer(incoming_.data(), n));
     buffer_.commit(n);
@@ -481,7 +481,31 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     Socket().shutdown(boost::asio::socket_base::shutdown_send, ignored);
     if (peerClosed_) return Close();
     Arm(kLingerTime);
-    Read();
+    if (!reading_) Drain();  // else after the read under way
+  }
+
+  // While lingering: throws away what the client still sends, straight
+  // from the socket until it would wait, then waits for more. MSG_TRUNC
+  // has the kernel discard the bytes without copying them, and a TLS
+  // record need not be decrypted to be thrown away: a flood of refused
+  // 128 000-byte bodies otherwise cost some thirty reads and handler turns
+  // each, and a new client waited behind them. Ends when the client closes
+  // or the linger's time is up (the timer closes the socket, ending the
+  // wait).
+  void Drain() {
+    const int fd = socket_.native_handle();
+    for (;;) {
+      const ssize_t n = ::recv(fd, nullptr, std::size_t{1} << 20, MSG_TRUNC | MSG_DONTWAIT);
+      if (n > 0 || (n < 0 && errno == EINTR)) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      return Close();  // the client closed, or the connection failed
+    }
+    socket_.async_wait(boost::asio::socket_base::wait_read,
+                       [self = this->shared_from_this()](const boost::system::error_code& ec) {
+                         if (self->phase_ != Phase::Linger) return;
+                         if (ec) return self->Close();
+                         self->Drain();
+                       });
   }
 
   void Close() {

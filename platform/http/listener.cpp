@@ -82,6 +82,12 @@ namespace {
 // with each the I/O threads wake each other more often for the same work.
 constexpr std::size_t kCallerSlots = 1;
 
+// How many connections waiting in the listen queue one accept's handler
+// takes besides its own (Impl::AcceptWaiting): enough to drain a burst
+// quickly, few enough that the accept's strand holds an I/O thread for a
+// moment only.
+constexpr std::size_t kAcceptBatch = 256;
+
 // A height of open connections that counts as a flood (MemoryReturn), and
 // how often the listener looks whether one has gone.
 constexpr std::size_t kFloodConnections = 1000;
@@ -110,9 +116,28 @@ struct Listener::Impl {
     auto accepted = [this](const boost::system::error_code& ec, tcp::socket socket) {
       if (ec) return OnAcceptError(ec);
       Start(std::move(socket));
+      AcceptWaiting();
       Accept();
     };
     acceptor.async_accept(asio::make_strand(io), asio::bind_executor(acceptStrand, std::move(accepted)));
+  }
+
+  // Takes the connections already waiting in the listen queue, at most
+  // kAcceptBatch, before the next accept is armed. Each armed accept's
+  // handler waits its turn behind every handler queued for the I/O threads:
+  // under a flood of busy connections that turn comes a few hundred times a
+  // second, and a burst of thousands of new connections would hold a new
+  // client in the listen queue for seconds. An error (none waiting, out of
+  // descriptors) ends the batch; the armed accept meets it again and
+  // handles it.
+  void AcceptWaiting() {
+    boost::system::error_code ec;
+    if (!acceptor.non_blocking()) acceptor.non_blocking(true, ec);
+    for (std::size_t i = 0; i < kAcceptBatch && !ec; ++i) {
+      tcp::socket socket(asio::make_strand(io));
+      acceptor.accept(socket, ec);
+      if (!ec) Start(std::move(socket));
+    }
   }
 
   // On the accept's strand, as MemoryReturn's count of the height.

@@ -7,9 +7,15 @@ namespace kalvex::http {
 bool MemoryReturn::FloodGone(std::size_t open) {
   const bool falling = open < lastSeen_;
   lastSeen_ = open;
+  const std::size_t arrived = taken_ - takenAtLook_;
+  takenAtLook_ = taken_;
   if ((height_ < floodSize_ && taken_ < floodSize_) || open > height_ / 4 || falling) return false;
+  // The next return needs the connections to fall to a quarter of these:
+  // the pages of those still open go back once they have gone.
   height_ = open;
-  taken_ = 0;
+  // Over when few still come and few stand; else a pause inside the
+  // flood, or its last part still open.
+  if (arrived <= floodSize_ / 10 && open <= floodSize_ / 10) taken_ = takenAtLook_ = 0;
   return true;
 }
 

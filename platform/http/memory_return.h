@@ -10,10 +10,15 @@
 // fallen to a quarter of their height and have stopped falling (the
 // flood's last connections are gone too), after a height of at least
 // floodSize or at least floodSize connections taken, the listener asks the
-// allocator to give its free pages back (malloc_trim), once per flood; it
-// looks every second. The count of connections taken stands for the floods
+// allocator to give its free pages back (malloc_trim); it looks every
+// second. The count of connections taken stands for the floods
 // whose connections go about as fast as they come (handshakes closed to
 // make room, slow arrivals): they never stand high, yet leave their pages.
+// Such a flood may also pause and seem gone, or leave a few hundred of its
+// connections standing at the look that returns its pages: while more than
+// a tenth of floodSize connections came since the last look or stand open,
+// the flood is not taken as over, and the pages go back once more when
+// those still open have fallen to a quarter (a few returns per flood).
 #pragma once
 
 #include <cstddef>
@@ -37,7 +42,8 @@ class MemoryReturn {
   const std::size_t floodSize_;
   std::size_t height_ = 0;
   std::size_t lastSeen_ = 0;  // the count at the last look
-  std::size_t taken_ = 0;     // connections taken since the last return
+  std::size_t taken_ = 0;     // connections taken since the flood's start
+  std::size_t takenAtLook_ = 0;
 };
 
 // malloc_trim(0): every arena's free pages back to the system.

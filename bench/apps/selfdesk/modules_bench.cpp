@@ -37,6 +37,7 @@
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/server_gates.h"
 #include "apps/selfdesk/server/swt_module.h"
+#include "bench/apps/selfdesk/data_modules.h"
 #include "bench/apps/selfdesk/load_clients.h"
 #include "bench/support/bench_db.h"
 #include "bench/support/raw_read.h"
@@ -81,23 +82,11 @@ bool Connect(db::Engine engine, benchmark::State& state) {
     testing::Insert(db, "tbl_sys_flags", {});
   });
   if (sys == nullptr) return false;
-  Tdm_Sys& sysModule = Get_dm_Sys();
-  sysModule.sysSession.SetParams(bench::BenchParams(engine));
-  sysModule.sysDatabase.SetAliasName(SysName(engine));
-  sysModule.sysDatabase.Open();
-  Tdm_Common& dm = Get_dm_Common();
-  dm.mainSession.SetParams(bench::BenchParams(engine));
-  dm.mainDatabase.SetAliasName(DataName(engine));
-  dm.mainSessionPool.SetParams(bench::BenchParams(engine));
-  dm.mainSessionPool.SetActive(true);
-  DBConnected = true;
+  bench::ConnectDataModules(engine, DataName(engine), SysName(engine));
   return true;
 }
 
-void Disconnect() {
-  DBConnected = false;
-  DestroyDataModules();
-}
+void Disconnect() { bench::DisconnectDataModules(); }
 
 // The shift change: terminals, clock-ins per terminal.
 constexpr int kTerminals = 16;

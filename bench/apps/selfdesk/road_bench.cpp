@@ -26,13 +26,22 @@
 //                    (256 MB) bounds what they hold at the height.
 //   Road/HalfHelloFloodTls   the rounds of Road/SlowFloodTls from clients
 //                    that send half a ClientHello and stop: the bound on
-//                    connections in their handshake holds what they cost.
+//                    connections in their handshake holds what they cost;
+//                    meanwhile the probes (below) over HTTPS.
 //   Road/BodyFloodProbes/<addresses>/<keyed>   256 such connections from
 //                    each of 10 or 40 addresses, without a key, against a
-//                    server without key (0) or with one (1); meanwhile 30
-//                    probes of "gglist" on new connections and 30 calls of
-//                    a client kept alive from before the flood: how many
-//                    are answered 200 within 2 s.
+//                    server without key (0) or with one (1); meanwhile the
+//                    probes and the calls of a client kept alive from
+//                    before the flood.
+//   Road/JournalFloodProbes   Selfdesk's own server and modules on SQLite:
+//                    256 keep-alive connections from each of 40 addresses,
+//                    each sending a journal of 400 days with the key and
+//                    sending it again as soon as it is answered; meanwhile
+//                    the probes. The per-address bound on waiting calls
+//                    answers the pile beyond it with 503.
+//
+// The probes: every 2 s for 60 s a call of "gglist" on a new connection,
+// counted when answered 200 within 2 s.
 //
 // Counters: requests per second and the 99th percentile of the latency in
 // ms. For the floods, the resident size in MB before, at the first round's
@@ -42,31 +51,41 @@
 // what the allocator keeps free for later does not), and the resident size
 // after round 3 once more with the free pages given back (malloc_trim).
 // Run each flood in a process of its own (--benchmark_filter=Road_SlowFlood):
-// the sizes are the whole process's.
+// the sizes are the whole process's. The probes run in this process too:
+// what their clients hold is counted with the server's.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <malloc.h>
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
+#include "apps/selfdesk/server/common_module.h"
+#include "apps/selfdesk/server/evalpze_module.h"
+#include "apps/selfdesk/server/ess_server.h"
 #include "apps/selfdesk/server/login_check.h"
 #include "apps/selfdesk/server/request_scope.h"
 #include "bench/apps/selfdesk/bare_beast_server.h"
+#include "bench/apps/selfdesk/data_modules.h"
 #include "bench/apps/selfdesk/load_clients.h"
 #include "bench/apps/selfdesk/slow_flood.h"
 #include "bench/support/bench_db.h"
 #include "common/base/global_state.h"
-#include "common/data/datamodules.h"
 #include "platform/http/remote_server.h"
+#include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/support/process_status.h"
 #include "tests/support/test_rows.h"
 #include "tests/support/test_values.h"
@@ -118,12 +137,7 @@ void BM_Road_PinLogin(benchmark::State& state) {
     }
   });
   if (data == nullptr) return;
-  Tdm_Common& dm = Get_dm_Common();
-  dm.mainSession.SetParams(bench::BenchParams(db::Engine::SQLite));
-  dm.mainDatabase.SetAliasName("kalvex_data");
-  dm.mainSessionPool.SetParams(bench::BenchParams(db::Engine::SQLite));
-  dm.mainSessionPool.SetActive(true);
-  DBConnected = true;
+  bench::ConnectDataModules(db::Engine::SQLite, "kalvex_data");
 
   std::atomic<int> refused{0};
   http::RemoteModule module("/common");
@@ -141,8 +155,79 @@ void BM_Road_PinLogin(benchmark::State& state) {
                       /*holdsModuleLock=*/true});
   LoadModule(state, module, "/common/login", R"({"PNr":"1042","PIN":1234})");
   if (refused > 0) state.SkipWithError("the log-in did not succeed");
-  DBConnected = false;
-  DestroyDataModules();
+  bench::DisconnectDataModules();
+}
+
+// ---- probes during a flood ----
+
+constexpr int kProbes = 30;
+constexpr std::chrono::seconds kProbeEvery{2};
+constexpr std::chrono::seconds kProbeLimit{2};
+
+// Why a call of "gglist" was not answered 200 within 2 s; empty when it was.
+std::string ProbeFault(httplib::Client& client, const httplib::Headers& headers) {
+  client.set_connection_timeout(kProbeLimit);
+  client.set_read_timeout(kProbeLimit);
+  client.set_write_timeout(kProbeLimit);
+  const auto begin = std::chrono::steady_clock::now();
+  const auto res = client.Post("/common/gglist", headers, R"({"PNr":"1001"})", "application/json");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+  if (!res) return httplib::to_string(res.error()) + " after " + std::to_string(took.count()) + " ms";
+  if (res->status != 200) return "status " + std::to_string(res->status);
+  if (took >= kProbeLimit) return "answered after " + std::to_string(took.count()) + " ms";
+  return {};
+}
+
+// A client of the server at base ("http://127.0.0.1:<port>" or https),
+// taking the server's self-made certificate.
+httplib::Client ProbeClient(const std::string& base) {
+  httplib::Client client(base);
+  client.enable_server_certificate_verification(false);
+  return client;
+}
+
+struct ProbeTally {
+  int probesOk = 0;
+  int keptOk = 0;  // the kept-alive client's calls
+  std::vector<double> ms;  // each probe's time
+};
+
+// Every 2 s for 60 s a probe on a new connection, and with kept a call of
+// that client right after it. A probe that fails says why on stderr.
+ProbeTally Probe(const std::string& base, const httplib::Headers& headers, httplib::Client* kept = nullptr) {
+  ProbeTally tally;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kProbes; ++i) {
+    std::this_thread::sleep_until(start + i * kProbeEvery);
+    httplib::Client probe = ProbeClient(base);
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string fault = ProbeFault(probe, headers);
+    tally.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    if (fault.empty()) ++tally.probesOk;
+    else std::fprintf(stderr, "probe %d: %s\n", i + 1, fault.c_str());
+    if (kept == nullptr) continue;
+    const std::string keptFault = ProbeFault(*kept, headers);
+    if (keptFault.empty()) ++tally.keptOk;
+    else std::fprintf(stderr, "kept-alive call %d: %s\n", i + 1, keptFault.c_str());
+  }
+  return tally;
+}
+
+void ReportProbes(benchmark::State& state, ProbeTally tally, bool kept) {
+  state.counters["probes ok of 30"] = tally.probesOk;
+  std::string each = "probe ms:";
+  for (double ms : tally.ms) each += " " + std::to_string(static_cast<int>(ms));
+  std::fprintf(stderr, "%s\n", each.c_str());
+  std::sort(tally.ms.begin(), tally.ms.end());
+  state.counters["median probe ms"] = tally.ms.empty() ? 0 : tally.ms[tally.ms.size() / 2];
+  state.counters["slowest probe ms"] = tally.ms.empty() ? 0 : tally.ms.back();
+  if (kept) state.counters["kept-alive calls ok of 30"] = tally.keptOk;
+}
+
+httplib::Headers KeyHeaders(const std::string& key) {
+  httplib::Headers headers;
+  if (!key.empty()) headers.emplace("Authorization", "Bearer " + key);
+  return headers;
 }
 
 // ---- floods of slow connections ----
@@ -151,6 +236,7 @@ constexpr int kFloodConnections = 10000;
 constexpr int kFloodPerAddress = 50;  // well inside the per-address limit
 constexpr int kFloodRounds = 3;
 constexpr std::chrono::seconds kFloodSettle{3};
+constexpr std::chrono::seconds kFloodLateLook{20};
 
 // What the program holds of the allocator's heap: the resident size less
 // what the allocator keeps free for later.
@@ -177,16 +263,28 @@ std::size_t WaitForDescriptors(const std::function<bool(std::size_t)>& done, std
   return open;
 }
 
+// How a flood's rounds go.
+struct FloodPlan {
+  std::size_t connections = kFloodConnections;
+  // How long the server reads before the height's size is taken.
+  std::chrono::seconds settle{};
+  // Besides the size 3 s after each round's connections are gone, the size
+  // 20 s after the last round's.
+  bool lateLook = false;
+  // The road's server: probes meanwhile, over HTTPS on a TLS server.
+  bool probes = false;
+};
+
 // The server on port serves in this process, the flood's child was forked
-// before it started. settle: how long the server reads before the height's
-// size is taken.
-void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
-                 std::size_t connections = kFloodConnections, std::chrono::seconds settle = {}) {
+// before it started. With probes, the descriptors of the probes' clients
+// come and go too: a round waits for the server's to be back within a few.
+void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port, const FloodPlan& plan = {}) {
+  const std::size_t slack = plan.probes ? 4 : 0;
   for (auto _ : state) {
     const std::size_t idle = OpenDescriptors();
     state.counters["rss MB before"] = ResidentMb();
     state.counters["heap MB in use before"] = HeapInUseMb();
-    std::size_t held = connections, kept = 0;
+    std::size_t held = plan.connections, kept = 0;
     double afterFirst = 0;
     for (int round = 1; round <= kFloodRounds; ++round) {
       const int open = flood.Open(port);
@@ -194,7 +292,7 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
       const std::size_t taken = WaitForDescriptors(
           [&](std::size_t n) { return n >= idle + static_cast<std::size_t>(open); }, std::chrono::seconds(10));
       held = std::min(held, taken - std::min(taken, idle));
-      std::this_thread::sleep_for(settle);
+      std::this_thread::sleep_for(plan.settle);
       if (round == 1) {
         const double height = ResidentMb();
         state.counters["rss MB held"] = height;
@@ -202,8 +300,10 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
             (height - state.counters["rss MB before"]) * 1024 / static_cast<double>(std::max<std::size_t>(held, 1));
       }
       if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
-      const std::size_t left = WaitForDescriptors([&](std::size_t n) { return n <= idle; }, std::chrono::seconds(10));
-      kept = std::max(kept, left - std::min(left, idle));
+      const std::size_t left =
+          WaitForDescriptors([&](std::size_t n) { return n <= idle + slack; }, std::chrono::seconds(10));
+      const auto gone = std::chrono::steady_clock::now();
+      kept = std::max(kept, left - std::min(left, idle + slack));
       // The road gives a flood's free pages back within two seconds of its
       // last connections' going (MemoryReturn); both servers get the time.
       std::this_thread::sleep_for(kFloodSettle);
@@ -212,6 +312,10 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port,
       state.counters["heap MB in use after round " + std::to_string(round)] = HeapInUseMb();
       if (round == 1) afterFirst = rss;
       if (round == kFloodRounds) state.counters["growth %"] = (rss / afterFirst - 1) * 100;
+      if (round == kFloodRounds && plan.lateLook) {
+        std::this_thread::sleep_until(gone + kFloodLateLook);
+        state.counters["rss MB 20 s after"] = ResidentMb();
+      }
     }
     // Fewest the server held at a round's height, most it had not let go
     // 10 s after a round's close.
@@ -255,10 +359,10 @@ class FloodTlsFiles {
 };
 
 // The road's server under one kind of flood: plain or (with tls) HTTPS.
-void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, int connections, const FloodTlsFiles* tls,
-               std::chrono::seconds settle) {
+void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, const FloodTlsFiles* tls,
+               const FloodPlan& plan = {}) {
   if (!FloodFits(state)) return;
-  bench::SlowFlood flood(connections, kFloodPerAddress, kind);
+  bench::SlowFlood flood(static_cast<int>(plan.connections), kFloodPerAddress, kind);
   http::RemoteModule module("/common");
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
                         call.result.Set("List", GehtgrundNamen);
@@ -275,51 +379,54 @@ void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, int connect
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");
   std::thread listener([&] { server.ListenAfterBind(); });
-  FloodRounds(state, flood, server.BoundPort(), static_cast<std::size_t>(connections), settle);
+  // The probes start with the first round and go on for their 60 s.
+  ProbeTally tally;
+  std::thread prober;
+  if (plan.probes) {
+    const std::string base =
+        std::string(tls != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string(server.BoundPort());
+    prober = std::thread([&tally, base] { tally = Probe(base, KeyHeaders(bench::kKey)); });
+  }
+  FloodRounds(state, flood, server.BoundPort(), plan);
+  if (prober.joinable()) {
+    prober.join();
+    ReportProbes(state, tally, false);
+  }
   server.Stop();
   listener.join();
 }
 
-void BM_Road_SlowFlood(benchmark::State& state) {
-  RoadFlood(state, bench::SlowFlood::Kind::HeaderLine, kFloodConnections, nullptr, {});
-}
+void BM_Road_SlowFlood(benchmark::State& state) { RoadFlood(state, bench::SlowFlood::Kind::HeaderLine, nullptr); }
 
 void BM_Road_SlowFloodTls(benchmark::State& state) {
   const FloodTlsFiles files;
   if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
-  RoadFlood(state, bench::SlowFlood::Kind::Silent, kFloodConnections, &files, {});
+  RoadFlood(state, bench::SlowFlood::Kind::Silent, &files);
 }
 
 // The height is taken after a second of handshakes.
 void BM_Road_HalfHelloFloodTls(benchmark::State& state) {
   const FloodTlsFiles files;
   if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
-  RoadFlood(state, bench::SlowFlood::Kind::HalfHello, kFloodConnections, &files, std::chrono::seconds(1));
+  RoadFlood(state, bench::SlowFlood::Kind::HalfHello, &files,
+            {.settle = std::chrono::seconds(1), .lateLook = true, .probes = true});
 }
 
 // The bodies are read for a few seconds before the height's size is taken;
 // their deadline (13 s for 128 000 bytes) is far off.
 void BM_Road_BodyFlood(benchmark::State& state) {
-  RoadFlood(state, bench::SlowFlood::Kind::LargeBody, 4000, nullptr, std::chrono::seconds(4));
+  RoadFlood(state, bench::SlowFlood::Kind::LargeBody, nullptr, {.connections = 4000, .settle = std::chrono::seconds(4)});
 }
 
-// A call of "gglist" answered 200 within 2 s.
-bool ProbeOk(httplib::Client& client, const httplib::Headers& headers) {
-  client.set_connection_timeout(2, 0);
-  client.set_read_timeout(2, 0);
-  client.set_write_timeout(2, 0);
-  const auto begin = std::chrono::steady_clock::now();
-  const auto res = client.Post("/common/gglist", headers, R"({"PNr":"1001"})", "application/json");
-  return res && res->status == 200 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(2);
-}
+// 256 connections from each of the flood's addresses, as many as one
+// address may hold.
+constexpr int kFloodFullAddress = 256;
 
 void BM_Road_BodyFloodProbes(benchmark::State& state) {
   if (!FloodFits(state)) return;
-  constexpr int kPerAddress = 256;
-  constexpr int kProbes = 30;
-  const int connections = static_cast<int>(state.range(0)) * kPerAddress;
+  const int connections = static_cast<int>(state.range(0)) * kFloodFullAddress;
   const bool keyed = state.range(1) != 0;
-  bench::SlowFlood flood(connections, kPerAddress, bench::SlowFlood::Kind::LargeBody);
+  bench::SlowFlood flood(connections, kFloodFullAddress, bench::SlowFlood::Kind::LargeBody);
   http::RemoteModule module("/common");
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
                         std::lock_guard lock(call.module.Lock());
@@ -334,28 +441,130 @@ void BM_Road_BodyFloodProbes(benchmark::State& state) {
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");
   std::thread listener([&] { server.ListenAfterBind(); });
-  httplib::Headers headers;
-  if (keyed) headers.emplace("Authorization", std::string("Bearer ") + bench::kKey);
+  const httplib::Headers headers = KeyHeaders(keyed ? bench::kKey : "");
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.BoundPort());
   for (auto _ : state) {
-    httplib::Client kept("127.0.0.1", server.BoundPort());
+    httplib::Client kept = ProbeClient(base);
     kept.set_keep_alive(true);
-    if (!ProbeOk(kept, headers)) return state.SkipWithError("the kept client failed before the flood");
+    if (!ProbeFault(kept, headers).empty()) return state.SkipWithError("the kept client failed before the flood");
     const int open = flood.Open(server.BoundPort());
     if (open < 0) return state.SkipWithError(flood.Error().c_str());
-    int probesOk = 0, keptOk = 0;
-    for (int i = 0; i < kProbes; ++i) {
-      httplib::Client probe("127.0.0.1", server.BoundPort());
-      if (ProbeOk(probe, headers)) ++probesOk;
-      if (ProbeOk(kept, headers)) ++keptOk;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const ProbeTally tally = Probe(base, headers, &kept);
     state.counters["flood connections"] = open;
-    state.counters["probes ok of 30"] = probesOk;
-    state.counters["kept-alive calls ok of 30"] = keptOk;
+    ReportProbes(state, tally, true);
     if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
   }
   server.Stop();
   listener.join();
+}
+
+// ---- a flood of valid slow calls ----
+
+// Selfdesk's databases on SQLite: the data database with every table and
+// employee 1001 with a worked day (a section, two clock bookings) on each
+// weekday of the journal's 400 days; the system database with its flags.
+constexpr const char* kJournalData = "kalvex_data_flood";
+constexpr const char* kJournalSys = "kalvex_sys_flood";
+constexpr const char* kJournalBody = R"({"Von":"2026-01-01T00:00:00","Bis":"2027-02-04T00:00:00","PNr":"1001"})";
+
+bool PrepareJournalDatabases(benchmark::State& state) {
+  db::Database* data = bench::PreparedDatabase(db::Engine::SQLite, kJournalData, state, [](db::Database& db) {
+    testing::CreatePartTables(db, schema::DatabaseId::Data);
+    const std::int32_t mitID = testing::Insert(
+        db, "tbl_mit", {{"PersNr", "1001"}, {"Nachname", "Huber"}, {"Vorname", "Anna"}, {"DefCalendar", 1}});
+    testing::Insert(db, "tbl_mit_bzeiten", {{"MitID", mitID}, {"Eintritt", testing::DateValue(1, 1, 2000)}});
+    db.StartTransaction();
+    for (tObDate day(1, 1, 2026); day.Compare(tObDate(4, 2, 2027)) != kDateLater; day.NextDay()) {
+      if (day.GetDayOfWeek() == 0 || day.GetDayOfWeek() == 6) continue;
+      const Value date = testing::DateValue(day.Day, day.Month, day.Year);
+      const std::int32_t dayID =
+          testing::Insert(db, "tbl_erg_tage", {{"MitID", mitID}, {"MandNr", 1}, {"Datum", date}, {"h_Gesamt", 8.5},
+                                               {"h_Pausen_Ist", 0.5}, {"h_Ist_Eff", 8.0}, {"h_Soll_Eff", 7.75},
+                                               {"h_Diff", 0.25}});
+      testing::Insert(db, "tbl_erg_tage_zeiten",
+                      {{"DayID", dayID}, {"Start_Kind", 75}, {"Start_Eff", testing::TimeValue(7, 0)},
+                       {"Start_Org", testing::TimeValue(7, 0)}, {"Start_Eff_Valid", true}, {"Start_Eff_Dist", 0},
+                       {"Stop_Kind", 71}, {"Stop_Eff", testing::TimeValue(15, 30)},
+                       {"Stop_Org", testing::TimeValue(15, 30)}, {"Stop_Eff_Valid", true}, {"Stop_Eff_Dist", 0},
+                       {"Stunden", 8.5}});
+      for (const auto& [hour, art] : {std::pair{7, 'K'}, {15, 'G'}})
+        testing::Insert(db, "tbl_zeit_pze",
+                        {{"MitID", mitID}, {"Datum", date}, {"Zeit", testing::TimeValue(hour, 0)},
+                         {"Art", static_cast<int>(art)}, {"Herkunft", 1}, {"Org_Datum", date},
+                         {"Org_Zeit", testing::TimeValue(hour, 0)}, {"Org_Art", static_cast<int>(art)}});
+    }
+    db.Commit();
+  });
+  if (data == nullptr) return false;
+  db::Database* sys = bench::PreparedDatabase(db::Engine::SQLite, kJournalSys, state, [](db::Database& db) {
+    testing::CreateSchemaTables(db, {"tbl_sys_flags"});
+    testing::Insert(db, "tbl_sys_flags", {});
+  });
+  return sys != nullptr;
+}
+
+// The journal as a terminal asks for it, whole, with the server's key.
+std::string JournalRequest() {
+  return std::string("POST /evalpze/journal HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ") +
+         testing::kTestServerKey + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(std::strlen(kJournalBody)) + "\r\n\r\n" + kJournalBody;
+}
+
+void BM_Road_JournalFloodProbes(benchmark::State& state) {
+  if (!FloodFits(state) || !PrepareJournalDatabases(state)) return;
+  constexpr int kAddresses = 40;
+  bench::SlowFlood flood(kAddresses * kFloodFullAddress, kFloodFullAddress, bench::SlowFlood::Kind::Calls,
+                         JournalRequest());
+  bench::ConnectDataModules(db::Engine::SQLite, kJournalData, kJournalSys);
+  {
+    selfdesk::Tdm_ESS_S_Func_Common common;
+    selfdesk::Tdm_ESS_S_Func_PZE pze;
+    selfdesk::Tdm_ESS_Server server;
+    server.AddModule(common.Module());
+    server.AddModule(pze.Module());
+    // Selfdesk.INI with the address and key only: the bounds as shipped.
+    const std::filesystem::path folder = testing::StartOnFreePort(server, "journal_flood");
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    const httplib::Headers headers = KeyHeaders(testing::kTestServerKey);
+    for (auto _ : state) {
+      if (!server.Listening()) {
+        state.SkipWithError("the server did not start");
+        break;
+      }
+      // One journal alone first: a valid call, and what it takes.
+      httplib::Client alone = ProbeClient(base);
+      alone.set_read_timeout(std::chrono::seconds(60));
+      const auto begin = std::chrono::steady_clock::now();
+      const auto res = alone.Post("/evalpze/journal", headers, kJournalBody, "application/json");
+      if (!res || res->status != 200 || res->body.rfind(R"({"Res":0,"Rep":")", 0) != 0) {
+        state.SkipWithError("the journal alone was not answered with its report");
+        break;
+      }
+      state.counters["journal alone ms"] =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      state.counters["journal answer KB"] = static_cast<double>(res->body.size()) / 1024.0;
+      const int open = flood.Open(server.Port());
+      if (open < 0) {
+        state.SkipWithError(flood.Error().c_str());
+        break;
+      }
+      const ProbeTally tally = Probe(base, headers);
+      if (!flood.Close()) {
+        state.SkipWithError(flood.Error().c_str());
+        break;
+      }
+      state.counters["flood connections"] = open;
+      ReportProbes(state, tally, false);
+      const bench::SlowFlood::Answers& answers = flood.LastAnswers();
+      state.counters["flood journals answered"] = answers.ok;
+      state.counters["flood 503 answers"] = answers.busy;
+      state.counters["flood other answers"] = answers.other;
+      state.counters["flood connections closed by the server"] = answers.closed;
+    }
+    server.StopServer();
+    std::filesystem::remove_all(folder);
+  }
+  bench::DisconnectDataModules();
 }
 
 void BM_Bare_SlowFlood(benchmark::State& state) {
@@ -382,8 +591,19 @@ BENCHMARK(BM_Road_BodyFloodProbes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(BM_Road_JournalFloodProbes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace kalvex
 
-BENCHMARK_MAIN();
+// The journal's report is painted with Qt, which needs a QGuiApplication;
+// the benchmark runs without a display.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

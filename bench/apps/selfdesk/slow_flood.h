@@ -14,6 +14,10 @@
 //               them, as far as the server takes them; then nothing.
 //   HalfHello   for TLS: the start of a ClientHello (a record announcing
 //               512 bytes, 20 of them); then nothing.
+//   Calls       a whole request given at construction, sent again on its
+//               keep-alive connection as soon as its answer has come, until
+//               the close: a client that keeps the server as busy as it
+//               lets it. The answers are counted by their status.
 #pragma once
 
 #include <sys/types.h>
@@ -24,9 +28,10 @@ namespace kalvex::bench {
 
 class SlowFlood {
  public:
-  enum class Kind { HeaderLine, Silent, LargeBody, HalfHello };
+  enum class Kind { HeaderLine, Silent, LargeBody, HalfHello, Calls };
 
-  SlowFlood(int connections, int perAddress, Kind kind = Kind::HeaderLine);
+  // call: the request a connection of Kind::Calls sends, again and again.
+  SlowFlood(int connections, int perAddress, Kind kind = Kind::HeaderLine, std::string call = {});
   ~SlowFlood();  // ends the child
   SlowFlood(const SlowFlood&) = delete;
   SlowFlood& operator=(const SlowFlood&) = delete;
@@ -41,12 +46,23 @@ class SlowFlood {
   // all; false when the child failed.
   bool Close();
 
+  // What the connections of Kind::Calls met in the round that Close ended:
+  // answers by status, and connections the server closed.
+  struct Answers {
+    int ok = 0;     // 200
+    int busy = 0;   // 503
+    int other = 0;  // any other status
+    int closed = 0;
+  };
+  const Answers& LastAnswers() const { return answers_; }
+
  private:
   int Ask(int command);
 
   pid_t child_ = -1;
   int channel_ = -1;  // a socket pair's end: commands down, answers up
   std::string error_;
+  Answers answers_;
 };
 
 }  // namespace kalvex::bench

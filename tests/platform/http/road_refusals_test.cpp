@@ -161,7 +161,10 @@ TEST_F(RefusalTest, FramingAndLimits) {
 }
 
 // What the header decides is refused when the header is whole: the client
-// is answered at once and its announced body is never waited for.
+// is answered at once and its announced body is never waited for. A client
+// that sends its body all the same still reads the whole 400, which the
+// server's lingering drain keeps from being cut by a reset, and then meets
+// the close.
 TEST_F(RefusalTest, RefusedOnItsHeaderBeforeItsBody) {
   const std::string kRefusal = std::string("HTTP/1.1 400 Bad Request\r\n");
   const char* headers[] = {
@@ -177,6 +180,13 @@ TEST_F(RefusalTest, RefusedOnItsHeaderBeforeItsBody) {
     const RawClient::Received got = client.Receive(500ms);
     EXPECT_EQ(got.bytes.rfind(kRefusal, 0), 0u);
   }
+  RawClient client(server->BoundPort());
+  ASSERT_TRUE(client.Send(headers[0]));
+  ASSERT_TRUE(client.Send(std::string(100000, 'x')));
+  const RawClient::Received got = client.Receive(3s);
+  EXPECT_EQ(got.bytes.rfind(kRefusal, 0), 0u);
+  EXPECT_NE(got.bytes.find("Status 400: Bad Request"), std::string::npos);
+  EXPECT_TRUE(got.closed);
 }
 
 TEST_F(RefusalTest, PipelinedRequestsAreAnsweredInOrder) {

@@ -94,8 +94,9 @@ TEST(RoadTlsSettings, SilentClientIsClosedAfterTheHandshakeDeadline) {
 }
 
 // Clients that send half a ClientHello and stop hold a handshake's state
-// each: beyond the bound of one address, and beyond that of all, the oldest
-// handshake is closed, and a new client still gets through.
+// each: beyond the bound of one address its oldest handshake is closed,
+// beyond that of all the oldest of an address with several (of all, when
+// none has), and a new client still gets through.
 TEST(RoadTlsSettings, HalfHandshakesAreBoundedTheOldestMakesRoom) {
   const testing::TlsFiles files;
   ServerOptions options = TlsOptions(files);
@@ -130,6 +131,14 @@ TEST(RoadTlsSettings, HalfHandshakesAreBoundedTheOldestMakesRoom) {
     EXPECT_TRUE(closed(*a2, std::chrono::seconds(2)));
     EXPECT_FALSE(closed(*a3, std::chrono::milliseconds(200)));
     EXPECT_FALSE(closed(*b1, std::chrono::milliseconds(200)));
+    // A lone handshake outlasts newer ones of an address that holds
+    // several: a real client whose handshake is slow under the flood is not
+    // what makes room.
+    ASSERT_TRUE(waitInLine(3));
+    auto b2 = start("127.0.0.3");
+    EXPECT_TRUE(closed(*b1, std::chrono::seconds(2)));
+    EXPECT_FALSE(closed(*a3, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(closed(*c1, std::chrono::milliseconds(200)));
     EXPECT_TRUE(Handshakes(server.BoundPort(), TLS1_3_VERSION, nullptr));
   }
   server.Stop();

@@ -1,6 +1,7 @@
 #include "engine/attendance/ergebnis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -146,7 +147,6 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
       // Emptied lists with their storage: a new day's lists hold nothing
       // either, and the storage is never looked at.
       tErgebnis_Tag& spare = spareDays_[at];
-      KeepTextStorage(spare.Lines);
       spare.Sections.Clear();
       spare.Lines.Clear();
       day.Sections = std::move(spare.Sections);
@@ -162,6 +162,8 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
 
   spareDays_.clear();
   daySlots_ = days_.size();
+  // The texts of the lines before go to the next lines.
+  lineTextsUsed_ = 0;
 
   // The weeks a result built before may have written are made new; the
   // ones beyond were never handed out and are new still. 1431 weeks made
@@ -227,23 +229,15 @@ void tErgebnis_PZE_Vorstufe::SetDayError(tErgebnis_Tag& day, std::uint8_t code) 
   if (day.DayError == 0) day.DayError = code;
 }
 
-void tErgebnis_PZE_Vorstufe::SetLineText(std::string& text, std::string_view value) {
-  if (text.capacity() < value.size() && !spareTexts_.empty()) {
-    text.swap(spareTexts_.back());
-    spareTexts_.pop_back();
-  }
-  text.assign(value);
-}
-
-void tErgebnis_PZE_Vorstufe::KeepTextStorage(tBewertungsListe& lines) {
-  // Bounded: a few hundred texts serve an employee's month; more would
-  // only hold memory after an unusual one.
-  constexpr std::size_t kKeptTexts = 1024;
-  constexpr std::size_t kInPlace = std::string().capacity();
-  for (tBewertungsEintrag& line : lines) {
-    if (spareTexts_.size() >= kKeptTexts) return;
-    if (line.Text.capacity() > kInPlace) spareTexts_.push_back(std::move(line.Text));
-  }
+void tErgebnis_PZE_Vorstufe::SetLineText(LineText& text, std::string_view value) {
+  // Serials are never used twice in the process: a line left over from a
+  // build before never matches a text handed out again.
+  static std::atomic<std::uint64_t> serials{0};
+  if (lineTextsUsed_ == lineTexts_.size()) lineTexts_.push_back(std::make_unique<StoredLineText>());
+  StoredLineText& stored = *lineTexts_[lineTextsUsed_++];
+  stored.text.assign(value);
+  if constexpr (kDebugChecks) stored.serial = ++serials;
+  text = LineText(stored);
 }
 
 // ---- current day rule ----

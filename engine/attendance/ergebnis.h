@@ -206,10 +206,11 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::int32_t IndexOfDate(const tObDate& date) const;
 
   void SetDayError(tErgebnis_Tag& day, std::uint8_t code);
-  // Sets a line's text. A result built again keeps the text storage of
-  // the lines before (Create), and a text longer than a string holds in
-  // place takes one of those: a batch's line texts then cost no allocation.
-  void SetLineText(std::string& text, std::string_view value);
+  // Sets a line's text: a text of the result's store, which keeps it until
+  // the result is built again (line_text.h). Create hands the store's texts
+  // with their storage to the next employee, so a batch's line texts cost
+  // no allocation once the first employees have filled the store.
+  void SetLineText(LineText& text, std::string_view value);
 
   // ---- current day rule ----
   const tTagesregeln& CurDayRule() const { return curDayRule_ != nullptr ? *curDayRule_ : emptyDayRule_; }
@@ -267,8 +268,11 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::vector<tErgebnis_Tag> days_;
   std::vector<tErgebnis_Tag> spareDays_;  // only within Create
   std::uint64_t daySlots_ = 0;            // days_.size(), for HasDay
-  std::vector<std::string> spareTexts_;   // for SetLineText, filled by Create
-  void KeepTextStorage(tBewertungsListe& lines);
+  // The line texts: 0..lineTextsUsed_-1 belong to the lines of this build.
+  // Held by pointer so that a text stays where its lines point while the
+  // store grows.
+  std::vector<std::unique_ptr<StoredLineText>> lineTexts_;
+  std::size_t lineTextsUsed_ = 0;
   RuleLoad LoadDayRuleFromList(std::int32_t index);  // LoadDayRule past its inline answer
   RuleLoad LoadWeekRuleOfDayFromList(std::int32_t index);  // the same for LoadWeekRuleOfDay
   std::vector<tErgebnis_Woche> weeks_;

@@ -25,7 +25,9 @@ void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
   week.Target += day.Target;
   week.Balance += day.Balance;
   week.BalanceTotal += day.Balance;
-  for (std::int32_t k = 1; k <= 10; ++k) AddPostedValues(week.Accounts[k], day.Accounts[k]);
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    if (HasTotalsValues(day.Accounts[k])) AddPostedValues(week.Accounts[k], day.Accounts[k]);
+  }
   AddPostedValues(week.AccountTotals, day.AccountTotals);
   week.OvertimeTotal += day.OvertimeTotal;
   week.NightMinutes += day.NightMinutes;

@@ -48,6 +48,7 @@
 #include "model/master/mitarbeiter.h"
 #include "model/master/zeitmodell.h"
 #include "model/roster/schichtplan.h"
+#include "platform/debug_check.h"
 
 namespace kalvex {
 
@@ -257,6 +258,10 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // the previous day's closing balance; 0 for other accounts, indexes
   // outside FirstIndex..LastIndex and the first slot (it has no previous day).
   std::int32_t GetAccountBalance(std::int32_t account, std::int32_t index) const;
+  // The ten balances GetAccountBalance answers for the index, with one
+  // look-up of the day and of the day before: the account steps ask for all
+  // ten on every day. Debug builds compare each with GetAccountBalance.
+  void GetAccountBalances(std::int32_t index, IndexedArray<std::int32_t, 1, 10>& balances) const;
   static bool IsAccountOff(const tErgebnis_Tag& day, std::int32_t account);
   static bool IsValidAccount(std::int32_t number) { return number >= 1 && number <= 10; }
   // Whether a slot of this kind (normal day, holiday and level) applies on
@@ -304,6 +309,27 @@ inline std::int32_t tErgebnis_PZE_Vorstufe::GetAccountBalance(std::int32_t accou
   if (index == 1) return AccountCarry[account];
   if (index == FirstIndex) return 0;
   return Day(index - 1).Accounts[account].ClosingBalance;
+}
+
+inline void tErgebnis_PZE_Vorstufe::GetAccountBalances(std::int32_t index,
+                                                      IndexedArray<std::int32_t, 1, 10>& balances) const {
+  if (index < FirstIndex || index > LastIndex) {
+    for (std::int32_t k = 1; k <= 10; ++k) balances[k] = 0;
+    return;
+  }
+  const tErgebnis_Tag& day = Day(index);
+  const tErgebnis_Tag* before = index == 1 || index == FirstIndex ? nullptr : &Day(index - 1);
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    if (day.AccountFixed[k]) {
+      balances[k] = day.AccountFixedValue[k];
+    } else if (index == 1) {
+      balances[k] = AccountCarry[k];
+    } else {
+      balances[k] = before != nullptr ? before->Accounts[k].ClosingBalance : 0;
+    }
+    KALVEX_CHECK_RULE(balances[k] == GetAccountBalance(k, index),
+                      "GetAccountBalances: a balance differs from GetAccountBalance's");
+  }
 }
 
 class tErgebnis_PZE : public tErgebnis_PZE_Vorstufe {};

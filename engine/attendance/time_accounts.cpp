@@ -120,7 +120,7 @@ void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
   // day's fixed values, never a closing balance of this day, and without a
   // store in between their look-ups are shared by the ten accounts.
   IndexedArray<std::int32_t, 1, 10> before;
-  for (std::int32_t k = 1; k <= 10; ++k) before[k] = result.GetAccountBalance(k, i);
+  result.GetAccountBalances(i, before);
   for (std::int32_t k = 1; k <= 10; ++k) {
     day.Accounts[k].ClosingBalance = before[k] + measured.booked[k] - measured.minus[k];
   }
@@ -571,8 +571,12 @@ void AccountDayLimits(tErgebnis_PZE_Vorstufe& result) {
       // An account's lines change only when an account before it passed
       // an excess on; measure again then.
       AccountMinutes measured = MeasureAccounts(result, day.Lines);
+      // The limits below change this day's running balances and lines
+      // only, never what the balances before the day are read from.
+      IndexedArray<std::int32_t, 1, 10> before;
+      result.GetAccountBalances(i, before);
       for (std::int32_t o = 1; o <= 10; ++o) {
-        day.Accounts[o].RunningBalance = result.GetAccountBalance(o, i);
+        day.Accounts[o].RunningBalance = before[o];
         if (measured.booked[o] < 1 && measured.minus[o] < 1) continue;
         const bool passedUp = LimitUpwards(result, i, o, measured.booked[o], measured.debited[o]);
         const bool passedDown = LimitDownwards(result, i, o, measured.minus[o]);
@@ -615,17 +619,21 @@ void PostAccountLines(tErgebnis_PZE_Vorstufe& result) {
     }
     for (const auto& [la, minutes] : excessLines) AddDurationLine(day.Lines, i, day.Date, false, 0, minutes, 0, *la);
 
+    const bool counted = result.IsCountedDay(i);
     for (std::int32_t k = 1; k <= 10; ++k) {
       tKontoTag& value = day.Accounts[k];
       value.NetChange = value.Posted + value.Credits - value.Debits;
-      AddTotals(day.AccountTotals, value);
-      if (result.IsCountedDay(i)) {
-        AddTotals(result.AccountRunTotals[k], value);
-        AddTotals(result.AccountRunTotal, value);
+      if (HasTotalsValues(value)) {
+        AddTotals(day.AccountTotals, value);
+        if (counted) {
+          AddTotals(result.AccountRunTotals[k], value);
+          AddTotals(result.AccountRunTotal, value);
+        }
       }
+      if (i != result.DayCount) continue;
       const tMitZeitkonto& account = result.Employee.Zeitkonto[k];
       tKontoTagSumme& run = result.AccountRunTotals[k];
-      if (i == result.DayCount && account.VorfilterArt == 2 && account.Vorfilter > 0 && run.Posted > 0) {
+      if (account.VorfilterArt == 2 && account.Vorfilter > 0 && run.Posted > 0) {
         const std::int32_t p = std::min(account.Vorfilter, run.Posted);
         run.Prefiltered += p;
         value.Prefiltered += p;

@@ -72,15 +72,22 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   // A second call starts from fresh fields, not from the employee before:
   // totals, lists, rule lists and accounts of a run would otherwise carry
   // into the next. The first call keeps what the caller set after
-  // construction. The two vectors keep their storage, and the wage types
-  // their copies of the open caches' records (below).
+  // construction. The two vectors keep their storage, and the wage types,
+  // day rules and shift plans their copies of the open caches' records
+  // (below).
   if (built_) {
-    // Wage types copied from the open caches answer the next employee as a
-    // new list would (the cache holds the same records until it is closed),
-    // so they stay: a batch copies each wage type once, not per employee.
+    // Wage types, day rules and shift plans copied from the open caches
+    // answer the next employee as new lists would (the cache holds the same
+    // records until it is closed), so they stay: a batch copies each once,
+    // not per employee. Week rules do not: a step looks at which of them its
+    // list held before.
     tLohnartListe wageTypes = std::move(WageTypes);
+    tTagesregelnListe dayRules = std::move(DayRules);
+    tSchichtplanListe shiftPlans = std::move(ShiftPlans);
     static_cast<tErgebnis_PZE_Felder&>(*this) = tErgebnis_PZE_Felder{};
     if (wageTypes.HoldsOnlyCacheCopies()) WageTypes = std::move(wageTypes);
+    if (dayRules.HoldsOnlyCacheCopies()) DayRules = std::move(dayRules);
+    if (shiftPlans.HoldsOnlyCacheCopies()) ShiftPlans = std::move(shiftPlans);
   }
   built_ = true;
   // The days before become the spare ones whose section and line storage

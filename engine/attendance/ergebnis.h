@@ -184,8 +184,9 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // call builds afresh, as a new result would be built (the totals, lists,
   // accounts and the calculation moment start anew); only the storage of
   // the slots and weeks is kept, so a batch may run every employee through
-  // one result, and the wage types copied from the open caches while they
-  // stay open (RuleList::HoldsOnlyCacheCopies), which answer as new ones.
+  // one result, and the wage types, day rules and shift plans copied from
+  // the open caches while they stay open (RuleList::HoldsOnlyCacheCopies),
+  // which answer as new ones.
   void Create(const tObDateRange& range, const tMitarbeiter& employee);
 
   // ---- slots ----

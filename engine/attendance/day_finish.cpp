@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/base/basefunc.h"
 #include "engine/attendance/boundary_position.h"
@@ -103,6 +105,18 @@ void DayTexts(tErgebnis_PZE_Vorstufe& result) {
 
 void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
   LeaveReasonNames reasons;
+  // An internal wage type's lines all show its name: one text of the
+  // result's store serves them all (a line's text is only read).
+  std::vector<std::pair<const tLohnart*, LineText>> names;
+  const auto nameOf = [&](const tLohnart& wt) {
+    for (const auto& [type, text] : names) {
+      if (type == &wt) return text;
+    }
+    LineText text;
+    result.SetLineText(text, wt.Bezeichnung);
+    names.emplace_back(&wt, text);
+    return text;
+  };
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     for (TZeitAbschnitt& s : day.Sections) {
@@ -112,7 +126,7 @@ void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
     for (tBewertungsEintrag& line : day.Lines) {
       if (line.WageType.empty()) continue;
       if (line.Internal) {
-        if (const tLohnart* wt = RunWageType(result, line.WageType)) result.SetLineText(line.Text, wt->Bezeichnung);
+        if (const tLohnart* wt = RunWageType(result, line.WageType)) line.Text = nameOf(*wt);
       } else if (tErgebnis_PZE_Vorstufe::IsValidAccount(line.Account) && line.AccountFactor != 0) {
         result.SetLineText(line.Text, AccountLineText(result, line));
         line.WageType.Clear();

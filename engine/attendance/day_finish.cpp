@@ -138,21 +138,20 @@ void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
 void FillDayWageTypes(tErgebnis_PZE_Vorstufe& result) {
   if (!result.DayWageTypes) return;
   tLA_Tagesliste& list = *result.DayWageTypes;
-  list.SetDuplicates(true);
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     const tErgebnis_Tag& day = result.Day(i);
     for (const tBewertungsEintrag& line : day.Lines) {
       if (line.WageType != kLA_Anwesenheit) continue;
-      auto entry = std::make_unique<tLA_TagEintrag>();
-      entry->Date = day.Date;
-      entry->Time1 = line.Range.Start;
-      entry->Time2 = line.Range.End;
+      tLA_TagEintrag entry;
+      entry.Date = day.Date;
+      entry.Time1 = line.Range.Start;
+      entry.Time2 = line.Range.End;
       // The factor in percent: whole percent and hundredths.
       const std::int32_t hundredths = static_cast<std::int32_t>(std::lround(line.AccountFactor * 100.0));
-      entry->Value1 = hundredths / 100;
-      entry->Value2 = hundredths % 100;
-      entry->MakeKey();
-      list.InsertOrFree(std::move(entry));
+      entry.Value1 = hundredths / 100;
+      entry.Value2 = hundredths % 100;
+      entry.MakeKey();
+      list.Insert(entry);
     }
   }
 }

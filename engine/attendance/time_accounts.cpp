@@ -13,6 +13,7 @@
 #include "engine/attendance/step_support.h"
 #include "model/master/mit_abschluss_io.h"
 #include "model/master/stamm_tables.h"
+#include "platform/debug_check.h"
 
 namespace kalvex {
 
@@ -113,17 +114,28 @@ AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungs
 
 // The balance at the end of the day from its lines: the balance before the
 // day, what the lines book on the account (weighted), less its minus lines.
-void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
-  tErgebnis_Tag& day = result.Day(i);
-  const AccountMinutes measured = MeasureAccounts(result, day.Lines);
-  // The balances before the day first: they read the day before and the
-  // day's fixed values, never a closing balance of this day, and without a
-  // store in between their look-ups are shared by the ten accounts.
-  IndexedArray<std::int32_t, 1, 10> before;
-  result.GetAccountBalances(i, before);
+// `measured`: MeasureAccounts of the day's lines as they are now.
+void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day,
+                        const IndexedArray<std::int32_t, 1, 10>& before, const AccountMinutes& measured) {
+  if constexpr (kDebugChecks) {
+    const AccountMinutes now = MeasureAccounts(result, day.Lines);
+    for (std::int32_t k = 1; k <= 10; ++k) {
+      KALVEX_CHECK_RULE(now.booked[k] == measured.booked[k] && now.minus[k] == measured.minus[k],
+                        "SetClosingBalances: the day's lines changed after they were measured");
+    }
+  }
   for (std::int32_t k = 1; k <= 10; ++k) {
     day.Accounts[k].ClosingBalance = before[k] + measured.booked[k] - measured.minus[k];
   }
+}
+
+void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
+  tErgebnis_Tag& day = result.Day(i);
+  // The balances before the day: they read the day before and the day's
+  // fixed values, never a closing balance of this day.
+  IndexedArray<std::int32_t, 1, 10> before;
+  result.GetAccountBalances(i, before);
+  SetClosingBalances(result, day, before, MeasureAccounts(result, day.Lines));
 }
 
 // ---- allocation ----
@@ -582,10 +594,13 @@ void AccountDayLimits(tErgebnis_PZE_Vorstufe& result) {
         const bool passedDown = LimitDownwards(result, i, o, measured.minus[o]);
         if (passedUp || passedDown) measured = MeasureAccounts(result, day.Lines);
       }
+      // The limits moved time between the accounts and off them: the day's
+      // closing balance must follow, or the next day starts from a balance
+      // above the limit and a follow-up account that is too low. `measured`
+      // is of the lines as the limits left them.
+      SetClosingBalances(result, day, before, measured);
+      continue;
     }
-    // The limits moved time between the accounts and off them: the day's
-    // closing balance must follow, or the next day starts from a balance
-    // above the limit and a follow-up account that is too low.
     SetClosingBalances(result, i);
   }
 }

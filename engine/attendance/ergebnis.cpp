@@ -24,6 +24,14 @@ std::int32_t DaysBetween(const tObDate& a, const tObDate& b) {
   return static_cast<std::int32_t>(std::lround(b.GetDateTime() - a.GetDateTime()));
 }
 
+// Serials of the stored line texts (line_text.h), never used twice in the
+// process: a line left over from a build before never matches a text
+// handed out or renewed since.
+std::uint64_t NextLineTextSerial() {
+  static std::atomic<std::uint64_t> serials{0};
+  return ++serials;
+}
+
 tObDate AddDays(const tObDate& date, std::int32_t days) {
   tObDate d;
   d.SetDateTime(date.GetDateTime() + days);
@@ -169,7 +177,12 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
 
   spareDays_.clear();
   daySlots_ = days_.size();
-  // The texts of the lines before go to the next lines.
+  // The texts of the lines before go to the next lines. Debug builds give
+  // them new serials now, so that a line kept from before fails at its
+  // next read, not only once its text is handed out again.
+  if constexpr (kDebugChecks) {
+    for (std::size_t t = 0; t < lineTextsUsed_; ++t) lineTexts_[t]->serial = NextLineTextSerial();
+  }
   lineTextsUsed_ = 0;
 
   // The weeks a result built before may have written are made new; the
@@ -237,13 +250,10 @@ void tErgebnis_PZE_Vorstufe::SetDayError(tErgebnis_Tag& day, std::uint8_t code) 
 }
 
 void tErgebnis_PZE_Vorstufe::SetLineText(LineText& text, std::string_view value) {
-  // Serials are never used twice in the process: a line left over from a
-  // build before never matches a text handed out again.
-  static std::atomic<std::uint64_t> serials{0};
   if (lineTextsUsed_ == lineTexts_.size()) lineTexts_.push_back(std::make_unique<StoredLineText>());
   StoredLineText& stored = *lineTexts_[lineTextsUsed_++];
   stored.text.assign(value);
-  if constexpr (kDebugChecks) stored.serial = ++serials;
+  if constexpr (kDebugChecks) stored.serial = NextLineTextSerial();
   text = LineText(stored);
 }
 

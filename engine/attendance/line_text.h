@@ -8,7 +8,8 @@
 // hands the store's texts to the next employee. A line kept beyond that
 // must copy the text out first. Debug builds check the rule on every read:
 // each text taken from the store carries a serial number that is never used
-// again, and a line whose text was handed on no longer matches it.
+// again, Create gives the store's texts new ones, and a line from a build
+// before no longer matches its text's.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,8 @@
 
 namespace kalvex {
 
-// One text of a result's store. Its serial changes whenever the store
-// hands it out anew.
+// One text of a result's store. Its serial (Debug builds only) changes
+// whenever the store hands it out anew and when the result is built again.
 struct StoredLineText {
   std::string text;
   std::uint64_t serial = 0;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/base/basefunc.h"
 #include "engine/attendance/boundary_position.h"
@@ -25,7 +27,9 @@ void AddDay(tErgebnis_Woche& week, const tErgebnis_Tag& day) {
   week.Target += day.Target;
   week.Balance += day.Balance;
   week.BalanceTotal += day.Balance;
-  for (std::int32_t k = 1; k <= 10; ++k) AddPostedValues(week.Accounts[k], day.Accounts[k]);
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    if (HasTotalsValues(day.Accounts[k])) AddPostedValues(week.Accounts[k], day.Accounts[k]);
+  }
   AddPostedValues(week.AccountTotals, day.AccountTotals);
   week.OvertimeTotal += day.OvertimeTotal;
   week.NightMinutes += day.NightMinutes;
@@ -101,6 +105,18 @@ void DayTexts(tErgebnis_PZE_Vorstufe& result) {
 
 void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
   LeaveReasonNames reasons;
+  // An internal wage type's lines all show its name: one text of the
+  // result's store serves them all (a line's text is only read).
+  std::vector<std::pair<const tLohnart*, LineText>> names;
+  const auto nameOf = [&](const tLohnart& wt) {
+    for (const auto& [type, text] : names) {
+      if (type == &wt) return text;
+    }
+    LineText text;
+    result.SetLineText(text, wt.Bezeichnung);
+    names.emplace_back(&wt, text);
+    return text;
+  };
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     for (TZeitAbschnitt& s : day.Sections) {
@@ -110,7 +126,7 @@ void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
     for (tBewertungsEintrag& line : day.Lines) {
       if (line.WageType.empty()) continue;
       if (line.Internal) {
-        if (const tLohnart* wt = RunWageType(result, line.WageType)) result.SetLineText(line.Text, wt->Bezeichnung);
+        if (const tLohnart* wt = RunWageType(result, line.WageType)) line.Text = nameOf(*wt);
       } else if (tErgebnis_PZE_Vorstufe::IsValidAccount(line.Account) && line.AccountFactor != 0) {
         result.SetLineText(line.Text, AccountLineText(result, line));
         line.WageType.Clear();
@@ -122,21 +138,20 @@ void SectionAndLineTexts(tErgebnis_PZE_Vorstufe& result) {
 void FillDayWageTypes(tErgebnis_PZE_Vorstufe& result) {
   if (!result.DayWageTypes) return;
   tLA_Tagesliste& list = *result.DayWageTypes;
-  list.SetDuplicates(true);
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     const tErgebnis_Tag& day = result.Day(i);
     for (const tBewertungsEintrag& line : day.Lines) {
       if (line.WageType != kLA_Anwesenheit) continue;
-      auto entry = std::make_unique<tLA_TagEintrag>();
-      entry->Date = day.Date;
-      entry->Time1 = line.Range.Start;
-      entry->Time2 = line.Range.End;
+      tLA_TagEintrag entry;
+      entry.Date = day.Date;
+      entry.Time1 = line.Range.Start;
+      entry.Time2 = line.Range.End;
       // The factor in percent: whole percent and hundredths.
       const std::int32_t hundredths = static_cast<std::int32_t>(std::lround(line.AccountFactor * 100.0));
-      entry->Value1 = hundredths / 100;
-      entry->Value2 = hundredths % 100;
-      entry->MakeKey();
-      list.InsertOrFree(std::move(entry));
+      entry.Value1 = hundredths / 100;
+      entry.Value2 = hundredths % 100;
+      entry.MakeKey();
+      list.Insert(entry);
     }
   }
 }

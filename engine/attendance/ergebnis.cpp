@@ -1,6 +1,7 @@
 #include "engine/attendance/ergebnis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -21,6 +22,14 @@ namespace {
 // invalid dates count as 31.12.2099 exactly as the date comparisons do.
 std::int32_t DaysBetween(const tObDate& a, const tObDate& b) {
   return static_cast<std::int32_t>(std::lround(b.GetDateTime() - a.GetDateTime()));
+}
+
+// Serials of the stored line texts (line_text.h), never used twice in the
+// process: a line left over from a build before never matches a text
+// handed out or renewed since.
+std::uint64_t NextLineTextSerial() {
+  static std::atomic<std::uint64_t> serials{0};
+  return ++serials;
 }
 
 tObDate AddDays(const tObDate& date, std::int32_t days) {
@@ -71,15 +80,22 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
   // A second call starts from fresh fields, not from the employee before:
   // totals, lists, rule lists and accounts of a run would otherwise carry
   // into the next. The first call keeps what the caller set after
-  // construction. The two vectors keep their storage, and the wage types
-  // their copies of the open caches' records (below).
+  // construction. The two vectors keep their storage, and the wage types,
+  // day rules and shift plans their copies of the open caches' records
+  // (below).
   if (built_) {
-    // Wage types copied from the open caches answer the next employee as a
-    // new list would (the cache holds the same records until it is closed),
-    // so they stay: a batch copies each wage type once, not per employee.
+    // Wage types, day rules and shift plans copied from the open caches
+    // answer the next employee as new lists would (the cache holds the same
+    // records until it is closed), so they stay: a batch copies each once,
+    // not per employee. Week rules do not: a step looks at which of them its
+    // list held before.
     tLohnartListe wageTypes = std::move(WageTypes);
+    tTagesregelnListe dayRules = std::move(DayRules);
+    tSchichtplanListe shiftPlans = std::move(ShiftPlans);
     static_cast<tErgebnis_PZE_Felder&>(*this) = tErgebnis_PZE_Felder{};
     if (wageTypes.HoldsOnlyCacheCopies()) WageTypes = std::move(wageTypes);
+    if (dayRules.HoldsOnlyCacheCopies()) DayRules = std::move(dayRules);
+    if (shiftPlans.HoldsOnlyCacheCopies()) ShiftPlans = std::move(shiftPlans);
   }
   built_ = true;
   // The days before become the spare ones whose section and line storage
@@ -146,7 +162,6 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
       // Emptied lists with their storage: a new day's lists hold nothing
       // either, and the storage is never looked at.
       tErgebnis_Tag& spare = spareDays_[at];
-      KeepTextStorage(spare.Lines);
       spare.Sections.Clear();
       spare.Lines.Clear();
       day.Sections = std::move(spare.Sections);
@@ -162,6 +177,13 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
 
   spareDays_.clear();
   daySlots_ = days_.size();
+  // The texts of the lines before go to the next lines. Debug builds give
+  // them new serials now, so that a line kept from before fails at its
+  // next read, not only once its text is handed out again.
+  if constexpr (kDebugChecks) {
+    for (std::size_t t = 0; t < lineTextsUsed_; ++t) lineTexts_[t]->serial = NextLineTextSerial();
+  }
+  lineTextsUsed_ = 0;
 
   // The weeks a result built before may have written are made new; the
   // ones beyond were never handed out and are new still. 1431 weeks made
@@ -227,23 +249,12 @@ void tErgebnis_PZE_Vorstufe::SetDayError(tErgebnis_Tag& day, std::uint8_t code) 
   if (day.DayError == 0) day.DayError = code;
 }
 
-void tErgebnis_PZE_Vorstufe::SetLineText(std::string& text, std::string_view value) {
-  if (text.capacity() < value.size() && !spareTexts_.empty()) {
-    text.swap(spareTexts_.back());
-    spareTexts_.pop_back();
-  }
-  text.assign(value);
-}
-
-void tErgebnis_PZE_Vorstufe::KeepTextStorage(tBewertungsListe& lines) {
-  // Bounded: a few hundred texts serve an employee's month; more would
-  // only hold memory after an unusual one.
-  constexpr std::size_t kKeptTexts = 1024;
-  constexpr std::size_t kInPlace = std::string().capacity();
-  for (tBewertungsEintrag& line : lines) {
-    if (spareTexts_.size() >= kKeptTexts) return;
-    if (line.Text.capacity() > kInPlace) spareTexts_.push_back(std::move(line.Text));
-  }
+void tErgebnis_PZE_Vorstufe::SetLineText(LineText& text, std::string_view value) {
+  if (lineTextsUsed_ == lineTexts_.size()) lineTexts_.push_back(std::make_unique<StoredLineText>());
+  StoredLineText& stored = *lineTexts_[lineTextsUsed_++];
+  stored.text.assign(value);
+  if constexpr (kDebugChecks) stored.serial = NextLineTextSerial();
+  text = LineText(stored);
 }
 
 // ---- current day rule ----

@@ -48,6 +48,7 @@
 #include "model/master/mitarbeiter.h"
 #include "model/master/zeitmodell.h"
 #include "model/roster/schichtplan.h"
+#include "platform/debug_check.h"
 
 namespace kalvex {
 
@@ -183,8 +184,9 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // call builds afresh, as a new result would be built (the totals, lists,
   // accounts and the calculation moment start anew); only the storage of
   // the slots and weeks is kept, so a batch may run every employee through
-  // one result, and the wage types copied from the open caches while they
-  // stay open (RuleList::HoldsOnlyCacheCopies), which answer as new ones.
+  // one result, and the wage types, day rules and shift plans copied from
+  // the open caches while they stay open (RuleList::HoldsOnlyCacheCopies),
+  // which answer as new ones.
   void Create(const tObDateRange& range, const tMitarbeiter& employee);
 
   // ---- slots ----
@@ -206,10 +208,11 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::int32_t IndexOfDate(const tObDate& date) const;
 
   void SetDayError(tErgebnis_Tag& day, std::uint8_t code);
-  // Sets a line's text. A result built again keeps the text storage of
-  // the lines before (Create), and a text longer than a string holds in
-  // place takes one of those: a batch's line texts then cost no allocation.
-  void SetLineText(std::string& text, std::string_view value);
+  // Sets a line's text: a text of the result's store, which keeps it until
+  // the result is built again (line_text.h). Create hands the store's texts
+  // with their storage to the next employee, so a batch's line texts cost
+  // no allocation once the first employees have filled the store.
+  void SetLineText(LineText& text, std::string_view value);
 
   // ---- current day rule ----
   const tTagesregeln& CurDayRule() const { return curDayRule_ != nullptr ? *curDayRule_ : emptyDayRule_; }
@@ -256,6 +259,10 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   // the previous day's closing balance; 0 for other accounts, indexes
   // outside FirstIndex..LastIndex and the first slot (it has no previous day).
   std::int32_t GetAccountBalance(std::int32_t account, std::int32_t index) const;
+  // The ten balances GetAccountBalance answers for the index, with one
+  // look-up of the day and of the day before: the account steps ask for all
+  // ten on every day. Debug builds compare each with GetAccountBalance.
+  void GetAccountBalances(std::int32_t index, IndexedArray<std::int32_t, 1, 10>& balances) const;
   static bool IsAccountOff(const tErgebnis_Tag& day, std::int32_t account);
   static bool IsValidAccount(std::int32_t number) { return number >= 1 && number <= 10; }
   // Whether a slot of this kind (normal day, holiday and level) applies on
@@ -267,8 +274,11 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   std::vector<tErgebnis_Tag> days_;
   std::vector<tErgebnis_Tag> spareDays_;  // only within Create
   std::uint64_t daySlots_ = 0;            // days_.size(), for HasDay
-  std::vector<std::string> spareTexts_;   // for SetLineText, filled by Create
-  void KeepTextStorage(tBewertungsListe& lines);
+  // The line texts: 0..lineTextsUsed_-1 belong to the lines of this build.
+  // Held by pointer so that a text stays where its lines point while the
+  // store grows.
+  std::vector<std::unique_ptr<StoredLineText>> lineTexts_;
+  std::size_t lineTextsUsed_ = 0;
   RuleLoad LoadDayRuleFromList(std::int32_t index);  // LoadDayRule past its inline answer
   RuleLoad LoadWeekRuleOfDayFromList(std::int32_t index);  // the same for LoadWeekRuleOfDay
   std::vector<tErgebnis_Woche> weeks_;
@@ -300,6 +310,27 @@ inline std::int32_t tErgebnis_PZE_Vorstufe::GetAccountBalance(std::int32_t accou
   if (index == 1) return AccountCarry[account];
   if (index == FirstIndex) return 0;
   return Day(index - 1).Accounts[account].ClosingBalance;
+}
+
+inline void tErgebnis_PZE_Vorstufe::GetAccountBalances(std::int32_t index,
+                                                      IndexedArray<std::int32_t, 1, 10>& balances) const {
+  if (index < FirstIndex || index > LastIndex) {
+    for (std::int32_t k = 1; k <= 10; ++k) balances[k] = 0;
+    return;
+  }
+  const tErgebnis_Tag& day = Day(index);
+  const tErgebnis_Tag* before = index == 1 || index == FirstIndex ? nullptr : &Day(index - 1);
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    if (day.AccountFixed[k]) {
+      balances[k] = day.AccountFixedValue[k];
+    } else if (index == 1) {
+      balances[k] = AccountCarry[k];
+    } else {
+      balances[k] = before != nullptr ? before->Accounts[k].ClosingBalance : 0;
+    }
+    KALVEX_CHECK_RULE(balances[k] == GetAccountBalance(k, index),
+                      "GetAccountBalances: a balance differs from GetAccountBalance's");
+  }
 }
 
 class tErgebnis_PZE : public tErgebnis_PZE_Vorstufe {};

@@ -60,6 +60,14 @@ struct tKontoTagSumme {
   std::int32_t PeriodAmount = 0;
 };
 
+// Whether an account's day holds any value the totals add (AddPostedValues
+// and the weekly and period amount): the sums pass over the accounts a day
+// leaves untouched, most of the ten, since adding their zeros changes
+// nothing.
+inline bool HasTotalsValues(const tKontoTag& v) {
+  return (v.Posted | v.Credits | v.Debits | v.Prefiltered | v.NetChange | v.PeriodAmount) != 0;
+}
+
 // Adds the five values the week sums carry (an account's day or the day's
 // totals); the weekly and period amount is left to the caller.
 template <class Values>

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <type_traits>
 
 #include "common/core/indexed_array.h"
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
+#include "engine/attendance/line_text.h"
 #include "engine/attendance/sorted_value_list.h"
 #include "engine/attendance/wage_type_number.h"
 
@@ -43,7 +44,7 @@ class tBewertungsEintrag {
   bool Processed = false;  // work mark of the cutting operations
   std::uint8_t Mark2 = 0;
   std::uint8_t Mark3 = 0;
-  std::string Text;  // up to 255 characters
+  LineText Text;  // up to 255 characters, kept by the result (line_text.h)
   std::uint8_t Flag4 = 0;
 
   // Reading 0 gives 1.0, writing 0 stores 1.0.
@@ -59,6 +60,12 @@ class tBewertungsEintrag {
  private:
   double faktor_ = 1.0;
 };
+
+// A day's list inserts and removes lines in the middle all the time: a line
+// that is plain bytes moves as one block with the lines behind it, where a
+// line holding a text of its own would be moved member by member.
+static_assert(std::is_trivially_copyable_v<tBewertungsEintrag>,
+              "an evaluation line must stay plain bytes: its text lives in the result (line_text.h)");
 
 struct LineKeyPolicy {
   static std::uint64_t KeyOf(const tBewertungsEintrag& l) { return l.Key; }

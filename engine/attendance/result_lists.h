@@ -13,6 +13,7 @@
 #include "common/core/indexed_array.h"
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
+#include "engine/attendance/sorted_value_list.h"
 #include "engine/attendance/wage_type_number.h"
 
 namespace kalvex {
@@ -158,9 +159,12 @@ struct DayWageTypeKeyPolicy {
   static int Compare(std::uint16_t a, std::uint16_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 };
 
-class tLA_Tagesliste : public TObSortedCollection<tLA_TagEintrag, DayWageTypeKeyPolicy> {
+// The entries by value, with duplicates: the run adds one for every
+// attendance line of every day, and an entry of its own on the heap cost
+// an allocation each.
+class tLA_Tagesliste : public SortedValueList<tLA_TagEintrag, DayWageTypeKeyPolicy> {
  public:
-  tLA_Tagesliste() : TObSortedCollection(100, 50) {}
+  tLA_Tagesliste() : SortedValueList(100, true) {}
 };
 
 }  // namespace kalvex

@@ -56,9 +56,8 @@ class SortedValueList {
   // Inserts at the key's place; with duplicates in front of the equal keys.
   // Without duplicates a record whose key is present is refused (dropped):
   // answers -1, else the index it went to. A record handed over is moved
-  // into its place once, not first into a parameter of its own: a line
-  // carries a text, and the steps insert lines all the time. So a record
-  // handed over must not be one the list holds (the insert shifts it).
+  // into its place once, not first into a parameter of its own, so it must
+  // not be one the list holds (the insert shifts it).
   std::int32_t Insert(T&& item) {
 #ifndef NDEBUG
     if (Holds(item)) throw std::logic_error("SortedValueList: a record the list holds is handed over to its own insert");

@@ -13,6 +13,7 @@
 #include "engine/attendance/step_support.h"
 #include "model/master/mit_abschluss_io.h"
 #include "model/master/stamm_tables.h"
+#include "platform/debug_check.h"
 
 namespace kalvex {
 
@@ -113,17 +114,28 @@ AccountMinutes MeasureAccounts(tErgebnis_PZE_Vorstufe& result, const tBewertungs
 
 // The balance at the end of the day from its lines: the balance before the
 // day, what the lines book on the account (weighted), less its minus lines.
-void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
-  tErgebnis_Tag& day = result.Day(i);
-  const AccountMinutes measured = MeasureAccounts(result, day.Lines);
-  // The balances before the day first: they read the day before and the
-  // day's fixed values, never a closing balance of this day, and without a
-  // store in between their look-ups are shared by the ten accounts.
-  IndexedArray<std::int32_t, 1, 10> before;
-  for (std::int32_t k = 1; k <= 10; ++k) before[k] = result.GetAccountBalance(k, i);
+// `measured`: MeasureAccounts of the day's lines as they are now.
+void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day,
+                        const IndexedArray<std::int32_t, 1, 10>& before, const AccountMinutes& measured) {
+  if constexpr (kDebugChecks) {
+    const AccountMinutes now = MeasureAccounts(result, day.Lines);
+    for (std::int32_t k = 1; k <= 10; ++k) {
+      KALVEX_CHECK_RULE(now.booked[k] == measured.booked[k] && now.minus[k] == measured.minus[k],
+                        "SetClosingBalances: the day's lines changed after they were measured");
+    }
+  }
   for (std::int32_t k = 1; k <= 10; ++k) {
     day.Accounts[k].ClosingBalance = before[k] + measured.booked[k] - measured.minus[k];
   }
+}
+
+void SetClosingBalances(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
+  tErgebnis_Tag& day = result.Day(i);
+  // The balances before the day: they read the day before and the day's
+  // fixed values, never a closing balance of this day.
+  IndexedArray<std::int32_t, 1, 10> before;
+  result.GetAccountBalances(i, before);
+  SetClosingBalances(result, day, before, MeasureAccounts(result, day.Lines));
 }
 
 // ---- allocation ----
@@ -571,17 +583,24 @@ void AccountDayLimits(tErgebnis_PZE_Vorstufe& result) {
       // An account's lines change only when an account before it passed
       // an excess on; measure again then.
       AccountMinutes measured = MeasureAccounts(result, day.Lines);
+      // The limits below change this day's running balances and lines
+      // only, never what the balances before the day are read from.
+      IndexedArray<std::int32_t, 1, 10> before;
+      result.GetAccountBalances(i, before);
       for (std::int32_t o = 1; o <= 10; ++o) {
-        day.Accounts[o].RunningBalance = result.GetAccountBalance(o, i);
+        day.Accounts[o].RunningBalance = before[o];
         if (measured.booked[o] < 1 && measured.minus[o] < 1) continue;
         const bool passedUp = LimitUpwards(result, i, o, measured.booked[o], measured.debited[o]);
         const bool passedDown = LimitDownwards(result, i, o, measured.minus[o]);
         if (passedUp || passedDown) measured = MeasureAccounts(result, day.Lines);
       }
+      // The limits moved time between the accounts and off them: the day's
+      // closing balance must follow, or the next day starts from a balance
+      // above the limit and a follow-up account that is too low. `measured`
+      // is of the lines as the limits left them.
+      SetClosingBalances(result, day, before, measured);
+      continue;
     }
-    // The limits moved time between the accounts and off them: the day's
-    // closing balance must follow, or the next day starts from a balance
-    // above the limit and a follow-up account that is too low.
     SetClosingBalances(result, i);
   }
 }
@@ -615,17 +634,21 @@ void PostAccountLines(tErgebnis_PZE_Vorstufe& result) {
     }
     for (const auto& [la, minutes] : excessLines) AddDurationLine(day.Lines, i, day.Date, false, 0, minutes, 0, *la);
 
+    const bool counted = result.IsCountedDay(i);
     for (std::int32_t k = 1; k <= 10; ++k) {
       tKontoTag& value = day.Accounts[k];
       value.NetChange = value.Posted + value.Credits - value.Debits;
-      AddTotals(day.AccountTotals, value);
-      if (result.IsCountedDay(i)) {
-        AddTotals(result.AccountRunTotals[k], value);
-        AddTotals(result.AccountRunTotal, value);
+      if (HasTotalsValues(value)) {
+        AddTotals(day.AccountTotals, value);
+        if (counted) {
+          AddTotals(result.AccountRunTotals[k], value);
+          AddTotals(result.AccountRunTotal, value);
+        }
       }
+      if (i != result.DayCount) continue;
       const tMitZeitkonto& account = result.Employee.Zeitkonto[k];
       tKontoTagSumme& run = result.AccountRunTotals[k];
-      if (i == result.DayCount && account.VorfilterArt == 2 && account.Vorfilter > 0 && run.Posted > 0) {
+      if (account.VorfilterArt == 2 && account.Vorfilter > 0 && run.Posted > 0) {
         const std::int32_t p = std::min(account.Vorfilter, run.Posted);
         run.Prefiltered += p;
         value.Prefiltered += p;

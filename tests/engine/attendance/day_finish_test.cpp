@@ -204,10 +204,10 @@ TEST_P(DayFinishTest, AttendanceLinesFillTheDayWageTypeList) {
   const tLA_Tagesliste& list = *r->DayWageTypes;
   ASSERT_EQ(list.Count(), 3);
   std::vector<std::string> entries;
-  for (const tLA_TagEintrag* e : list) {
+  for (const tLA_TagEintrag& e : list) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d. %02d:%02d-%02d:%02d %d/%d", e->Date.Day, e->Date.Month,
-                  e->Time1.Hour, e->Time1.Minute, e->Time2.Hour, e->Time2.Minute, e->Value1, e->Value2);
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d. %02d:%02d-%02d:%02d %d/%d", e.Date.Day, e.Date.Month,
+                  e.Time1.Hour, e.Time1.Minute, e.Time2.Hour, e.Time2.Minute, e.Value1, e.Value2);
     entries.emplace_back(buffer);
   }
   std::sort(entries.begin(), entries.end());

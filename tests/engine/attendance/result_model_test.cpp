@@ -6,10 +6,13 @@
 
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "model/settings/global_options.h"
 #include "model/settings/global_settings.h"
 #include "engine/attendance/day_text.h"
+#include "platform/debug_check.h"
 #include "tests/engine/attendance/attendance_test_db.h"
 #include "tests/engine/attendance/result_fields.h"
 
@@ -162,6 +165,42 @@ TEST_P(ResultModelTest, ASecondCreateBuildsAfresh) {
   EXPECT_FALSE(r->CloseAtEnd);
   EXPECT_EQ(r->Day(2).NetTime, 0);
   EXPECT_EQ(testing::ResultFields(*r), testing::ResultFields(*Build(m, D(3, 6, 2024), D(7, 6, 2024))));
+}
+
+// A line's text lives in its result's store: it moves with the line while
+// the list shifts lines about, and a line kept past the next Create, whose
+// texts go to the next lines, breaks the rule (checked in Debug builds).
+TEST_P(ResultModelTest, LineTextsLiveUntilTheResultIsBuiltAgain) {
+  const tMitarbeiter m = Employee(D(1, 1, 2024), tObDate{});
+  auto r = Build(m, D(3, 6, 2024), D(7, 6, 2024));
+  const auto line = [&](std::int32_t startHour, std::string_view text) {
+    tBewertungsEintrag l;
+    l.DayIndex = 1;
+    l.Range.Start.SetTime(startHour, 0, 0);
+    l.Range.End.SetTime(startHour + 1, 0, 0);
+    l.MakeKey();
+    r->SetLineText(l.Text, text);
+    r->Day(1).Lines.Insert(l);
+  };
+  line(10, "zehn");
+  line(8, "acht");  // in front: the list shifts the first line
+  line(9, std::string(300, 'x'));
+  tBewertungsListe& lines = r->Day(1).Lines;
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines.At(0).Text, "acht");
+  EXPECT_EQ(lines.At(1).Text, std::string(300, 'x'));
+  EXPECT_EQ(lines.At(2).Text, "zehn");
+  EXPECT_TRUE(tBewertungsEintrag{}.Text.empty());
+
+  const tBewertungsEintrag kept = lines.At(0);
+  r->Create(testing::Range(D(3, 6, 2024), D(7, 6, 2024)), m);
+  EXPECT_EQ(r->Day(1).Lines.Count(), 0);
+  line(7, "sieben");
+  EXPECT_EQ(r->Day(1).Lines.At(0).Text, "sieben");
+  if constexpr (kDebugChecks) {
+    const RuleThrowScope asThrow;
+    EXPECT_THROW(static_cast<void>(kept.Text.View()), RuleBroken);
+  }
 }
 
 // The slots a result hands out follow the last Create: none before the

@@ -17,14 +17,19 @@ void JobMonData::Empty() {
 
 // Names in the German order the lists of the database use too (case only
 // breaks ties there); stable, so equal names keep the query's RecNo order.
+// Names in the German order the lists of the database use too (case only
+// breaks ties there); stable, so equal names keep the query's RecNo order.
+// The rows come from a query in that order as a rule, and a stable sort
+// leaves rows in order as they are: they are checked (one comparison a
+// row) and sorted only when they are not.
 void JobMonData::SortMit() {
-  std::stable_sort(Mit.begin(), Mit.end(),
-                   [](const JMMitRow& a, const JMMitRow& b) { return LessGerman(a.Nachname, b.Nachname); });
+  const auto less = [](const JMMitRow& a, const JMMitRow& b) { return LessGerman(a.Nachname, b.Nachname); };
+  if (!std::is_sorted(Mit.begin(), Mit.end(), less)) std::stable_sort(Mit.begin(), Mit.end(), less);
 }
 
 void JobMonData::SortRess() {
-  std::stable_sort(Ress.begin(), Ress.end(),
-                   [](const JMRessRow& a, const JMRessRow& b) { return LessGerman(a.Bezeichnung, b.Bezeichnung); });
+  const auto less = [](const JMRessRow& a, const JMRessRow& b) { return LessGerman(a.Bezeichnung, b.Bezeichnung); };
+  if (!std::is_sorted(Ress.begin(), Ress.end(), less)) std::stable_sort(Ress.begin(), Ress.end(), less);
 }
 
 void JobMonData::SortErg(ErgKey key) {

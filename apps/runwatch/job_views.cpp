@@ -18,12 +18,12 @@
 #include "model/settings/rights.h"
 #include "model/settings/settings_bde.h"
 #include "model/access/model_database.h"
+#include "model/access/row_walk.h"
 #include "common/base/global_state.h"
 #include "model/bookings/presence_set.h"
 #include "model/tree/proj_lookups.h"
 #include "model/tree/ressource.h"
 #include "model/tree/selection.h"
-#include "platform/db/bounded_read.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
@@ -86,37 +86,19 @@ int ColumnIn(const std::vector<std::string>& names, std::string_view name) {
 }
 
 // The rows of a page's read, handed to take one by one in the order read
-// (opened here). On SQLite they are decoded as the statement steps them and
-// never held as rows of values: a page of 10 000 orders held them as about
-// 10 MB of values that were allocated, walked out of order and given back
-// at every refresh, and that memory, not the work, made the page's cost per
-// order grow with its size. PostgreSQL keeps its path: its rows come from
-// libpq one by one already, and its reads go to the server together
-// (Query::OpenSendingAhead), whose rows a sink would take whole.
-using RowTaker = std::function<void(const std::vector<std::string>& names, const std::vector<Value>& row)>;
-
+// (model/access/row_walk.h). On SQLite they are decoded as the statement
+// steps them and never held as rows of values: a page of 10 000 orders held
+// them as about 10 MB of values that were allocated, walked out of order
+// and given back at every refresh, and that memory, not the work, made the
+// page's cost per order grow with its size. PostgreSQL keeps its path: its
+// rows come from libpq one by one already, and its reads go to the server
+// together (Query::OpenSendingAhead), whose rows a sink would take whole.
 bool DecodesAsStepped(const db::Query& q) { return q.GetDatabase()->GetEngine() == db::Engine::SQLite; }
 
 // Opens q (unless it was opened already: a read sent ahead) and hands its
 // rows to take. Answers the rows taken.
 std::size_t TakeRows(db::Query& q, const RowTaker& take, bool open) {
-  std::size_t taken = 0;
-  if (open && DecodesAsStepped(q)) {
-    const db::RowSink sink = [&](const std::vector<std::string>& names, std::vector<Value>& row) {
-      take(names, row);
-      ++taken;
-    };
-    const db::BoundedReadScope stepped(sink);
-    q.Open();
-    return taken;
-  }
-  if (open) q.Open();
-  const db::ResultSet& result = q.Result();
-  for (const std::vector<Value>& row : result.rows) {
-    take(result.names, row);
-    ++taken;
-  }
-  return taken;
+  return open ? WalkRows(q, take) : WalkOpenedRows(q, take);
 }
 
 // Column values as the query's by-name accessors read them.
@@ -441,6 +423,7 @@ bool FillMitarbeiterView(JobContext& c, bool recalculate) {
   if (anyPresent && c.evaluation != nullptr) c.evaluation->GetAllMitProjByZeitpunkt(Now() - 60 * kOneSecond, working);
 
   static const std::vector<std::string> kNoOrders;
+  c.data.Mit.reserve(employees.size());
   for (const EmployeePresence& e : employees) {
     std::int32_t status = e.State;
     const std::vector<std::string>* orders = &kNoOrders;

@@ -54,24 +54,27 @@ std::size_t RawReader::ReadBy(PgWay way, const std::string& sql) {
     case PgWay::Copy: return ReadCopy(sql);
     case PgWay::SingleRow: return ReadSingleRow(sql);
     case PgWay::Whole: return ReadWhole(sql);
+    case PgWay::PreparedWhole: return ReadPreparedWhole(sql);
   }
   return 0;
 }
 
 std::size_t RawReader::ChooseWay(const std::string& sql) {
-  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::SingleRow, PgWay::Whole};
-  double best[3] = {1e300, 1e300, 1e300};
+  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::SingleRow, PgWay::Whole, PgWay::PreparedWhole};
+  const int ways = alsoPrepared_ ? 4 : 3;
+  double best[4] = {1e300, 1e300, 1e300, 1e300};
   std::size_t touched = ReadCopy(sql);  // the server's pages and plan warm for all
+  if (alsoPrepared_) ReadPreparedWhole(sql);  // prepared before it is timed
   for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 3; ++i) {
-      const int w = (i + round) % 3;  // each way first once
+    for (int i = 0; i < ways; ++i) {
+      const int w = (i + round) % ways;  // each way first once
       const auto start = std::chrono::steady_clock::now();
       touched = ReadBy(kWays[w], sql);
       best[w] = std::min(best[w], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
   }
   int fastest = 0;
-  for (int w = 1; w < 3; ++w) {
+  for (int w = 1; w < ways; ++w) {
     if (best[w] < best[fastest]) fastest = w;
   }
   fastest_[sql] = kWays[fastest];
@@ -88,6 +91,7 @@ const char* RawReader::WayName(PgWay way) {
     case PgWay::Copy: return "COPY text";
     case PgWay::SingleRow: return "single-row mode";
     case PgWay::Whole: return "whole result";
+    case PgWay::PreparedWhole: return "prepared, whole result";
   }
   return "?";
 }
@@ -184,6 +188,24 @@ std::size_t RawReader::ReadWhole(const std::string& sql) {
     PQclear(r);
     throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)) + sql);
   }
+  std::size_t touched = 0;
+  for (int row = 0, rows = PQntuples(r), n = PQnfields(r); row < rows; ++row) {
+    for (int col = 0; col < n; ++col) {
+      if (!PQgetisnull(r, row, col)) touched += static_cast<std::size_t>(PQgetlength(r, row, col)) + 1 + (*PQgetvalue(r, row, col) & 1);
+    }
+  }
+  PQclear(r);
+  return touched;
+}
+
+std::size_t RawReader::ReadPreparedWhole(const std::string& sql) {
+  std::string& name = pgStatements_[sql];
+  if (name.empty()) {
+    name = "k" + std::to_string(pgStatements_.size());
+    Check(PQprepare(pg_, name.c_str(), sql.c_str(), 0, nullptr), PGRES_COMMAND_OK, pg_, sql);
+  }
+  PGresult* r = PQexecPrepared(pg_, name.c_str(), 0, nullptr, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) Check(r, PGRES_TUPLES_OK, pg_, sql);
   std::size_t touched = 0;
   for (int row = 0, rows = PQntuples(r), n = PQnfields(r); row < rows; ++row) {
     for (int col = 0; col < n; ++col) {

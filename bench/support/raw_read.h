@@ -62,15 +62,25 @@ class RawReader {
 
   // PostgreSQL's three ways one by one: COPY text, rows one by one in
   // single-row mode, and the whole result as one PGresult.
-  enum class PgWay { Copy, SingleRow, Whole };
+  // PreparedWhole: the text prepared once (PQprepare, kept as ReadKey keeps
+  // it) and each read one whole PGresult of PQexecPrepared, so the server
+  // plans it once as the layer's kept statements are; a way only of readers
+  // that ask for it (AlsoPrepared), as a text read again and again is.
+  enum class PgWay { Copy, SingleRow, Whole, PreparedWhole };
   std::size_t ReadCopy(const std::string& sql);
   std::size_t ReadSingleRow(const std::string& sql);
   std::size_t ReadWhole(const std::string& sql);
+  std::size_t ReadPreparedWhole(const std::string& sql);
+  // Lets the choice of the fastest way take PreparedWhole too.
+  void AlsoPrepared() { alsoPrepared_ = true; }
   std::size_t ReadBy(PgWay way, const std::string& sql);
   // The way Read takes for the text on PostgreSQL, chosen at its first Read
   // (timed then if it was not yet).
   PgWay FastestWay(const std::string& sql);
   static const char* WayName(PgWay way);
+  // Forgets the ways chosen, so that each text's next Read chooses again:
+  // for a benchmark whose first reads met the tables right after their fill.
+  void ForgetWays() { fastest_.clear(); }
 
   // A statement that answers no rows (a session setting, a write).
   void Exec(const std::string& sql);
@@ -91,6 +101,7 @@ class RawReader {
   std::map<std::string, sqlite3_stmt*> statements_;
   std::map<std::string, std::string> pgStatements_;  // text, prepared name
   std::map<std::string, PgWay> fastest_;              // text, its fastest way
+  bool alsoPrepared_ = false;
 };
 
 // A date as an SQL literal of the engine, as the layer stores it: the serial

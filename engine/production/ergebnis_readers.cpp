@@ -74,11 +74,11 @@ bool GetAllMitProjByZeitpunkt(std::map<std::int32_t, std::vector<std::string>>* 
     const std::string rows = "SELECT e.MitID AS k, e.ProjID AS v FROM tbl_erg_bde e WHERE e.MitID IS NOT NULL AND" +
                              RowsAtMoment(q, moment);
     std::map<std::int32_t, std::vector<std::string>> found;
-    if (const auto walked = ReadTopProjNummernByWalk(q, rows)) {
-      for (const KeyedTopNummer& r : *walked) {
-        std::vector<std::string>& list = found[r.key];
-        if (r.hasTop) InsertSortedOnce(list, r.top.nummer);
-      }
+    const auto take = [&found](const KeyedTopNummer& r) {
+      std::vector<std::string>& list = found[r.key];
+      if (r.hasTop) InsertSortedOnce(list, r.top.nummer);
+    };
+    if (ReadTopProjNummernByWalk(q, rows, take)) {
       byMit->swap(found);
       return true;
     }

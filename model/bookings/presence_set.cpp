@@ -6,6 +6,7 @@
 #include "common/rules/reasons.h"
 #include "model/bookings/booking_fields.h"
 #include "model/bookings/presence_rules.h"
+#include "model/access/row_walk.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 
@@ -29,14 +30,11 @@ std::unordered_set<std::int32_t> EmployedIn(db::Database& db, const tObDateRange
   q.Add(" WHERE Eintritt <= :ToDate AND (Austritt IS NULL OR Austritt >= :FromDate)");
   q.ParamByName("FromDate") = DateParam(range.From);
   q.ParamByName("ToDate") = DateParam(range.To);
-  q.Open();
   std::unordered_set<std::int32_t> employed;
   tObDateRange overlap;
-  for (; !q.Eof(); q.Next()) {
-    if (EmploymentOverlap(FieldDate(q.Field(1)), FieldDate(q.Field(2)), range, overlap) > 0) {
-      employed.insert(VarAsIntDef(q.Field(0), 0));
-    }
-  }
+  WalkRows(q, [&](const std::vector<std::string>&, const std::vector<Value>& f) {
+    if (EmploymentOverlap(FieldDate(f[1]), FieldDate(f[2]), range, overlap) > 0) employed.insert(VarAsIntDef(f[0], 0));
+  });
   return employed;
 }
 
@@ -48,9 +46,10 @@ std::unordered_map<std::int32_t, std::int32_t> StateByLastBooking(db::Database& 
   q.Add(" ORDER BY Datum,Zeit,RecNo");
   q.ParamByName("FromDate") = DateParam(day);
   q.ParamByName("ToDate") = DateParam(day);
-  q.Open();
   std::unordered_map<std::int32_t, std::uint8_t> lastArt;
-  for (; !q.Eof(); q.Next()) lastArt[VarAsIntDef(q.Field(0), 0)] = booking_fields::FieldByte(q.Field(1));
+  WalkRows(q, [&](const std::vector<std::string>&, const std::vector<Value>& f) {
+    lastArt[VarAsIntDef(f[0], 0)] = booking_fields::FieldByte(f[1]);
+  });
   std::unordered_map<std::int32_t, std::int32_t> decided;
   for (const auto& [mitID, art] : lastArt) {
     if (const std::int32_t state = PresenceOfLastBooking(art); state != 0) decided[mitID] = state;
@@ -77,42 +76,41 @@ std::unordered_map<std::int32_t, AbsenceDecision> StateByAbsence(db::Database& d
   q.Add(" WHERE (a.Von <= :aDate) AND (a.Bis >= :aDate OR (a.Bis IS NULL))");
   q.Add(" ORDER BY a.RecNo");
   q.ParamByName("aDate") = DateParam(day);
-  q.Open();
   std::unordered_map<std::int32_t, AbsenceDecision> decided;
-  for (; !q.Eof(); q.Next()) {
-    if (q.Field(2).IsNull()) continue;
-    const std::int32_t mitID = VarAsIntDef(q.Field(0), 0);
-    if (decided.count(mitID) != 0) continue;
-    decided[mitID] = {PresenceOfAbsenceCategory(VarAsIntDef(q.Field(3), 0)),
-                      AbsenceEndText(FieldDate(q.Field(1)), kEndTextLength)};
-  }
+  WalkRows(q, [&](const std::vector<std::string>&, const std::vector<Value>& f) {
+    if (f[2].IsNull()) return;
+    const std::int32_t mitID = VarAsIntDef(f[0], 0);
+    if (decided.count(mitID) != 0) return;
+    decided[mitID] = {PresenceOfAbsenceCategory(VarAsIntDef(f[3], 0)), AbsenceEndText(FieldDate(f[1]), kEndTextLength)};
+  });
   return decided;
 }
 
 }  // namespace
 
 std::vector<EmployeePresence> ReadPresenceSet(db::Database& db, const PresenceSelection& s) {
+  // The decisions by key first, the employees last, each row decided as it
+  // is read (model/access/row_walk.h): no read is held whole.
+  const std::unordered_set<std::int32_t> employed = EmployedIn(db, s.employedIn);
+  const std::unordered_map<std::int32_t, std::int32_t> byBooking = StateByLastBooking(db, s.day);
+  const std::unordered_map<std::int32_t, AbsenceDecision> byAbsence = StateByAbsence(db, s.day);
   db::Query employees(db);
   employees.Add("SELECT RecNo,PersNr,Nachname,Vorname FROM tbl_mit");
   if (!s.where.empty()) employees.Add(" WHERE " + s.where);
   if (!s.orderBy.empty()) employees.Add(" ORDER BY " + s.orderBy);
-  employees.Open();
-  const std::unordered_set<std::int32_t> employed = EmployedIn(db, s.employedIn);
-  const std::unordered_map<std::int32_t, std::int32_t> byBooking = StateByLastBooking(db, s.day);
-  const std::unordered_map<std::int32_t, AbsenceDecision> byAbsence = StateByAbsence(db, s.day);
 
   std::vector<EmployeePresence> rows;
   rows.reserve(employed.size());
-  for (; !employees.Eof(); employees.Next()) {
-    const std::int32_t recNo = VarAsIntDef(employees.Field(0), 0);
+  WalkRows(employees, [&](const std::vector<std::string>&, const std::vector<Value>& f) {
+    const std::int32_t recNo = VarAsIntDef(f[0], 0);
     // An employee without a RecNo has no employment to read.
-    if (recNo == 0 || employed.count(recNo) == 0) continue;
-    if (s.visible && !s.visible(recNo)) continue;
-    EmployeePresence row;
+    if (recNo == 0 || employed.count(recNo) == 0) return;
+    if (s.visible && !s.visible(recNo)) return;
+    EmployeePresence& row = rows.emplace_back();
     row.RecNo = recNo;
-    row.PersNr = FieldText(employees.Field(1));
-    row.Nachname = FieldText(employees.Field(2));
-    row.Vorname = FieldText(employees.Field(3));
+    row.PersNr = FieldText(f[1]);
+    row.Nachname = FieldText(f[2]);
+    row.Vorname = FieldText(f[3]);
     row.State = asKeineInformationen;
     if (auto b = byBooking.find(recNo); b != byBooking.end()) {
       row.State = b->second;
@@ -120,8 +118,7 @@ std::vector<EmployeePresence> ReadPresenceSet(db::Database& db, const PresenceSe
       row.State = a->second.state;
       row.EndText = a->second.endText;
     }
-    rows.push_back(std::move(row));
-  }
+  });
   return rows;
 }
 

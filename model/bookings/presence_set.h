@@ -8,8 +8,9 @@
 // The programs list different employees: the selection says which (a
 // condition on tbl_mit, an order, the range of the employment, an optional
 // filter such as the user's rights). Nothing is caught: a database error
-// ends the read and reaches the caller; the employee query is the first
-// statement.
+// ends the read and reaches the caller. The employee query is the last
+// statement: its rows are decided as they are read, so the other three
+// come first.
 #pragma once
 
 #include <cstdint>

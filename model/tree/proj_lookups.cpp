@@ -7,6 +7,7 @@
 
 #include "common/base/basefunc.h"
 #include "model/access/model_database.h"
+#include "model/access/row_walk.h"
 #include "model/tree/proj_node.h"
 #include "model/tree/proj_tree_io.h"
 #include "platform/db/database.h"
@@ -385,7 +386,8 @@ std::vector<ProjTopOrder> GetTopProjRecNosBySet(db::Query& q, std::string_view n
   return tops;
 }
 
-std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q, std::string_view source) {
+bool ReadTopProjNummernByWalk(db::Query& q, std::string_view source,
+                              const std::function<void(const KeyedTopNummer&)>& each) {
   // w holds the walk's steps: from each node (step 0) up the parents, at
   // most ten reads, stopping at a parent that is the root (the node reached
   // is the top order), 0 (a missing node or one without parent: none). The
@@ -409,23 +411,31 @@ std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q
       "  ON (a.start = src.v)"
       " LEFT JOIN tbl_proj_level n ON (n.RecNo = a.node)");
   q.SetSQL(sql);
-  q.Open();
-  std::vector<KeyedTopNummer> rows;
-  for (; !q.Eof(); q.Next()) {
-    if (VarAsIntDef(q.Field(2), 0) == 0) return std::nullopt;
-    KeyedTopNummer r;
-    r.key = VarAsIntDef(q.Field(0), 0);
-    r.node = VarAsIntDef(q.Field(1), 0);
-    r.hasTop = !q.Field(3).IsNull();
-    if (r.hasTop) {
-      r.top.top = VarAsIntDef(q.Field(3), 0);
-      const Value& nummer = q.Field(4);
-      r.top.nummer = nummer.IsNull() ? std::string() : CutShortStr(nummer.AsString());
+  // Every row carries the same root (rt is one row): the first tells.
+  bool rooted = true;
+  KeyedTopNummer r;
+  WalkRows(q, [&](const std::vector<std::string>&, const std::vector<Value>& f) {
+    if (!rooted || VarAsIntDef(f[2], 0) == 0) {
+      rooted = false;
+      return;
     }
-    rows.push_back(std::move(r));
-  }
+    r.key = VarAsIntDef(f[0], 0);
+    r.node = VarAsIntDef(f[1], 0);
+    r.hasTop = !f[3].IsNull();
+    r.top.top = r.hasTop ? VarAsIntDef(f[3], 0) : 0;
+    r.top.nummer = r.hasTop && !f[4].IsNull() ? CutShortStr(f[4].AsString()) : std::string();
+    each(r);
+  });
   q.Close();
   // Without rows the root is not seen; nothing needed a walk then.
+  return rooted;
+}
+
+std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q, std::string_view source) {
+  std::vector<KeyedTopNummer> rows;
+  if (!ReadTopProjNummernByWalk(q, source, [&rows](const KeyedTopNummer& r) { rows.push_back(r); })) {
+    return std::nullopt;
+  }
   return rows;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,5 +121,10 @@ struct KeyedTopNummer {
   ProjTopNummer top;
 };
 std::optional<std::vector<KeyedTopNummer>> ReadTopProjNummernByWalk(db::Query& q, std::string_view source);
+// The same with each row handed to each as it is read, none kept here (a
+// source of many rows, model/access/row_walk.h); false, and no row handed
+// over, when the tree has no root.
+bool ReadTopProjNummernByWalk(db::Query& q, std::string_view source,
+                              const std::function<void(const KeyedTopNummer&)>& each);
 
 }  // namespace kalvex

@@ -15,8 +15,10 @@
 //
 // Yardstick, in the same iterations (bench/support/side_by_side.h): the
 // queries whose rows the page reads, read raw by sqlite3_step or COPY
-// (bench/support/raw_read.h), every field touched, nothing decided. The same
-// queries through our own database layer are shown as a contrast.
+// (bench/support/raw_read.h), every field touched, nothing decided; on
+// PostgreSQL each text's way chosen after a round of the page (the label
+// names them). The same queries through our own database layer are shown
+// as a contrast, timed beside the yardstick after the page's iterations.
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
@@ -26,6 +28,7 @@
 #include <time.h>
 
 #include <QApplication>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -273,18 +276,61 @@ std::function<void()> RawQueries(bench::RawReader& raw, std::vector<std::string>
   };
 }
 
-// A contrast, not the yardstick: the same queries through our own layer.
-bench::Contrast LayerQueries(db::Database& d, std::vector<std::string> queries) {
-  return {"layer queries", [&d, queries = std::move(queries)] {
-            std::size_t n = 0;
-            for (const std::string& sql : queries) {
-              db::Query q(d);
-              q.SetSQL(sql);
-              q.Open();
-              n += Touch(q);
-            }
-            benchmark::DoNotOptimize(n);
-          }};
+// On PostgreSQL the yardstick's way for each text (raw_read.h) is chosen
+// on the tables as the page and the raw reads leave them: the first reads
+// after the fill meet rows whose commit state is not yet noted on them and
+// cost every way more, COPY the most, so a choice made then could keep a
+// slower way for the whole run. One round of the page and the raw reads
+// first, then each text chooses again; the label names the ways chosen.
+void ChooseYardstickWays(benchmark::State& state, bench::RawReader& raw, const std::vector<std::string>& queries,
+                         const std::function<void()>& page) {
+  if (raw.GetEngine() != db::Engine::PostgreSQL) return;
+  // The page reads the same texts at every refresh, and the layer keeps
+  // them prepared: the raw reader may do the same.
+  raw.AlsoPrepared();
+  page();
+  for (const std::string& sql : queries) raw.Read(sql);
+  raw.ForgetWays();
+  std::string label = "yardstick:";
+  for (const std::string& sql : queries) label += std::string(" ") + bench::RawReader::WayName(raw.FastestWay(sql)) + ",";
+  label.pop_back();
+  state.SetLabel(label);
+}
+
+// A contrast, not the yardstick: the same queries through our own layer,
+// which holds all their rows as values (some 70 MB at 50 000). It is timed
+// beside the yardstick after the page's iterations, not among them: freed,
+// that much memory at the heap's top goes back to the system
+// (platform/db/kept_heap.h), and the page run next would fault its own
+// memory in again, a cost the contrast puts on it and the program's refresh
+// does not meet. Counters "layer queries ms" and "layer queries/yardstick"
+// (the median of three pairs' ratios).
+void LayerQueriesApart(benchmark::State& state, db::Database& d, const std::vector<std::string>& queries,
+                       const std::function<void()>& yardstick) {
+  const auto layer = [&] {
+    std::size_t n = 0;
+    for (const std::string& sql : queries) {
+      db::Query q(d);
+      q.SetSQL(sql);
+      q.Open();
+      n += Touch(q);
+    }
+    benchmark::DoNotOptimize(n);
+  };
+  const auto seconds = [](const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  layer();
+  std::vector<double> times, ratios;
+  for (int i = 0; i < 3; ++i) {
+    const double y = seconds(yardstick);
+    times.push_back(seconds(layer));
+    ratios.push_back(times.back() / y);
+  }
+  state.counters["layer queries ms"] = 1e3 * bench::Median(times);
+  state.counters["layer queries/yardstick"] = bench::Median(ratios);
 }
 
 std::string DatabaseName(const benchmark::State& state) { return "kxrunwatch" + std::to_string(SizeOf(state)); }
@@ -318,6 +364,15 @@ void PerNode(benchmark::State& state, const bench::SideBySideTimes& times, const
   state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
 
+// A page beside its yardstick (the queries raw), then the layer's contrast.
+void PagePerNode(benchmark::State& state, db::Database& d, bench::RawReader& raw,
+                 const std::vector<std::string>& queries, Counted& page) {
+  ChooseYardstickWays(state, raw, queries, page.page);
+  const std::function<void()> yardstick = RawQueries(raw, queries);
+  PerNode(state, bench::SideBySide(state, std::ref(page), yardstick), page);
+  LayerQueriesApart(state, d, queries, yardstick);
+}
+
 void BM_EmployeePage(benchmark::State& state) {
   db::Database* d = Prepared(EngineOf(state), state);
   if (d == nullptr) return;
@@ -335,10 +390,7 @@ void BM_EmployeePage(benchmark::State& state) {
     if (data.Mit.size() != static_cast<std::size_t>(employees)) state.SkipWithError("wrong number of employees");
     if (data.Mit.front().Status != runwatch::kStatusAnwesendAuftrag) state.SkipWithError("nobody at work on an order");
   };
-  PerNode(state,
-          bench::SideBySide(state, std::ref(page), RawQueries(raw, EmployeeQueries(*d)), 2,
-                            {LayerQueries(*d, EmployeeQueries(*d))}),
-          page);
+  PagePerNode(state, *d, raw, EmployeeQueries(*d), page);
 }
 
 
@@ -356,10 +408,7 @@ void BM_OrderPage(benchmark::State& state) {
     runwatch::FillProjModel(model, data);
     if (data.Proj[0].size() != static_cast<std::size_t>(topOrders)) state.SkipWithError("wrong number of orders");
   };
-  PerNode(state,
-          bench::SideBySide(state, std::ref(page), RawQueries(raw, OrderQueries(*d)), 2,
-                            {LayerQueries(*d, OrderQueries(*d))}),
-          page);
+  PagePerNode(state, *d, raw, OrderQueries(*d), page);
 }
 
 void BM_ResourcePage(benchmark::State& state) {
@@ -378,10 +427,7 @@ void BM_ResourcePage(benchmark::State& state) {
     if (data.Ress.size() != static_cast<std::size_t>(resources)) state.SkipWithError("wrong number of resources");
     if (data.Erg.empty()) state.SkipWithError("no result rows of resources");
   };
-  PerNode(state,
-          bench::SideBySide(state, std::ref(page), RawQueries(raw, ResourceQueries(*d)), 2,
-                            {LayerQueries(*d, ResourceQueries(*d))}),
-          page);
+  PagePerNode(state, *d, raw, ResourceQueries(*d), page);
 }
 
 // The window's refresh of the order page, as "Jetzt aktualisieren" runs it
@@ -416,6 +462,7 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
       state.SkipWithError("wrong number of orders");
     }
   };
+  ChooseYardstickWays(state, raw, OrderQueries(*d), refresh.page);
   PerNode(state, bench::SideBySide(state, std::ref(refresh), RawQueries(raw, OrderQueries(*d))), refresh);
 }
 

@@ -135,5 +135,41 @@ TEST(PageModelsTest, ListsKeepTheirStylesAndTheDetailFilterTakesThePagesKey) {
   EXPECT_EQ(filter.rowCount(), 0);
 }
 
+// The lists are put in German order of their names, equal names kept as
+// they came: whether the rows came in that order already (as the queries
+// deliver them) or not.
+TEST(PageModelsTest, EmployeesAndResourcesInGermanOrderEqualNamesAsTheyCame) {
+  struct Case {
+    std::vector<std::pair<std::int32_t, std::string>> rows;  // RecNo, name, as they come
+    std::vector<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {{{1, "Abel"}, {2, "Ärger"}, {3, "Bauer"}, {4, "Bauer"}}, {1, 2, 3, 4}},
+      {{{4, "Bauer"}, {3, "Bauer"}, {2, "Ärger"}, {1, "Abel"}}, {1, 2, 4, 3}},
+      {{{5, "Zahn"}, {6, "Abel"}, {7, "Zahn"}, {8, "Ärger"}}, {6, 8, 5, 7}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    JobMonData data;
+    for (const auto& [recNo, name] : c.rows) {
+      JMMitRow m;
+      m.RecNo = recNo;
+      m.Nachname = name;
+      data.Mit.push_back(m);
+      JMRessRow r;
+      r.RecNo = recNo;
+      r.Bezeichnung = name;
+      data.Ress.push_back(r);
+    }
+    data.SortMit();
+    data.SortRess();
+    std::vector<std::int32_t> mit, ress;
+    for (const JMMitRow& m : data.Mit) mit.push_back(m.RecNo);
+    for (const JMRessRow& r : data.Ress) ress.push_back(r.RecNo);
+    EXPECT_EQ(mit, c.expected);
+    EXPECT_EQ(ress, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace kalvex::testing

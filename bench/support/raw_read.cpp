@@ -182,18 +182,26 @@ std::size_t RawReader::ReadSingleRow(const std::string& sql) {
   return touched;
 }
 
-std::size_t RawReader::ReadWhole(const std::string& sql) {
-  PGresult* r = PQexec(pg_, sql.c_str());
-  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-    PQclear(r);
-    throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)) + sql);
-  }
+namespace {
+// Reads every value of a whole result once, as a caller keeping nothing would.
+std::size_t TouchWholeResult(const PGresult* r) {
   std::size_t touched = 0;
   for (int row = 0, rows = PQntuples(r), n = PQnfields(r); row < rows; ++row) {
     for (int col = 0; col < n; ++col) {
       if (!PQgetisnull(r, row, col)) touched += static_cast<std::size_t>(PQgetlength(r, row, col)) + 1 + (*PQgetvalue(r, row, col) & 1);
     }
   }
+  return touched;
+}
+}  // namespace
+
+std::size_t RawReader::ReadWhole(const std::string& sql) {
+  PGresult* r = PQexec(pg_, sql.c_str());
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    PQclear(r);
+    throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)) + sql);
+  }
+  const std::size_t touched = TouchWholeResult(r);
   PQclear(r);
   return touched;
 }
@@ -206,12 +214,7 @@ std::size_t RawReader::ReadPreparedWhole(const std::string& sql) {
   }
   PGresult* r = PQexecPrepared(pg_, name.c_str(), 0, nullptr, nullptr, nullptr, 0);
   if (PQresultStatus(r) != PGRES_TUPLES_OK) Check(r, PGRES_TUPLES_OK, pg_, sql);
-  std::size_t touched = 0;
-  for (int row = 0, rows = PQntuples(r), n = PQnfields(r); row < rows; ++row) {
-    for (int col = 0; col < n; ++col) {
-      if (!PQgetisnull(r, row, col)) touched += static_cast<std::size_t>(PQgetlength(r, row, col)) + 1 + (*PQgetvalue(r, row, col) & 1);
-    }
-  }
+  const std::size_t touched = TouchWholeResult(r);
   PQclear(r);
   return touched;
 }

@@ -511,7 +511,16 @@ void SetErgebnisQuery(db::Query& q, int kind) {
     q.Add(" FROM tbl_erg_bde e");
     q.Add(" LEFT JOIN tbl_proj_level p ON (p.RecNo = e.ProjID)");
   }
-  q.Add(" WHERE e.ProjID IN (SELECT RecNo FROM ##projsel)");
+  if (q.GetDatabase()->GetEngine() == db::Engine::SQLite) {
+    // SQLite would walk the order index and fetch each row by its row id
+    // in the index's order: every order's rows lie spread over the whole
+    // table, so each fetch lands elsewhere in it, which past some 50 000
+    // rows costs more per row the larger the table. The row ids gathered
+    // from the index first are fetched in the table's order.
+    q.Add(" WHERE e.RecNo IN (SELECT RecNo FROM tbl_erg_bde WHERE ProjID IN (SELECT RecNo FROM ##projsel))");
+  } else {
+    q.Add(" WHERE e.ProjID IN (SELECT RecNo FROM ##projsel)");
+  }
   if (kind == 2) q.Add(" AND e.MitID IN (SELECT MitID FROM ##mitright)");
   if (kind == 3) q.Add(" AND e.RessID IN (SELECT RessID FROM ##ressright)");
   q.Add(" AND (e.Von BETWEEN :sRangeVon AND :sRangeBis");

@@ -28,11 +28,12 @@ RawReader::RawReader(db::Engine engine, const std::string& name) : engine_(engin
     return;
   }
   const std::string port = std::to_string(p.port);
-  // The layer's session settings (pg_connect.cpp): ISO dates, UTF8, JIT off.
+  // The layer's session settings (pg_connect.cpp): ISO dates, UTF8, JIT
+  // off, the sorts' memory.
   const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", "client_encoding", "options", nullptr};
   const char* values[] = {p.host.c_str(), port.c_str(), name.c_str(), p.user.c_str(), p.passFile.c_str(),
-                          p.sslMode.c_str(), "UTF8", "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off",
-                          nullptr};
+                          p.sslMode.c_str(), "UTF8",
+                          "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c work_mem=64MB", nullptr};
   pg_ = PQconnectdbParams(keys, values, 0);
   if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(pg_));
 }

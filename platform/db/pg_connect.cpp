@@ -89,9 +89,13 @@ void PgConnection::Open() {
   // spends four times its run compiling. statement_timeout starts at 0 as
   // the connection remembers it (whatever the server's or role's setting);
   // lock_timeout bounds a wait for another session's lock by the session
-  // time-out.
+  // time-out. work_mem: the server's default of 4 MB is smaller than one
+  // large plant's sorted reads (50 000 employees by name, the result rows
+  // of the shown days), which past it sort on disk in runs and merge them,
+  // so a page of 50 000 cost far more than five of 10 000; a read takes the
+  // memory only as far as it needs it.
   const std::string options = "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c statement_timeout=0"
-                              " -c lock_timeout=" + std::to_string(sessionMs);
+                              " -c work_mem=64MB -c lock_timeout=" + std::to_string(sessionMs);
   ConnectKeys keys;
   keys.keys = {"host", "port", "dbname", "sslmode", "application_name", "client_encoding", "options", "keepalives",
                "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout"};

@@ -514,9 +514,10 @@ void SetErgebnisQuery(db::Query& q, int kind) {
   if (q.GetDatabase()->GetEngine() == db::Engine::SQLite) {
     // SQLite would walk the order index and fetch each row by its row id
     // in the index's order: every order's rows lie spread over the whole
-    // table, so each fetch lands elsewhere in it, which past some 50 000
-    // rows costs more per row the larger the table. The row ids gathered
-    // from the index first are fetched in the table's order.
+    // table, so each fetch lands elsewhere in it, and past some 50 000
+    // rows nearly every fetch misses the processor's caches. The row ids
+    // gathered from the index first (the same rows: RecNo is the key) are
+    // fetched in the table's order.
     q.Add(" WHERE e.RecNo IN (SELECT RecNo FROM tbl_erg_bde WHERE ProjID IN (SELECT RecNo FROM ##projsel))");
   } else {
     q.Add(" WHERE e.ProjID IN (SELECT RecNo FROM ##projsel)");

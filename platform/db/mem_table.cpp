@@ -4,6 +4,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
 #include "platform/datetime.h"
+#include "platform/debug_check.h"
 
 namespace kalvex::db {
 
@@ -118,6 +119,30 @@ void MemTable::Close() {
   active_ = false;
   deadRows_ = 0;
   if (held) GetDatabase().ExecRaw("DROP TABLE IF EXISTS " + SqlName());
+}
+
+void MemTable::CloseAll(std::span<MemTable* const> tables) {
+  if (tables.empty()) return;
+  Database& db = tables.front()->GetDatabase();
+  if constexpr (kDebugChecks) {
+    for (const MemTable* t : tables) {
+      if (!t->IsOn(db)) throw DbError(ErrorKind::Other, "Speichertabelle " + t->def_.name + " einer anderen Datenbank");
+    }
+  }
+  if (db.GetEngine() == Engine::SQLite) {  // SQLite's DROP TABLE names one table
+    for (MemTable* t : tables) t->Close();
+    return;
+  }
+  std::string names;
+  for (MemTable* t : tables) {
+    t->rows_.Close();
+    if (!t->active_) continue;
+    const bool held = t->OnOpenedConnection();
+    t->active_ = false;
+    t->deadRows_ = 0;
+    if (held) names.append(names.empty() ? "" : ", ").append(t->SqlName());
+  }
+  if (!names.empty()) db.ExecRaw("DROP TABLE IF EXISTS " + names);
 }
 
 void MemTable::Empty() {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ class MemTable {
   void Open();
   // Drops the table and its rows.
   void Close();
+  // Closes the tables as Close does each, all on one database: on
+  // PostgreSQL the ones still held go with one "DROP TABLE a, b, ...", one
+  // round trip and one transaction for all, and the statements kept on
+  // them are let go together. A table on another database is a DbError in
+  // Debug builds (the statement would drop it on the wrong connection).
+  static void CloseAll(std::span<MemTable* const> tables);
   bool Active() const { return active_ && OnOpenedConnection(); }
   void SetActive(bool active) { active ? Open() : Close(); }
 

@@ -54,6 +54,7 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
                 "  JOIN tbl_mit m ON (m.RecNo = ms.RecNo)\n"
                 "  LEFT JOIN tbl_abt a ON (a.RecNo = m.Abteilung)\n"
                 "  LEFT JOIN tbl_stamm_abrkr ak ON (ak.RecNo = m.LohnID)");
+    BuildUniqueTempIndices(db, dm.mitDef);
 
     Run(db,
         "INSERT INTO ##etage (" + Cols(dm.daysDef) + ")\n SELECT " + Cols(dm.daysDef, 0, "t.") +
@@ -62,6 +63,8 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
             (onlyDaysWithTime ? "     (t.h_Gesamt> 0) AND\n" : "") +
             "       (t.MitID IN (SELECT m.RecNo FROM ##emit m))",
         &range);
+    // A second result of an employee's day fails the fill here.
+    BuildUniqueTempIndices(db, dm.daysDef);
 
     if (onlyDaysWithTime) {
       Run(db,

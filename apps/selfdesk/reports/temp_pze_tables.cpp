@@ -127,18 +127,20 @@ db::MemTableDef EinsatzTageDef() {
           "idx_MDE"};
 }
 
-// The definition a journal table is made with on the database: only its
-// unique indices are built, which refuse a second row of their key and so
-// fail the fill as the table would. The others stay orders to walk in, no
-// longer written on every fill without being read: the walks sort in
-// their reading statement, and the PostgreSQL planner sorts a freshly
-// filled table rather than walk an index it has no statistics for. The
-// one look-up by key, of "##ezeiten" by RecNo while sections are joined,
-// builds its index over the filled rows when it is needed
+// The definition a journal table is made with on the database: with no
+// index at all. Its unique indices are built by the fill right after the
+// table's rows are in (BuildUniqueTempIndices): building one over the rows
+// costs a fraction of keeping it on every row inserted, and it refuses a
+// second row of its key all the same, failing the fill as the table
+// would. The other indices stay orders to walk in, never written: the
+// walks sort in their reading statement, and the PostgreSQL planner sorts a
+// freshly filled table rather than walk an index it has no statistics for.
+// The one look-up by key, of "##ezeiten" by RecNo while sections are
+// joined, builds its index over the filled rows when it is needed
 // (BuildTempIndex).
 db::MemTableDef Made(const db::MemTableDef& def) {
   db::MemTableDef made = def;
-  for (db::MemIndex& index : made.indices) index.orderOnly = !index.unique;
+  for (db::MemIndex& index : made.indices) index.orderOnly = true;
   return made;
 }
 
@@ -184,9 +186,13 @@ TempErgebnisTables::TempErgebnisTables(db::Database& db)
       tblLA_temp(db, Made(Get_dm_Temp_PZE().laDef)) {}
 
 TempErgebnisTables::~TempErgebnisTables() {
-  for (db::MemTable* t : {&tblMit_temp, &tblDays_temp, &tblZeiten_temp, &tblZeitsum_temp, &tblZKto_temp,
-                          &tblWerte_temp, &tblLA_temp}) {
-    CloseQuietly(*t);
+  // One statement drops all seven.
+  db::MemTable* const all[] = {&tblMit_temp,  &tblDays_temp,  &tblZeiten_temp, &tblZeitsum_temp,
+                               &tblZKto_temp, &tblWerte_temp, &tblLA_temp};
+  try {
+    db::MemTable::CloseAll(all);
+  } catch (const db::DbError&) {
+    // The connection may already be gone; its temporary tables went with it.
   }
 }
 
@@ -214,6 +220,12 @@ void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::str
     return;
   }
   throw db::DbError(db::ErrorKind::Other, "Kein Index " + indexName + " für " + def.name);
+}
+
+void BuildUniqueTempIndices(db::Database& db, const db::MemTableDef& def) {
+  for (const db::MemIndex& index : def.indices) {
+    if (index.unique) db.ExecRaw(db::MemIndexStatement(def, index));
+  }
 }
 
 std::string ColumnList(const db::MemTableDef& def, const std::string& prefix, std::size_t count) {

@@ -40,9 +40,10 @@ class Tdm_TempEinsatz {
 };
 const Tdm_TempEinsatz& Get_dm_TempEinsatz();
 
-// The seven journal tables of one call, on one database. Each is made with
-// its unique indices only: the walks sort in their statements, and the
-// other indices cost every fill without being read.
+// The seven journal tables of one call, on one database. Each is made
+// without indices: the fill builds the unique ones over its rows
+// (BuildUniqueTempIndices), the walks sort in their statements, and the
+// other indices would cost every fill without being read.
 struct TempErgebnisTables {
   explicit TempErgebnisTables(db::Database& db);
   ~TempErgebnisTables();
@@ -68,6 +69,10 @@ struct TempEinsatzTables {
 // made without (see TempErgebnisTables) over the rows filled so far; does
 // nothing when it exists.
 void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName);
+
+// Builds the unique indices of the definition over the rows filled so far
+// (does nothing for one that exists); a DbError when two rows share a key.
+void BuildUniqueTempIndices(db::Database& db, const db::MemTableDef& def);
 
 // "ORDER BY" with the fields of the table's active index, then RecNo when
 // the table has one: the order in which a master-detail walk sees the rows.

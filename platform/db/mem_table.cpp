@@ -121,14 +121,42 @@ void MemTable::Close() {
   if (held) GetDatabase().ExecRaw("DROP TABLE IF EXISTS " + SqlName());
 }
 
-void MemTable::CloseAll(std::span<MemTable* const> tables) {
-  if (tables.empty()) return;
+namespace {
+
+// Debug: a statement over several memory tables runs on the connection of
+// the first; each must be a table of that database.
+Database& OneDatabase(std::span<MemTable* const> tables) {
   Database& db = tables.front()->GetDatabase();
   if constexpr (kDebugChecks) {
     for (const MemTable* t : tables) {
-      if (!t->IsOn(db)) throw DbError(ErrorKind::Other, "Speichertabelle " + t->def_.name + " einer anderen Datenbank");
+      if (!t->IsOn(db)) throw DbError(ErrorKind::Other, "Speichertabelle " + t->TableName() + " einer anderen Datenbank");
     }
   }
+  return db;
+}
+
+}  // namespace
+
+void MemTable::EmptyAll(std::span<MemTable* const> tables) {
+  if (tables.empty()) return;
+  Database& db = OneDatabase(tables);
+  if (db.GetEngine() == Engine::SQLite) {
+    for (MemTable* t : tables) t->Empty();
+    return;
+  }
+  std::string names;
+  for (MemTable* t : tables) {
+    t->Open();
+    t->rows_.Close();
+    t->deadRows_ = 0;
+    names.append(names.empty() ? "" : ", ").append(t->SqlName());
+  }
+  db.ExecRaw("TRUNCATE " + names);
+}
+
+void MemTable::CloseAll(std::span<MemTable* const> tables) {
+  if (tables.empty()) return;
+  Database& db = OneDatabase(tables);
   if (db.GetEngine() == Engine::SQLite) {  // SQLite's DROP TABLE names one table
     for (MemTable* t : tables) t->Close();
     return;

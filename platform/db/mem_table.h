@@ -101,6 +101,13 @@ class MemTable {
   void SetActive(bool active) { active ? Open() : Close(); }
 
   void Empty();
+  // Opens and empties the tables, all on one database, for a fill that
+  // writes them anew in bulk: on PostgreSQL with one "TRUNCATE a, b, ...",
+  // since the rows a DELETE leaves dead would stay in every later read of
+  // a table no vacuum visits and push the new rows onto new pages; the
+  // plans made again after a truncation cost less. SQLite deletes. Tables
+  // of different databases: as CloseAll.
+  static void EmptyAll(std::span<MemTable* const> tables);
   // Values in field order. False when a unique index refuses the row.
   // A value is taken as its field's type: 1 for a Boolean field is true, a
   // serial number for a date field is that date.

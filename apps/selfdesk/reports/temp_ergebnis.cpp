@@ -39,12 +39,9 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
   db::Database& db = tables.database;
   const Tdm_Temp_PZE& dm = Get_dm_Temp_PZE();
   try {
-    for (db::MemTable* t : {&tables.tblMit_temp, &tables.tblDays_temp, &tables.tblZeiten_temp,
-                            &tables.tblZeitsum_temp, &tables.tblZKto_temp, &tables.tblWerte_temp,
-                            &tables.tblLA_temp}) {
-      t->Open();
-      t->Empty();
-    }
+    // No row of an earlier call stays, not even in the tables a failing
+    // fill does not reach.
+    db::MemTable::EmptyAll(tables.All());
 
     Run(db, "INSERT INTO ##emit (" + Cols(dm.mitDef) +
                 ")\n"

@@ -175,25 +175,67 @@ const Tdm_TempEinsatz& Get_dm_TempEinsatz() {
   return module;
 }
 
+struct JournalTableSet {
+  explicit JournalTableSet(db::Database& db)
+      : mit(db, Made(Get_dm_Temp_PZE().mitDef)),
+        days(db, Made(Get_dm_Temp_PZE().daysDef)),
+        zeiten(db, Made(Get_dm_Temp_PZE().zeitenDef)),
+        zeitsum(db, Made(Get_dm_Temp_PZE().zeitsumDef)),
+        zkto(db, Made(Get_dm_Temp_PZE().zktoDef)),
+        werte(db, Made(Get_dm_Temp_PZE().werteDef)),
+        la(db, Made(Get_dm_Temp_PZE().laDef)) {}
+  db::MemTable mit, days, zeiten, zeitsum, zkto, werte, la;
+};
+
+namespace {
+
+// The set a thread keeps between its calls; empty while a call has it.
+std::unique_ptr<JournalTableSet>& KeptSet() {
+  thread_local std::unique_ptr<JournalTableSet> kept;
+  return kept;
+}
+
+std::unique_ptr<JournalTableSet> TakeSet(db::Database& db) {
+  std::unique_ptr<JournalTableSet>& kept = KeptSet();
+  // One kept for another database is let go without a statement: that
+  // database may be gone or in another thread's use, and its connection
+  // drops the tables when it is reset or closed.
+  if (kept && kept->mit.IsOn(db)) return std::move(kept);
+  return std::make_unique<JournalTableSet>(db);
+}
+
+}  // namespace
+
 TempErgebnisTables::TempErgebnisTables(db::Database& db)
-    : database(db),
-      tblMit_temp(db, Made(Get_dm_Temp_PZE().mitDef)),
-      tblDays_temp(db, Made(Get_dm_Temp_PZE().daysDef)),
-      tblZeiten_temp(db, Made(Get_dm_Temp_PZE().zeitenDef)),
-      tblZeitsum_temp(db, Made(Get_dm_Temp_PZE().zeitsumDef)),
-      tblZKto_temp(db, Made(Get_dm_Temp_PZE().zktoDef)),
-      tblWerte_temp(db, Made(Get_dm_Temp_PZE().werteDef)),
-      tblLA_temp(db, Made(Get_dm_Temp_PZE().laDef)) {}
+    : set_(TakeSet(db)),
+      database(db),
+      tblMit_temp(set_->mit),
+      tblDays_temp(set_->days),
+      tblZeiten_temp(set_->zeiten),
+      tblZeitsum_temp(set_->zeitsum),
+      tblZKto_temp(set_->zkto),
+      tblWerte_temp(set_->werte),
+      tblLA_temp(set_->la) {}
 
 TempErgebnisTables::~TempErgebnisTables() {
-  // One statement drops all seven.
-  db::MemTable* const all[] = {&tblMit_temp,  &tblDays_temp,  &tblZeiten_temp, &tblZeitsum_temp,
-                               &tblZKto_temp, &tblWerte_temp, &tblLA_temp};
+  std::unique_ptr<JournalTableSet>& kept = KeptSet();
+  if (!kept) {
+    kept = std::move(set_);
+    return;
+  }
+  // The thread keeps another set. On this database it holds these very
+  // tables (a table is its connection's by name), so they stay with it;
+  // on another one this set's tables go, in one statement.
+  if (kept->mit.IsOn(database)) return;
   try {
-    db::MemTable::CloseAll(all);
+    db::MemTable::CloseAll(All());
   } catch (const db::DbError&) {
     // The connection may already be gone; its temporary tables went with it.
   }
+}
+
+std::array<db::MemTable*, 7> TempErgebnisTables::All() const {
+  return {&tblMit_temp, &tblDays_temp, &tblZeiten_temp, &tblZeitsum_temp, &tblZKto_temp, &tblWerte_temp, &tblLA_temp};
 }
 
 TempEinsatzTables::TempEinsatzTables(db::Database& db)

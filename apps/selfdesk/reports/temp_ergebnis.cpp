@@ -51,7 +51,6 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
                 "  JOIN tbl_mit m ON (m.RecNo = ms.RecNo)\n"
                 "  LEFT JOIN tbl_abt a ON (a.RecNo = m.Abteilung)\n"
                 "  LEFT JOIN tbl_stamm_abrkr ak ON (ak.RecNo = m.LohnID)");
-    BuildUniqueTempIndices(db, dm.mitDef);
 
     Run(db,
         "INSERT INTO ##etage (" + Cols(dm.daysDef) + ")\n SELECT " + Cols(dm.daysDef, 0, "t.") +
@@ -60,8 +59,11 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
             (onlyDaysWithTime ? "     (t.h_Gesamt> 0) AND\n" : "") +
             "       (t.MitID IN (SELECT m.RecNo FROM ##emit m))",
         &range);
-    // A second result of an employee's day fails the fill here.
-    BuildUniqueTempIndices(db, dm.daysDef);
+    // A second result of an employee's day fails the fill here. Of the
+    // unique indices of the two tables this is the one a fill can break:
+    // "##emit" takes its keys from "##mitsel", unique in both, and the
+    // RecNo of both from a stored table's primary key.
+    BuildTempIndex(db, dm.daysDef, "idx_MitDatum");
 
     if (onlyDaysWithTime) {
       Run(db,

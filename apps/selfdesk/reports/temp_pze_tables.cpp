@@ -128,16 +128,17 @@ db::MemTableDef EinsatzTageDef() {
 }
 
 // The definition a journal table is made with on the database: with no
-// index at all. Its unique indices are built by the fill right after the
-// table's rows are in (BuildUniqueTempIndices): building one over the rows
-// costs a fraction of keeping it on every row inserted, and it refuses a
-// second row of its key all the same, failing the fill as the table
-// would. The other indices stay orders to walk in, never written: the
-// walks sort in their reading statement, and the PostgreSQL planner sorts a
-// freshly filled table rather than walk an index it has no statistics for.
-// The one look-up by key, of "##ezeiten" by RecNo while sections are
-// joined, builds its index over the filled rows when it is needed
-// (BuildTempIndex).
+// index at all. The one unique index a fill can break, "##etage"'s
+// idx_MitDatum, is built by the fill right after the table's rows are in
+// (BuildTempIndex): building it over the rows costs a fraction of keeping
+// it on every row inserted, and it refuses a second row of its key all the
+// same, failing the fill as the table would. The other unique ones are
+// kept by their source (see FillTempErgebnis), and the rest stay orders to
+// walk in, never written: the walks sort in their reading statement, and
+// the PostgreSQL planner sorts a freshly filled table rather than walk an
+// index it has no statistics for. The one look-up by key, of "##ezeiten" by
+// RecNo while sections are joined, builds its index over the filled rows
+// when it is needed.
 db::MemTableDef Made(const db::MemTableDef& def) {
   db::MemTableDef made = def;
   for (db::MemIndex& index : made.indices) index.orderOnly = true;
@@ -262,12 +263,6 @@ void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::str
     return;
   }
   throw db::DbError(db::ErrorKind::Other, "Kein Index " + indexName + " für " + def.name);
-}
-
-void BuildUniqueTempIndices(db::Database& db, const db::MemTableDef& def) {
-  for (const db::MemIndex& index : def.indices) {
-    if (index.unique) db.ExecRaw(db::MemIndexStatement(def, index));
-  }
 }
 
 std::string ColumnList(const db::MemTableDef& def, const std::string& prefix, std::size_t count) {

@@ -42,9 +42,9 @@ class Tdm_TempEinsatz {
 const Tdm_TempEinsatz& Get_dm_TempEinsatz();
 
 // The seven journal tables a call fills, on one database. Each is made
-// without indices: the fill builds the unique ones over its rows
-// (BuildUniqueTempIndices), the walks sort in their statements, and the
-// other indices would cost every fill without being read.
+// without indices: the fill builds the one unique index a fill can break
+// over its rows, the walks sort in their statements, and the other indices
+// would cost every fill without being read.
 //
 // The tables live as long as their connection holds them and are emptied
 // and filled again by each call (FillTempErgebnis empties all seven
@@ -89,12 +89,9 @@ struct TempEinsatzTables {
 
 // Builds an index of the full definition that the journal's tables are
 // made without (see TempErgebnisTables) over the rows filled so far; does
-// nothing when it exists.
+// nothing when it exists. A unique one is a DbError when two rows share its
+// key.
 void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName);
-
-// Builds the unique indices of the definition over the rows filled so far
-// (does nothing for one that exists); a DbError when two rows share a key.
-void BuildUniqueTempIndices(db::Database& db, const db::MemTableDef& def);
 
 // "ORDER BY" with the fields of the table's active index, then RecNo when
 // the table has one: the order in which a master-detail walk sees the rows.

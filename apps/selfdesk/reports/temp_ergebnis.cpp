@@ -63,7 +63,7 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
     // unique indices of the two tables this is the one a fill can break:
     // "##emit" takes its keys from "##mitsel", unique in both, and the
     // RecNo of both from a stored table's primary key.
-    BuildTempIndex(db, dm.daysDef, "idx_MitDatum");
+    Run(db, TempIndexStatement(dm.daysDef, "idx_MitDatum"));
 
     if (onlyDaysWithTime) {
       Run(db,

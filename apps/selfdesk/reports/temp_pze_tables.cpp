@@ -256,13 +256,15 @@ std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect) {
   return order.empty() ? "" : " ORDER BY " + order;
 }
 
-void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName) {
+std::string TempIndexStatement(const db::MemTableDef& def, const std::string& indexName) {
   for (const db::MemIndex& index : def.indices) {
-    if (index.name != indexName) continue;
-    db.ExecRaw(db::MemIndexStatement(def, index));
-    return;
+    if (index.name == indexName) return db::MemIndexStatement(def, index);
   }
   throw db::DbError(db::ErrorKind::Other, "Kein Index " + indexName + " für " + def.name);
+}
+
+void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName) {
+  db.ExecRaw(TempIndexStatement(def, indexName));
 }
 
 std::string ColumnList(const db::MemTableDef& def, const std::string& prefix, std::size_t count) {

@@ -92,6 +92,9 @@ struct TempEinsatzTables {
 // nothing when it exists. A unique one is a DbError when two rows share its
 // key.
 void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName);
+// The statement that builds it, for a caller that runs it with its own
+// time-out.
+std::string TempIndexStatement(const db::MemTableDef& def, const std::string& indexName);
 
 // "ORDER BY" with the fields of the table's active index, then RecNo when
 // the table has one: the order in which a master-detail walk sees the rows.

@@ -130,9 +130,10 @@ db::MemTableDef EinsatzTageDef() {
 // The definition a journal table is made with on the database: with no
 // index at all. The one unique index a fill can break, "##etage"'s
 // idx_MitDatum, is built by the fill right after the table's rows are in
-// (BuildTempIndex): building it over the rows costs a fraction of keeping
-// it on every row inserted, and it refuses a second row of its key all the
-// same, failing the fill as the table would. The other unique ones are
+// where the table has not got it yet (its first fill on a connection):
+// building it over the rows costs a fraction of keeping it on every row
+// inserted, and it refuses a second row of its key all the same, failing
+// the fill as the table would. The other unique ones are
 // kept by their source (see FillTempErgebnis), and the rest stay orders to
 // walk in, never written: the walks sort in their reading statement, and
 // the PostgreSQL planner sorts a freshly filled table rather than walk an

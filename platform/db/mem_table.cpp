@@ -4,6 +4,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
 #include "platform/datetime.h"
+#include "platform/debug_check.h"
 
 namespace kalvex::db {
 
@@ -118,6 +119,58 @@ void MemTable::Close() {
   active_ = false;
   deadRows_ = 0;
   if (held) GetDatabase().ExecRaw("DROP TABLE IF EXISTS " + SqlName());
+}
+
+namespace {
+
+// Debug: a statement over several memory tables runs on the connection of
+// the first; each must be a table of that database.
+Database& OneDatabase(std::span<MemTable* const> tables) {
+  Database& db = tables.front()->GetDatabase();
+  if constexpr (kDebugChecks) {
+    for (const MemTable* t : tables) {
+      if (!t->IsOn(db)) throw DbError(ErrorKind::Other, "Speichertabelle " + t->TableName() + " einer anderen Datenbank");
+    }
+  }
+  return db;
+}
+
+}  // namespace
+
+void MemTable::EmptyAll(std::span<MemTable* const> tables) {
+  if (tables.empty()) return;
+  Database& db = OneDatabase(tables);
+  if (db.GetEngine() == Engine::SQLite) {
+    for (MemTable* t : tables) t->Empty();
+    return;
+  }
+  std::string names;
+  for (MemTable* t : tables) {
+    t->Open();
+    t->rows_.Close();
+    t->deadRows_ = 0;
+    names.append(names.empty() ? "" : ", ").append(t->SqlName());
+  }
+  db.ExecRaw("TRUNCATE " + names);
+}
+
+void MemTable::CloseAll(std::span<MemTable* const> tables) {
+  if (tables.empty()) return;
+  Database& db = OneDatabase(tables);
+  if (db.GetEngine() == Engine::SQLite) {  // SQLite's DROP TABLE names one table
+    for (MemTable* t : tables) t->Close();
+    return;
+  }
+  std::string names;
+  for (MemTable* t : tables) {
+    t->rows_.Close();
+    if (!t->active_) continue;
+    const bool held = t->OnOpenedConnection();
+    t->active_ = false;
+    t->deadRows_ = 0;
+    if (held) names.append(names.empty() ? "" : ", ").append(t->SqlName());
+  }
+  if (!names.empty()) db.ExecRaw("DROP TABLE IF EXISTS " + names);
 }
 
 void MemTable::Empty() {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,23 @@ class MemTable {
   void Open();
   // Drops the table and its rows.
   void Close();
+  // Closes the tables as Close does each, all on one database: on
+  // PostgreSQL the ones still held go with one "DROP TABLE a, b, ...", one
+  // round trip and one transaction for all, and the statements kept on
+  // them are let go together. A table on another database is a DbError in
+  // Debug builds (the statement would drop it on the wrong connection).
+  static void CloseAll(std::span<MemTable* const> tables);
   bool Active() const { return active_ && OnOpenedConnection(); }
   void SetActive(bool active) { active ? Open() : Close(); }
 
   void Empty();
+  // Opens and empties the tables, all on one database, for a fill that
+  // writes them anew in bulk: on PostgreSQL with one "TRUNCATE a, b, ...",
+  // since the rows a DELETE leaves dead would stay in every later read of
+  // a table no vacuum visits and push the new rows onto new pages; the
+  // plans made again after a truncation cost less. SQLite deletes. Tables
+  // of different databases: as CloseAll.
+  static void EmptyAll(std::span<MemTable* const> tables);
   // Values in field order. False when a unique index refuses the row.
   // A value is taken as its field's type: 1 for a Boolean field is true, a
   // serial number for a date field is that date.

@@ -4,6 +4,7 @@
 
 #include "apps/selfdesk/reports/temp_pze_tables.h"
 #include "platform/db/database.h"
+#include "platform/debug_check.h"
 
 namespace kalvex::selfdesk {
 
@@ -13,9 +14,26 @@ constexpr std::size_t kMaxName = 64;
 
 }  // namespace
 
+namespace {
+
+// The entry of resolved asked as name, searched from the start.
+std::size_t ResolvedEntry(const std::vector<std::pair<std::string, std::size_t>>& resolved, std::string_view name) {
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    if (resolved[i].first == name) return i;
+  }
+  return resolved.size();
+}
+
+}  // namespace
+
 std::size_t Rows::Column(std::string_view name) const {
-  for (const auto& [asked, column] : resolved) {
-    if (asked == name) return column;
+  if (nextResolved < resolved.size() && resolved[nextResolved].first == name) {
+    KALVEX_CHECK_RULE(ResolvedEntry(resolved, name) == nextResolved, "Rows: the guessed name is the one a search finds");
+    return resolved[nextResolved++].second;
+  }
+  if (const std::size_t i = ResolvedEntry(resolved, name); i < resolved.size()) {
+    nextResolved = i + 1;
+    return resolved[i].second;
   }
   std::size_t column = std::string_view::npos;
   if (name.size() <= kMaxName) {
@@ -27,6 +45,7 @@ std::size_t Rows::Column(std::string_view name) const {
     if (it != index.end()) column = it->second;
   }
   resolved.emplace_back(std::string(name), column);
+  nextResolved = resolved.size();
   return column;
 }
 

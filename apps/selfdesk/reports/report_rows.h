@@ -33,6 +33,10 @@ struct Rows {
   // a builder asks for the same few names on every row, so each is folded
   // and hashed once per table and then found by comparing its bytes.
   mutable std::vector<std::pair<std::string, std::size_t>> resolved;
+  // The entry of resolved tried first: the one after the last found, as a
+  // builder asks for its names in the same order on every row. Only a
+  // guess: its name is compared like any other before it is taken.
+  mutable std::size_t nextResolved = 0;
 
   std::size_t Column(std::string_view name) const;
 

@@ -39,12 +39,9 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
   db::Database& db = tables.database;
   const Tdm_Temp_PZE& dm = Get_dm_Temp_PZE();
   try {
-    for (db::MemTable* t : {&tables.tblMit_temp, &tables.tblDays_temp, &tables.tblZeiten_temp,
-                            &tables.tblZeitsum_temp, &tables.tblZKto_temp, &tables.tblWerte_temp,
-                            &tables.tblLA_temp}) {
-      t->Open();
-      t->Empty();
-    }
+    // No row of an earlier call stays, not even in the tables a failing
+    // fill does not reach.
+    db::MemTable::EmptyAll(tables.All());
 
     Run(db, "INSERT INTO ##emit (" + Cols(dm.mitDef) +
                 ")\n"
@@ -62,6 +59,11 @@ bool FillTempErgebnis(const tObDateRange& range, bool onlyDaysWithTime, bool noS
             (onlyDaysWithTime ? "     (t.h_Gesamt> 0) AND\n" : "") +
             "       (t.MitID IN (SELECT m.RecNo FROM ##emit m))",
         &range);
+    // A second result of an employee's day fails the fill here. Of the
+    // unique indices of the two tables this is the one a fill can break:
+    // "##emit" takes its keys from "##mitsel", unique in both, and the
+    // RecNo of both from a stored table's primary key.
+    Run(db, TempIndexStatement(dm.daysDef, "idx_MitDatum"));
 
     if (onlyDaysWithTime) {
       Run(db,

@@ -127,18 +127,22 @@ db::MemTableDef EinsatzTageDef() {
           "idx_MDE"};
 }
 
-// The definition a journal table is made with on the database: only its
-// unique indices are built, which refuse a second row of their key and so
-// fail the fill as the table would. The others stay orders to walk in, no
-// longer written on every fill without being read: the walks sort in
-// their reading statement, and the PostgreSQL planner sorts a freshly
-// filled table rather than walk an index it has no statistics for. The
-// one look-up by key, of "##ezeiten" by RecNo while sections are joined,
-// builds its index over the filled rows when it is needed
-// (BuildTempIndex).
+// The definition a journal table is made with on the database: with no
+// index at all. The one unique index a fill can break, "##etage"'s
+// idx_MitDatum, is built by the fill right after the table's rows are in
+// where the table has not got it yet (its first fill on a connection):
+// building it over the rows costs a fraction of keeping it on every row
+// inserted, and it refuses a second row of its key all the same, failing
+// the fill as the table would. The other unique ones are
+// kept by their source (see FillTempErgebnis), and the rest stay orders to
+// walk in, never written: the walks sort in their reading statement, and
+// the PostgreSQL planner sorts a freshly filled table rather than walk an
+// index it has no statistics for. The one look-up by key, of "##ezeiten" by
+// RecNo while sections are joined, builds its index over the filled rows
+// when it is needed.
 db::MemTableDef Made(const db::MemTableDef& def) {
   db::MemTableDef made = def;
-  for (db::MemIndex& index : made.indices) index.orderOnly = !index.unique;
+  for (db::MemIndex& index : made.indices) index.orderOnly = true;
   return made;
 }
 
@@ -173,21 +177,67 @@ const Tdm_TempEinsatz& Get_dm_TempEinsatz() {
   return module;
 }
 
+struct JournalTableSet {
+  explicit JournalTableSet(db::Database& db)
+      : mit(db, Made(Get_dm_Temp_PZE().mitDef)),
+        days(db, Made(Get_dm_Temp_PZE().daysDef)),
+        zeiten(db, Made(Get_dm_Temp_PZE().zeitenDef)),
+        zeitsum(db, Made(Get_dm_Temp_PZE().zeitsumDef)),
+        zkto(db, Made(Get_dm_Temp_PZE().zktoDef)),
+        werte(db, Made(Get_dm_Temp_PZE().werteDef)),
+        la(db, Made(Get_dm_Temp_PZE().laDef)) {}
+  db::MemTable mit, days, zeiten, zeitsum, zkto, werte, la;
+};
+
+namespace {
+
+// The set a thread keeps between its calls; empty while a call has it.
+std::unique_ptr<JournalTableSet>& KeptSet() {
+  thread_local std::unique_ptr<JournalTableSet> kept;
+  return kept;
+}
+
+std::unique_ptr<JournalTableSet> TakeSet(db::Database& db) {
+  std::unique_ptr<JournalTableSet>& kept = KeptSet();
+  // One kept for another database is let go without a statement: that
+  // database may be gone or in another thread's use, and its connection
+  // drops the tables when it is reset or closed.
+  if (kept && kept->mit.IsOn(db)) return std::move(kept);
+  return std::make_unique<JournalTableSet>(db);
+}
+
+}  // namespace
+
 TempErgebnisTables::TempErgebnisTables(db::Database& db)
-    : database(db),
-      tblMit_temp(db, Made(Get_dm_Temp_PZE().mitDef)),
-      tblDays_temp(db, Made(Get_dm_Temp_PZE().daysDef)),
-      tblZeiten_temp(db, Made(Get_dm_Temp_PZE().zeitenDef)),
-      tblZeitsum_temp(db, Made(Get_dm_Temp_PZE().zeitsumDef)),
-      tblZKto_temp(db, Made(Get_dm_Temp_PZE().zktoDef)),
-      tblWerte_temp(db, Made(Get_dm_Temp_PZE().werteDef)),
-      tblLA_temp(db, Made(Get_dm_Temp_PZE().laDef)) {}
+    : set_(TakeSet(db)),
+      database(db),
+      tblMit_temp(set_->mit),
+      tblDays_temp(set_->days),
+      tblZeiten_temp(set_->zeiten),
+      tblZeitsum_temp(set_->zeitsum),
+      tblZKto_temp(set_->zkto),
+      tblWerte_temp(set_->werte),
+      tblLA_temp(set_->la) {}
 
 TempErgebnisTables::~TempErgebnisTables() {
-  for (db::MemTable* t : {&tblMit_temp, &tblDays_temp, &tblZeiten_temp, &tblZeitsum_temp, &tblZKto_temp,
-                          &tblWerte_temp, &tblLA_temp}) {
-    CloseQuietly(*t);
+  std::unique_ptr<JournalTableSet>& kept = KeptSet();
+  if (!kept) {
+    kept = std::move(set_);
+    return;
   }
+  // The thread keeps another set. On this database it holds these very
+  // tables (a table is its connection's by name), so they stay with it;
+  // on another one this set's tables go, in one statement.
+  if (kept->mit.IsOn(database)) return;
+  try {
+    db::MemTable::CloseAll(All());
+  } catch (const db::DbError&) {
+    // The connection may already be gone; its temporary tables went with it.
+  }
+}
+
+std::array<db::MemTable*, 7> TempErgebnisTables::All() const {
+  return {&tblMit_temp, &tblDays_temp, &tblZeiten_temp, &tblZeitsum_temp, &tblZKto_temp, &tblWerte_temp, &tblLA_temp};
 }
 
 TempEinsatzTables::TempEinsatzTables(db::Database& db)
@@ -207,13 +257,15 @@ std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect) {
   return order.empty() ? "" : " ORDER BY " + order;
 }
 
-void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName) {
+std::string TempIndexStatement(const db::MemTableDef& def, const std::string& indexName) {
   for (const db::MemIndex& index : def.indices) {
-    if (index.name != indexName) continue;
-    db.ExecRaw(db::MemIndexStatement(def, index));
-    return;
+    if (index.name == indexName) return db::MemIndexStatement(def, index);
   }
   throw db::DbError(db::ErrorKind::Other, "Kein Index " + indexName + " für " + def.name);
+}
+
+void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName) {
+  db.ExecRaw(TempIndexStatement(def, indexName));
 }
 
 std::string ColumnList(const db::MemTableDef& def, const std::string& prefix, std::size_t count) {

@@ -12,6 +12,7 @@
 // the journal's master-detail links see them.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -40,17 +41,39 @@ class Tdm_TempEinsatz {
 };
 const Tdm_TempEinsatz& Get_dm_TempEinsatz();
 
-// The seven journal tables of one call, on one database. Each is made with
-// its unique indices only: the walks sort in their statements, and the
-// other indices cost every fill without being read.
+// The seven journal tables a call fills, on one database. Each is made
+// without indices: the fill builds the one unique index a fill can break
+// over its rows, the walks sort in their statements, and the other indices
+// would cost every fill without being read.
+//
+// The tables live as long as their connection holds them and are emptied
+// and filled again by each call (FillTempErgebnis empties all seven
+// first): a call takes the set its thread kept for the database and gives
+// it back when it ends, so the next call on that connection finds the
+// tables and the statements prepared on them. Making and dropping seven
+// tables (tens of catalog rows each) cost more than the fill of a month's
+// journal in its own statements. A set taken while the thread's is in use,
+// or kept for another database, is made anew; one given back while the
+// thread keeps another is dropped, unless that one is on the same
+// database and so holds the same tables. A connection given back to the
+// pool drops them with its other temporary tables.
+struct JournalTableSet;
+
 struct TempErgebnisTables {
   explicit TempErgebnisTables(db::Database& db);
   ~TempErgebnisTables();
   TempErgebnisTables(const TempErgebnisTables&) = delete;
   TempErgebnisTables& operator=(const TempErgebnisTables&) = delete;
 
+ private:
+  std::unique_ptr<JournalTableSet> set_;  // before the references into it
+
+ public:
   db::Database& database;
-  db::MemTable tblMit_temp, tblDays_temp, tblZeiten_temp, tblZeitsum_temp, tblZKto_temp, tblWerte_temp, tblLA_temp;
+  db::MemTable &tblMit_temp, &tblDays_temp, &tblZeiten_temp, &tblZeitsum_temp, &tblZKto_temp, &tblWerte_temp,
+      &tblLA_temp;
+  // The seven, in the fill's order.
+  std::array<db::MemTable*, 7> All() const;
 };
 
 // The deployment days of one call.
@@ -66,8 +89,12 @@ struct TempEinsatzTables {
 
 // Builds an index of the full definition that the journal's tables are
 // made without (see TempErgebnisTables) over the rows filled so far; does
-// nothing when it exists.
+// nothing when it exists. A unique one is a DbError when two rows share its
+// key.
 void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::string& indexName);
+// The statement that builds it, for a caller that runs it with its own
+// time-out.
+std::string TempIndexStatement(const db::MemTableDef& def, const std::string& indexName);
 
 // "ORDER BY" with the fields of the table's active index, then RecNo when
 // the table has one: the order in which a master-detail walk sees the rows.

@@ -18,6 +18,7 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/debug_check.h"
 #include "tests/support/db_fixture.h"
 
 namespace kalvex::db {
@@ -105,6 +106,51 @@ TEST_P(DbFeatures, MemTableEmptiedAndRefilledKeepsInsertionOrder) {
     EXPECT_EQ(count.AsInt("n"), static_cast<int>(appended.size())) << "round " << round;
     EXPECT_EQ(count.AsInt("lo"), *std::min_element(appended.begin(), appended.end())) << "round " << round;
   }
+}
+
+// Several tables closed together: every one still held is gone; one whose
+// table the connection lost in a reset is not dropped again, so another
+// table of its name made since stays with its rows; and a statement kept on
+// a dropped table runs again on the table made anew with other columns. A
+// table of another database is refused in Debug builds before anything is
+// dropped.
+TEST_P(DbFeatures, MemTablesClosedTogether) {
+  const MemTableDef wide{"##wide", {{"A", MemField::Type::Integer, 0}, {"B", MemField::Type::Integer, 0}}, {}, ""};
+  const MemTableDef lost{"##lost", {{"A", MemField::Type::Integer, 0}}, {}, ""};
+  MemTable sel(Data(), MitSelDef()), w(Data(), wide), gone(Data(), lost), never(Data(), wide);
+  gone.Open();
+  Data().DropTemporaryTables();  // as a session given back: gone's table goes
+  MemTable successor(Data(), lost);
+  ASSERT_TRUE(successor.Append({Value(5)}));
+  sel.Open();
+  ASSERT_TRUE(w.Append({Value(1), Value(2)}));
+  Query q(Data());
+  q.SetSQL("SELECT * FROM ##wide");
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 2);
+
+  MemTable* const all[] = {&sel, &w, &gone, &never};
+  MemTable::CloseAll(all);
+  EXPECT_FALSE(Data().TableExists("##mitsel"));
+  EXPECT_FALSE(Data().TableExists("##wide"));
+  EXPECT_FALSE(sel.Active());
+  EXPECT_FALSE(w.Active());
+  EXPECT_EQ(successor.RecordCount(), 1);
+
+  MemTable narrow(Data(), MemTableDef{"##wide", {{"C", MemField::Type::Integer, 0}}, {}, ""});
+  ASSERT_TRUE(narrow.Append({Value(3)}));
+  q.Close();
+  q.Open();
+  ASSERT_EQ(q.FieldCount(), 1);
+  EXPECT_EQ(q.AsInt("C"), 3);
+
+  if (!kDebugChecks) return;
+  auto other = NewSession();
+  MemTable foreign(other->OpenDatabase(Alias("kalvex_data")), MitSelDef());
+  foreign.Open();
+  MemTable* const mixed[] = {&narrow, &foreign};
+  EXPECT_THROW(MemTable::CloseAll(mixed), DbError);
+  EXPECT_TRUE(narrow.Active());
 }
 
 TEST_P(DbFeatures, RefusedDuplicateKeepsTheTransaction) {

@@ -13,6 +13,7 @@
 #include "apps/selfdesk/reports/temp_ergebnis.h"
 #include "apps/selfdesk/reports/temp_zeitabschnitt.h"
 #include "common/base/german_format.h"
+#include "common/data/datamodules.h"
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
@@ -204,6 +205,55 @@ TEST_P(ReportDataTest, OnlyDaysWithTimeDropsEmployeesWithoutThem) {
   ASSERT_TRUE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
   EXPECT_EQ(Table(Get_dm_Temp_PZE().mitDef).Count(), 2u);
   EXPECT_EQ(Table(Get_dm_Temp_PZE().daysDef).Count(), 3u);
+}
+
+// The tables stay on their connection from call to call: each call starts
+// from empty tables, also after a call whose fill failed half-way (a
+// second result of a day), and another connection's tables, filled at the
+// same time on the same thread, hold its own rows only.
+TEST_P(ReportDataTest, KeptTablesStartEachCallEmptyAndStayWithTheirConnection) {
+  const std::int32_t mit = AddEmployee("1001", "Becker", "Anna");
+  const std::int32_t k1 = Insert("tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 1}});
+  Insert("tbl_stamm_zkto", {{"Nummer", 1}, {"Bezeichnung", "Gleitzeit"}, {"Kurz", "GZ"}, {"Journal", true}});
+  const std::int32_t day = AddDay(mit, tObDate(2, 3, 2026), {{"h_Gesamt", 8.0}});
+  Insert("tbl_erg_tage_zkto", {{"DayID", day}, {"Zeitkonto", k1}, {"Differenz", 0.5}});
+  const auto counts = [&](db::Database& db) {
+    std::vector<std::size_t> n;
+    for (const db::MemTableDef* def : {&Get_dm_Temp_PZE().mitDef, &Get_dm_Temp_PZE().daysDef,
+                                       &Get_dm_Temp_PZE().zktoDef}) {
+      n.push_back(ReadRows(db, *def).Count());
+    }
+    return n;
+  };
+  using Counts = std::vector<std::size_t>;
+  {
+    TempErgebnisTables tables(Data());
+    ASSERT_TRUE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
+    EXPECT_EQ(counts(Data()), (Counts{1, 1, 1}));
+  }
+  const std::int32_t twice = AddDay(mit, tObDate(2, 3, 2026));
+  {
+    TempErgebnisTables tables(Data());
+    EXPECT_FALSE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
+    EXPECT_EQ(counts(Data())[2], 0u) << "no account row of the call before";
+  }
+  db::Query remove(Data());
+  remove.SetSQL("DELETE FROM tbl_erg_tage WHERE RecNo = :r");
+  remove.SetParam("r", twice);
+  remove.ExecSQL();
+
+  auto other = NewSession();
+  db::Database& otherData = other->OpenDatabase(Alias("kalvex_data"));
+  db::MemTable otherSel(otherData, memdefs::MitSel());
+  ASSERT_TRUE(otherSel.Append({Value(mit), Value(1)}));
+  TempErgebnisTables tables(Data());
+  ASSERT_TRUE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
+  {
+    TempErgebnisTables february(otherData);
+    ASSERT_TRUE(FillTempErgebnis(Range(tObDate(1, 2, 2026), tObDate(28, 2, 2026)), false, false, february));
+    EXPECT_EQ(counts(otherData), (Counts{1, 0, 0}));
+  }
+  EXPECT_EQ(counts(Data()), (Counts{1, 1, 1}));
 }
 
 // ---- deployment days

@@ -57,6 +57,20 @@ void CheckGermanCollation(PGconn* conn, const std::string& server) {
   NotePgGermanCollation(available);
 }
 
+// The server's default work_mem of 4 MB is smaller than one large plant's
+// sorted reads (50 000 employees by name, the result rows of the shown
+// days), which past it sort on disk in runs and merge them, so a page of
+// 50 000 cost far more than five of 10 000. A read takes the memory only as
+// far as it needs it. It is a floor, not a setting: what the server, the
+// database or the role already allow above it stays, so an administrator's
+// larger value is never lowered. A refusal changes nothing but the speed.
+void RaiseWorkMem(PGconn* conn) {
+  PGresult* r = PQexec(conn,
+                       "SELECT pg_catalog.set_config('work_mem', '64MB', false) WHERE "
+                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem')) < 64 * 1024 * 1024");
+  PQclear(r);
+}
+
 }  // namespace
 
 std::string TrimMessage(const char* m) {
@@ -89,13 +103,9 @@ void PgConnection::Open() {
   // spends four times its run compiling. statement_timeout starts at 0 as
   // the connection remembers it (whatever the server's or role's setting);
   // lock_timeout bounds a wait for another session's lock by the session
-  // time-out. work_mem: the server's default of 4 MB is smaller than one
-  // large plant's sorted reads (50 000 employees by name, the result rows
-  // of the shown days), which past it sort on disk in runs and merge them,
-  // so a page of 50 000 cost far more than five of 10 000; a read takes the
-  // memory only as far as it needs it.
+  // time-out. The sorts' memory is raised after the log-in (RaiseWorkMem).
   const std::string options = "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c statement_timeout=0"
-                              " -c work_mem=64MB -c lock_timeout=" + std::to_string(sessionMs);
+                              " -c lock_timeout=" + std::to_string(sessionMs);
   ConnectKeys keys;
   keys.keys = {"host", "port", "dbname", "sslmode", "application_name", "client_encoding", "options", "keepalives",
                "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
@@ -154,6 +164,7 @@ void PgConnection::Open() {
   {
     const AnswerWait wait(*this);
     CheckGermanCollation(conn_, server);
+    RaiseWorkMem(conn_);
   }
   if (params_.exclusive) {
     ResultSet rs;

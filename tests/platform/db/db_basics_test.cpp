@@ -42,6 +42,22 @@ TEST_P(DbBasics, PostgresSessionsRunWithoutJit) {
   EXPECT_EQ(q.AsString("jit"), "off");
 }
 
+// Sorts of a large plant's pages stay in memory: a session's work_mem is
+// at least 64 MB, and a larger value set for the database is kept.
+TEST_P(DbBasics, PostgresSessionsSortMemoryIsAFloor) {
+  if (!IsPg()) GTEST_SKIP() << "SQLite has no sort memory setting";
+  auto workMem = [](Database& db) {
+    Query q(db);
+    q.SetSQL("SELECT pg_size_bytes(current_setting('work_mem')) AS w");
+    q.Open();
+    return q.AsInt64("w");
+  };
+  EXPECT_EQ(workMem(Data()), 64 * 1024 * 1024);
+  AdminExec("ALTER DATABASE " + Alias("kalvex_data") + " SET work_mem = '256MB'");
+  auto other = NewSession();
+  EXPECT_EQ(workMem(other->OpenDatabase(Alias("kalvex_data"))), 256 * 1024 * 1024);
+}
+
 TEST_P(DbBasics, MissingParameterValueIsAnError) {
   Query q(Data());
   q.SetSQL("SELECT :nothing AS a");

@@ -1,7 +1,8 @@
 // Calls waiting in a module's lane: a call's answer leaves when the call is
 // done, and the next call of the lane, which may wait long on a lock or the
 // database, does not hold it back; one peer address cannot queue more than
-// its bound of calls, and the others' calls still queue.
+// its bound of calls, the others' calls still queue, and a connection told
+// to retry later is not heard before then.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -136,6 +137,33 @@ TEST_F(LaneTest, OneAddressQueuesAtMostItsBoundOfCalls) {
     return line.find("127.0.0.2") != std::string::npos && line.find("503") != std::string::npos;
   });
   EXPECT_EQ(busyLines, 1);
+}
+
+TEST_F(LaneTest, ARefusedConnectionIsNotHeardAgainBeforeItsRetryAfter) {
+  const int port = server->BoundPort();
+  testing::RawClient running(port, "127.0.0.4");
+  ASSERT_TRUE(running.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
+  ASSERT_TRUE(WaitEntered(1));
+  std::vector<std::unique_ptr<testing::RawClient>> waiting;
+  for (int i = 0; i < 2; ++i) {
+    waiting.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.4"));
+    ASSERT_TRUE(waiting.back()->Send(testing::PostBytes("/test/quick", "{}")));
+  }
+  ASSERT_TRUE(WaitQueued(2));
+  testing::RawClient refused(port, "127.0.0.4");
+  ASSERT_TRUE(refused.Send(testing::PostBytes("/test/quick", "{}")));
+  ASSERT_EQ(ReceiveAnswer(refused).rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+  // Sent again at once, the call is not read while the Retry-After runs:
+  // no second 503 comes back, however often it is sent.
+  ASSERT_TRUE(refused.Send(testing::PostBytes("/test/quick", "{}")));
+  const testing::RawClient::Received early = refused.Receive(1s);
+  EXPECT_EQ(early.bytes, "");
+  EXPECT_FALSE(early.closed);
+  // Once the time is up the call is read, and with room it is run.
+  Open(1);
+  for (auto* client : {&running, waiting[0].get(), waiting[1].get()})
+    EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(ReceiveAnswer(refused).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 }
 
 }  // namespace

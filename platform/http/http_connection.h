@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,18 @@ bool OnlyChunked(const boost::beast::http::fields& fields);
 // bytes does not reset the connection before the client has read the 400.
 inline constexpr std::chrono::seconds kLingerTime{2};
 
+// How much longer than its Retry-After a connection told 503 may rest, at
+// random (Connection::Rest): a flood's connections refused together would
+// otherwise all be read again in the same moment, every Retry-After, and a
+// new client arriving then would wait behind all of them.
+inline constexpr std::chrono::milliseconds kRestSpread{1000};
+
+// A share of kRestSpread, drawn anew for every rest.
+inline std::chrono::milliseconds RestSpread() {
+  thread_local std::minstd_rand draw{std::random_device{}()};
+  return std::chrono::milliseconds(std::uniform_int_distribution<long>(0, kRestSpread.count() - 1)(draw));
+}
+
 const char* ReasonPhrase(int status);
 std::string AnswerBytes(const RoadAnswer& answer, bool keepAliveHeader);
 
@@ -74,7 +87,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
                    public ConnectionTable::Entry,
                    private HandshakeLine::Entry {
   static constexpr bool kTls = !std::is_same_v<Stream, boost::asio::ip::tcp::socket>;
-  enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Linger, Closed };
+  // Resting: told 503 with Retry-After, the connection reads nothing until
+  // that time is up (see Rest).
+  enum class Phase { Handshake, Idle, Receiving, Busy, Writing, Resting, Linger, Closed };
 
  public:
   Connection(ConnectionShared& shared, boost::asio::ip::tcp::socket socket, std::string peer)
@@ -258,6 +273,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
       shared_.road.ConnectionChanged(ConnectionEvent::PeerLeft);
     }
     if (phase_ == Phase::Busy && WatchDirectAnswer()) return;
+    // A resting client that leaves is let go now, not at the rest's end.
+    if (phase_ == Phase::Resting && peerClosed_) return Close();
     Advance();
   }
 
@@ -314,6 +331,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     // address's bound it is answered at once and nothing of it waits.
     if (!table_->CallWaits(*this)) {
       shared_.road.LogBusy(Address(), peer_, table_->MaxWaitingCalls());
+      restAfter_ = true;
       return Write(BusyAnswer());
     }
     shared_.road.TouchSession(call, road);
@@ -469,7 +487,24 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     if (ec) return Close();
     answered_ = true;
     if (closeAfter_) return Linger();
+    if (restAfter_) return Rest();
     EnterIdle();
+  }
+
+  // After a 503 the connection holds its client to the Retry-After it was
+  // told: it reads nothing (what the client sends meanwhile waits in the
+  // socket) until that time is up (and a random share of a second more,
+  // kRestSpread), then goes on as an idle connection. A
+  // client that sends its call again at once, on each of hundreds of
+  // connections, would otherwise keep the I/O threads answering 503 as fast
+  // as they can, and a new client's accept and first read would wait their
+  // turn behind every one of those calls. Resting, the connection counts as
+  // receiving: a full server may close it to make room.
+  void Rest() {
+    restAfter_ = false;
+    phase_ = Phase::Resting;
+    Receiving(true);
+    Arm(std::chrono::seconds(kBusyRetrySeconds) + RestSpread());
   }
 
   // Ends our side and drains the client's for a moment before closing.
@@ -552,11 +587,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
   }
 
   // Its request not yet handed to a worker: header or body still coming,
-  // or waiting for its share of the body budget; or only lingering after
-  // its last answer.
+  // or waiting for its share of the body budget; or resting after a 503,
+  // or only lingering after its last answer.
   bool StillReceiving() const {
     return phase_ == Phase::Handshake || phase_ == Phase::Idle || phase_ == Phase::Receiving ||
-           phase_ == Phase::Linger;
+           phase_ == Phase::Resting || phase_ == Phase::Linger;
   }
 
   // Once the header is whole: whether the body may be read now. At the
@@ -679,6 +714,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
       WatchDirectAnswer();
       return;
     }
+    if (phase_ == Phase::Resting) return EnterIdle();
     Close();
   }
 
@@ -720,6 +756,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
   bool keepAlive_ = true;
   bool http10_ = false;
   bool closeAfter_ = false;
+  bool restAfter_ = false;  // the answer being written is a 503: Rest after it
   std::atomic<bool> peerClosed_{false};
   // The answer a worker sends itself: busy, sent (the worker is done with
   // the socket), or watched (the connection waits to hear it is out).

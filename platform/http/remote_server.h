@@ -49,7 +49,8 @@
 // raises the process's open-files limit to its hard limit. One peer address
 // may have at most maxWaitingCallsPerAddress calls waiting for a handler;
 // its next call is answered "503 Service Unavailable" with Retry-After at
-// once, logged once a minute per address.
+// once, logged once a minute per address, and that connection is not read
+// again before the Retry-After is up.
 //
 // HTTPS (both TLS files set): TLS 1.2 and 1.3 only, forward-secret suites
 // only. At most maxHandshakes connections are in their handshake at once,

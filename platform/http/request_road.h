@@ -20,9 +20,10 @@
 // (a key or a value, at any depth) holds U+0000. PostgreSQL text cannot
 // hold it and libpq would end the string there, so "1271\u0000zzz" would
 // mean 1271 on one engine and itself on the other.
-// Answered "503 Service Unavailable" with Retry-After, the connection kept:
-// a call whose peer address has the most calls allowed waiting for a
-// handler already (connection_table.h).
+// Answered "503 Service Unavailable" with Retry-After, the connection kept
+// but not read again before that time is up (Connection::Rest): a call
+// whose peer address has the most calls allowed waiting for a handler
+// already (connection_table.h).
 // Answered with 400 and {"Error": "..."} in English: a body that is not a
 // JSON object (a number JSON cannot hold included), a missing parameter or
 // one of the wrong type. A handler's exception gives 500 and

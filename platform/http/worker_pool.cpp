@@ -1,6 +1,10 @@
 #include "platform/http/worker_pool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -158,6 +162,12 @@ void WorkerPool::RunAll(std::vector<Job>& jobs) {
 }
 
 void WorkerPool::Run() {
+  // Per thread on Linux; lowering one's own priority needs no privilege. A
+  // thread that cannot (the limit reached already) runs as it is.
+  const id_t self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0) (void)::setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNiceness, 19));
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;

@@ -53,6 +53,17 @@ class WorkerPool {
   // Runs inside its lane; what it returns runs after, outside the lane.
   using LaneJob = std::function<Job()>;
 
+  // How much lower the workers' scheduling priority is than that of the
+  // thread that made the pool (nice steps). The threads that hand in jobs
+  // (the I/O threads, which accept, read and answer every client) then go
+  // first when the cores are short: a flood of long valid calls keeps the
+  // workers busy, but a new client's accept and first read, and a refusal,
+  // do not wait for the cores behind them. The workers still get the cores
+  // whenever the I/O threads have nothing to do, and a share beside them
+  // when they do; a handler that a caller runs runs at the caller's
+  // priority.
+  static constexpr int kWorkerNiceness = 5;
+
   // How many jobs a caller that took up its job's lane runs before it
   // hands the lane on to a worker.
   static constexpr std::size_t kCallerBatch = 16;

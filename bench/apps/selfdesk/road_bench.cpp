@@ -47,9 +47,11 @@
 // ms. For the floods, the resident size in MB before, at the first round's
 // height and after each round, and its growth from round 1 to round 3 in
 // per cent; the resident size per connection held at the first round's
-// height; beside it the allocator's bytes in use (a leak grows these,
-// what the allocator keeps free for later does not), and the resident size
-// after round 3 once more with the free pages given back (malloc_trim).
+// height (not for the half handshakes, which the server closes as they
+// come: for them the peak's rise over the size before); beside it the
+// allocator's bytes in use (a leak grows these, what the allocator keeps
+// free for later does not), and the resident size after round 3 once more
+// with the free pages given back (malloc_trim).
 // Run each flood in a process of its own (--benchmark_filter=Road_SlowFlood):
 // the sizes are the whole process's. The probes run in this process too:
 // what their clients hold is counted with the server's.
@@ -273,6 +275,11 @@ struct FloodPlan {
   bool lateLook = false;
   // The road's server: probes meanwhile, over HTTPS on a TLS server.
   bool probes = false;
+  // The server holds the flood's connections at the height, so that a size
+  // per connection held says what one costs. A flood the server closes as
+  // fast as it arrives (half handshakes) leaves it a few hundred: its
+  // measure is the peak's rise over the size before.
+  bool holdsConnections = true;
 };
 
 // The server on port serves in this process, the flood's child was forked
@@ -296,8 +303,9 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port, con
       if (round == 1) {
         const double height = ResidentMb();
         state.counters["rss MB held"] = height;
-        state.counters["rss KB per connection held"] =
-            (height - state.counters["rss MB before"]) * 1024 / static_cast<double>(std::max<std::size_t>(held, 1));
+        if (plan.holdsConnections)
+          state.counters["rss KB per connection held"] =
+              (height - state.counters["rss MB before"]) * 1024 / static_cast<double>(std::max<std::size_t>(held, 1));
       }
       if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
       const std::size_t left =
@@ -323,6 +331,8 @@ void FloodRounds(benchmark::State& state, bench::SlowFlood& flood, int port, con
     state.counters["kept"] = static_cast<double>(kept);
     // The highest resident size of the process, at any moment of the rounds.
     state.counters["rss MB peak"] = testing::ProcessStatusKb("VmHWM") / 1024.0;
+    if (!plan.holdsConnections)
+      state.counters["rss MB peak over before"] = state.counters["rss MB peak"] - state.counters["rss MB before"];
     malloc_trim(0);
     state.counters["rss MB trimmed"] = ResidentMb();
   }
@@ -409,7 +419,7 @@ void BM_Road_HalfHelloFloodTls(benchmark::State& state) {
   const FloodTlsFiles files;
   if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
   RoadFlood(state, bench::SlowFlood::Kind::HalfHello, &files,
-            {.settle = std::chrono::seconds(1), .lateLook = true, .probes = true});
+            {.settle = std::chrono::seconds(1), .lateLook = true, .probes = true, .holdsConnections = false});
 }
 
 // The bodies are read for a few seconds before the height's size is taken;

@@ -1,7 +1,8 @@
 // Calls waiting in a module's lane: a call's answer leaves when the call is
 // done, and the next call of the lane, which may wait long on a lock or the
 // database, does not hold it back; one peer address cannot queue more than
-// its bound of calls, and the others' calls still queue.
+// its bound of calls, the others' calls still queue, and a connection told
+// to retry later is not heard before then.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -56,6 +57,22 @@ class LaneTest : public testing::RoadTest {
     for (int i = 0; i < 5000 && server->WaitingCalls() < calls; ++i) std::this_thread::sleep_for(1ms);
     return server->WaitingCalls() >= calls;
   }
+  // One call of the address runs (held at gate 1) and two more wait: the
+  // address has its bound of waiting calls. The clients, the running one
+  // first; none when a step failed.
+  std::vector<std::unique_ptr<testing::RawClient>> FillAddress(const char* address) {
+    const int port = server->BoundPort();
+    std::vector<std::unique_ptr<testing::RawClient>> clients;
+    clients.push_back(std::make_unique<testing::RawClient>(port, address));
+    if (!clients.back()->Send(testing::PostBytes("/test/gated", R"({"Gate":1})")) || !WaitEntered(1)) return {};
+    // Running is not waiting: two more of the address may wait.
+    for (int i = 0; i < 2; ++i) {
+      clients.push_back(std::make_unique<testing::RawClient>(port, address));
+      if (!clients.back()->Send(testing::PostBytes("/test/quick", "{}"))) return {};
+    }
+    if (!WaitQueued(2)) return {};
+    return clients;
+  }
   std::future<int> Call(const std::string& target, const std::string& body) {
     return std::async(std::launch::async, [this, target, body] {
       httplib::Client client = NewClient();
@@ -104,16 +121,8 @@ TEST_F(LaneTest, OneAddressQueuesAtMostItsBoundOfCalls) {
     lines.emplace_back(line);
   });
   const int port = server->BoundPort();
-  testing::RawClient running(port, "127.0.0.2");
-  ASSERT_TRUE(running.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
-  ASSERT_TRUE(WaitEntered(1));
-  // Running is not waiting: two more of the address may wait.
-  std::vector<std::unique_ptr<testing::RawClient>> waiting;
-  for (int i = 0; i < 2; ++i) {
-    waiting.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.2"));
-    ASSERT_TRUE(waiting.back()->Send(testing::PostBytes("/test/quick", "{}")));
-  }
-  ASSERT_TRUE(WaitQueued(2));
+  const std::vector<std::unique_ptr<testing::RawClient>> full = FillAddress("127.0.0.2");
+  ASSERT_EQ(full.size(), 3u);
   // The next two of the address are answered at once, one line logged.
   for (int i = 0; i < 2; ++i) {
     testing::RawClient refused(port, "127.0.0.2");
@@ -128,7 +137,7 @@ TEST_F(LaneTest, OneAddressQueuesAtMostItsBoundOfCalls) {
   ASSERT_TRUE(other.Send(testing::PostBytes("/test/quick", "{}")));
   ASSERT_TRUE(WaitQueued(3));
   Open(1);
-  for (auto* client : {&running, waiting[0].get(), waiting[1].get(), &other})
+  for (auto* client : {full[0].get(), full[1].get(), full[2].get(), &other})
     EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   SetTraceSink(previous);
   std::lock_guard<std::mutex> lock(linesMutex);
@@ -136,6 +145,24 @@ TEST_F(LaneTest, OneAddressQueuesAtMostItsBoundOfCalls) {
     return line.find("127.0.0.2") != std::string::npos && line.find("503") != std::string::npos;
   });
   EXPECT_EQ(busyLines, 1);
+}
+
+TEST_F(LaneTest, ARefusedConnectionIsNotHeardAgainBeforeItsRetryAfter) {
+  const std::vector<std::unique_ptr<testing::RawClient>> full = FillAddress("127.0.0.4");
+  ASSERT_EQ(full.size(), 3u);
+  testing::RawClient refused(server->BoundPort(), "127.0.0.4");
+  ASSERT_TRUE(refused.Send(testing::PostBytes("/test/quick", "{}")));
+  ASSERT_EQ(ReceiveAnswer(refused).rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+  // Sent again at once, the call is not read while the Retry-After runs:
+  // no second 503 comes back, however often it is sent.
+  ASSERT_TRUE(refused.Send(testing::PostBytes("/test/quick", "{}")));
+  const testing::RawClient::Received early = refused.Receive(1s);
+  EXPECT_EQ(early.bytes, "");
+  EXPECT_FALSE(early.closed);
+  // Once the time is up the call is read, and with room it is run.
+  Open(1);
+  for (const auto& client : full) EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(ReceiveAnswer(refused).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The I/O threads that run calls themselves: while slow handlers hold every
 // handler slot, no further handler starts and new connections are still
-// read and answered.
+// read and answered; the workers run below the I/O threads' priority.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/http/remote_server.h"
+#include "platform/http/worker_pool.h"
 #include "tests/platform/http/raw_client.h"
 #include "tests/platform/http/road_fixture.h"
 
@@ -35,6 +38,7 @@ class SlotsTest : public testing::RoadTest {
     // Beside each other (no module lock), held until the gate opens.
     test.AddFunction({"hold", {}, [this](CallContext&) {
                         std::unique_lock<std::mutex> lock(mutex_);
+                        niceness_.push_back(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
                         ++held_;
                         maxHeld_ = std::max(maxHeld_, held_);
                         wake_.notify_all();
@@ -49,6 +53,13 @@ class SlotsTest : public testing::RoadTest {
   int Held() {
     std::lock_guard<std::mutex> lock(mutex_);
     return held_;
+  }
+  // The scheduling priority (nice) of each handler's thread, sorted.
+  std::vector<int> Niceness() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int> sorted = niceness_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
   }
   int MaxHeld() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -66,6 +77,7 @@ class SlotsTest : public testing::RoadTest {
   int held_ = 0;
   int maxHeld_ = 0;
   bool open_ = false;
+  std::vector<int> niceness_;
 };
 
 TEST_F(SlotsTest, SlowHandlersOnEverySlotLeaveTheSocketsServed) {
@@ -96,6 +108,22 @@ TEST_F(SlotsTest, SlowHandlersOnEverySlotLeaveTheSocketsServed) {
   Open();
   for (auto& client : slow) EXPECT_EQ(CountAnswers(client->Receive(1s).bytes), 1);
   EXPECT_EQ(MaxHeld(), 2);
+}
+
+TEST_F(SlotsTest, WorkersRunBelowTheIoThreadsPriority) {
+  // The server's threads start at this thread's priority. The first call
+  // runs on the I/O thread that read it (its caller slot free), the second,
+  // that slot taken, on a worker.
+  const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 2; ++i) {
+    slow.push_back(std::make_unique<RawClient>(server->BoundPort()));
+    ASSERT_TRUE(slow.back()->Send(PostBytes("/test/hold", "{}")));
+    ASSERT_TRUE(WaitUntilHeld(i + 1));
+  }
+  EXPECT_EQ(Niceness(), (std::vector<int>{base, std::min(base + WorkerPool::kWorkerNiceness, 19)}));
+  Open();
+  for (auto& client : slow) EXPECT_EQ(CountAnswers(client->Receive(1s).bytes), 1);
 }
 
 }  // namespace

@@ -26,22 +26,6 @@ inline constexpr int kDateEqual = 0;
 inline constexpr int kDateEarlier = 1;
 inline constexpr int kDateLater = 2;
 
-// The serial-day arithmetic of tObDate::SerialDay, which lives in this
-// header.
-namespace date_serial {
-
-// 31.12.2099 as a serial day (30.12.1899 is day 0); a Debug build checks
-// it against the calendar's own count.
-inline constexpr std::int32_t kFarFutureSerial = 73050;
-// Day number (01.01.0001 is day 1) of serial day 0.
-inline constexpr std::int32_t kDayNumberOfSerialZero = 693594;
-inline constexpr std::array<std::uint8_t, 13> kMonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-// Days of a year before the first of each month (no leap day).
-inline constexpr std::array<std::int32_t, 13> kDaysBeforeMonth = {0,   0,   31,  59,  90,  120, 151,
-                                                                  181, 212, 243, 273, 304, 334};
-
-}  // namespace date_serial
-
 class tObDate {
  public:
   std::uint16_t Year = 0;
@@ -67,7 +51,7 @@ class tObDate {
     return Day == day && Month == month && Year == year;
   }
   // Midnight of a valid date; 31.12.2099 for every other date.
-  TDateTime GetDateTime() const { return static_cast<TDateTime>(SerialDay()); }
+  TDateTime GetDateTime() const;
   // Days since 01.01.0001 (day 1); kNullDayNumber for a null date.
   std::int32_t GetDayNumber() const;
   // kDateEqual, kDateEarlier (this before other) or kDateLater, as whole days
@@ -93,27 +77,7 @@ class tObDate {
   friend bool operator==(const tObDate&, const tObDate&) = default;
 
  private:
-  // IsValid, then GetDayNumber, in one pass with the leap year told once,
-  // and here rather than out of line: the evaluation asks a date's serial
-  // day for every day, booking, absence and line. A Debug build checks it
-  // against GetDayNumber.
-  std::int32_t SerialDay() const {
-    if (Year <= 1900 || Year >= 2400 || Month < 1 || Month > 12 || Day < 1) return date_serial::kFarFutureSerial;
-    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
-    const int monthDays = Month == 2 && leap ? 29 : date_serial::kMonthDays[Month];
-    if (Day > monthDays) return date_serial::kFarFutureSerial;
-    const std::int32_t y = Year - 1;
-    const std::int32_t dayNumber =
-        y * 365 + y / 4 - y / 100 + y / 400 + date_serial::kDaysBeforeMonth[Month] + (Month > 2 && leap ? 1 : 0) + Day;
-#ifndef NDEBUG
-    CheckSerialDay(dayNumber);
-#endif
-    return dayNumber - date_serial::kDayNumberOfSerialZero;
-  }
-#ifndef NDEBUG
-  // Throws std::logic_error when dayNumber is not GetDayNumber of a valid date.
-  void CheckSerialDay(std::int32_t dayNumber) const;
-#endif
+  std::int32_t SerialDay() const;
 };
 
 // A from-to range of dates, both days included.

@@ -47,6 +47,13 @@ std::int32_t SaturateToInt32(double value) {
 
 tObTime& tObTime::Clear() { return SetTime(0, 0, 0); }
 
+tObTime& tObTime::SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+  Hour = hour;
+  Minute = minute;
+  Second = second;
+  return *this;
+}
+
 tObTime& tObTime::SetDateTime(TDateTime value) {
   const CivilTime t = DecodeTime(value);
   return SetTime(static_cast<std::uint16_t>(t.hour), static_cast<std::uint16_t>(t.minute),
@@ -55,13 +62,21 @@ tObTime& tObTime::SetDateTime(TDateTime value) {
 
 tObTime& tObTime::SetNow() { return SetDateTime(Now()); }
 
+tObTime& tObTime::SetSecondsOfDay(std::int32_t seconds) {
+  const std::int32_t s = PositiveModulo(seconds, kSecondsPerDay);
+  return SetTime(static_cast<std::uint16_t>(s / 3600), static_cast<std::uint16_t>(s / 60 % 60),
+                 static_cast<std::uint16_t>(s % 60));
+}
+
 tObTime& tObTime::SetMinutesOfDay(std::int32_t minutes) {
   const std::int32_t m = PositiveModulo(minutes, kMinutesPerDay);
   return SetTime(static_cast<std::uint16_t>(m / 60), static_cast<std::uint16_t>(m % 60), 0);
 }
 
-void tObTime::RefuseDuration(std::int32_t count) {
-  throw std::invalid_argument("Ungültige Zeitdauer: " + std::to_string(count));
+tObTime& tObTime::SetSeconds(std::int32_t seconds) {
+  RequireDuration(seconds, 3600);
+  return SetTime(static_cast<std::uint16_t>(seconds / 3600), static_cast<std::uint16_t>(seconds / 60 % 60),
+                 static_cast<std::uint16_t>(seconds % 60));
 }
 
 tObTime& tObTime::SetMinutes(std::int32_t minutes) {

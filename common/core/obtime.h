@@ -37,32 +37,16 @@ class tObTime {
 
   tObTime& Clear();
   // Sets the three fields as given, without any check.
-  tObTime& SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
-    Hour = hour;
-    Minute = minute;
-    Second = second;
-    return *this;
-  }
+  tObTime& SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second);
   // The time of day of a date-time value (to the millisecond, which is dropped).
   tObTime& SetDateTime(TDateTime value);
   tObTime& SetNow();
   // The count modulo one day (a negative count counts back from midnight).
-  // Here, not out of line: the evaluation sets times from seconds for every
-  // line it cuts, and a call cost as much as the arithmetic.
-  tObTime& SetSecondsOfDay(std::int32_t seconds) {
-    std::int32_t s = seconds % 86400;
-    if (s < 0) s += 86400;
-    return SetTime(static_cast<std::uint16_t>(s / 3600), static_cast<std::uint16_t>(s / 60 % 60),
-                   static_cast<std::uint16_t>(s % 60));
-  }
+  tObTime& SetSecondsOfDay(std::int32_t seconds);
   tObTime& SetMinutesOfDay(std::int32_t minutes);
   // The count as a duration, hours beyond 23. A negative count, or one whose
   // hours do not fit 16 bits, throws std::invalid_argument.
-  tObTime& SetSeconds(std::int32_t seconds) {
-    if (seconds < 0 || seconds / 3600 > 65535) RefuseDuration(seconds);
-    return SetTime(static_cast<std::uint16_t>(seconds / 3600), static_cast<std::uint16_t>(seconds / 60 % 60),
-                   static_cast<std::uint16_t>(seconds % 60));
-  }
+  tObTime& SetSeconds(std::int32_t seconds);
   tObTime& SetMinutes(std::int32_t minutes);
 
   std::int32_t GetSeconds() const { return Hour * 3600 + Minute * 60 + Second; }
@@ -78,10 +62,6 @@ class tObTime {
   tObTime& RoundBy(const tObRound& rule);
 
   friend bool operator==(const tObTime&, const tObTime&) = default;
-
- private:
-  // Throws std::invalid_argument for a duration that is no tObTime.
-  [[noreturn]] static void RefuseDuration(std::int32_t count);
 };
 
 // A from-to window of two times; End before Start runs over midnight. The

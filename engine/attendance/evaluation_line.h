@@ -4,7 +4,6 @@
 // line_operations.h.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -17,23 +16,10 @@
 
 namespace kalvex {
 
-namespace line_key {
-// Hour (16 bits, 24 added on the next day), minute and second (6 bits each).
-inline std::uint64_t PackTime(const tObTime& t, bool nextDay) {
-  const std::uint64_t hour = std::min<std::uint64_t>(std::uint64_t{t.Hour} + (nextDay ? 24 : 0), 0xFFFF);
-  const std::uint64_t minute = std::min<std::uint64_t>(t.Minute, 63);
-  const std::uint64_t second = std::min<std::uint64_t>(t.Second, 63);
-  return hour << 12 | minute << 6 | second;
-}
-}  // namespace line_key
-
 // The sort key of a line: start hour (24 added on the next day), minute,
 // second, the same of the end; hours compare whole, so an off-day line far
-// beyond 48:00 still sorts after all others. Here rather than out of line:
-// every line cut or moved makes its key anew.
-inline std::uint64_t MakeLineKey(const tObTime& start, bool startNextDay, const tObTime& end, bool endNextDay) {
-  return line_key::PackTime(start, startNextDay) << 28 | line_key::PackTime(end, endNextDay);
-}
+// beyond 48:00 still sorts after all others.
+std::uint64_t MakeLineKey(const tObTime& start, bool startNextDay, const tObTime& end, bool endNextDay);
 
 class tBewertungsEintrag {
  public:

@@ -169,6 +169,17 @@ std::int32_t RoundHalfEven(double value) {
   return static_cast<std::int32_t>(r);
 }
 
+std::int32_t LineStartPosition(const tBewertungsEintrag& line) {
+  return line.Range.Start.GetSeconds() + (line.StartNextDay ? kSecondsOfDay : 0);
+}
+
+std::int32_t LineEndPosition(const tBewertungsEintrag& line) {
+  const std::int32_t start = LineStartPosition(line);
+  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kSecondsOfDay : 0);
+  if (end < start) end += kSecondsOfDay;
+  return end;
+}
+
 void SetLinePositions(tBewertungsEintrag& line, std::int32_t start, std::int32_t end) {
   line.Range.Start.SetSecondsOfDay(start);
   line.StartNextDay = start > kSecondsOfDay - 1;
@@ -198,6 +209,21 @@ tObTimeRange SecondsWindow(std::int32_t fromSeconds, std::int32_t toSeconds) {
 
 tObTimeRange LineWindow(const tBewertungsEintrag& line) {
   return SecondsWindow(LineStartPosition(line), LineEndPosition(line));
+}
+
+void RecalcLineDuration(tBewertungsEintrag& line) {
+  const std::int32_t start = LineStartPosition(line);
+  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kSecondsOfDay : 0);
+  const bool wraps = end < start;
+  if (wraps) end += kSecondsOfDay;
+  line.Range.DurationSec = end - start;
+  const std::int32_t startMin = line.Range.Start.GetMinutes() + (line.StartNextDay ? 1440 : 0);
+  const std::int32_t endMin = line.Range.End.GetMinutes() + (line.EndNextDay ? 1440 : 0) + (wraps ? 1440 : 0);
+  line.Range.DurationMin = endMin - startMin;
+}
+
+bool IsNonEmptyLine(const tBewertungsEintrag& line) {
+  return !(line.Range.Start == line.Range.End) || line.StartNextDay != line.EndNextDay;
 }
 
 void ClearProcessed(tBewertungsListe& lines) {

@@ -46,17 +46,8 @@ std::int32_t RoundHalfEven(double value);
 inline constexpr std::int32_t kEndOfLines = 2 * kSecondsOfDay;
 
 // Positions of a line and of a window, in seconds from the day's midnight.
-// These few are here rather than out of line: every cut of a line asks
-// them, and a call cost as much as their arithmetic.
-inline std::int32_t LineStartPosition(const tBewertungsEintrag& line) {
-  return line.Range.Start.GetSeconds() + (line.StartNextDay ? kSecondsOfDay : 0);
-}
-inline std::int32_t LineEndPosition(const tBewertungsEintrag& line) {
-  const std::int32_t start = LineStartPosition(line);
-  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kSecondsOfDay : 0);
-  if (end < start) end += kSecondsOfDay;
-  return end;
-}
+std::int32_t LineStartPosition(const tBewertungsEintrag& line);
+std::int32_t LineEndPosition(const tBewertungsEintrag& line);
 // Writes positions back into the line (times of the day, next-day flags
 // from 86400 on), then its key and durations.
 void SetLinePositions(tBewertungsEintrag& line, std::int32_t start, std::int32_t end);
@@ -70,20 +61,9 @@ tObTimeRange SecondsWindow(std::int32_t fromSeconds, std::int32_t toSeconds);
 // The window a line covers: its start position to its end position.
 tObTimeRange LineWindow(const tBewertungsEintrag& line);
 // Recomputes the line's durations from its positions.
-inline void RecalcLineDuration(tBewertungsEintrag& line) {
-  const std::int32_t start = LineStartPosition(line);
-  std::int32_t end = line.Range.End.GetSeconds() + (line.EndNextDay ? kSecondsOfDay : 0);
-  const bool wraps = end < start;
-  if (wraps) end += kSecondsOfDay;
-  line.Range.DurationSec = end - start;
-  const std::int32_t startMin = line.Range.Start.GetMinutes() + (line.StartNextDay ? 1440 : 0);
-  const std::int32_t endMin = line.Range.End.GetMinutes() + (line.EndNextDay ? 1440 : 0) + (wraps ? 1440 : 0);
-  line.Range.DurationMin = endMin - startMin;
-}
+void RecalcLineDuration(tBewertungsEintrag& line);
 // Whether a line covers any time: its times differ or its flags differ.
-inline bool IsNonEmptyLine(const tBewertungsEintrag& line) {
-  return !(line.Range.Start == line.Range.End) || line.StartNextDay != line.EndNextDay;
-}
+bool IsNonEmptyLine(const tBewertungsEintrag& line);
 
 void ClearProcessed(tBewertungsListe& lines);
 void ClearMark2(tBewertungsListe& lines);

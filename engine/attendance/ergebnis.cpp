@@ -98,6 +98,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
     if (shiftPlans.HoldsOnlyCacheCopies()) ShiftPlans = std::move(shiftPlans);
   }
   built_ = true;
+  for (LentDayRule& lent : lentDayRules_) lent = LentDayRule{};  // DayRules may hold other records now
   // The days before become the spare ones whose section and line storage
   // the new days take over; days_ keeps the spare vector's storage.
   std::swap(days_, spareDays_);
@@ -259,8 +260,20 @@ void tErgebnis_PZE_Vorstufe::SetLineText(LineText& text, std::string_view value)
 
 // ---- current day rule ----
 
-bool tErgebnis_PZE_Vorstufe::LoadCurDayRule(std::int32_t number) {
+const tTagesregeln* tErgebnis_PZE_Vorstufe::LendDayRule(std::int32_t number) {
+  LentDayRule& lent = lentDayRules_[static_cast<std::uint32_t>(number) % kLentDayRules];
+  if (lent.rule != nullptr && lent.number == number) {
+    KALVEX_CHECK_RULE(DayRules.Lend(number) == lent.rule,
+                      "LentDayRule: a day rule lent before is what DayRules lends for its number");
+    return lent.rule;
+  }
   const tTagesregeln* rule = DayRules.Lend(number);
+  if (rule != nullptr) lent = LentDayRule{number, rule};
+  return rule;
+}
+
+bool tErgebnis_PZE_Vorstufe::LoadCurDayRule(std::int32_t number) {
+  const tTagesregeln* rule = LendDayRule(number);
   if (rule == nullptr) {
     ClearCurDayRule();
     return false;

@@ -289,6 +289,26 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   const tTagesregeln* curDayRule_ = nullptr;
   std::int32_t curDayRuleNumber_ = 0;
   tTagesregeln emptyDayRule_;
+  // The day rules lent by number in this build, by the number's low bits.
+  //
+  // Rule: an entry {number, rule} holds what DayRules.Lend(number) answers
+  // now: DayRules keeps each record at its address while it lives, a
+  // number's record is never replaced (a second record of a number is
+  // refused), and Create, the only place that gives DayRules other records,
+  // empties the memo. A number without a record is not kept (a rule built
+  // by the run may be added for it later). Debug: every answer is compared
+  // with DayRules.Lend.
+  //
+  // Why it stays: the steps walk the days one after another and load each
+  // day's rule; where consecutive days have different rules (a week's work
+  // days and weekend) each load searched the list.
+  struct LentDayRule {
+    std::int32_t number = 0;
+    const tTagesregeln* rule = nullptr;
+  };
+  static constexpr std::size_t kLentDayRules = 8;
+  LentDayRule lentDayRules_[kLentDayRules];
+  const tTagesregeln* LendDayRule(std::int32_t number);
 };
 
 // Inline: the steps ask for days in every loop.

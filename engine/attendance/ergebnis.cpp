@@ -261,15 +261,18 @@ void tErgebnis_PZE_Vorstufe::SetLineText(LineText& text, std::string_view value)
 // ---- current day rule ----
 
 const tTagesregeln* tErgebnis_PZE_Vorstufe::LendDayRule(std::int32_t number) {
-  LentDayRule& lent = lentDayRules_[static_cast<std::uint32_t>(number) % kLentDayRules];
-  if (lent.rule != nullptr && lent.number == number) {
-    KALVEX_CHECK_RULE(DayRules.Lend(number) == lent.rule,
-                      "LentDayRule: a day rule lent before is what DayRules lends for its number");
-    return lent.rule;
-  }
+  if (const tTagesregeln* lent = LentBefore(number)) return lent;
   const tTagesregeln* rule = DayRules.Lend(number);
-  if (rule != nullptr) lent = LentDayRule{number, rule};
+  if (rule != nullptr) lentDayRules_[static_cast<std::uint32_t>(number) % kLentDayRules] = LentDayRule{number, rule};
   return rule;
+}
+
+void tErgebnis_PZE_Vorstufe::CheckLentDayRule(const LentDayRule& lent) const {
+  std::int32_t index = 0;
+  // The list's own answer for a number it holds: a search, no read.
+  const bool held = DayRules.Search(lent.number, index);
+  KALVEX_CHECK_RULE(held && DayRules.At(index) == lent.rule,
+                    "LentDayRule: a day rule lent before is what DayRules lends for its number");
 }
 
 bool tErgebnis_PZE_Vorstufe::LoadCurDayRule(std::int32_t number) {

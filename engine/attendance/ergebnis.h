@@ -230,8 +230,14 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   RuleLoad LoadDayRule(std::int32_t index) {
     if (index <= LastIndex && HasDay(index)) {
       const tErgebnis_Tag& day = days_[static_cast<std::size_t>(index - FirstIndex)];
-      if (day.RuleKind != kRuleDeployment && day.DayRuleNumber > 0 && day.DayRuleNumber == curDayRuleNumber_) {
-        return RuleLoad::AlreadyCurrent;
+      if (day.RuleKind != kRuleDeployment && day.DayRuleNumber > 0) {
+        if (day.DayRuleNumber == curDayRuleNumber_) return RuleLoad::AlreadyCurrent;
+        // A rule lent before: as LoadCurDayRule would load it.
+        if (const tTagesregeln* rule = LentBefore(day.DayRuleNumber)) {
+          curDayRule_ = rule;
+          curDayRuleNumber_ = rule->Nummer;
+          return RuleLoad::Loaded;
+        }
       }
     }
     return LoadDayRuleFromList(index);
@@ -309,6 +315,14 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   static constexpr std::size_t kLentDayRules = 8;
   LentDayRule lentDayRules_[kLentDayRules];
   const tTagesregeln* LendDayRule(std::int32_t number);
+  // The memo's rule of the number; nullptr when it holds none.
+  const tTagesregeln* LentBefore(std::int32_t number) const {
+    const LentDayRule& lent = lentDayRules_[static_cast<std::uint32_t>(number) % kLentDayRules];
+    if (lent.rule == nullptr || lent.number != number) return nullptr;
+    if constexpr (kDebugChecks) CheckLentDayRule(lent);
+    return lent.rule;
+  }
+  void CheckLentDayRule(const LentDayRule& lent) const;
 };
 
 // Inline: the steps ask for days in every loop.

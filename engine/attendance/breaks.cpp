@@ -15,17 +15,22 @@ namespace {
 constexpr int kMaxAdjustRounds = 10;
 
 struct BreakWageTypes {
-  tLohnart attendance;
-  tLohnart profileBreak;
-  tLohnart booked;
-  tLohnart deviating;
+  const tLohnart& attendance;
+  const tLohnart& profileBreak;
+  const tLohnart& booked;
+  const tLohnart& deviating;
 };
 
-tLohnart WageTypeOf(tErgebnis_PZE_Vorstufe& result, std::string_view nummer) {
-  tLohnart w;
-  if (const tLohnart* found = result.WageTypes.Lend(nummer)) w = *found;
-  w.Nummer = nummer;
-  return w;
+// The run's wage type of the number with that Nummer: the run's record
+// itself when it has the number as its Nummer (the list keeps it at its
+// place while the run lives), else a copy in `spare` (a record of another
+// spelling, or none) given the number.
+const tLohnart& WageTypeOf(tErgebnis_PZE_Vorstufe& result, std::string_view nummer, tLohnart& spare) {
+  const tLohnart* found = result.WageTypes.Lend(nummer);
+  if (found != nullptr && found->Nummer == nummer) return *found;
+  if (found != nullptr) spare = *found;
+  spare.Nummer = nummer;
+  return spare;
 }
 
 tObTime TimeOf(std::int32_t position) {
@@ -208,8 +213,10 @@ void DeductDay(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, const tTagesr
 }  // namespace
 
 void DeductBreaks(tErgebnis_PZE_Vorstufe& result) {
-  const BreakWageTypes w{WageTypeOf(result, kLA_Anwesenheit), WageTypeOf(result, kLA_PauseProfil),
-                         WageTypeOf(result, kLA_PauseErfasst), WageTypeOf(result, kLA_PauseAusnahme)};
+  tLohnart spare[4];
+  const BreakWageTypes w{WageTypeOf(result, kLA_Anwesenheit, spare[0]), WageTypeOf(result, kLA_PauseProfil, spare[1]),
+                         WageTypeOf(result, kLA_PauseErfasst, spare[2]),
+                         WageTypeOf(result, kLA_PauseAusnahme, spare[3])};
   for (std::int32_t i = result.FirstIndex; i <= result.LastIndex; ++i) {
     tErgebnis_Tag& day = result.Day(i);
     if (day.GrossMinutes > 0 && !day.HasDeviatingBreak && RuleReady(result.LoadDayRule(i))) {

@@ -98,6 +98,7 @@ void tErgebnis_PZE_Vorstufe::Create(const tObDateRange& range, const tMitarbeite
     if (shiftPlans.HoldsOnlyCacheCopies()) ShiftPlans = std::move(shiftPlans);
   }
   built_ = true;
+  for (LentDayRule& lent : lentDayRules_) lent = LentDayRule{};  // DayRules may hold other records now
   // The days before become the spare ones whose section and line storage
   // the new days take over; days_ keeps the spare vector's storage.
   std::swap(days_, spareDays_);
@@ -259,8 +260,23 @@ void tErgebnis_PZE_Vorstufe::SetLineText(LineText& text, std::string_view value)
 
 // ---- current day rule ----
 
-bool tErgebnis_PZE_Vorstufe::LoadCurDayRule(std::int32_t number) {
+const tTagesregeln* tErgebnis_PZE_Vorstufe::LendDayRule(std::int32_t number) {
+  if (const tTagesregeln* lent = LentBefore(number)) return lent;
   const tTagesregeln* rule = DayRules.Lend(number);
+  if (rule != nullptr) lentDayRules_[static_cast<std::uint32_t>(number) % kLentDayRules] = LentDayRule{number, rule};
+  return rule;
+}
+
+void tErgebnis_PZE_Vorstufe::CheckLentDayRule(const LentDayRule& lent) const {
+  std::int32_t index = 0;
+  // The list's own answer for a number it holds: a search, no read.
+  const bool held = DayRules.Search(lent.number, index);
+  KALVEX_CHECK_RULE(held && DayRules.At(index) == lent.rule,
+                    "LentDayRule: a day rule lent before is what DayRules lends for its number");
+}
+
+bool tErgebnis_PZE_Vorstufe::LoadCurDayRule(std::int32_t number) {
+  const tTagesregeln* rule = LendDayRule(number);
   if (rule == nullptr) {
     ClearCurDayRule();
     return false;

@@ -230,8 +230,14 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   RuleLoad LoadDayRule(std::int32_t index) {
     if (index <= LastIndex && HasDay(index)) {
       const tErgebnis_Tag& day = days_[static_cast<std::size_t>(index - FirstIndex)];
-      if (day.RuleKind != kRuleDeployment && day.DayRuleNumber > 0 && day.DayRuleNumber == curDayRuleNumber_) {
-        return RuleLoad::AlreadyCurrent;
+      if (day.RuleKind != kRuleDeployment && day.DayRuleNumber > 0) {
+        if (day.DayRuleNumber == curDayRuleNumber_) return RuleLoad::AlreadyCurrent;
+        // A rule lent before: as LoadCurDayRule would load it.
+        if (const tTagesregeln* rule = LentBefore(day.DayRuleNumber)) {
+          curDayRule_ = rule;
+          curDayRuleNumber_ = rule->Nummer;
+          return RuleLoad::Loaded;
+        }
       }
     }
     return LoadDayRuleFromList(index);
@@ -289,6 +295,34 @@ class tErgebnis_PZE_Vorstufe : public tErgebnis_PZE_Felder {
   const tTagesregeln* curDayRule_ = nullptr;
   std::int32_t curDayRuleNumber_ = 0;
   tTagesregeln emptyDayRule_;
+  // The day rules lent by number in this build, by the number's low bits.
+  //
+  // Rule: an entry {number, rule} holds what DayRules.Lend(number) answers
+  // now: DayRules keeps each record at its address while it lives, a
+  // number's record is never replaced (a second record of a number is
+  // refused), and Create, the only place that gives DayRules other records,
+  // empties the memo. A number without a record is not kept (a rule built
+  // by the run may be added for it later). Debug: every answer is compared
+  // with DayRules.Lend.
+  //
+  // Why it stays: the steps walk the days one after another and load each
+  // day's rule; where consecutive days have different rules (a week's work
+  // days and weekend) each load searched the list.
+  struct LentDayRule {
+    std::int32_t number = 0;
+    const tTagesregeln* rule = nullptr;
+  };
+  static constexpr std::size_t kLentDayRules = 8;
+  LentDayRule lentDayRules_[kLentDayRules];
+  const tTagesregeln* LendDayRule(std::int32_t number);
+  // The memo's rule of the number; nullptr when it holds none.
+  const tTagesregeln* LentBefore(std::int32_t number) const {
+    const LentDayRule& lent = lentDayRules_[static_cast<std::uint32_t>(number) % kLentDayRules];
+    if (lent.rule == nullptr || lent.number != number) return nullptr;
+    if constexpr (kDebugChecks) CheckLentDayRule(lent);
+    return lent.rule;
+  }
+  void CheckLentDayRule(const LentDayRule& lent) const;
 };
 
 // Inline: the steps ask for days in every loop.

@@ -1,5 +1,6 @@
 #include "model/bookings/abwesenheit_io.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <string_view>
@@ -89,8 +90,13 @@ std::int32_t FindAbsenceByDate(std::int32_t mitID, const tObDate& datum, tAbwese
     return -1;
   }
   if (abwCacheSpans.empty()) return -1;  // most employees' months: spares the date's value
-  tFehlgrund reason;
   const TDateTime serialDay = datum.GetDateTime();
+  // Most days lie in no absence: they answer before a reason is made.
+  if (std::none_of(abwCacheSpans.begin(), abwCacheSpans.end(),
+                   [&](const SerialSpan& span) { return SpanCovers(span, serialDay); })) {
+    return -1;
+  }
+  tFehlgrund reason;
   std::size_t at = 0;
   for (const tAbwesenheit* entry : *abwCache) {
     if (!SpanCovers(abwCacheSpans[at++], serialDay)) continue;

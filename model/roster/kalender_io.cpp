@@ -15,6 +15,7 @@
 #include "platform/db/database_ref.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/debug_check.h"
 #include "platform/log_throttle.h"
 #include "platform/value.h"
 
@@ -60,6 +61,110 @@ std::string CalendarTable(const db::Database& db) {
 Value DayParam(const tObDate& date) { return Value::DateTime(date.GetDateTime()); }
 
 void DropCopy(db::Database& db) { db.ExecSQL(std::string("DROP TABLE IF EXISTS ") + kKalenderCacheTable); }
+
+// SQLite's schema cookie of the main database: it changes with every
+// change of a table or index there, by any connection.
+std::int64_t MainSchemaVersion(db::Database& db) {
+  db::Query q(db);
+  q.Add("PRAGMA schema_version");
+  q.Open();
+  return q.AsInt64("schema_version", -1);
+}
+
+// The copy's table emptied on SQLite instead of dropped, for the next
+// opening on the same connection.
+//
+// Rule: while `connection` is the TempTablesSerial of db's connection and
+// the main schema's cookie is still `schemaVersion`, the table holds no
+// row and has the fields and indices a new copy of tbl_bkal_entry would
+// get: it was made from tbl_bkal_entry under that cookie, closing emptied
+// it, and nothing else writes a "##" table of the copy. Filling it with
+// the calendar's rows then gives the copy a fresh one would be. Debug: the
+// refilled copy has the calendar's field names and number of rows.
+//
+// Why it stays: SQLite makes every statement of the connection be prepared
+// anew after a temporary table or index is created or dropped, and a run
+// opens and closes the copy, so each run prepared its batch reads again
+// (their long lists of keys cost more to prepare than to run).
+// PostgreSQL plans its statements apart from the temporary tables, so
+// there the copy is dropped as the closing says.
+struct KeptCopy {
+  db::DatabaseRef db;
+  std::uint64_t connection = 0;
+  std::int64_t schemaVersion = -1;
+
+  bool On(db::Database& other) const {
+    return db.Is(other) && other.Connected() && other.Conn().TempTablesSerial() == connection &&
+           MainSchemaVersion(other) == schemaVersion;
+  }
+  void Forget() {
+    db.Reset();
+    connection = 0;
+    schemaVersion = -1;
+  }
+};
+
+KeptCopy& KeptCopyState() {
+  static KeptCopy kept;
+  return kept;
+}
+
+bool KeepsEmptiedCopy(const db::Database& db) { return db.GetEngine() == db::Engine::SQLite; }
+
+// Debug: the refilled copy has the calendar's fields and rows.
+void CheckRefilledCopy(db::Database& db) {
+  if constexpr (kDebugChecks) {
+    const auto shape = [&](const std::string& table, std::vector<std::string>& names) {
+      db::Query q(db);
+      q.Add("SELECT * FROM " + table + " WHERE 1 = 0");
+      q.Open();
+      for (int i = 0; i < q.FieldCount(); ++i) names.push_back(q.FieldName(i));
+      db::Query count(db);
+      count.Add("SELECT COUNT(*) AS n FROM " + table);
+      count.Open();
+      return count.AsInt64("n");
+    };
+    std::vector<std::string> copyNames, tableNames;
+    const std::int64_t copyRows = shape(kKalenderCacheTable, copyNames);
+    const std::int64_t tableRows = shape("tbl_bkal_entry", tableNames);
+    KALVEX_CHECK_RULE(copyNames == tableNames && copyRows == tableRows,
+                      "KeptCopy: a refilled calendar copy has the calendar's fields and rows");
+  }
+}
+
+// Makes the copy: refills the emptied one of this connection when it is
+// still the calendar's shape, else creates it anew.
+void MakeCopy(db::Database& db) {
+  KeptCopy& kept = KeptCopyState();
+  if (KeepsEmptiedCopy(db) && kept.On(db)) {
+    kept.Forget();  // filled now: a second opening makes it anew
+    db.ExecSQL(std::string("INSERT INTO ") + kKalenderCacheTable + " SELECT * FROM tbl_bkal_entry");
+    CheckRefilledCopy(db);
+    return;
+  }
+  kept.Forget();
+  DropCopy(db);
+  db.ExecSQL(std::string("SELECT * INTO ") + kKalenderCacheTable + " FROM tbl_bkal_entry");
+  // The look-ups go by calendar and by RecNo, as on the table.
+  db.ExecSQL(std::string("CREATE UNIQUE INDEX kxm_bkal_entry_recno ON ") + kKalenderCacheTable + " (RecNo)");
+  db.ExecSQL(std::string("CREATE INDEX kxm_bkal_entry_kalid ON ") + kKalenderCacheTable + " (KalID, Von)");
+}
+
+// Ends the copy: empties it where it is kept for the next opening, else
+// drops it.
+void EndCopy(db::Database& db) {
+  KeptCopy& kept = KeptCopyState();
+  if (KeepsEmptiedCopy(db)) {
+    const std::int64_t schemaVersion = MainSchemaVersion(db);
+    db.ExecSQL(std::string("DELETE FROM ") + kKalenderCacheTable);
+    kept.db = db::DatabaseRef(db);
+    kept.connection = db.Conn().TempTablesSerial();
+    kept.schemaVersion = schemaVersion;
+    return;
+  }
+  kept.Forget();
+  DropCopy(db);
+}
 
 // The fields of the current row that ReadKalEntry fills.
 void FillEntry(tBetrKalEntry& entry, const db::Query& q) {
@@ -191,11 +296,7 @@ bool OpenKalenderCache() {
   cache.active = false;
   cache.db.Reset();
   cache.rows.clear();
-  DropCopy(db);
-  db.ExecSQL(std::string("SELECT * INTO ") + kKalenderCacheTable + " FROM tbl_bkal_entry");
-  // The look-ups go by calendar and by RecNo, as on the table.
-  db.ExecSQL(std::string("CREATE UNIQUE INDEX kxm_bkal_entry_recno ON ") + kKalenderCacheTable + " (RecNo)");
-  db.ExecSQL(std::string("CREATE INDEX kxm_bkal_entry_kalid ON ") + kKalenderCacheTable + " (KalID, Von)");
+  MakeCopy(db);
   cache.rows = ReadCopyRows(db);
   cache.db = db::DatabaseRef(db);
   cache.connection = db.Conn().TempTablesSerial();
@@ -215,7 +316,7 @@ bool CloseKalenderCache() {
   cache.rows.clear();
   if (!wasActive || !held) return true;
   try {
-    DropCopy(*db);
+    EndCopy(*db);
     return true;
   } catch (const db::DbError& e) {
     // The flag is down, so no reader uses the copy left behind; the line says why it stayed.

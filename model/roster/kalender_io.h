@@ -47,7 +47,9 @@ bool ReadKalEntry(tBetrKalEntry& entry, std::int32_t recNo, db::Database* db = n
 // Makes the copy on the thread's main database, replacing one that exists.
 // Database errors reach the caller (the copy then stays closed).
 bool OpenKalenderCache();
-// Drops the copy; false when that fails (the copy counts as closed anyway).
+// Drops the copy (on SQLite empties it, for the next opening on the same
+// connection to refill: see kalender_io.cpp); false when that fails (the
+// copy counts as closed anyway).
 bool CloseKalenderCache();
 bool KalenderCacheActive();
 

@@ -11,6 +11,7 @@
 #include "model/roster/kalender_io.h"
 #include "platform/db/database.h"
 #include "platform/db/main_database.h"
+#include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "tests/model/roster/roster_test_db.h"
 #include "tests/support/reused_place.h"
@@ -98,8 +99,50 @@ TEST_P(KalenderIo, SameAnswersFromTheTableAndTheCopy) {
   CheckDays("copy made again");
   EXPECT_TRUE(CloseKalenderCache());
   EXPECT_FALSE(KalenderCacheActive());
-  EXPECT_FALSE(Data().TableExists(kKalenderCacheTable));
+  // SQLite keeps the closed copy's table emptied for the next opening on
+  // the connection (creating or dropping a temporary table there makes
+  // every statement be prepared anew); PostgreSQL drops it.
+  EXPECT_EQ(Data().TableExists(kKalenderCacheTable), !IsPg());
   CheckDays("table after the copy");
+}
+
+// A copy opened again after closing has the calendar's rows of that moment,
+// once each, also after the main schema changed in between.
+TEST_P(KalenderIo, ACopyOpenedAgainHasTheCalendarOfThatMoment) {
+  const auto entries = [&] {
+    db::Query q(Data());
+    q.Add(std::string("SELECT COUNT(*) AS n FROM ") + kKalenderCacheTable);
+    q.Open();
+    return q.AsInt64("n");
+  };
+  ASSERT_TRUE(OpenKalenderCache());
+  EXPECT_EQ(entries(), 5);
+  EXPECT_TRUE(CloseKalenderCache());
+  Entry(1, 9, "Sommerfest", DateTimeValue(5, 7, 2025), DateTimeValue(5, 7, 2025, 23, 59));
+  if (!IsPg()) {
+    db::Query q(Data());
+    q.Add(std::string("SELECT COUNT(*) AS n FROM ") + kKalenderCacheTable);
+    q.Open();
+    EXPECT_EQ(q.AsInt64("n"), 0) << "the closed copy is emptied";
+  }
+  ASSERT_TRUE(OpenKalenderCache());
+  EXPECT_EQ(entries(), 6);
+  tBetrKalEntry entry;
+  EXPECT_EQ(GetKalEntryByDate(1, D(5, 7, 2025), entry), 9);
+  CheckDays("copy opened again");
+  ASSERT_TRUE(OpenKalenderCache());  // opened twice: made anew, not filled twice
+  EXPECT_EQ(entries(), 6);
+  EXPECT_TRUE(CloseKalenderCache());
+
+  // A new field of the calendar reaches the copy opened after the change.
+  Data().ExecSQL("ALTER TABLE tbl_bkal_entry ADD COLUMN Probe INTEGER");
+  ASSERT_TRUE(OpenKalenderCache());
+  EXPECT_EQ(entries(), 6);
+  db::Query copy(Data());
+  copy.Add(std::string("SELECT Probe FROM ") + kKalenderCacheTable);
+  EXPECT_NO_THROW(copy.Open());
+  CheckDays("copy after a schema change");
+  EXPECT_TRUE(CloseKalenderCache());
 }
 
 TEST_P(KalenderIo, TheCopyBelongsToItsConnection) {

@@ -30,7 +30,7 @@ constexpr int kBatchesPerStatement = 2;
 // The database values of a batch by employee, for OpenForEmployee.
 class ValueSlices final : public EmployeeSlices {
  public:
-  std::vector<std::string> names;
+  db::ColumnNames names;  // shared by every answer of the batch
   std::unordered_map<std::int32_t, std::vector<std::vector<Value>>> byEmployee;
 };
 

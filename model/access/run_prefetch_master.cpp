@@ -84,8 +84,7 @@ MasterRows MasterRowsOf(db::Query& q) {
     row.erase(row.begin());
     rows.byKey[key].push_back(std::move(row));
   }
-  result.names.erase(result.names.begin());
-  rows.names = std::move(result.names);
+  rows.names = db::ColumnNames::List(result.names.begin() + 1, result.names.end());
   return rows;
 }
 

@@ -37,10 +37,10 @@ void AppendParam(std::string& key, const Value& v) {
   }
 }
 
-db::ResultSet AnswerStorage(db::Query& q, const std::vector<std::string>& names) {
+db::ResultSet AnswerStorage(db::Query& q, const db::ColumnNames& names) {
   db::ResultSet storage = q.TakeResult();
   db::ClearResult(storage);
-  storage.names.assign(names.begin(), names.end());
+  storage.names = names;
   return storage;
 }
 

@@ -46,6 +46,7 @@ struct Batch {
 struct RowsByRecNo {
   bool failed = false;  // the statement could not run for the chunk
   db::ColumnNames names;  // shared by every answer
+  std::uint64_t namesTag = 0;  // NewNamesTag of names
   std::unordered_map<std::int32_t, std::vector<Value>> rows;
 };
 

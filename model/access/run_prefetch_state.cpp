@@ -37,10 +37,11 @@ void AppendParam(std::string& key, const Value& v) {
   }
 }
 
-db::ResultSet AnswerStorage(db::Query& q, const db::ColumnNames& names) {
+db::ResultSet AnswerStorage(db::Query& q, const db::ColumnNames& names, std::uint64_t namesTag) {
   db::ResultSet storage = q.TakeResult();
   db::ClearResult(storage);
   storage.names = names;
+  storage.namesTag = namesTag;
   return storage;
 }
 

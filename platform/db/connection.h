@@ -70,7 +70,9 @@ struct ResultSet {
   // once gives each description a tag of its own (never reused in the
   // process; 0: none), which says whether the names are distinct
   // (FieldGuess); a result handed to a caller carries no tag
-  // (Query::TakeResult), as the caller may change its names.
+  // (Query::TakeResult), as the caller may change its names. Rows kept in
+  // memory may carry the tag their shared list of names was given
+  // (Query::OpenOnDescribed).
   std::uint64_t namesTag = 0;
 };
 
@@ -79,6 +81,8 @@ struct ResultSet {
 // kDistinctNames when no two of them are the same, case ignored.
 std::uint64_t NewNamesTag(const std::vector<std::string>& names);
 inline constexpr std::uint64_t kDistinctNames = 1;
+// Whether no two names are the same, case ignored.
+bool NamesDistinct(const std::vector<std::string>& names);
 
 // Whether two column names are the same, ASCII case ignored.
 inline bool SameColumnName(std::string_view a, std::string_view b) {

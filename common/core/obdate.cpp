@@ -213,21 +213,27 @@ std::string tObDate::GetDateStr(std::uint8_t length) const {
 }
 
 std::string tObDate::GetSortDateStr(std::uint8_t length) const {
+  std::string text;
+  AppendSortDateStr(text, length);
+  return text;
+}
+
+void tObDate::AppendSortDateStr(std::string& out, std::uint8_t length) const {
   const int yearValue = length > 6 ? Year : Year % 100;
   const std::size_t yearWidth = length > 4 ? static_cast<std::size_t>(length - 4) : 0;
   // Written in place: the absence caches make a sort key of two such texts
   // per absence. Each part as PadLeftZero(Number(value), width) gives it.
-  std::string text;
-  text.reserve(yearWidth + 4);
-  AppendZeroPadded(text, yearValue, yearWidth);
-  AppendZeroPadded(text, Month, 2);
-  AppendZeroPadded(text, Day, 2);
+  [[maybe_unused]] const std::size_t start = out.size();
+  AppendZeroPadded(out, yearValue, yearWidth);
+  AppendZeroPadded(out, Month, 2);
+  AppendZeroPadded(out, Day, 2);
 #ifndef NDEBUG
-  if (text != PadLeftZero(Number(yearValue), yearWidth) + PadLeftZero(Number(Month), 2) + PadLeftZero(Number(Day), 2)) {
+  if (out.compare(start, std::string::npos,
+                  PadLeftZero(Number(yearValue), yearWidth) + PadLeftZero(Number(Month), 2) + PadLeftZero(Number(Day), 2)) !=
+      0) {
     throw std::logic_error("tObDate::GetSortDateStr differs from its padded parts");
   }
 #endif
-  return text;
 }
 
 std::string tObDate::GetKey() const {

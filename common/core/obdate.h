@@ -70,6 +70,8 @@ class tObDate {
   std::string GetDateStr(std::uint8_t length = 10) const;
   // "yyyymmdd" for 8, "yymmdd" for 6.
   std::string GetSortDateStr(std::uint8_t length = 6) const;
+  // The same text appended to out.
+  void AppendSortDateStr(std::string& out, std::uint8_t length = 6) const;
   // Four bytes: high and low byte of the year, month, day. Keys of valid
   // dates sort in date order when compared as unsigned bytes. Not text.
   std::string GetKey() const;

@@ -11,8 +11,9 @@ namespace kalvex {
 namespace {
 
 std::int32_t ReasonArt(std::int32_t nummer) {
-  tFehlgrund reason;
-  return ReadReason(nummer, reason) ? reason.Art : -1;
+  std::optional<tFehlgrund> read;
+  const tFehlgrund* reason = FindReason(nummer, read);
+  return reason != nullptr ? reason->Art : -1;
 }
 
 // Whether a day without planned minutes keeps its absence (sickness with

@@ -85,11 +85,12 @@ void Credit(tErgebnis_Tag& day, std::int32_t minutes) {
 
 void SickCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRuleDay) {
   tErgebnis_Tag& day = result.Day(i);
-  tFehlgrund reason;
-  if (!ReadReason(day.ReasonNumber2, reason)) return;
+  std::optional<tFehlgrund> read;
+  const tFehlgrund* reason = FindReason(day.ReasonNumber2, read);
+  if (reason == nullptr) return;
   std::int32_t e = 0;
   const std::int32_t weekValue = weekRuleDay ? result.CurWeekRule.LfzKrStd : 0;
-  if (FirstSet(e, reason.UseMitLfz, result.Employee.LfzKrank, result.CurDayRule().LfzKrStd, weekValue)) {
+  if (FirstSet(e, reason->UseMitLfz, result.Employee.LfzKrank, result.CurDayRule().LfzKrStd, weekValue)) {
     if (day.ProfileTarget < 1 && GlobalOptions.Opt_40) {
       e = 0;
     } else if (GlobalOptions.Opt_20) {
@@ -98,15 +99,15 @@ void SickCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRuleDay
   } else {
     e = day.RuleKind == kRuleDeployment && GlobalOptions.Opt_48 ? day.BaseTarget : day.ProfileTarget;
   }
-  if (!reason.Lfz) {
+  if (!reason->Lfz) {
     if (result.IsCountedDay(i)) result.UnpaidTotal += e;
     e = 0;
   }
   day.SickPay = e;
   if (result.IsCountedDay(i)) result.SickPayTotal += e;
-  if (reason.CntWoUeb) AddLfzLine(result, day, kLA_LfzWochenUeb, e);
+  if (reason->CntWoUeb) AddLfzLine(result, day, kLA_LfzWochenUeb, e);
   if (!GlobalOptions.Opt_35) e = std::max(0, e - day.NetTime);
-  if (GlobalOptions.Opt_02 || (reason.AbwBew && reason.IstBew)) Credit(day, e);
+  if (GlobalOptions.Opt_02 || (reason->AbwBew && reason->IstBew)) Credit(day, e);
 }
 
 // Answers true when the holiday decides the day (no absence credit).
@@ -139,8 +140,9 @@ bool HolidayCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRule
     decides = false;
   }
   if (day.ReasonNumber > 0) {
-    tFehlgrund reason;
-    if (ReadReason(day.ReasonNumber, reason) && !reason.Lfz) e = 0;
+    std::optional<tFehlgrund> read;
+    const tFehlgrund* reason = FindReason(day.ReasonNumber, read);
+    if (reason != nullptr && !reason->Lfz) e = 0;
   }
   if (kind != 8) {
     day.HolidayPay = e;
@@ -152,11 +154,12 @@ bool HolidayCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRule
 
 void AbsenceCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRuleDay) {
   tErgebnis_Tag& day = result.Day(i);
-  tFehlgrund reason;
-  if (!ReadReason(day.ReasonNumber, reason)) return;
+  std::optional<tFehlgrund> read;
+  const tFehlgrund* reason = FindReason(day.ReasonNumber, read);
+  if (reason == nullptr) return;
   std::int32_t f = 0;
   const std::int32_t weekValue = weekRuleDay ? result.CurWeekRule.LfzUrlStd : 0;
-  if (FirstSet(f, reason.UseMitLfz, result.Employee.LfzUrl, result.CurDayRule().LfzUrlStd, weekValue)) {
+  if (FirstSet(f, reason->UseMitLfz, result.Employee.LfzUrl, result.CurDayRule().LfzUrlStd, weekValue)) {
     if (day.ProfileTarget <= 0 && GlobalOptions.Opt_40 && !GlobalOptions.Opt_86) {
       f = 0;
     } else if (GlobalOptions.Opt_20) {
@@ -189,25 +192,25 @@ void AbsenceCredit(tErgebnis_PZE_Vorstufe& result, std::int32_t i, bool weekRule
     day.HolidayPay = 0;
     day.CalendarKind = -1;
   }
-  if (!reason.Lfz) {
+  if (!reason->Lfz) {
     if (result.IsCountedDay(i)) result.UnpaidTotal += f;
     f = 0;
   }
   day.VacationPay = f;
   if (result.IsCountedDay(i)) result.VacationPayTotal += f;
-  if (reason.CntWoUeb) AddLfzLine(result, day, kLA_LfzWochenUeb, f);
-  if (reason.Lfz && (GlobalOptions.Opt_01 || (reason.AbwBew && reason.IstBew)) && !(reason.AbwBew && !reason.IstBew)) {
+  if (reason->CntWoUeb) AddLfzLine(result, day, kLA_LfzWochenUeb, f);
+  if (reason->Lfz && (GlobalOptions.Opt_01 || (reason->AbwBew && reason->IstBew)) && !(reason->AbwBew && !reason->IstBew)) {
     Credit(day, f);
   }
   const std::int32_t share = day.HalfDay ? day.ProfileTarget / 2 : day.ProfileTarget;
-  if (reason.AbzKonten) {
-    const std::int32_t account = GetZeitkontoNummerByRecNo(reason.Zeitkonto);
+  if (reason->AbzKonten) {
+    const std::int32_t account = GetZeitkontoNummerByRecNo(reason->Zeitkonto);
     if (tErgebnis_PZE_Vorstufe::IsValidAccount(account)) {
       AddLfzLine(result, day, kMinusLA[account], share, account);
       result.AbsenceToAccount[account] += share;
     }
   }
-  if (reason.FehlSoll) day.Balance -= share;
+  if (reason->FehlSoll) day.Balance -= share;
 }
 
 bool CreditsApply(tErgebnis_PZE_Vorstufe& result, std::int32_t i) {
@@ -268,15 +271,16 @@ void ContinuedPayWageTypes(tErgebnis_PZE_Vorstufe& result) {
     const std::string dayFe = ruleReady ? result.CurDayRule().LfzFeLA : std::string();
     const std::string dayUrl = ruleReady ? result.CurDayRule().LfzUrlLA : std::string();
     if (day.ReasonNumber2 >= 0) {
-      tFehlgrund reason;
-      if (!ReadReason(day.ReasonNumber2, reason) || !reason.Lfz) continue;
-      if (reason.InStunden) {
+      std::optional<tFehlgrund> read;
+      const tFehlgrund* reason = FindReason(day.ReasonNumber2, read);
+      if (reason == nullptr || !reason->Lfz) continue;
+      if (reason->InStunden) {
         const std::string wt = PayWageType(
-            result, i, GetLohnartNummerByRecNo(reason.StundenLA), dayKr,
+            result, i, GetLohnartNummerByRecNo(reason->StundenLA), dayKr,
             [](const tWochenregeln& w) { return w.LfzKrLA; }, [](const TSchichtPlan& p) { return p.lfzKrLA; });
         AddLfzLine(result, day, wt, day.SickPay);
       }
-      if (reason.InTagen) AddLfzLine(result, day, GetLohnartNummerByRecNo(reason.TageLA), 60);
+      if (reason->InTagen) AddLfzLine(result, day, GetLohnartNummerByRecNo(reason->TageLA), 60);
       continue;
     }
     if (day.CalendarKind == 0 && day.VacationPay == 0) {
@@ -295,18 +299,19 @@ void ContinuedPayWageTypes(tErgebnis_PZE_Vorstufe& result) {
       if (!day.CalendarHalfDay) continue;
     }
     if (day.ReasonNumber > 0) {
-      tFehlgrund reason;
-      if (!ReadReason(day.ReasonNumber, reason) || !reason.Lfz) continue;
-      if (reason.InStunden) {
-        std::string wt = GetLohnartNummerByRecNo(reason.StundenLA);
-        if (reason.Art == 0) {
+      std::optional<tFehlgrund> read;
+      const tFehlgrund* reason = FindReason(day.ReasonNumber, read);
+      if (reason == nullptr || !reason->Lfz) continue;
+      if (reason->InStunden) {
+        std::string wt = GetLohnartNummerByRecNo(reason->StundenLA);
+        if (reason->Art == 0) {
           wt = PayWageType(
               result, i, wt, dayUrl, [](const tWochenregeln& w) { return w.LfzUrlLA; },
               [](const TSchichtPlan& p) { return p.lfzUrlLA; });
         }
         AddLfzLine(result, day, wt, day.VacationPay);
       }
-      if (reason.InTagen) AddLfzLine(result, day, GetLohnartNummerByRecNo(reason.TageLA), day.HalfDay ? 30 : 60);
+      if (reason->InTagen) AddLfzLine(result, day, GetLohnartNummerByRecNo(reason->TageLA), day.HalfDay ? 30 : 60);
     }
   }
 }

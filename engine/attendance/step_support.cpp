@@ -2,6 +2,7 @@
 
 #include "model/settings/global_options.h"
 #include "model/bookings/fehlgrund_io.h"
+#include "platform/debug_check.h"
 
 namespace kalvex {
 
@@ -55,12 +56,20 @@ bool WeekdayTableAllows(const tErgebnis_PZE_Vorstufe& result, std::uint8_t weekd
   }
 }
 
-bool ReadReason(std::int32_t nummer, tFehlgrund& reason) {
-  reason.Clear();
-  if (nummer < 0) return false;
-  if (ReadFehlgrundByNummer(reason, nummer)) return true;
-  reason.Clear();
-  return false;
+const tFehlgrund* FindReason(std::int32_t nummer, std::optional<tFehlgrund>& read) {
+  if (nummer < 0) return nullptr;
+  if (IsFehlgrundCacheValid()) {
+    const tFehlgrund* cached = CachedFehlgrundByNummer(nummer);
+    if constexpr (kDebugChecks) {
+      tFehlgrund copied;
+      const bool found = ReadFehlgrundByNummer(copied, nummer);
+      KALVEX_CHECK_RULE(found == (cached != nullptr) && (!found || copied == *cached),
+                        "FindReason: the cached reason is the one a read by number copies");
+    }
+    return cached;
+  }
+  read.emplace();
+  return ReadFehlgrundByNummer(*read, nummer) ? &*read : nullptr;
 }
 
 std::int32_t LfzMinutes(std::int32_t value, std::int32_t target) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/rules/lohnart.h"
@@ -65,8 +66,11 @@ bool IsWeekBasedWorkingDay(tErgebnis_PZE_Vorstufe& result, std::int32_t index);
 // day's weekday).
 bool WeekdayTableAllows(const tErgebnis_PZE_Vorstufe& result, std::uint8_t weekday);
 
-// The absence reason by Nummer; false (reason cleared) for none.
-bool ReadReason(std::int32_t nummer, tFehlgrund& reason);
+// The absence reason by Nummer; nullptr for none. While the reasons' cache
+// is open the answer is the cache's own record (a run reads reasons for
+// most of its days, and a copy each time costs more than the look-up);
+// otherwise the reason is read into `read`, which the answer points at.
+const tFehlgrund* FindReason(std::int32_t nummer, std::optional<tFehlgrund>& read);
 
 // Continued-pay minutes from an employee or rule value: the value when set
 // (plus the target with Opt_20), else the target.

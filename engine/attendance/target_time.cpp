@@ -39,10 +39,11 @@ bool HolidayTarget(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::int3
   }
   std::int32_t l = LfzMinutes(result.Employee.LfzFeier, target);
   if (day.ReasonNumber > 0) {
-    tFehlgrund reason;
-    if (ReadReason(day.ReasonNumber, reason)) {
-      if (!reason.Lfz) l = 0;
-      day.NoCollectiveAttendance = reason.NoKollAnw;
+    std::optional<tFehlgrund> read;
+    const tFehlgrund* reason = FindReason(day.ReasonNumber, read);
+    if (reason != nullptr) {
+      if (!reason->Lfz) l = 0;
+      day.NoCollectiveAttendance = reason->NoKollAnw;
     }
   }
   if (day.CalendarHalfDay && !day.HolidayAbsence && !day.TargetHalved) l /= 2;
@@ -62,23 +63,25 @@ bool HolidayTarget(tErgebnis_PZE_Vorstufe& result, tErgebnis_Tag& day, std::int3
 }
 
 void SickTarget(tErgebnis_Tag& day, std::int32_t& target, const tMitarbeiter& employee) {
-  tFehlgrund reason;
-  if (!ReadReason(day.ReasonNumber2, reason)) return;
-  day.NoCollectiveAttendance = reason.NoKollAnw;
+  std::optional<tFehlgrund> read;
+  const tFehlgrund* reason = FindReason(day.ReasonNumber2, read);
+  if (reason == nullptr) return;
+  day.NoCollectiveAttendance = reason->NoKollAnw;
   const std::int32_t base = day.RuleKind == kRuleDeployment && GlobalOptions.Opt_48 ? day.BaseTarget : target;
   const std::int32_t e = LfzMinutes(employee.LfzKrank, base);
-  const bool paid = (GlobalOptions.Opt_02 || (reason.AbwBew && reason.SollBew)) && reason.Lfz;
+  const bool paid = (GlobalOptions.Opt_02 || (reason->AbwBew && reason->SollBew)) && reason->Lfz;
   target = paid ? e : 0;
 }
 
 void AbsenceTarget(tErgebnis_Tag& day, std::int32_t& target, const tMitarbeiter& employee) {
-  tFehlgrund reason;
-  if (!ReadReason(day.ReasonNumber, reason)) return;
-  day.NoCollectiveAttendance = reason.NoKollAnw;
+  std::optional<tFehlgrund> read;
+  const tFehlgrund* reason = FindReason(day.ReasonNumber, read);
+  if (reason == nullptr) return;
+  day.NoCollectiveAttendance = reason->NoKollAnw;
   const std::int32_t g =
       LfzMinutes(employee.LfzUrl, day.HalfDay && !day.TargetHalved ? target / 2 : target);
   const bool reduce =
-      (!GlobalOptions.Opt_01 && !(reason.AbwBew && reason.SollBew)) || (reason.AbwBew && !reason.SollBew);
+      (!GlobalOptions.Opt_01 && !(reason->AbwBew && reason->SollBew)) || (reason->AbwBew && !reason->SollBew);
   if (reduce) {
     if (day.HalfDay) {
       if (!day.TargetHalved) {
@@ -89,7 +92,7 @@ void AbsenceTarget(tErgebnis_Tag& day, std::int32_t& target, const tMitarbeiter&
       target = 0;
     }
   } else if (!day.HalfDay) {
-    target = reason.Lfz ? g : 0;
+    target = reason->Lfz ? g : 0;
   }
 }
 

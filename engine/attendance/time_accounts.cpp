@@ -518,8 +518,9 @@ void AutoAccountPostings(tErgebnis_PZE_Vorstufe& result) {
     const std::int32_t reasonNumber =
         day.ReasonNumber > 0 ? day.ReasonNumber : (day.ReasonNumber2 > 0 ? day.ReasonNumber2 : 0);
     if (reasonNumber > 0) {
-      tFehlgrund reason;
-      if (!ReadReason(reasonNumber, reason) || !reason.Lfz) continue;
+      std::optional<tFehlgrund> read;
+      const tFehlgrund* reason = FindReason(reasonNumber, read);
+      if (reason == nullptr || !reason->Lfz) continue;
     }
     const tTagesregeln& rule = result.CurDayRule();
     const bool counted = result.IsCountedDay(i);

@@ -30,7 +30,8 @@ constexpr int kBatchesPerStatement = 2;
 // The database values of a batch by employee, for OpenForEmployee.
 class ValueSlices final : public EmployeeSlices {
  public:
-  std::vector<std::string> names;
+  db::ColumnNames names;  // shared by every answer of the batch
+  std::uint64_t namesTag = 0;  // NewNamesTag of names
   std::unordered_map<std::int32_t, std::vector<std::vector<Value>>> byEmployee;
 };
 
@@ -50,6 +51,7 @@ class ValueSliceBuilder final : public run_prefetch_detail::SliceBuilder {
   std::unique_ptr<EmployeeSlices> Finish(const std::vector<std::pair<std::int32_t, std::uint32_t>>& order) override {
     auto slices = std::make_unique<ValueSlices>();
     slices->names = std::move(names_);
+    slices->namesTag = db::NewNamesTag(slices->names);
     run_prefetch_detail::ForEachEmployeeRun(order, [&](std::int32_t owner, std::size_t from, std::size_t to) {
       std::vector<std::vector<Value>>& own = slices->byEmployee[owner];
       own.reserve(own.size() + (to - from));
@@ -233,14 +235,14 @@ void OpenForEmployee(db::Query& q, std::int32_t mitID, std::string_view employee
   auto* batch = BatchFor(q, mitID, typeid(ValueSlices), builder, employeeColumn);
   if (batch == nullptr) return;
   auto& slices = static_cast<ValueSlices&>(*batch);
-  db::ResultSet rows = AnswerStorage(q, slices.names);
+  db::ResultSet rows = AnswerStorage(q, slices.names, slices.namesTag);
   rows.hasRows = true;
   if (const auto own = slices.byEmployee.find(mitID); own != slices.byEmployee.end()) {
     rows.rows = std::move(own->second);
     slices.byEmployee.erase(own);
   }
   rows.rowsAffected = static_cast<std::int64_t>(rows.rows.size());
-  q.OpenOn(std::move(rows));
+  q.OpenOnDescribed(std::move(rows));
 }
 
 }  // namespace kalvex

@@ -132,6 +132,7 @@ std::shared_ptr<const RowsByRecNo> FetchRowsByRecNo(Prefetch& p, const std::stri
     return rows;
   }
   rows->names = std::move(fetched.names);
+  rows->namesTag = db::NewNamesTag(rows->names);
   for (std::vector<Value>& row : fetched.rows) {
     const std::int32_t recNo = VarAsIntDef(row[static_cast<std::size_t>(recNoColumn)], 0);
     rows->rows.emplace(recNo, std::move(row));  // RecNo is the key: one row each

@@ -45,7 +45,8 @@ struct Batch {
 // The rows of a per-employee table for the chunk's employees, by RecNo.
 struct RowsByRecNo {
   bool failed = false;  // the statement could not run for the chunk
-  std::vector<std::string> names;
+  db::ColumnNames names;  // shared by every answer
+  std::uint64_t namesTag = 0;  // NewNamesTag of names
   std::unordered_map<std::int32_t, std::vector<Value>> rows;
 };
 

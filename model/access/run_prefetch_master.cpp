@@ -84,8 +84,8 @@ MasterRows MasterRowsOf(db::Query& q) {
     row.erase(row.begin());
     rows.byKey[key].push_back(std::move(row));
   }
-  result.names.erase(result.names.begin());
-  rows.names = std::move(result.names);
+  rows.names = db::ColumnNames::List(result.names.begin() + 1, result.names.end());
+  rows.namesTag = db::NewNamesTag(rows.names);
   return rows;
 }
 
@@ -235,11 +235,11 @@ void OpenMasterRowsByKey(db::Query& q, std::string_view keyColumn) {
     q.Open();
     return;
   }
-  db::ResultSet answer = AnswerStorage(q, rows.names);
+  db::ResultSet answer = AnswerStorage(q, rows.names, rows.namesTag);
   answer.hasRows = true;
   if (const auto own = rows.byKey.find(param.AsInt64()); own != rows.byKey.end()) answer.rows = own->second;
   answer.rowsAffected = static_cast<std::int64_t>(answer.rows.size());
-  q.OpenOn(std::move(answer));
+  q.OpenOnDescribed(std::move(answer));
 }
 
 }  // namespace kalvex

@@ -26,7 +26,8 @@ namespace kalvex::run_prefetch_detail {
 struct MasterRows {
   bool failed = false;  // the table's statement could not run: each ask reads the database
   bool asked = false;   // by this run (it may have been read because the last run asked it)
-  std::vector<std::string> names;
+  db::ColumnNames names;  // shared by every answer
+  std::uint64_t namesTag = 0;  // NewNamesTag of names
   std::unordered_map<std::int64_t, std::vector<std::vector<Value>>> byKey;
 };
 

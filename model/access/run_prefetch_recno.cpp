@@ -63,11 +63,11 @@ void OpenEmployeeRowByRecNo(db::Query& q) {
     OpenMasterLookup(q);
     return;
   }
-  db::ResultSet answer = run_prefetch_detail::AnswerStorage(q, rows.names);
+  db::ResultSet answer = run_prefetch_detail::AnswerStorage(q, rows.names, rows.namesTag);
   answer.hasRows = true;
   answer.rows.push_back(row->second);
   answer.rowsAffected = 1;
-  q.OpenOn(std::move(answer));
+  q.OpenOnDescribed(std::move(answer));
 }
 
 }  // namespace kalvex

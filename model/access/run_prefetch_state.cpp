@@ -37,10 +37,11 @@ void AppendParam(std::string& key, const Value& v) {
   }
 }
 
-db::ResultSet AnswerStorage(db::Query& q, const std::vector<std::string>& names) {
+db::ResultSet AnswerStorage(db::Query& q, const db::ColumnNames& names, std::uint64_t namesTag) {
   db::ResultSet storage = q.TakeResult();
   db::ClearResult(storage);
-  storage.names.assign(names.begin(), names.end());
+  storage.names = names;
+  storage.namesTag = namesTag;
   return storage;
 }
 

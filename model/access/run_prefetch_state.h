@@ -98,10 +98,11 @@ inline std::pair<std::size_t, std::size_t> ChunkBounds(const Prefetch& p, std::s
 }
 
 // The emptied result the query's state kept from its last statement, with
-// `names`, for an answer from memory: the names go into the storage kept,
-// so a batch of employees does not allocate the column list for each
-// answer.
-db::ResultSet AnswerStorage(db::Query& q, const std::vector<std::string>& names);
+// `names`, for an answer from memory: the answer shares the batch's list of
+// names, so a batch of employees neither allocates nor copies the column
+// list for each answer. namesTag: the tag NewNamesTag gave to that list,
+// for Query::OpenOnDescribed (0: none).
+db::ResultSet AnswerStorage(db::Query& q, const db::ColumnNames& names, std::uint64_t namesTag = 0);
 
 // q opened on a copy of rows, in the storage of AnswerStorage: a look-up
 // answered from memory on every day allocates neither its column list nor,

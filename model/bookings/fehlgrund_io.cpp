@@ -155,6 +155,12 @@ bool ReadFehlgrundByNummer(tFehlgrund& reason, std::int32_t nummer, db::Database
   return recNo != 0 && ReadFehlgrund(reason, recNo, db);
 }
 
+const tFehlgrund* CachedFehlgrundByNummer(std::int32_t nummer) {
+  if (!fgCacheValid) return nullptr;
+  const std::int32_t recNo = GetFehlgrundRecNoByNummer(nummer);
+  return recNo != 0 ? CachedByRecNo(recNo) : nullptr;
+}
+
 bool CreateFehlgrundByNummer(std::unique_ptr<tFehlgrund>& reason, std::int32_t nummer, db::Database* db) {
   reason.reset();
   if (nummer <= 0) return false;

@@ -32,6 +32,10 @@ std::int32_t GetFehlgrundArt(std::int32_t nummer, db::Database* db = nullptr);
 // RecNo stays as it was; from the cache the whole copy is assigned.
 bool ReadFehlgrund(tFehlgrund& reason, std::int32_t recNo, db::Database* db = nullptr);
 bool ReadFehlgrundByNummer(tFehlgrund& reason, std::int32_t nummer, db::Database* db = nullptr);
+// While the cache is open: the cached reason ReadFehlgrundByNummer would
+// copy, without the copy (nullptr when none); it lives until the cache
+// closes. With the cache closed: nullptr, the caller reads the database.
+const tFehlgrund* CachedFehlgrundByNummer(std::int32_t nummer);
 // reason is reset; for a Nummer above 0 a new record read by number, or
 // nothing when it cannot be read.
 bool CreateFehlgrundByNummer(std::unique_ptr<tFehlgrund>& reason, std::int32_t nummer, db::Database* db = nullptr);

@@ -38,15 +38,19 @@ bool HoldsInto(std::string_view sql) {
 
 }  // namespace
 
+bool NamesDistinct(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameColumnName(names[i], names[j])) return false;
+    }
+  }
+  return true;
+}
+
 std::uint64_t NewNamesTag(const std::vector<std::string>& names) {
   static std::atomic<std::uint64_t> last{0};
   const std::uint64_t tag = (last.fetch_add(1, std::memory_order_relaxed) + 1) << 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (SameColumnName(names[i], names[j])) return tag;
-    }
-  }
-  return tag | kDistinctNames;
+  return NamesDistinct(names) ? tag | kDistinctNames : tag;
 }
 
 void ClearFilledResult(ResultSet& rs) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +21,44 @@
 
 namespace kalvex::db {
 
+// A result's column names. Copies share one list, which no one changes
+// once it is shared (a change makes a list of its own): a statement or a
+// batch of answers kept in memory describes its columns once, and each
+// run's result refers to that list instead of copying every name.
+class ColumnNames {
+ public:
+  using List = std::vector<std::string>;
+
+  ColumnNames() = default;
+  ColumnNames(List names) : list_(std::make_shared<const List>(std::move(names))) {}
+  ColumnNames(std::initializer_list<std::string> names) : ColumnNames(List(names)) {}
+
+  const List& Get() const { return list_ != nullptr ? *list_ : Empty(); }
+  operator const List&() const { return Get(); }
+
+  std::size_t size() const { return Get().size(); }
+  bool empty() const { return list_ == nullptr || list_->empty(); }
+  const std::string& operator[](std::size_t i) const { return (*list_)[i]; }
+  const std::string& at(std::size_t i) const { return Get().at(i); }
+  List::const_iterator begin() const { return Get().begin(); }
+  List::const_iterator end() const { return Get().end(); }
+  void clear() { list_.reset(); }
+  // Whether both refer to the same list (equal names may still be two lists).
+  bool SharesWith(const ColumnNames& other) const { return list_ == other.list_; }
+
+  friend bool operator==(const ColumnNames& a, const ColumnNames& b) { return a.list_ == b.list_ || a.Get() == b.Get(); }
+  friend bool operator==(const ColumnNames& a, const List& b) { return a.Get() == b; }
+
+ private:
+  static const List& Empty() {
+    static const List none;
+    return none;
+  }
+  std::shared_ptr<const List> list_;
+};
+
 struct ResultSet {
-  std::vector<std::string> names;
+  ColumnNames names;
   std::vector<std::vector<Value>> rows;
   std::int64_t rowsAffected = 0;
   bool hasRows = false;  // the statement produced a result table (maybe empty)
@@ -33,7 +70,9 @@ struct ResultSet {
   // once gives each description a tag of its own (never reused in the
   // process; 0: none), which says whether the names are distinct
   // (FieldGuess); a result handed to a caller carries no tag
-  // (Query::TakeResult), as the caller may change its names.
+  // (Query::TakeResult), as the caller may change its names. Rows kept in
+  // memory may carry the tag their shared list of names was given
+  // (Query::OpenOnDescribed).
   std::uint64_t namesTag = 0;
 };
 
@@ -42,6 +81,8 @@ struct ResultSet {
 // kDistinctNames when no two of them are the same, case ignored.
 std::uint64_t NewNamesTag(const std::vector<std::string>& names);
 inline constexpr std::uint64_t kDistinctNames = 1;
+// Whether no two names are the same, case ignored.
+bool NamesDistinct(const std::vector<std::string>& names);
 
 // Whether two column names are the same, ASCII case ignored.
 inline bool SameColumnName(std::string_view a, std::string_view b) {

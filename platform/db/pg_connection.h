@@ -163,7 +163,7 @@ class PgConnection final : public Connection, public PairedReads {
     bool makesNoTempTable = false;  // Connection::MakesNoTempTable of its text
     // Its result's columns, described at its first result (see Receive);
     // namesTag 0 until then.
-    std::vector<std::string> names;
+    ColumnNames names;
     std::vector<Oid> types;
     std::uint64_t namesTag = 0;
   };

@@ -178,12 +178,14 @@ void PgConnection::ReceiveAlongIntoSink(const RowSink& sink, ResultSet& firstOut
         const PGresult* raw = got.rows.front().get();
         const int columns = PQnfields(raw);
         out.hasRows = true;
-        out.names.reserve(static_cast<std::size_t>(columns));
+        ColumnNames::List names;
+        names.reserve(static_cast<std::size_t>(columns));
         columnTypes.resize(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
-          out.names.emplace_back(PQfname(raw, c));
+          names.emplace_back(PQfname(raw, c));
           columnTypes[static_cast<std::size_t>(c)] = PQftype(raw, c);
         }
+        out.names = std::move(names);
         std::int64_t handed = 0;
         const RowSink& own = k > 0 && along[k - 1].sink != nullptr ? *along[k - 1].sink : sink;
         for (const PgResultPtr& part : got.rows) {

@@ -34,10 +34,14 @@ PgResultPtr PgConnection::Receive(ResultSet& out, KeptStatement* kept) {
       if (!out.hasRows) {
         out.hasRows = true;
         if (kept == nullptr) {
-          Describe(raw, out.names, ownTypes);
+          ColumnNames::List names;
+          Describe(raw, names, ownTypes);
+          out.names = std::move(names);
         } else {
           if (kept->namesTag == 0) {
-            Describe(raw, kept->names, kept->types);
+            ColumnNames::List names;
+            Describe(raw, names, kept->types);
+            kept->names = std::move(names);
             kept->namesTag = NewNamesTag(kept->names);
           }
           out.names = kept->names;

@@ -473,6 +473,15 @@ void Query::OpenOn(ResultSet rows) {
   active_ = true;
 }
 
+void Query::OpenOnDescribed(ResultSet rows) {
+  KALVEX_CHECK_RULE(((rows.namesTag & kDistinctNames) != 0) == (rows.namesTag != 0 && NamesDistinct(rows.names)),
+                    "Query::OpenOnDescribed: the rows' tag tells distinct names as their names do");
+  Close();
+  Own().result = std::move(rows);
+  row_ = 0;
+  active_ = true;
+}
+
 ResultSet Query::TakeResult() {
   ResultSet taken = std::move(Own().result);
   // The caller may change the names (see ResultSet); the moved-from names

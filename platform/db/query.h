@@ -136,6 +136,11 @@ class Query {
   // readers that answer a statement from rows fetched for many callers at
   // once. The SQL text and the parameters stay as they are.
   void OpenOn(ResultSet rows);
+  // OpenOn for rows whose namesTag NewNamesTag gave to the very list of
+  // names they share (a shared list is never changed, see ColumnNames): the
+  // tag stays, and with it FieldByName's guess. Debug: the tag tells
+  // distinct names as the names do.
+  void OpenOnDescribed(ResultSet rows);
   // Hands the rows of the last run over and closes the query.
   ResultSet TakeResult();
 

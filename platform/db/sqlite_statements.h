@@ -111,19 +111,22 @@ class SqliteStatement {
       return kinds_;
     }
     const int columns = sqlite3_column_count(stmt_);
-    names_.clear();
+    ColumnNames::List names;
+    names.reserve(static_cast<std::size_t>(columns));
     kinds_.clear();
     for (int c = 0; c < columns; ++c) {
-      names_.emplace_back(sqlite3_column_name(stmt_, c));
+      names.emplace_back(sqlite3_column_name(stmt_, c));
       kinds_.push_back(DeclaredKind(sqlite3_column_decltype(stmt_, c)));
     }
+    // A list of its own: results still holding the old one keep it.
+    names_ = std::move(names);
     describedAt_ = reprepared;
     namesTag_ = NewNamesTag(names_);
     return kinds_;
   }
   // The kinds as last described (none for a statement without a result).
   const std::vector<ValueKind>& Kinds() const { return kinds_; }
-  const std::vector<std::string>& Names() const { return names_; }
+  const ColumnNames& Names() const { return names_; }
   // Tells this description of the names from every other (see ResultSet).
   std::uint64_t NamesTag() const { return namesTag_; }
 
@@ -206,7 +209,7 @@ class SqliteStatement {
   bool busy_ = false;  // lent to an Execute that has not returned (see SqliteStatements)
   int describedAt_ = -1;  // SQLite's count of re-preparations when names_ and kinds_ were read
   std::uint64_t namesTag_ = 0;
-  std::vector<std::string> names_;
+  ColumnNames names_;
   std::vector<ValueKind> kinds_;
   std::vector<std::string> texts_;  // the bound texts' copies, by position
 #ifndef NDEBUG

@@ -99,7 +99,7 @@ Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& c
 Rows TakeRows(db::Query& q) {
   db::ResultSet result = q.TakeResult();
   Rows rows;
-  rows.names = std::move(result.names);
+  rows.names = result.names;
   rows.values = std::move(result.rows);
   IndexNames(rows);
   return rows;

@@ -44,7 +44,9 @@ struct QueryTestAccess {
   // says the names are distinct.
   static void NameSecondAsFirst(Query& q) {
     ResultSet& result = StateOf(q).result;
-    result.names[1] = result.names[0];
+    ColumnNames::List changed = result.names;
+    changed[1] = changed[0];
+    result.names = std::move(changed);
   }
   // The statements kept for the text replaced by those of another text.
   static void KeepStatementsOf(Query& q, const std::string& other) {
@@ -89,7 +91,11 @@ struct SqliteTestAccess {
   }
   static void SwapStatements(SqliteStatement& a, SqliteStatement& b) { std::swap(a.stmt_, b.stmt_); }
   static void MarkBusy(SqliteStatement& s, bool busy) { s.busy_ = busy; }
-  static void RenameFirstColumn(SqliteStatement& s, const std::string& name) { s.names_.at(0) = name; }
+  static void RenameFirstColumn(SqliteStatement& s, const std::string& name) {
+    ColumnNames::List changed = s.names_;
+    changed.at(0) = name;
+    s.names_ = std::move(changed);
+  }
   static std::string& FirstText(SqliteStatement& s) { return s.texts_.at(0); }
 };
 

@@ -1,13 +1,16 @@
 #include "apps/selfdesk/reports/report_queries.h"
 
 #include <exception>
+#include <utility>
 
+#include "apps/selfdesk/reports/report_rows.h"
 #include "model/settings/settings_bde.h"
 #include "model/lookups/ebene_io.h"
 #include "model/tree/ebene.h"
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/database.h"
+#include "platform/db/sql_text.h"
 #include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
@@ -37,17 +40,32 @@ void OpenZeitShortList(const tObDateRange& range, db::Query& query) {
   // selection, without first copying the range into a temporary table. Of
   // the booking only the columns the time list prints (and its order's
   // RecNo): the other fifteen would be read and converted for nothing.
+  // The rows come unsorted and are put in the list's order here, by the
+  // selection's order, date, time and RecNo, NULLs where the engine's
+  // ORDER BY puts them: a month of bookings sorted by the server took it
+  // longer than reading them (see ReadRows).
   query.SetSQL(
       "SELECT  m.recno as mrecno,m.persnr,m.nachname,m.vorname,\n"
-      " z.RecNo,z.MitID,z.Datum,z.Zeit,z.Art,z.Org_Datum,z.Org_Zeit,z.Org_Art,z.Changed_On\n"
+      " z.RecNo,z.MitID,z.Datum,z.Zeit,z.Art,z.Org_Datum,z.Org_Zeit,z.Org_Art,z.Changed_On,ms.iSortOrder\n"
       " FROM ##mitsel ms\n"
       " JOIN tbl_mit m ON (m.RecNo = ms.RecNo)\n"
       " JOIN tbl_zeit_pze z ON (z.MitID=m.recno)\n"
-      " WHERE (z.Datum BETWEEN :FromDate AND :ToDate)\n"
-      " ORDER BY ms.iSortOrder,z.Datum,z.Zeit,z.RecNo");
+      " WHERE (z.Datum BETWEEN :FromDate AND :ToDate)");
   query.SetParam("FromDate", Value::Date(range.From.GetDateTime()));
   query.SetParam("ToDate", Value::Date(range.To.GetDateTime()));
   query.Open();
+  db::ResultSet rows = query.TakeResult();
+  std::vector<std::size_t> keys;
+  for (const char* key : {"isortorder", "datum", "zeit", "recno"}) {
+    for (std::size_t i = 0; i < rows.names.size(); ++i) {
+      if (db::AsciiLower(rows.names[i]) == key) {
+        keys.push_back(i);
+        break;
+      }
+    }
+  }
+  SortRows(rows.rows, keys, query.GetDatabase()->GetEngine() == db::Engine::SQLite);
+  query.OpenOn(std::move(rows));
 }
 
 bool SelectBDEReportData(const tObDateRange* range, int sortMode, bool withoutKind70, db::Query& query) {

@@ -1,5 +1,6 @@
 #include "apps/selfdesk/reports/report_rows.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "apps/selfdesk/reports/temp_pze_tables.h"
@@ -89,11 +90,72 @@ Rows ReadRows(db::Query& q) {
   return rows;
 }
 
+namespace {
+
+bool Listed(const std::string& columns, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= columns.size()) {
+    const std::size_t end = std::min(columns.find(',', start), columns.size());
+    const std::string_view item(columns.data() + start, end - start);
+    if (item.size() == name.size() &&
+        std::equal(item.begin(), item.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// -1, 0 or 1 as a is ordered before, with or after b.
+int CompareKey(const Value& a, const Value& b, bool nullsFirst) {
+  if (a.IsNull() || b.IsNull()) {
+    if (a.IsNull() && b.IsNull()) return 0;
+    return a.IsNull() == nullsFirst ? -1 : 1;
+  }
+  KALVEX_CHECK_RULE(a.Kind() != ValueKind::Text && b.Kind() != ValueKind::Text && a.Kind() != ValueKind::Bytes &&
+                        b.Kind() != ValueKind::Bytes,
+                    "SortRows: a key is a number, a date or a time, never a text");
+  if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
+    const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const double x = a.AsDouble(), y = b.AsDouble();
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+void SortRows(std::vector<std::vector<Value>>& rows, const std::vector<std::size_t>& keys, bool nullsFirst) {
+  std::stable_sort(rows.begin(), rows.end(), [&](const std::vector<Value>& a, const std::vector<Value>& b) {
+    for (std::size_t k : keys) {
+      if (const int c = CompareKey(a[k], b[k], nullsFirst); c != 0) return c < 0;
+    }
+    return false;
+  });
+}
+
 Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns) {
+  const std::vector<std::string> keys = WalkKeys(def);
+  std::string select = columns;
+  if (columns != "*") {
+    for (const std::string& key : keys) {
+      if (!Listed(columns, key)) select += "," + key;
+    }
+  }
   db::Query q(db);
-  q.SetSQL("SELECT " + columns + " FROM " + def.name + WalkOrder(def, db.GetDialect()));
+  q.SetSQL("SELECT " + select + " FROM " + def.name);
   q.Open();
-  return TakeRows(q);
+  Rows rows = TakeRows(q);
+  std::vector<std::size_t> keyColumns;
+  for (const std::string& key : keys) {
+    keyColumns.push_back(rows.Column(key));
+    KALVEX_CHECK_RULE(keyColumns.back() != std::string_view::npos, "ReadRows: every walk key is read");
+  }
+  // The same order as WalkOrder's ORDER BY, NULLs first.
+  SortRows(rows.values, keyColumns, true);
+  return rows;
 }
 
 Rows TakeRows(db::Query& q) {

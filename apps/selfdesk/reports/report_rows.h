@@ -56,8 +56,19 @@ Rows ReadRows(db::Query& query);
 // All rows of an opened query, taken over without a copy; closes the query.
 Rows TakeRows(db::Query& query);
 // All rows of a memory table in its walk order; with columns only those
-// (a comma list), so that a builder copies no field it never prints.
+// (a comma list) and the walk keys (WalkKeys), so that a builder copies no
+// field it never prints. The rows are read unsorted and put in order here
+// (SortRows): the server's sort of a month of sections wanted more time
+// than the reading itself, most of it in memory it took afresh for every
+// sort, where ordering the rows already in memory costs a small share.
 Rows ReadRows(db::Database& db, const db::MemTableDef& def, const std::string& columns = "*");
+
+// Orders rows by the values of the key columns, the first key first, as an
+// ORDER BY on them does: numbers, dates and times by value, NULL before
+// every value when nullsFirst, else after; rows of equal keys keep their
+// order. The keys are never texts (Debug check): a text's order is the
+// collation's, which only the engine knows.
+void SortRows(std::vector<std::vector<Value>>& rows, const std::vector<std::size_t>& keys, bool nullsFirst);
 
 using RowGroups = std::map<std::int64_t, std::vector<std::size_t>>;
 // The row numbers by the value of an integer field, each group in row order.

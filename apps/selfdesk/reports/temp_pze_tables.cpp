@@ -1,5 +1,6 @@
 #include "apps/selfdesk/reports/temp_pze_tables.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/db/database.h"
@@ -245,15 +246,23 @@ TempEinsatzTables::TempEinsatzTables(db::Database& db)
 
 TempEinsatzTables::~TempEinsatzTables() { CloseQuietly(tblEinsatzTage_temp); }
 
-std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect) {
-  std::string order;
+std::vector<std::string> WalkKeys(const db::MemTableDef& def) {
+  std::vector<std::string> keys;
   bool hasRecNo = false;
   for (const db::MemField& f : def.fields) hasRecNo = hasRecNo || f.name == "RecNo";
   for (const db::MemIndex& index : def.indices) {
     if (index.name != def.currentIndex) continue;
-    for (const std::string& f : index.fields) order += (order.empty() ? "" : ",") + dialect.SortKey(f);
+    keys = index.fields;
   }
-  if (hasRecNo && order != "RecNo") order += (order.empty() ? "" : ",") + std::string("RecNo");
+  if (hasRecNo && std::find(keys.begin(), keys.end(), "RecNo") == keys.end()) keys.push_back("RecNo");
+  return keys;
+}
+
+std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect) {
+  std::string order;
+  for (const std::string& f : WalkKeys(def)) {
+    order += (order.empty() ? "" : ",") + dialect.SortKey(f);
+  }
   return order.empty() ? "" : " ORDER BY " + order;
 }
 

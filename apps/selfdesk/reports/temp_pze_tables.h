@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/dialect.h"
 #include "platform/db/mem_table.h"
@@ -96,8 +97,11 @@ void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::str
 // time-out.
 std::string TempIndexStatement(const db::MemTableDef& def, const std::string& indexName);
 
-// "ORDER BY" with the fields of the table's active index, then RecNo when
-// the table has one: the order in which a master-detail walk sees the rows.
+// The fields of the table's active index, then RecNo when the table has
+// one and the index does not end in it: the order in which a master-detail
+// walk sees the rows.
+std::vector<std::string> WalkKeys(const db::MemTableDef& def);
+// "ORDER BY" with the walk keys, NULLs first.
 std::string WalkOrder(const db::MemTableDef& def, const db::Dialect& dialect);
 // The field names joined by ",", for "INSERT INTO t (columns) SELECT ...".
 std::string ColumnList(const db::MemTableDef& def, const std::string& prefix = "", std::size_t count = 0);

@@ -33,6 +33,44 @@ class ReportDataTest : public ReportDbTest {
   Rows Table(const db::MemTableDef& def) { return ReadRows(Data(), def); }
 };
 
+// Rows ordered by their keys as an ORDER BY on them orders them.
+TEST(SortRowsTest, OrdersAsAnOrderByOnTheKeys) {
+  using RowList = std::vector<std::vector<Value>>;
+  const Value null;
+  struct Case {
+    const char* what;
+    RowList rows;
+    std::vector<std::size_t> keys;
+    bool nullsFirst;
+    std::vector<std::int64_t> tags;  // column 0 of the rows in their expected order
+  };
+  const std::vector<Case> cases = {
+      {"integers beyond a double's exact range",
+       {{1, std::int64_t{9007199254740993}}, {2, std::int64_t{9007199254740992}}},
+       {1},
+       true,
+       {2, 1}},
+      {"NULL first", {{1, 5}, {2, null}, {3, 4}}, {1}, true, {2, 3, 1}},
+      {"NULL last", {{1, 5}, {2, null}, {3, 4}}, {1}, false, {3, 1, 2}},
+      {"dates, then times",
+       {{1, Value::Date(46083), Value::Time(0.25)},
+        {2, Value::Date(46082), Value::Time(0.75)},
+        {3, Value::Date(46083), Value::Time(0.125)}},
+       {1, 2},
+       true,
+       {2, 3, 1}},
+      {"an integer beside a double", {{1, 2.5}, {2, 2}, {3, 3}}, {1}, true, {2, 1, 3}},
+      {"equal keys keep their order", {{1, 7}, {2, 3}, {3, 7}, {4, 3}}, {1}, true, {2, 4, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    RowList rows = c.rows;
+    SortRows(rows, c.keys, c.nullsFirst);
+    std::vector<std::int64_t> tags;
+    for (const auto& row : rows) tags.push_back(row[0].AsInt64());
+    EXPECT_EQ(tags, c.tags) << c.what;
+  }
+}
+
 TEST_P(ReportDataTest, EmptyRangeKeepsTheEmployeeRow) {
   const std::int32_t abt = Insert("tbl_abt", {{"Bezeichnung", "Montage"}});
   const std::int32_t mit = AddEmployee("1001", "Becker", "Anna", {{"Abteilung", abt}, {"UrlSaldo", 12.5}});
@@ -154,6 +192,31 @@ TEST_P(ReportDataTest, SectionsStoredOutOfOrderWalkAndJoinInOrderAndADuplicateDa
   AddDay(mit, tObDate(2, 3, 2026));
   TempErgebnisTables tables(Data());
   EXPECT_FALSE(FillTempErgebnis(Range(kMar1, kMar31), false, false, tables));
+}
+
+// A walk orders the rows by its keys, also by those it did not ask for: the
+// day, then the distance (NULL first), then the original start, then RecNo.
+TEST_P(ReportDataTest, SectionsReadInWalkOrderByKeysNotAskedFor) {
+  const std::int32_t mit = AddEmployee("1001", "Becker", "Anna");
+  const std::int32_t day2 = AddDay(mit, tObDate(2, 3, 2026));
+  const std::int32_t day1 = AddDay(mit, tObDate(1, 3, 2026));
+  const std::int32_t late = AddSection(day1, "12:00", "13:00", 75, 71, 1);
+  const std::int32_t early = AddSection(day1, "08:00", "09:00", 75, 71, 1);
+  const std::int32_t noDistance = AddSection(day1, "14:00", "15:00", 75, 71, 1);
+  const std::int32_t twin = AddSection(day1, "08:00", "09:00", 75, 71, 1);
+  const std::int32_t otherDay = AddSection(day2, "07:00", "08:00", 75, 71, 1);
+  db::Query q(Data());
+  q.SetSQL("UPDATE tbl_erg_tage_zeiten SET Start_Eff_Dist = NULL WHERE RecNo = :r");
+  q.SetParam("r", noDistance);
+  q.ExecSQL();
+  TempErgebnisTables tables(Data());
+  ASSERT_TRUE(FillTempErgebnis(Range(kMar1, kMar31), false, true, tables));
+  const Rows rows = ReadRows(Data(), Get_dm_Temp_PZE().zeitenDef, "DayID,Start_Eff");
+  std::vector<std::int64_t> order;
+  for (std::size_t r = 0; r < rows.Count(); ++r) order.push_back(rows.I(r, "RecNo"));
+  // The day stored first has the lower RecNo; of two equal starts the section stored first.
+  const std::vector<std::int64_t> expected = {otherDay, noDistance, early, twin, late};
+  EXPECT_EQ(order, expected);
 }
 
 TEST_P(ReportDataTest, AccountsOutsideTheJournalAndHiddenWageTypesAreLeftOut) {
@@ -433,6 +496,24 @@ TEST_P(ReportDataTest, TimeListInSelectionOrderThenDateAndTime) {
   for (const char* printed : {"Datum", "Zeit", "Art", "Org_Datum", "Org_Zeit", "Org_Art", "Changed_On"}) {
     EXPECT_NE(rows.Column(printed), std::string_view::npos) << printed;
   }
+}
+
+// Same employee, date and time: the booking stored first comes first.
+TEST_P(ReportDataTest, TimeListOrdersEqualTimesByRecNo) {
+  const std::int32_t a = AddEmployee("1001", "Becker", "Anna");
+  auto booking = [&](int art) {
+    return Insert("tbl_zeit_pze", {{"MitID", a}, {"Datum", DateValue(2, 3, 2026)}, {"Zeit", TimeValue("08:00")},
+                                   {"Art", art}, {"Org_Datum", DateValue(2, 3, 2026)}, {"Org_Zeit", TimeValue("08:00")},
+                                   {"Org_Art", art}, {"Herkunft", 1}, {"Status", 0}});
+  };
+  const std::int32_t second = booking(75);
+  const std::int32_t first = booking(71);
+  db::Query q(Data());
+  OpenZeitShortList(Range(tObDate(1, 3, 2026), tObDate(5, 3, 2026)), q);
+  const Rows rows = ReadRows(q);
+  ASSERT_EQ(rows.Count(), 2u);
+  EXPECT_EQ(rows.I(0, "RecNo"), std::min(first, second));
+  EXPECT_EQ(rows.I(1, "RecNo"), std::max(first, second));
 }
 
 // ---- production results

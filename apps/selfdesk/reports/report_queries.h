@@ -12,7 +12,9 @@
 namespace kalvex::selfdesk {
 
 // The clock bookings of the selected employees in the range, by sort order,
-// date, time (and RecNo). Database errors reach the caller.
+// date, time (and RecNo). The rows are put in that order as the query is
+// opened here, its statement reads them unsorted: the query is read, not
+// opened again. Database errors reach the caller.
 void OpenZeitShortList(const tObDateRange& range, db::Query& query);
 
 // The order of the production results: 0 by order, 1 by employee or

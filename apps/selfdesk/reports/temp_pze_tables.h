@@ -98,7 +98,7 @@ void BuildTempIndex(db::Database& db, const db::MemTableDef& def, const std::str
 std::string TempIndexStatement(const db::MemTableDef& def, const std::string& indexName);
 
 // The fields of the table's active index, then RecNo when the table has
-// one and the index does not end in it: the order in which a master-detail
+// one and the index does not hold it: the order in which a master-detail
 // walk sees the rows.
 std::vector<std::string> WalkKeys(const db::MemTableDef& def);
 // "ORDER BY" with the walk keys, NULLs first.

@@ -13,6 +13,7 @@
 #include "model/settings/rights_tables.h"
 #include "model/lookups/employment.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/log_throttle.h"
@@ -68,6 +69,18 @@ void AppendRightRows(db::MemTable& table, const char* keyColumn, std::int32_t us
   }
 }
 
+// The pages join the rights tables to their result rows at every refresh:
+// the planner is told once per load what they hold (MemTable::Analyze). A
+// failure costs only the plan's quality, never a right.
+void AnalyzeRights(db::MemTable& table) {
+  try {
+    table.Analyze();
+  } catch (const db::DbError& e) {
+    if (e.Kind() == db::ErrorKind::ConnectionLost) throw;
+    LogFailureByResult("AnalyzeRights", e);
+  }
+}
+
 bool IsInRightTable(const char* select, const char* keyLine, const char* keyColumn,
                     std::int32_t userRecNo, std::int32_t key) {
   try {
@@ -107,6 +120,7 @@ void FillRights(db::MemTable& table, const char* select, Visible visible) {
   for (std::int32_t key : keys) {
     if (visible(key)) table.Append({Value(CurrentBenutzer.RecNo), Value(key)});
   }
+  AnalyzeRights(table);
 }
 
 }  // namespace
@@ -192,6 +206,7 @@ void LoadMitRights() {
       }
     }
     AppendRightRows(table, "MitID", CurrentBenutzer.RecNo, visible);
+    AnalyzeRights(table);
   } catch (const std::exception& e) {
     // The table keeps those added before the error; the rest stay hidden (fails closed) until the next load.
     LogFailureByResult("LoadMitRights", e);

@@ -525,7 +525,10 @@ void SelectProjTreesWithResults(int kind, const tObDate& from, const tObDate& to
   // the orders, as the order page takes them from its booked orders.
   try {
     db::Query q(ModelDatabase(nullptr));
-    const std::string source = ResultsSource(q, kind, from, to);
+    // Each order once: the many result rows of an order give it no other
+    // top order nor place, and sent row by row they cost the server a sort
+    // and the transfer of every result row in the range.
+    const std::string source = "SELECT DISTINCT r.v, r.k FROM (" + ResultsSource(q, kind, from, to) + ") r";
     SelectTopOrderTrees(q, source, TableState::Empty);
   } catch (const std::exception& e) {
     // As the unwidened read: the page shows what was selected; the next refresh reads it again.

@@ -220,6 +220,13 @@ bool MemTable::Append(const std::vector<Value>& values) {
   return insert_.ExecSQL() == 1;
 }
 
+void MemTable::Analyze() {
+  Open();
+  Database& db = GetDatabase();
+  if (db.GetEngine() != Engine::PostgreSQL) return;
+  db.ExecRaw("ANALYZE " + SqlName());
+}
+
 std::int64_t MemTable::RecordCount() {
   Open();
   Query q(GetDatabase());

@@ -112,6 +112,14 @@ class MemTable {
   // A value is taken as its field's type: 1 for a Boolean field is true, a
   // serial number for a date field is that date.
   bool Append(const std::vector<Value>& values);
+  // Gives the planner the statistics of the rows now held, for a table
+  // filled once and then read by many statements (the rights tables): on
+  // PostgreSQL no autovacuum ever visits a temporary table, so without it
+  // the planner guesses 200 distinct keys whatever the table holds, and
+  // past some 20 000 rows a join on the table turns into one index probe
+  // per row. SQLite plans its temporary tables well without statistics:
+  // nothing happens there.
+  void Analyze();
   std::int64_t RecordCount();
   void SetIndex(const std::string& indexName);  // changes the iteration order
 

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -189,6 +190,10 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
     // The expanded names of the orders (the functions); the triggers come
     // after the rows, whose bounds are written directly.
     schema::production::CreateSQLObjects(fresh);
+    // The statistics a plant's tables have: PostgreSQL's autovacuum would
+    // gather them within a minute of the fill, in the middle of whichever
+    // benchmark then runs, and the plans before and after differ.
+    if (fresh.GetEngine() == db::Engine::PostgreSQL) fresh.ExecRaw("ANALYZE");
   });
   if (d == nullptr) return nullptr;
   db::SetProcessMainDatabase(d);
@@ -196,18 +201,22 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   // A user who may see everybody; the rights table the result query joins.
   CurrentBenutzer.Clear();
   CurrentBenutzer.IsAdmin = true;
+  // Filled anew for every benchmark on the same connection: emptied by
+  // TRUNCATE, so no benchmark reads the dead rows of the ones before it,
+  // and with the statistics the rights loaders give them
+  // (model/settings/rights.cpp).
   static db::MemTable* rights = nullptr;
   delete rights;
   rights = new db::MemTable(*d, memdefs::MitRight());
-  rights->Open();
-  rights->Empty();
-  for (int id = 1; id <= size; ++id) rights->Append({Value(0), Value(id)});
   static db::MemTable* ressRights = nullptr;
   delete ressRights;
   ressRights = new db::MemTable(*d, memdefs::RessRight());
-  ressRights->Open();
-  ressRights->Empty();
+  db::MemTable* const rightsTables[] = {rights, ressRights};
+  db::MemTable::EmptyAll(rightsTables);
+  for (int id = 1; id <= size; ++id) rights->Append({Value(0), Value(id)});
   for (int id = 1; id <= size; ++id) ressRights->Append({Value(0), Value(id)});
+  rights->Analyze();
+  ressRights->Analyze();
   runwatch::JMSettings.Clear();
   runwatch::JMSettings.RunShow = true;
   runwatch::JMSettings.CalcRange = 2;
@@ -335,15 +344,42 @@ void LayerQueriesApart(benchmark::State& state, db::Database& d, const std::vect
 
 std::string DatabaseName(const benchmark::State& state) { return "kxrunwatch" + std::to_string(SizeOf(state)); }
 
+// A process's time on a core and its time waiting for one, in seconds,
+// as the kernel's scheduler counts them (/proc/<pid>/schedstat).
+struct SchedTimes {
+  double onCpu = 0, waiting = 0;
+};
+
+SchedTimes ReadSchedTimes(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long onCpu = 0, waiting = 0;
+  f >> onCpu >> waiting;
+  return {1e-9 * static_cast<double>(onCpu), 1e-9 * static_cast<double>(waiting)};
+}
+
+// The server process that serves our connection on PostgreSQL (the test
+// cluster runs on this machine), 0 elsewhere.
+int ServerPid(db::Database& d) {
+  if (d.GetEngine() != db::Engine::PostgreSQL) return 0;
+  db::Query q(d);
+  q.SetSQL("SELECT pg_backend_pid() AS pid");
+  q.Open();
+  return q.AsInt("pid");
+}
+
 // Our page with its thread's processor time and page faults counted, which
-// a loaded machine moves less than the wall time.
+// a loaded machine moves less than the wall time; on PostgreSQL also the
+// server's work for it and the server's waits for a core, which tell a
+// statement that grows faster than its rows from a server that only waited.
 struct Counted {
   std::function<void()> page;
-  std::vector<double> cpuSeconds;
+  int serverPid = 0;
+  std::vector<double> cpuSeconds, serverCpuSeconds, serverWaitSeconds;
   double faults = 0;
   void operator()() {
     rusage before{}, after{};
     getrusage(RUSAGE_THREAD, &before);
+    const SchedTimes serverBefore = serverPid != 0 ? ReadSchedTimes(serverPid) : SchedTimes{};
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     page();
@@ -351,6 +387,11 @@ struct Counted {
     getrusage(RUSAGE_THREAD, &after);
     cpuSeconds.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec));
     faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+    if (serverPid != 0) {
+      const SchedTimes serverAfter = ReadSchedTimes(serverPid);
+      serverCpuSeconds.push_back(serverAfter.onCpu - serverBefore.onCpu);
+      serverWaitSeconds.push_back(serverAfter.waiting - serverBefore.waiting);
+    }
   }
 };
 
@@ -361,12 +402,17 @@ void PerNode(benchmark::State& state, const bench::SideBySideTimes& times, const
   state.counters["us/node"] = 1e6 * bench::Median(times.ours) / n;
   state.counters["cpu us/node"] = 1e6 * bench::Median(counted.cpuSeconds) / n;
   state.counters["faults/node"] = counted.faults / static_cast<double>(counted.cpuSeconds.size()) / n;
+  if (!counted.serverCpuSeconds.empty()) {
+    state.counters["server cpu ms"] = 1e3 * bench::Median(counted.serverCpuSeconds);
+    state.counters["server wait ms"] = 1e3 * bench::Median(counted.serverWaitSeconds);
+  }
   state.SetItemsProcessed(state.iterations() * SizeOf(state));
 }
 
 // A page beside its yardstick (the queries raw), then the layer's contrast.
 void PagePerNode(benchmark::State& state, db::Database& d, bench::RawReader& raw,
                  const std::vector<std::string>& queries, Counted& page) {
+  page.serverPid = ServerPid(d);
   ChooseYardstickWays(state, raw, queries, page.page);
   const std::function<void()> yardstick = RawQueries(raw, queries);
   PerNode(state, bench::SideBySide(state, std::ref(page), yardstick), page);
@@ -455,6 +501,7 @@ void BM_OrderWindowRefresh(benchmark::State& state) {
   const int warmRefreshes = firstCall ? 100'000 / SizeOf(state) + 1 : 1;
   for (int i = 0; i < warmRefreshes; ++i) window.RunEvaluation(runwatch::kProjPage, false);
   Counted refresh;
+  refresh.serverPid = ServerPid(*d);
   refresh.page = [&] {
     window.RunEvaluation(runwatch::kProjPage, false);
     if (window.Data().Proj[0].size() != static_cast<std::size_t>(topOrders) ||

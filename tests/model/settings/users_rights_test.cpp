@@ -356,6 +356,17 @@ TEST_P(RightsTest, LoadedRightsAnswerFromTheMemoryTables) {
   EXPECT_TRUE(RessRightsLoaded);
   EXPECT_EQ(QueryInt(Data(), "SELECT COUNT(*) FROM ##mitright"), 2);
   EXPECT_EQ(QueryInt(Data(), "SELECT COUNT(*) FROM ##ressright"), 1);
+  if (Data().GetEngine() == db::Engine::PostgreSQL) {
+    // The planner knows what the loads left (no autovacuum visits a
+    // temporary table): a page's join on the rights keeps its hash plan
+    // however many employees they hold.
+    for (db::MemTable* table : {&MitRightTable(), &RessRightTable()}) {
+      SCOPED_TRACE(table->TableName());
+      EXPECT_EQ(QueryInt(Data(), "SELECT CAST(reltuples AS INTEGER) FROM pg_catalog.pg_class WHERE oid = "
+                                 "CAST('" + table->SqlName() + "' AS pg_catalog.regclass)"),
+                table == &MitRightTable() ? 2 : 1);
+    }
+  }
   EXPECT_TRUE(IsInMitRight(userRecNo, mits[1]));
   EXPECT_FALSE(IsInMitRight(userRecNo, mits[2]));
   EXPECT_TRUE(IsInRessRight(userRecNo, ress));

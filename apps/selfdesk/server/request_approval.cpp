@@ -23,6 +23,7 @@
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/debug_check.h"
 
 namespace kalvex::selfdesk {
 
@@ -40,6 +41,51 @@ bool Claim(db::Database& db, const char* table, std::int32_t recNo, std::int32_t
   return q.ExecSQL() == 1;
 }
 
+// The caller's RecNo of the batch that runs on this thread. Every row of a
+// batch names the same caller and the batch runs under the module lock, so
+// the first row's look-up answers for the rest: each later row saves a
+// round trip to the server. Only a found caller is kept; an unknown one is
+// looked up again by each row, as before.
+//
+// Rule: while a batch is open, callerID is the RecNo that
+// GetMitarbeiterRecNoByPersNr answers for persNr. Debug: each row that
+// uses it looks it up again and compares.
+struct BatchCaller {
+  const std::string* persNr = nullptr;
+  std::int32_t callerID = 0;
+};
+
+thread_local BatchCaller* batchCaller = nullptr;
+
+// Opens the batch's caller for the rows of DecideRequests; a worker called
+// on its own looks its caller up.
+class BatchCallerScope {
+ public:
+  explicit BatchCallerScope(const std::string& persNr) : outer_(batchCaller) {
+    caller_.persNr = &persNr;
+    batchCaller = &caller_;
+  }
+  ~BatchCallerScope() { batchCaller = outer_; }
+  BatchCallerScope(const BatchCallerScope&) = delete;
+  BatchCallerScope& operator=(const BatchCallerScope&) = delete;
+
+ private:
+  BatchCaller caller_;
+  BatchCaller* outer_;
+};
+
+std::int32_t CallerID(const std::string& persNr, db::Database& db) {
+  BatchCaller* batch = batchCaller != nullptr && *batchCaller->persNr == persNr ? batchCaller : nullptr;
+  if (batch != nullptr && batch->callerID != 0) {
+    KALVEX_CHECK_RULE(GetMitarbeiterRecNoByPersNr(persNr, &db) == batch->callerID,
+                       "batch caller: the RecNo found by the first row stays the PersNr's for the batch");
+    return batch->callerID;
+  }
+  const std::int32_t callerID = GetMitarbeiterRecNoByPersNr(persNr, &db);
+  if (batch != nullptr) batch->callerID = callerID;
+  return callerID;
+}
+
 bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Database& db) {
   return IsMitOfVorgesetzter(callerID, mitID, &db);
 }
@@ -54,7 +100,7 @@ int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState
   if (authState < 0 || authState > 255) return kResInvalid;
   WorkerDatabase db;
   if (!db) return kResUnknownEmployee;
-  const std::int32_t callerID = GetMitarbeiterRecNoByPersNr(persNr, &db.Get());
+  const std::int32_t callerID = CallerID(persNr, db.Get());
   if (callerID == 0) return kResUnknownEmployee;
   std::int32_t mitID = 0;
   if (!read(db.Get(), mitID)) return kResStoreFailed;
@@ -186,6 +232,7 @@ std::vector<Decision> DecodeDecisions(const http::Json& rows) {
 
 int DecideRequests(const std::string& persNr, const std::vector<Decision>* rows) {
   if (rows == nullptr) return kResInvalid;
+  const BatchCallerScope caller(persNr);
   int code = kResOk;
   for (const Decision& d : *rows) {
     int result = kResInvalid;

@@ -86,15 +86,23 @@ std::int32_t CallerID(const std::string& persNr, db::Database& db) {
   return callerID;
 }
 
-bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Database& db) {
-  return IsMitOfVorgesetzter(callerID, mitID, &db);
+// Whether the request's employee is in the caller's team. Its query went
+// to the server along with the read of the request (one round trip for
+// both); it names the employee by the request's RecNo, and a request's
+// MitID is never changed, so it asks about the employee just read. Debug:
+// the test by the employee read answers the same.
+bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Query& requestSupervisor, db::Database& db) {
+  const bool inTeam = IsRequestOfVorgesetzter(callerID, requestSupervisor, &db);
+  KALVEX_CHECK_RULE(inTeam == IsMitOfVorgesetzter(callerID, mitID, &db),
+                    "request's team: the team of the request row is that of the employee read from it");
+  return inTeam;
 }
 
-// The steps every worker shares. read: reads the request (false: 6) and
-// gives its employee. decide: the effect (when approving) and the stamp,
+// The steps every worker shares. read: reads the request (false: 6),
+// sending `along` with it, and gives its employee. decide: the effect (when approving) and the stamp,
 // inside the claimed transaction; answers the row's code.
 int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState, const char* table,
-           const std::function<bool(db::Database&, std::int32_t& mitID)>& read,
+           const std::function<bool(db::Database&, db::Query& along, std::int32_t& mitID)>& read,
            const std::function<int(db::Database&)>& precheck,
            const std::function<int(db::Database&, std::int32_t callerID)>& decide) {
   if (authState < 0 || authState > 255) return kResInvalid;
@@ -102,9 +110,11 @@ int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState
   if (!db) return kResUnknownEmployee;
   const std::int32_t callerID = CallerID(persNr, db.Get());
   if (callerID == 0) return kResUnknownEmployee;
+  db::Query requestSupervisor(db.Get());
+  PrepareRequestSupervisor(requestSupervisor, table, recNo);
   std::int32_t mitID = 0;
-  if (!read(db.Get(), mitID)) return kResStoreFailed;
-  if (!InTeam(callerID, mitID, db.Get())) return kResInvalid;
+  if (!read(db.Get(), requestSupervisor, mitID)) return kResStoreFailed;
+  if (!InTeam(callerID, mitID, requestSupervisor, db.Get())) return kResInvalid;
   if (const int code = precheck(db.Get()); code != kResOk) return code;
 
   db::Transaction tx(db.Get());  // rolled back unless the decision is taken
@@ -140,8 +150,8 @@ int ApproveBookingRequest(const std::string& persNr, std::int32_t recNo, std::in
   tZeitbuchung_PZE_ESS request;
   return Decide(
       persNr, recNo, authState, "tbl_zeit_pze_ess",
-      [&](db::Database& db, std::int32_t& mitID) {
-        if (!ReadZeitbuchungPZEESS(request, recNo, &db)) return false;
+      [&](db::Database& db, db::Query& along, std::int32_t& mitID) {
+        if (!ReadZeitbuchungPZEESS(request, recNo, &db, &along)) return false;
         mitID = request.MitID;
         return true;
       },
@@ -267,8 +277,8 @@ int ApproveAbwRequest(const std::string& persNr, std::int32_t recNo, std::int64_
   tAbwesenheit absence;
   return Decide(
       persNr, recNo, authState, "tbl_abw_ess",
-      [&](db::Database& db, std::int32_t& mitID) {
-        if (!ReadAbwesenheitESS(request, recNo, &db)) return false;
+      [&](db::Database& db, db::Query& along, std::int32_t& mitID) {
+        if (!ReadAbwesenheitESS(request, recNo, &db, &along)) return false;
         mitID = request.MitID;
         return true;
       },
@@ -309,8 +319,8 @@ int ApproveAusnRequest(const std::string& persNr, std::int32_t recNo, std::int64
   tAusnahme_ESS request;
   return Decide(
       persNr, recNo, authState, "tbl_ausn_ess",
-      [&](db::Database& db, std::int32_t& mitID) {
-        if (!ReadAusnahmeESS(request, recNo, &db)) return false;
+      [&](db::Database& db, db::Query& along, std::int32_t& mitID) {
+        if (!ReadAusnahmeESS(request, recNo, &db, &along)) return false;
         mitID = request.MitID;
         return true;
       },

@@ -45,7 +45,7 @@ bool Claim(db::Database& db, const char* table, std::int32_t recNo, std::int32_t
 // batch names the same caller and the batch runs under the module lock, so
 // the first row's look-up answers for the rest: each later row saves a
 // round trip to the server. Only a found caller is kept; an unknown one is
-// looked up again by each row, as before.
+// looked up again by each row.
 //
 // Rule: while a batch is open, callerID is the RecNo that
 // GetMitarbeiterRecNoByPersNr answers for persNr. Debug: each row that
@@ -99,8 +99,9 @@ bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Query& requestSupervi
 }
 
 // The steps every worker shares. read: reads the request (false: 6),
-// sending `along` with it, and gives its employee. decide: the effect (when approving) and the stamp,
-// inside the claimed transaction; answers the row's code.
+// sending `along` with it, and gives its employee. decide: the effect (when
+// approving) and the stamp, inside the claimed transaction; answers the
+// row's code.
 int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState, const char* table,
            const std::function<bool(db::Database&, db::Query& along, std::int32_t& mitID)>& read,
            const std::function<int(db::Database&)>& precheck,

@@ -35,11 +35,14 @@ void ReadDecision(const db::Query& q, Request& r) {
   r.Auth_Time = q.AsDateTime("Auth_Time");
 }
 
-bool Open(db::Query& q, const char* table, std::int32_t recNo) {
+bool Open(db::Query& q, const char* table, std::int32_t recNo, db::Query* along) {
   q.Add(std::string("SELECT * FROM ") + table);
   q.Add(" WHERE RecNo = :RecNo");
   q.ParamByName("RecNo") = recNo;
-  q.Open();
+  if (along != nullptr)
+    q.OpenSendingAhead(*along);
+  else
+    q.Open();
   return !q.IsEmpty();
 }
 
@@ -47,10 +50,10 @@ bool Open(db::Query& q, const char* table, std::int32_t recNo) {
 
 // ---- booking requests ----
 
-bool ReadZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& r, std::int32_t recNo, db::Database* db) {
+bool ReadZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& r, std::int32_t recNo, db::Database* db, db::Query* along) {
   if (recNo == 0) return false;
   db::Query q(ModelDatabase(db));
-  return Open(q, "tbl_zeit_pze_ess", recNo) && ReadZeitbuchungPZEESSFromDataSet(q, r);
+  return Open(q, "tbl_zeit_pze_ess", recNo, along) && ReadZeitbuchungPZEESSFromDataSet(q, r);
 }
 
 bool ReadZeitbuchungPZEESSFromDataSet(const db::Query& q, tZeitbuchung_PZE_ESS& r) {
@@ -136,10 +139,10 @@ bool UpdateZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& r, std::int32_t recNo, db::Da
 
 // ---- absence requests ----
 
-bool ReadAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t recNo, db::Database* db) {
+bool ReadAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t recNo, db::Database* db, db::Query* along) {
   if (recNo == 0) return false;
   db::Query q(ModelDatabase(db));
-  if (!Open(q, "tbl_abw_ess", recNo)) return false;
+  if (!Open(q, "tbl_abw_ess", recNo, along)) return false;
   r.RecNo = recNo;
   return ReadAbwesenheitESSFromDataSet(q, r);
 }
@@ -220,11 +223,11 @@ bool UpdateAbwesenheitESS(tAbwesenheit_ESS& r, std::int32_t recNo, db::Database*
 
 // ---- exception-day requests ----
 
-bool ReadAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db) {
+bool ReadAusnahmeESS(tAusnahme_ESS& r, std::int32_t recNo, db::Database* db, db::Query* along) {
   if (recNo <= 0) return false;
   try {
     db::Query q(ModelDatabase(db));
-    if (!Open(q, "tbl_ausn_ess", recNo)) return false;
+    if (!Open(q, "tbl_ausn_ess", recNo, along)) return false;
     r.RecNo = recNo;
     return ReadAusnahmeESSFromDataSet(q, r);
   } catch (const std::exception& e) {

@@ -20,8 +20,13 @@ class Database;
 class Query;
 }  // namespace db
 
+// The readers of one request by RecNo take `along`, a read sent to the
+// server together with theirs (Query::OpenSendingAhead), whose rows then
+// wait for its own Open.
+
 // ---- booking requests (tbl_zeit_pze_ess) ----
-bool ReadZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& request, std::int32_t recNo, db::Database* db = nullptr);
+bool ReadZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& request, std::int32_t recNo, db::Database* db = nullptr,
+                           db::Query* along = nullptr);
 bool ReadZeitbuchungPZEESSFromDataSet(const db::Query& query, tZeitbuchung_PZE_ESS& request);
 // Mode 1 (insert) sets MitID and Issued := now, mode 2 (update) the record's
 // Issued and no MitID. Cuts the record's comments first.
@@ -30,13 +35,15 @@ bool InsertZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& request, std::int32_t mitID, 
 bool UpdateZeitbuchungPZEESS(tZeitbuchung_PZE_ESS& request, std::int32_t recNo, db::Database* db = nullptr);
 
 // ---- absence requests (tbl_abw_ess); the column Art holds the reason's RecNo ----
-bool ReadAbwesenheitESS(tAbwesenheit_ESS& request, std::int32_t recNo, db::Database* db = nullptr);
+bool ReadAbwesenheitESS(tAbwesenheit_ESS& request, std::int32_t recNo, db::Database* db = nullptr,
+                        db::Query* along = nullptr);
 bool ReadAbwesenheitESSFromDataSet(const db::Query& query, tAbwesenheit_ESS& request);
 bool InsertAbwesenheitESS(tAbwesenheit_ESS& request, std::int32_t mitID, db::Database* db = nullptr);
 bool UpdateAbwesenheitESS(tAbwesenheit_ESS& request, std::int32_t recNo, db::Database* db = nullptr);
 
 // ---- exception-day requests (tbl_ausn_ess) ----
-bool ReadAusnahmeESS(tAusnahme_ESS& request, std::int32_t recNo, db::Database* db = nullptr);
+bool ReadAusnahmeESS(tAusnahme_ESS& request, std::int32_t recNo, db::Database* db = nullptr,
+                     db::Query* along = nullptr);
 bool ReadAusnahmeESSFromDataSet(const db::Query& query, tAusnahme_ESS& request);
 bool InsertAusnahmeESS(tAusnahme_ESS& request, std::int32_t mitID, db::Database* db = nullptr);
 bool UpdateAusnahmeESS(tAusnahme_ESS& request, std::int32_t recNo, db::Database* db = nullptr);

@@ -137,22 +137,45 @@ bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Databas
   return true;
 }
 
-bool IsMitOfVorgesetzter(std::int32_t vorgID, std::int32_t mitID, db::Database* db) {
-  if (vorgID == 0 || mitID == 0) return false;
-  db::Query q(ModelDatabase(db));
+namespace {
+
+// The employee's supervisor and that supervisor's deputy; `employee` is the
+// SQL that names the employee's RecNo.
+void AddSupervisorOf(db::Query& q, const std::string& employee) {
   q.Add("SELECT m1.Vorgesetzter, m2.Vertreter FROM tbl_mit m1");
   q.Add(" LEFT JOIN tbl_mit m2 ON (m2.RecNo = m1.Vorgesetzter)");
-  q.Add(" WHERE m1.RecNo = :MitID");
-  q.ParamByName("MitID") = mitID;
-  q.Open();
-  if (q.IsEmpty()) return false;
-  const std::int32_t supervisor = q.AsInt("Vorgesetzter");
+  q.Add(" WHERE m1.RecNo = " + employee);
+}
+
+bool DecidesFor(std::int32_t vorgID, db::Query& supervisorOf, db::Database* db) {
+  supervisorOf.Open();
+  if (supervisorOf.IsEmpty()) return false;
+  const std::int32_t supervisor = supervisorOf.AsInt("Vorgesetzter");
   if (supervisor == vorgID) return true;
-  if (supervisor == 0 || q.AsInt("Vertreter") != vorgID) return false;
+  if (supervisor == 0 || supervisorOf.AsInt("Vertreter") != vorgID) return false;
   tObDate today;
   today.SetToday();
   std::string until;
   return GetAbwesenheitArtByDate(supervisor, today, until, 255, db) >= 0;
+}
+
+}  // namespace
+
+bool IsMitOfVorgesetzter(std::int32_t vorgID, std::int32_t mitID, db::Database* db) {
+  if (vorgID == 0 || mitID == 0) return false;
+  db::Query q(ModelDatabase(db));
+  AddSupervisorOf(q, ":MitID");
+  q.ParamByName("MitID") = mitID;
+  return DecidesFor(vorgID, q, db);
+}
+
+void PrepareRequestSupervisor(db::Query& q, const char* requestTable, std::int32_t recNo) {
+  AddSupervisorOf(q, std::string("(SELECT MitID FROM ") + requestTable + " WHERE RecNo = :RecNo)");
+  q.ParamByName("RecNo") = recNo;
+}
+
+bool IsRequestOfVorgesetzter(std::int32_t vorgID, db::Query& requestSupervisor, db::Database* db) {
+  return vorgID != 0 && DecidesFor(vorgID, requestSupervisor, db);
 }
 
 }  // namespace kalvex

@@ -14,6 +14,7 @@ namespace kalvex {
 namespace db {
 class Database;
 class MemTable;
+class Query;
 }  // namespace db
 
 // Makes sure the selection table exists (and is open) on the database; true.
@@ -39,6 +40,15 @@ bool SelectMitOfVorgesetzter(std::int32_t vorgID, bool withDeputies, db::Databas
 // deputies) makes for vorgID, asked for the one employee without filling
 // the selection.
 bool IsMitOfVorgesetzter(std::int32_t vorgID, std::int32_t mitID, db::Database* db = nullptr);
+
+// The same test for the employee of a request row (RecNo of requestTable),
+// in two steps so that its query can go to the server along with the read
+// of the request itself (Query::OpenSendingAhead): Prepare sets the query's
+// text, IsRequestOfVorgesetzter opens it (on rows read ahead, if any) and
+// answers as IsMitOfVorgesetzter does for the row's MitID; false when the
+// row is missing.
+void PrepareRequestSupervisor(db::Query& query, const char* requestTable, std::int32_t recNo);
+bool IsRequestOfVorgesetzter(std::int32_t vorgID, db::Query& requestSupervisor, db::Database* db = nullptr);
 
 // The employee selection table of the database (see above).
 db::MemTable& MitSelTableOf(db::Database* db);

@@ -23,6 +23,7 @@
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/debug_check.h"
 
 namespace kalvex::selfdesk {
 
@@ -40,25 +41,81 @@ bool Claim(db::Database& db, const char* table, std::int32_t recNo, std::int32_t
   return q.ExecSQL() == 1;
 }
 
-bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Database& db) {
-  return IsMitOfVorgesetzter(callerID, mitID, &db);
+// The caller's RecNo of the batch that runs on this thread. Every row of a
+// batch names the same caller and the batch runs under the module lock, so
+// the first row's look-up answers for the rest: each later row saves a
+// round trip to the server. Only a found caller is kept; an unknown one is
+// looked up again by each row.
+//
+// Rule: while a batch is open, callerID is the RecNo that
+// GetMitarbeiterRecNoByPersNr answers for persNr. Debug: each row that
+// uses it looks it up again and compares.
+struct BatchCaller {
+  const std::string* persNr = nullptr;
+  std::int32_t callerID = 0;
+};
+
+thread_local BatchCaller* batchCaller = nullptr;
+
+// Opens the batch's caller for the rows of DecideRequests; a worker called
+// on its own looks its caller up.
+class BatchCallerScope {
+ public:
+  explicit BatchCallerScope(const std::string& persNr) : outer_(batchCaller) {
+    caller_.persNr = &persNr;
+    batchCaller = &caller_;
+  }
+  ~BatchCallerScope() { batchCaller = outer_; }
+  BatchCallerScope(const BatchCallerScope&) = delete;
+  BatchCallerScope& operator=(const BatchCallerScope&) = delete;
+
+ private:
+  BatchCaller caller_;
+  BatchCaller* outer_;
+};
+
+std::int32_t CallerID(const std::string& persNr, db::Database& db) {
+  BatchCaller* batch = batchCaller != nullptr && *batchCaller->persNr == persNr ? batchCaller : nullptr;
+  if (batch != nullptr && batch->callerID != 0) {
+    KALVEX_CHECK_RULE(GetMitarbeiterRecNoByPersNr(persNr, &db) == batch->callerID,
+                       "batch caller: the RecNo found by the first row stays the PersNr's for the batch");
+    return batch->callerID;
+  }
+  const std::int32_t callerID = GetMitarbeiterRecNoByPersNr(persNr, &db);
+  if (batch != nullptr) batch->callerID = callerID;
+  return callerID;
 }
 
-// The steps every worker shares. read: reads the request (false: 6) and
-// gives its employee. decide: the effect (when approving) and the stamp,
-// inside the claimed transaction; answers the row's code.
+// Whether the request's employee is in the caller's team. Its query went
+// to the server along with the read of the request (one round trip for
+// both); it names the employee by the request's RecNo, and a request's
+// MitID is never changed, so it asks about the employee just read. Debug:
+// the test by the employee read answers the same.
+bool InTeam(std::int32_t callerID, std::int32_t mitID, db::Query& requestSupervisor, db::Database& db) {
+  const bool inTeam = IsRequestOfVorgesetzter(callerID, requestSupervisor, &db);
+  KALVEX_CHECK_RULE(inTeam == IsMitOfVorgesetzter(callerID, mitID, &db),
+                    "request's team: the team of the request row is that of the employee read from it");
+  return inTeam;
+}
+
+// The steps every worker shares. read: reads the request (false: 6),
+// sending `along` with it, and gives its employee. decide: the effect (when
+// approving) and the stamp, inside the claimed transaction; answers the
+// row's code.
 int Decide(const std::string& persNr, std::int32_t recNo, std::int64_t authState, const char* table,
-           const std::function<bool(db::Database&, std::int32_t& mitID)>& read,
+           const std::function<bool(db::Database&, db::Query& along, std::int32_t& mitID)>& read,
            const std::function<int(db::Database&)>& precheck,
            const std::function<int(db::Database&, std::int32_t callerID)>& decide) {
   if (authState < 0 || authState > 255) return kResInvalid;
   WorkerDatabase db;
   if (!db) return kResUnknownEmployee;
-  const std::int32_t callerID = GetMitarbeiterRecNoByPersNr(persNr, &db.Get());
+  const std::int32_t callerID = CallerID(persNr, db.Get());
   if (callerID == 0) return kResUnknownEmployee;
+  db::Query requestSupervisor(db.Get());
+  PrepareRequestSupervisor(requestSupervisor, table, recNo);
   std::int32_t mitID = 0;
-  if (!read(db.Get(), mitID)) return kResStoreFailed;
-  if (!InTeam(callerID, mitID, db.Get())) return kResInvalid;
+  if (!read(db.Get(), requestSupervisor, mitID)) return kResStoreFailed;
+  if (!InTeam(callerID, mitID, requestSupervisor, db.Get())) return kResInvalid;
   if (const int code = precheck(db.Get()); code != kResOk) return code;
 
   db::Transaction tx(db.Get());  // rolled back unless the decision is taken
@@ -94,8 +151,8 @@ int ApproveBookingRequest(const std::string& persNr, std::int32_t recNo, std::in
   tZeitbuchung_PZE_ESS request;
   return Decide(
       persNr, recNo, authState, "tbl_zeit_pze_ess",
-      [&](db::Database& db, std::int32_t& mitID) {
-        if (!ReadZeitbuchungPZEESS(request, recNo, &db)) return false;
+      [&](db::Database& db, db::Query& along, std::int32_t& mitID) {
+        if (!ReadZeitbuchungPZEESS(request, recNo, &db, &along)) return false;
         mitID = request.MitID;
         return true;
       },
@@ -186,6 +243,7 @@ std::vector<Decision> DecodeDecisions(const http::Json& rows) {
 
 int DecideRequests(const std::string& persNr, const std::vector<Decision>* rows) {
   if (rows == nullptr) return kResInvalid;
+  const BatchCallerScope caller(persNr);
   int code = kResOk;
   for (const Decision& d : *rows) {
     int result = kResInvalid;
@@ -220,8 +278,8 @@ int ApproveAbwRequest(const std::string& persNr, std::int32_t recNo, std::int64_
   tAbwesenheit absence;
   return Decide(
       persNr, recNo, authState, "tbl_abw_ess",
-      [&](db::Database& db, std::int32_t& mitID) {
-        if (!ReadAbwesenheitESS(request, recNo, &db)) return false;
+      [&](db::Database& db, db::Query& along, std::int32_t& mitID) {
+        if (!ReadAbwesenheitESS(request, recNo, &db, &along)) return false;
         mitID = request.MitID;
         return true;
       },
@@ -262,8 +320,8 @@ int ApproveAusnRequest(const std::string& persNr, std::int32_t recNo, std::int64
   tAusnahme_ESS request;
   return Decide(
       persNr, recNo, authState, "tbl_ausn_ess",
-      [&](db::Database& db, std::int32_t& mitID) {
-        if (!ReadAusnahmeESS(request, recNo, &db)) return false;
+      [&](db::Database& db, db::Query& along, std::int32_t& mitID) {
+        if (!ReadAusnahmeESS(request, recNo, &db, &along)) return false;
         mitID = request.MitID;
         return true;
       },

@@ -409,6 +409,29 @@ TEST_P(WorkersTest, BatchRunsEveryRowAndTheFirstFailureWins) {
   EXPECT_EQ(DecodeDecisions(http::Json::parse(R"([{"Kind":2,"RecNo":7,"Auth_State":1,"Days":2.5}])"))[0].days, 2.5);
 }
 
+// The caller is looked up once per batch: its RecNo stamps every row of
+// that batch, and no later batch inherits it.
+TEST_P(WorkersTest, TheCallerOfABatchHoldsForItsRowsOnly) {
+  const std::int32_t r1 = ZeitRequest(e1, 3, 8, 0, 'K');
+  const std::int32_t r2 = ZeitRequest(e2, 3, 8, 0, 'K');
+  const std::int32_t r3 = ZeitRequest(e4, 3, 8, 0, 'K');
+  const std::vector<Decision> unknown = {{kDecideBooking, r1, 1, "", 0, 0}, {kDecideBooking, r2, 1, "", 0, 0}};
+  EXPECT_EQ(DecideRequests("S7", &unknown), kResUnknownEmployee);
+  EXPECT_EQ(Count("tbl_zeit_pze_ess", "Auth_ID > 0"), 0);
+
+  EXPECT_EQ(DecideRequests("S1", &unknown), kResOk);
+  EXPECT_EQ(Count("tbl_zeit_pze_ess", "Auth_ID = " + std::to_string(s1)), 2);
+
+  // S1 is renumbered between two batches: the next batch under the old
+  // PersNr finds no caller, under the new one it decides as before.
+  Exec("UPDATE tbl_mit SET PersNr = 'S9' WHERE RecNo = " + std::to_string(s1));
+  const std::vector<Decision> next = {{kDecideBooking, r3, 1, "", 0, 0}};
+  EXPECT_EQ(DecideRequests("S1", &next), kResUnknownEmployee);
+  EXPECT_EQ(AuthState("tbl_zeit_pze_ess", r3), 0);
+  EXPECT_EQ(DecideRequests("S9", &next), kResOk);
+  EXPECT_EQ(Count("tbl_zeit_pze_ess", "Auth_ID = " + std::to_string(s1)), 3);
+}
+
 TEST_P(WorkersTest, DecisionNumbersSentAsFloats) {
   const std::int32_t r1 = ZeitRequest(e1, 3, 8, 0, 'K');
   const std::int32_t r2 = ZeitRequest(e2, 3, 8, 0, 'K');

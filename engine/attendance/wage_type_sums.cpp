@@ -131,13 +131,16 @@ class FollowUps {
   // line's range (and each copy's) out of the load wage types. False when
   // the wage type has neither, so that the list is as it was.
   bool Apply(tBewertungsListe& lines, std::int32_t index) {
-    lines.At(index).Mark3 = 1;
-    const tBewertungsEintrag line = lines.At(index);
-    const tLohnart* wt = RunWageType(result_, line.WageType);
+    tBewertungsEintrag& at = lines.At(index);
+    at.Mark3 = 1;
+    const tLohnart* wt = RunWageType(result_, at.WageType);
     if (wt == nullptr || (IsBlank(wt->FolgeLA1) && IsBlank(wt->FolgeLA2) && IsBlank(wt->BelastLA1) &&
                           IsBlank(wt->BelastLA2))) {
       return false;
     }
+    // Copied only now, for the few lines with a chain: the walk inserts
+    // into the list the line lies in.
+    const tBewertungsEintrag line = at;
     std::vector<std::string> path{line.WageType.Str()};
     Walk(lines, line, path);
     return true;

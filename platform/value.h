@@ -99,21 +99,25 @@ class Value {
   // Make this a value of that kind in place, as AssignText does for a
   // text: no Value is made to be moved from (GCC 12 took the moved-from
   // temporary's text for one that may be read uninitialized).
+  // A value that holds that alternative already (a reader's row filled
+  // again, column by column) is overwritten: an emplace first destroys the
+  // old alternative through a call by table, which cost as much as the
+  // rest of the layer's decoding of a number.
   void SetNull() {
-    data_.emplace<std::monostate>();
+    if (!std::holds_alternative<std::monostate>(data_)) data_.emplace<std::monostate>();
     kind_ = ValueKind::Null;
   }
   void SetInteger(std::int64_t v) {
-    data_.emplace<std::int64_t>(v);
+    Overwrite(v);
     kind_ = ValueKind::Integer;
   }
   void SetBool(bool v) {
-    data_.emplace<bool>(v);
+    Overwrite(v);
     kind_ = ValueKind::Boolean;
   }
   // A number of kind Double, Date, Time or DateTime.
   void SetNumber(double v, ValueKind kind = ValueKind::Double) {
-    data_.emplace<double>(v);
+    Overwrite(v);
     kind_ = kind;
   }
 
@@ -121,6 +125,14 @@ class Value {
 
  private:
   Value(ValueKind kind, double v) : kind_(kind), data_(v) {}
+  template <class T>
+  void Overwrite(T v) {
+    if (T* own = std::get_if<T>(&data_)) {
+      *own = v;
+    } else {
+      data_.emplace<T>(v);
+    }
+  }
   // The As... conversions past their inline case.
   std::int32_t ConvertToInt32() const;
   std::int64_t ConvertToInt64() const;

@@ -43,8 +43,9 @@ int DaysOfMonth(int month, int year) {
 
 namespace {
 
-// 31.12.2099, what every date that is not valid becomes as a date-time value.
-const std::int32_t kFarFutureSerial = DateToSerialDay(2099, 12, 31);
+using obdate_detail::kDayNumberOfSerialZero;
+using obdate_detail::kDaysBeforeMonth;
+using obdate_detail::kFarFutureSerial;
 
 bool IsCalendarDay(const tObDate& d) {
   return d.Year >= 1 && d.Month >= 1 && d.Month <= 12 && d.Day >= 1 && d.Day <= DaysOfMonth(d.Month, d.Year);
@@ -70,11 +71,6 @@ void AppendZeroPadded(std::string& out, int value, std::size_t width) {
   }
 }
 
-// Days of the year before the first of each month (non-leap year).
-constexpr std::array<std::int32_t, 13> kDaysBeforeMonth = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-// 30.12.1899, serial day 0, counted from 01.01.0001 as day 1.
-constexpr std::int32_t kDayNumberOfSerialZero = 693594;
 
 // Serial day of 1 January of a year (years from 1 on).
 std::int32_t SerialOfNewYear(std::int32_t year) {
@@ -113,23 +109,13 @@ bool tObDate::IsValid() const {
   return Year > 1900 && Year < 2400 && Month >= 1 && Month <= 12 && Day >= 1 && Day <= DaysOfMonth(Month, Year);
 }
 
-// IsValid, then GetDayNumber, in one pass with the leap year told once: the
-// evaluation asks a date's serial day for every day, booking and absence.
-std::int32_t tObDate::SerialDay() const {
-  if (Year <= 1900 || Year >= 2400 || Month < 1 || Month > 12 || Day < 1) return kFarFutureSerial;
-  const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
-  const int monthDays = Month == 2 && leap ? 29 : MonthTable[Month].Days;
-  if (Day > monthDays) return kFarFutureSerial;
-  const std::int32_t y = Year - 1;
-  const std::int32_t dayNumber =
-      y * 365 + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[Month] + (Month > 2 && leap ? 1 : 0) + Day;
-#ifndef NDEBUG
-  if (!IsValid() || dayNumber != GetDayNumber()) throw std::logic_error("tObDate::SerialDay differs from GetDayNumber");
-#endif
-  return dayNumber - kDayNumberOfSerialZero;
+void obdate_detail::CheckSerialDay(const tObDate& date, std::int32_t dayNumber) {
+  if (!date.IsValid() || dayNumber != date.GetDayNumber() ||
+      dayNumber - kDayNumberOfSerialZero != DateToSerialDay(date.Year, date.Month, date.Day) ||
+      kFarFutureSerial != DateToSerialDay(2099, 12, 31)) {
+    throw std::logic_error("tObDate::SerialDay differs from GetDayNumber");
+  }
 }
-
-TDateTime tObDate::GetDateTime() const { return static_cast<TDateTime>(SerialDay()); }
 
 std::int32_t tObDate::GetDayNumber() const {
   if (IsNull()) return kNullDayNumber;

@@ -50,8 +50,9 @@ class tObDate {
   bool IsDate(std::uint16_t day, std::uint16_t month, std::uint16_t year) const {
     return Day == day && Month == month && Year == year;
   }
-  // Midnight of a valid date; 31.12.2099 for every other date.
-  TDateTime GetDateTime() const;
+  // Midnight of a valid date; 31.12.2099 for every other date. Inline: the
+  // evaluation asks it for every day, booking and absence.
+  TDateTime GetDateTime() const { return static_cast<TDateTime>(SerialDay()); }
   // Days since 01.01.0001 (day 1); kNullDayNumber for a null date.
   std::int32_t GetDayNumber() const;
   // kDateEqual, kDateEarlier (this before other) or kDateLater, as whole days
@@ -81,6 +82,41 @@ class tObDate {
  private:
   std::int32_t SerialDay() const;
 };
+
+namespace obdate_detail {
+
+// Days of the year before the first of each month, and of each month (non-leap year).
+inline constexpr std::array<std::int32_t, 13> kDaysBeforeMonth = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+inline constexpr std::array<std::int32_t, 13> kDaysOfMonth = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// 30.12.1899, serial day 0, counted from 01.01.0001 as day 1.
+inline constexpr std::int32_t kDayNumberOfSerialZero = 693594;
+// Days since 01.01.0001 (day 1) of a calendar day.
+constexpr std::int32_t DayNumberOf(std::int32_t year, std::int32_t month, std::int32_t day, bool leap) {
+  const std::int32_t y = year - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[static_cast<std::size_t>(month)] +
+         (month > 2 && leap ? 1 : 0) + day;
+}
+// 31.12.2099, what every date that is not valid becomes as a date-time value.
+inline constexpr std::int32_t kFarFutureSerial = DayNumberOf(2099, 12, 31, false) - kDayNumberOfSerialZero;
+
+// The plain computation of a serial day, for the Debug check of the inline one.
+void CheckSerialDay(const tObDate& date, std::int32_t dayNumber);
+
+}  // namespace obdate_detail
+
+// IsValid, then GetDayNumber, in one pass with the leap year told once.
+inline std::int32_t tObDate::SerialDay() const {
+  using namespace obdate_detail;
+  if (Year <= 1900 || Year >= 2400 || Month < 1 || Month > 12 || Day < 1) return kFarFutureSerial;
+  const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+  const std::int32_t monthDays = Month == 2 && leap ? 29 : kDaysOfMonth[Month];
+  if (Day > monthDays) return kFarFutureSerial;
+  const std::int32_t dayNumber = DayNumberOf(Year, Month, Day, leap);
+#ifndef NDEBUG
+  CheckSerialDay(*this, dayNumber);
+#endif
+  return dayNumber - kDayNumberOfSerialZero;
+}
 
 // A from-to range of dates, both days included.
 class tObDateRange {

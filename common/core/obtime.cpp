@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::int32_t kMinutesPerDay = 1440;
-constexpr std::int32_t kMaxHour = std::numeric_limits<std::uint16_t>::max();
-
-// Durations are unsigned: a negative count has no meaning, and wrapping it
-// into 65535 hours would hide the caller's fault.
-void RequireDuration(std::int32_t count, std::int32_t perHour) {
-  if (count < 0 || count / perHour > kMaxHour) {
-    throw std::invalid_argument("Ungültige Zeitdauer: " + std::to_string(count));
-  }
-}
-
-std::int32_t PositiveModulo(std::int32_t value, std::int32_t modulus) {
-  const std::int32_t r = value % modulus;
-  return r < 0 ? r + modulus : r;
-}
 
 std::int32_t SaturateToInt32(double value) {
   if (std::isnan(value)) return 0;
@@ -45,13 +31,8 @@ std::int32_t SaturateToInt32(double value) {
 
 // ---- tObTime ----
 
-tObTime& tObTime::Clear() { return SetTime(0, 0, 0); }
-
-tObTime& tObTime::SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
-  Hour = hour;
-  Minute = minute;
-  Second = second;
-  return *this;
+void tObTime::ThrowInvalidDuration(std::int32_t count) {
+  throw std::invalid_argument("Ungültige Zeitdauer: " + std::to_string(count));
 }
 
 tObTime& tObTime::SetDateTime(TDateTime value) {
@@ -61,28 +42,6 @@ tObTime& tObTime::SetDateTime(TDateTime value) {
 }
 
 tObTime& tObTime::SetNow() { return SetDateTime(Now()); }
-
-tObTime& tObTime::SetSecondsOfDay(std::int32_t seconds) {
-  const std::int32_t s = PositiveModulo(seconds, kSecondsPerDay);
-  return SetTime(static_cast<std::uint16_t>(s / 3600), static_cast<std::uint16_t>(s / 60 % 60),
-                 static_cast<std::uint16_t>(s % 60));
-}
-
-tObTime& tObTime::SetMinutesOfDay(std::int32_t minutes) {
-  const std::int32_t m = PositiveModulo(minutes, kMinutesPerDay);
-  return SetTime(static_cast<std::uint16_t>(m / 60), static_cast<std::uint16_t>(m % 60), 0);
-}
-
-tObTime& tObTime::SetSeconds(std::int32_t seconds) {
-  RequireDuration(seconds, 3600);
-  return SetTime(static_cast<std::uint16_t>(seconds / 3600), static_cast<std::uint16_t>(seconds / 60 % 60),
-                 static_cast<std::uint16_t>(seconds % 60));
-}
-
-tObTime& tObTime::SetMinutes(std::int32_t minutes) {
-  RequireDuration(minutes, 60);
-  return SetTime(static_cast<std::uint16_t>(minutes / 60), static_cast<std::uint16_t>(minutes % 60), 0);
-}
 
 TDateTime tObTime::GetDateTime() const {
   if (!IsValid()) return 0.0;

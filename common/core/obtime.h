@@ -35,19 +35,42 @@ class tObTime {
   void Assign(const tObTime& source) { *this = source; }
   void AssignTo(tObTime& target) const { target = *this; }
 
-  tObTime& Clear();
+  tObTime& Clear() { return SetTime(0, 0, 0); }
   // Sets the three fields as given, without any check.
-  tObTime& SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second);
+  tObTime& SetTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+    Hour = hour;
+    Minute = minute;
+    Second = second;
+    return *this;
+  }
   // The time of day of a date-time value (to the millisecond, which is dropped).
   tObTime& SetDateTime(TDateTime value);
   tObTime& SetNow();
   // The count modulo one day (a negative count counts back from midnight).
-  tObTime& SetSecondsOfDay(std::int32_t seconds);
-  tObTime& SetMinutesOfDay(std::int32_t minutes);
+  // The setters by count are inline: the line steps set times by the
+  // hundred thousand.
+  tObTime& SetSecondsOfDay(std::int32_t seconds) {
+    std::int32_t s = seconds % 86400;
+    if (s < 0) s += 86400;
+    return SetTime(static_cast<std::uint16_t>(s / 3600), static_cast<std::uint16_t>(s / 60 % 60),
+                   static_cast<std::uint16_t>(s % 60));
+  }
+  tObTime& SetMinutesOfDay(std::int32_t minutes) {
+    std::int32_t m = minutes % 1440;
+    if (m < 0) m += 1440;
+    return SetTime(static_cast<std::uint16_t>(m / 60), static_cast<std::uint16_t>(m % 60), 0);
+  }
   // The count as a duration, hours beyond 23. A negative count, or one whose
   // hours do not fit 16 bits, throws std::invalid_argument.
-  tObTime& SetSeconds(std::int32_t seconds);
-  tObTime& SetMinutes(std::int32_t minutes);
+  tObTime& SetSeconds(std::int32_t seconds) {
+    if (seconds < 0 || seconds / 3600 > 65535) ThrowInvalidDuration(seconds);
+    return SetTime(static_cast<std::uint16_t>(seconds / 3600), static_cast<std::uint16_t>(seconds / 60 % 60),
+                   static_cast<std::uint16_t>(seconds % 60));
+  }
+  tObTime& SetMinutes(std::int32_t minutes) {
+    if (minutes < 0 || minutes / 60 > 65535) ThrowInvalidDuration(minutes);
+    return SetTime(static_cast<std::uint16_t>(minutes / 60), static_cast<std::uint16_t>(minutes % 60), 0);
+  }
 
   std::int32_t GetSeconds() const { return Hour * 3600 + Minute * 60 + Second; }
   // Whole minutes; 30 to 59 seconds count as one more minute.
@@ -62,6 +85,11 @@ class tObTime {
   tObTime& RoundBy(const tObRound& rule);
 
   friend bool operator==(const tObTime&, const tObTime&) = default;
+
+ private:
+  // Durations are unsigned: a negative count has no meaning, and wrapping it
+  // into 65535 hours would hide the caller's fault.
+  [[noreturn]] static void ThrowInvalidDuration(std::int32_t count);
 };
 
 // A from-to window of two times; End before Start runs over midnight. The

@@ -37,6 +37,8 @@ std::string DayText(const tErgebnis_Tag& day) {
   }
   if (text.empty() && day.AutoCompensation) text = "Autom. Ausgleich";
   if (text.empty() && day.PlannedTimesMark) text = "Geplante Einsatzzeiten";
+  // A text of at most 255 bytes has at most 255 characters: it stays whole.
+  if (text.size() <= 255) return text;
   return utf8::Left(text, 255);
 }
 

@@ -66,6 +66,10 @@ class tBewertungsEintrag {
 // line holding a text of its own would be moved member by member.
 static_assert(std::is_trivially_copyable_v<tBewertungsEintrag>,
               "an evaluation line must stay plain bytes: its text lives in the result (line_text.h)");
+#ifdef NDEBUG
+// Two cache lines: the steps walk, shift and copy lines all the time.
+static_assert(sizeof(tBewertungsEintrag) == 128, "an evaluation line fills two cache lines exactly");
+#endif
 
 struct LineKeyPolicy {
   static std::uint64_t KeyOf(const tBewertungsEintrag& l) { return l.Key; }

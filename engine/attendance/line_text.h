@@ -32,12 +32,18 @@ class LineText {
  public:
   LineText() = default;
   // The store's text as it is now; the store sets it.
-  explicit LineText(const StoredLineText& stored) : stored_(&stored), serial_(stored.serial) {}
+  explicit LineText(const StoredLineText& stored) : stored_(&stored) {
+#ifndef NDEBUG
+    serial_ = stored.serial;
+#endif
+  }
 
   std::string_view View() const {
     if (stored_ == nullptr) return {};
+#ifndef NDEBUG
     KALVEX_CHECK_RULE(stored_->serial == serial_,
                       "LineText: a line's text is read after its result was built again");
+#endif
     return stored_->text;
   }
   std::string Str() const { return std::string(View()); }
@@ -51,7 +57,11 @@ class LineText {
 
  private:
   const StoredLineText* stored_ = nullptr;
+#ifndef NDEBUG
+  // The serial the text had when the line took it; only the Debug check
+  // reads it, and without it a line is 128 bytes, two cache lines, not 136.
   std::uint64_t serial_ = 0;
+#endif
 };
 
 }  // namespace kalvex

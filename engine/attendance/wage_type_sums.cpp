@@ -15,6 +15,7 @@
 #include "engine/attendance/step_support.h"
 #include "engine/attendance/time_accounts.h"
 #include "model/master/jobdescr.h"
+#include "platform/debug_check.h"
 #include "platform/trace.h"
 
 namespace kalvex {
@@ -130,13 +131,16 @@ class FollowUps {
   // line's range (and each copy's) out of the load wage types. False when
   // the wage type has neither, so that the list is as it was.
   bool Apply(tBewertungsListe& lines, std::int32_t index) {
-    lines.At(index).Mark3 = 1;
-    const tBewertungsEintrag line = lines.At(index);
-    const tLohnart* wt = RunWageType(result_, line.WageType);
+    tBewertungsEintrag& at = lines.At(index);
+    at.Mark3 = 1;
+    const tLohnart* wt = RunWageType(result_, at.WageType);
     if (wt == nullptr || (IsBlank(wt->FolgeLA1) && IsBlank(wt->FolgeLA2) && IsBlank(wt->BelastLA1) &&
                           IsBlank(wt->BelastLA2))) {
       return false;
     }
+    // Copied only now, for the few lines with a chain: the walk inserts
+    // into the list the line lies in.
+    const tBewertungsEintrag line = at;
     std::vector<std::string> path{line.WageType.Str()};
     Walk(lines, line, path);
     return true;
@@ -323,10 +327,17 @@ void NightStatisticsLine(tErgebnis_PZE_Vorstufe& result) {
 
 void OffsetUndertime(tErgebnis_PZE_Vorstufe& result) {
   const std::string undertime = IsBlank(GlobalSettings.FehlLA) ? std::string(kLA_FehlOffen) : GlobalSettings.FehlLA;
+  // By handle, as equal handles are equal texts; a text longer than a
+  // line's number is no line's.
+  const bool fits = undertime.size() <= WageTypeNumber::kMaxLength;
+  const WageTypeHandle handle = fits ? WageTypeHandleOf(undertime) : 0;
   std::int32_t total = 0;
   for (std::int32_t i = 1; i <= result.DayCount; ++i) {
     for (const tBewertungsEintrag& line : result.Day(i).Lines) {
-      if (line.WageType == undertime) total += line.Range.DurationMin;
+      const bool undertimeLine = fits && line.WageType.Handle() == handle;
+      KALVEX_CHECK_RULE(undertimeLine == (line.WageType == undertime),
+                        "OffsetUndertime: a line's handle is the undertime's exactly when its number is");
+      if (undertimeLine) total += line.Range.DurationMin;
     }
   }
   const tLohnart* offset = RunWageType(result, kLA_FehlVerrechnet);

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "common/core/obdate.h"
 #include "common/core/obtime.h"
+#include "platform/debug_check.h"
 #include "platform/value.h"
 
 namespace kalvex::booking_fields {
@@ -25,6 +27,40 @@ inline tObTime FieldTime(const Value& v) {
   tObTime t;
   if (!v.IsNull()) t.SetDateTime(v.AsDateTime());
   return t;
+}
+
+// The last value of one column converted, with what it gave. Rule: a
+// conversion depends on the value alone, so the same value gives the same
+// date or time again. Rows come by employee and day, so a column's value
+// mostly repeats the row before (a day's bookings, an unchanged original),
+// which then costs a comparison in place of the calendar arithmetic. NaN,
+// the value at start, equals nothing.
+template <class Converted>
+class LastConversion {
+ public:
+  const Converted& Of(TDateTime v) {
+    if (v != value_) {
+      converted_.SetDateTime(v);
+      value_ = v;
+    } else if constexpr (kDebugChecks) {
+      Converted fresh;
+      fresh.SetDateTime(v);
+      KALVEX_CHECK_RULE(fresh == converted_, "LastConversion: a value converted again gives what it gave before");
+    }
+    return converted_;
+  }
+
+ private:
+  TDateTime value_ = std::numeric_limits<TDateTime>::quiet_NaN();
+  Converted converted_;
+};
+
+// FieldDate and FieldTime through the column's last conversion.
+inline tObDate FieldDate(const Value& v, LastConversion<tObDate>& last) {
+  return v.IsNull() ? tObDate() : last.Of(v.AsDateTime());
+}
+inline tObTime FieldTime(const Value& v, LastConversion<tObTime>& last) {
+  return v.IsNull() ? tObTime() : last.Of(v.AsDateTime());
 }
 
 inline TDateTime FieldDateTime(const Value& v) { return v.IsNull() ? 0 : v.AsDateTime(); }

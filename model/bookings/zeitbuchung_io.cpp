@@ -91,22 +91,30 @@ constexpr std::array<std::string_view, 19> kPzeColumns = {
 template <class FieldFn>
 void FillZeitbuchungPZE(tZeitbuchung_PZE& b, db::Database* db, FieldFn&& field) {
   using namespace booking_fields;
+  // The dates and times by column, each with its own last conversion: a
+  // column's values repeat from row to row, the columns' among each other
+  // need not.
+  struct Conversions {
+    LastConversion<tObDate> datum, orgDatum;
+    LastConversion<tObTime> zeit, orgZeit, genUhrzeit;
+  };
+  thread_local Conversions last;
   b.MitID = FieldInt(field(0));
   b.AusweisNr = FieldInt64(field(1));
   b.MandNr = FieldInt(field(2));
-  b.Datum = FieldDate(field(3));
-  b.Zeit = FieldTime(field(4));
+  b.Datum = FieldDate(field(3), last.datum);
+  b.Zeit = FieldTime(field(4), last.zeit);
   b.Art = FieldByte(field(5));
   b.Herkunft = FieldByte(field(6));
-  b.Org_Datum = FieldDate(field(7));
-  b.Org_Zeit = FieldTime(field(8));
+  b.Org_Datum = FieldDate(field(7), last.orgDatum);
+  b.Org_Zeit = FieldTime(field(8), last.orgZeit);
   b.Org_Art = FieldByte(field(9));
   b.Changed = FieldBool(field(10));
   b.Changed_By = FieldInt(field(11));
   b.Changed_On = FieldDateTime(field(12));
   b.Device_ID = FieldInt(field(13));
   b.Gen_Zeit = FieldBool(field(14));
-  b.Gen_Uhrzeit = FieldTime(field(15));
+  b.Gen_Uhrzeit = FieldTime(field(15), last.genUhrzeit);
   b.Gen_Zuschlag = FieldBool(field(16));
   const std::int32_t kontoRecNo = FieldInt(field(17));
   b.Sonder_Kto = static_cast<std::uint8_t>(db != nullptr ? GetMitZeitkontoNummerByRecNo(kontoRecNo, db) : 0);

@@ -10,7 +10,8 @@
 #include "model/tree/selection.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/database.h"
-#include "platform/db/sql_text.h"
+#include "platform/db/connection.h"
+#include "platform/debug_check.h"
 #include "platform/log_throttle.h"
 
 namespace kalvex::selfdesk {
@@ -56,13 +57,10 @@ void OpenZeitShortList(const tObDateRange& range, db::Query& query) {
   query.Open();
   db::ResultSet rows = query.TakeResult();
   std::vector<std::size_t> keys;
-  for (const char* key : {"isortorder", "datum", "zeit", "recno"}) {
-    for (std::size_t i = 0; i < rows.names.size(); ++i) {
-      if (db::AsciiLower(rows.names[i]) == key) {
-        keys.push_back(i);
-        break;
-      }
-    }
+  for (const char* key : {"iSortOrder", "Datum", "Zeit", "RecNo"}) {
+    const int i = db::ColumnIndex(rows.names, key);
+    KALVEX_CHECK_RULE(i >= 0, "OpenZeitShortList: every sort key is read");
+    keys.push_back(static_cast<std::size_t>(i));
   }
   SortRows(rows.rows, keys, query.GetDatabase()->GetEngine() == db::Engine::SQLite);
   query.OpenOn(std::move(rows));

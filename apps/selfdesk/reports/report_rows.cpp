@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "apps/selfdesk/reports/temp_pze_tables.h"
+#include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/debug_check.h"
 
@@ -97,12 +98,7 @@ bool Listed(const std::string& columns, const std::string& name) {
   while (start <= columns.size()) {
     const std::size_t end = std::min(columns.find(',', start), columns.size());
     const std::string_view item(columns.data() + start, end - start);
-    if (item.size() == name.size() &&
-        std::equal(item.begin(), item.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return true;
-    }
+    if (db::SameColumnName(item, name)) return true;
     start = end + 1;
   }
   return false;

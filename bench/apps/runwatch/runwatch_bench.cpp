@@ -190,10 +190,17 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
     // The expanded names of the orders (the functions); the triggers come
     // after the rows, whose bounds are written directly.
     schema::production::CreateSQLObjects(fresh);
-    // The statistics a plant's tables have: PostgreSQL's autovacuum would
-    // gather them within a minute of the fill, in the middle of whichever
-    // benchmark then runs, and the plans before and after differ.
-    if (fresh.GetEngine() == db::Engine::PostgreSQL) fresh.ExecRaw("ANALYZE");
+    // The statistics and the vacuumed pages a plant's tables have:
+    // PostgreSQL's autovacuum would vacuum and analyze them within a minute
+    // or two of the fill, in the middle of whichever benchmark then runs, on
+    // the benchmark's own cores, and the plans before and after differ. The
+    // fill's row counts reach the statistics only when this connection next
+    // flushes them (at most once a second); flushed first, so they do not
+    // arrive after the VACUUM and call autovacuum back for the same rows.
+    if (fresh.GetEngine() == db::Engine::PostgreSQL) {
+      fresh.ExecRaw("SELECT pg_stat_force_next_flush()");
+      fresh.ExecRaw("VACUUM ANALYZE");
+    }
   });
   if (d == nullptr) return nullptr;
   db::SetProcessMainDatabase(d);

@@ -200,6 +200,15 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
     if (fresh.GetEngine() == db::Engine::PostgreSQL) {
       fresh.ExecRaw("SELECT pg_stat_force_next_flush()");
       fresh.ExecRaw("VACUUM ANALYZE");
+      // The test cluster runs on the benchmark's two cores, where the
+      // page's own thread runs too: a parallel worker has no core of its
+      // own there. At 100 000 the planner sent the result-row reads to two
+      // workers each, and the server process then waited 66-174 ms a page
+      // for a core behind them. So this connection and every later one to
+      // the database, ours and the yardstick's alike, plan without workers
+      // (PostgreSQL cannot see its cores' pinning).
+      fresh.ExecRaw("ALTER DATABASE kxrunwatch" + std::to_string(size) + " SET max_parallel_workers_per_gather = 0");
+      fresh.ExecRaw("SET max_parallel_workers_per_gather = 0");
     }
   });
   if (d == nullptr) return nullptr;

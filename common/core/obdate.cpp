@@ -9,7 +9,7 @@
 
 namespace kalvex {
 
-const std::array<MonthTableEntry, 13> MonthTable = {{
+constexpr std::array<MonthTableEntry, 13> MonthTable = {{
     {"", 0},
     {"Januar", 31},
     {"Februar", 28},
@@ -24,6 +24,17 @@ const std::array<MonthTableEntry, 13> MonthTable = {{
     {"November", 30},
     {"Dezember", 31},
 }};
+
+// The serial day, inline in the header, reads the months' lengths from its
+// own table, as this one is not visible there: both must agree.
+static_assert(
+    [] {
+      for (std::size_t m = 0; m < MonthTable.size(); ++m) {
+        if (MonthTable[m].Days != obdate_detail::kDaysOfMonth[m]) return false;
+      }
+      return true;
+    }(),
+    "MonthTable and obdate_detail::kDaysOfMonth give every month the same length");
 
 const std::array<WeekdayTableEntry, 8> WeekdayTable = {{
     {"Sonntag   ", "So"},
@@ -70,7 +81,6 @@ void AppendZeroPadded(std::string& out, int value, std::size_t width) {
     out.append(digits, n);
   }
 }
-
 
 // Serial day of 1 January of a year (years from 1 on).
 std::int32_t SerialOfNewYear(std::int32_t year) {

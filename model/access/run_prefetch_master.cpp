@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/access/run_read_ahead.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/held_reads.h"

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/db/connection.h"
 #include "platform/db/sql_text.h"
 #include "platform/debug_check.h"
 

@@ -24,6 +24,7 @@
 #include "model/bookings/request_lists.h"
 #include "model/bookings/pze_writers.h"
 #include "platform/log_throttle.h"
+#include "platform/db/db_error.h"
 #include "platform/db/main_database.h"
 #include "platform/db/query.h"
 #include "platform/utf8.h"

@@ -25,6 +25,7 @@
 #include "platform/private_files.h"
 #include "platform/trace.h"
 #include "schema/sql/production_sql_objects.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -285,7 +286,9 @@ bool DisconnectSysDatabase() {
   try {
     CloseSysSide();
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // False is "not closed"; the caller closes the program's connections anyway.
+    LogFailureByResult("DisconnectSysDatabase", e);
     return false;
   }
 }

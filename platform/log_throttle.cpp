@@ -32,12 +32,44 @@ void LogThrottle::Reset() {
   entries_.clear();
 }
 
+namespace {
+
+std::mutex keptFailureHookMutex;
+std::function<void(const std::exception&)> keptFailureHook;
+
+thread_local const FailureLineScope* currentLineScope = nullptr;
+
+void TellKeptFailureHook(const std::exception& error) {
+  std::function<void(const std::exception&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(keptFailureHookMutex);
+    hook = keptFailureHook;
+  }
+  if (hook) hook(error);
+}
+
+}  // namespace
+
+FailureLineScope::FailureLineScope(std::string prefix, std::string suffix)
+    : prefix_(std::move(prefix)), suffix_(std::move(suffix)), previous_(currentLineScope) {
+  currentLineScope = this;
+}
+
+FailureLineScope::~FailureLineScope() { currentLineScope = previous_; }
+
+void SetKeptFailureHook(std::function<void(const std::exception&)> hook) {
+  std::lock_guard<std::mutex> lock(keptFailureHookMutex);
+  keptFailureHook = std::move(hook);
+}
+
 void LogFailureByResult(std::string_view function, const std::exception& error) {
   if (const auto* rule = dynamic_cast<const RuleBroken*>(&error)) throw *rule;
+  TellKeptFailureHook(error);
   const std::string name(function);
   const std::optional<std::size_t> heldBack = FailureByResultThrottle().Admit(name);
   if (!heldBack) return;
   std::string line = name + " failed: " + error.what();
+  if (currentLineScope != nullptr) line = currentLineScope->prefix_ + line + currentLineScope->suffix_;
   if (*heldBack > 0) line += " (" + std::to_string(*heldBack) + " more in the last minute)";
   Trace(line);
 }

@@ -56,6 +56,33 @@ class LogThrottle {
 // lets reach a handler) is no failure to answer: it is thrown on.
 void LogFailureByResult(std::string_view function, const std::exception& error);
 
+// While alive, the lines LogFailureByResult writes on this thread name the
+// work the thread does: "<prefix><function> failed: <error><suffix>".
+// Selfdesk's workers name the remote function and its caller, so a kept
+// failure deep in the model (a booking not stored) reads like the lines of
+// a call that failed, without the model's functions passing either along.
+class FailureLineScope {
+ public:
+  FailureLineScope(std::string prefix, std::string suffix);
+  ~FailureLineScope();
+  FailureLineScope(const FailureLineScope&) = delete;
+  FailureLineScope& operator=(const FailureLineScope&) = delete;
+
+ private:
+  friend void LogFailureByResult(std::string_view function, const std::exception& error);
+  std::string prefix_;
+  std::string suffix_;
+  const FailureLineScope* previous_;
+};
+
+// Sees every failure LogFailureByResult is told of, the ones whose line
+// is held back too: a failure kept by its result is still the first news
+// of a lost connection for a program that reconnects (Selfdesk), which
+// would otherwise learn of it only from the next call that lets the loss
+// through. One hook per process; empty removes it. Any thread: the hook
+// runs on the thread that met the failure, outside any lock of this file.
+void SetKeptFailureHook(std::function<void(const std::exception&)> hook);
+
 // The throttle of LogFailureByResult; tests reset it or move its clock.
 LogThrottle& FailureByResultThrottle();
 

@@ -175,7 +175,13 @@ bool SelfdeskController::Terminate(bool ask, int exitCode) {
     std::_Exit(exitCode);
   }
   Trace("ESS Server is disconnecting from database...");
-  DisconnectDatabases();
+  {
+    // A read of the flags or the clock may still be under way on its own
+    // thread (the stop has cut its wait): it ends before its connection is
+    // closed.
+    std::lock_guard lock(SysFlagsLock());
+    DisconnectDatabases();
+  }
   Trace("ESS Server is terminating...");
   End(exitCode);
   return true;
@@ -286,6 +292,9 @@ void SelfdeskController::Reconnect() {
     ConnectionsAhead ahead;
     connected = ahead.Open(true, true, Profile.UseInternalLogin) && !terminated_;
     if (connected) {
+      // The one reader of the flags and of the clock reads under this lock:
+      // the swap waits for a read under way (the report's give-up has cut
+      // its wait on the lost server), so no read uses a closed connection.
       std::lock_guard lock(SysFlagsLock());
       DisconnectDatabases();
       connected = ConnectAllDatabases(true, false, false);

@@ -21,8 +21,9 @@
 // opens the main and the system database's connections with no lock held
 // (the password prompt may open meanwhile, and calls keep answering), then
 // under SysFlagsLock (the flags the gates read live in the system
-// database) swaps the old connections for the new ones and reads the flags
-// again. A failure shows the connect's own message and then "Verbindung zum
+// database, and their reader holds the lock while it reads, so the swap
+// waits for a read under way) swaps the old connections for the new ones
+// and reads the flags again. A failure shows the connect's own message and then "Verbindung zum
 // Datenbankserver verloren, bitte neu starten!" (desktop only), both after
 // the lock is released, and ends the program with 1.
 //

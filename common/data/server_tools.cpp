@@ -1,9 +1,15 @@
 #include "common/data/server_tools.h"
 
+#include <exception>
+#include <mutex>
+#include <string>
+
 #include "common/base/base_ini.h"
+#include "common/data/bounded_read.h"
 #include "common/data/datamodules.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -50,6 +56,43 @@ void DropTriggerTest(db::Database& db) {
   }
 }
 
+// The server's clock, asked under SysFlagsLock on the reader's thread.
+TDateTime AskServerDateTime() {
+  std::lock_guard lock(SysFlagsLock());
+  try {
+    db::Database* db = InfoDatabase();
+    if (db == nullptr) return Now();
+    db::Query q(*db);
+    q.SetSQL("SELECT " + db->GetDialect().Now() + " AS now");
+    q.Open();
+    return q.AsDateTime("now", Now());
+  } catch (const std::exception& e) {
+    // Any error gives the local time; a lost connection also goes on to a
+    // program that reconnects (the kept-failure hook).
+    LogFailureByResult("GetServerDateTime", e);
+    return Now();
+  }
+}
+
+// The clock as the reader's last read left it.
+std::mutex& ServerClockMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+TDateTime& LastServerDateTime() {
+  static TDateTime read = 0;
+  return read;
+}
+
+BoundedRead& ServerClockRead() {
+  static BoundedRead read([] {
+    const TDateTime now = AskServerDateTime();
+    const std::lock_guard<std::mutex> lock(ServerClockMutex());
+    LastServerDateTime() = now;
+  });
+  return read;
+}
+
 }  // namespace
 
 NamedRecursiveMutex& SysFlagsLock() {
@@ -59,24 +102,27 @@ NamedRecursiveMutex& SysFlagsLock() {
 
 TDateTime GetServerDateTime() {
   if (BaseIni.Embedded) return Now();
-  std::lock_guard lock(SysFlagsLock());
-  try {
-    db::Database* db = InfoDatabase();
-    if (db == nullptr) return Now();
-    db::Query q(*db);
-    q.SetSQL("SELECT " + db->GetDialect().Now() + " AS now");
-    q.Open();
-    return q.AsDateTime("now", Now());
-  } catch (const db::DbError&) {
+  // One reader for all threads, and a booking waits for it at most the
+  // bound: a server that does not answer in time is taken as an error,
+  // which gives the local time, so a stuck backend holds no booking.
+  if (!ServerClockRead().Fresh(kSysReadBound)) {
+    TraceLateRead("GetServerDateTime: no answer from the database server within " +
+                  std::to_string(kSysReadBound.count()) + " ms, the local time is used");
     return Now();
   }
+  const std::lock_guard<std::mutex> lock(ServerClockMutex());
+  return LastServerDateTime();
 }
+
+bool ServerDateTimeReadBusy() { return ServerClockRead().Busy(); }
 
 std::uint32_t GetServerVersion() {
   try {
     db::Database* db = InfoDatabase();
     return db == nullptr ? 0 : static_cast<std::uint32_t>(db->ServerVersion());
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // 0 is "not known"; callers compare versions only with a known one.
+    LogFailureByResult("GetServerVersion", e);
     return 0;
   }
 }
@@ -86,7 +132,9 @@ bool SetTableActive(db::Table* table, bool active) {
   try {
     table->SetActive(active);
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The caller goes on with the handle as it was and reads false as not done.
+    LogFailureByResult("SetTableActive", e);
     return false;
   }
 }
@@ -97,7 +145,9 @@ bool SetTableActive(db::MemTable* table, bool active) {
     if (active && !table->GetDatabase().Connected()) return false;
     table->SetActive(active);
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // As for a table handle: false is "not done", with the reason in the line.
+    LogFailureByResult("SetTableActive", e);
     return false;
   }
 }

@@ -23,9 +23,15 @@ NamedRecursiveMutex& SysFlagsLock();
 
 // The server's current local date and time: from the system database when it
 // is connected, else from the main database; the local time with the
-// embedded engine, without a connected database or on any error. Takes
-// SysFlagsLock while it asks.
+// embedded engine, without a connected database, on any error (with a line)
+// or when the server has not answered within kSysReadBound (bounded_read.h;
+// with a line): a booking never waits on a stuck backend. One reader for
+// the process asks under SysFlagsLock on a thread of its own; callers that
+// come while it asks wait for the next read.
 TDateTime GetServerDateTime();
+// Whether GetServerDateTime's reader is still asking (a caller went on
+// without it); for tests, which wait for it before closing the connection.
+bool ServerDateTimeReadBusy();
 
 // The server's version number (PostgreSQL's server_version_num, 150004 for
 // 15.4), asked in the same order; with the embedded engine the SQLite
@@ -33,7 +39,8 @@ TDateTime GetServerDateTime();
 std::uint32_t GetServerVersion();
 
 // Switches the handle on or off; true when that was done. Switching on needs
-// the table to exist in the handle's open database. Never raises.
+// the table to exist in the handle's open database. Never raises; a
+// database error writes a line.
 bool SetTableActive(db::Table* table, bool active);
 bool SetTableActive(db::MemTable* table, bool active);
 

@@ -13,6 +13,7 @@
 #include "engine/production/run_phases.h"
 #include "model/master/mitarbeiter_table.h"
 #include "platform/db/db_error.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -80,7 +81,9 @@ void PhaseAnwesenheit(tErgebnis_BDE& run) {
     bool read = false;
     try {
       read = ReadMitarbeiter(run.Mitarbeiter, entry->MitID);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+      // The employee is left out of this run, the others are evaluated.
+      LogFailureByResult("PhaseAnwesenheit", e);
     }
     if (!read) continue;
     run.PZEZeitraum = run.LaufZeitraum;

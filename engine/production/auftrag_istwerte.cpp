@@ -17,6 +17,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -72,7 +73,9 @@ bool WriteBlocks(db::Query& update, db::Query& foreignKey, tProject_BDE& node, s
       foreignKey.ExecSQL();
     }
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The roll-up goes on with the next node; this one keeps its old values.
+    LogFailureByResult("WriteBlocks", e);
     return false;
   }
 }
@@ -155,7 +158,10 @@ bool SumErgebnisseOfProject(tProject_BDE& node, std::int32_t recNo) {
       }
     }
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The node is written with what was summed before the failure; the line
+    // says its actual values are incomplete until the next roll-up.
+    LogFailureByResult("SumErgebnisseOfProject", e);
     return false;
   }
 }
@@ -198,7 +204,9 @@ bool CalcAuftragIstwerte(std::int32_t recNo, bool subtree, tProgressBar* fortsch
       }
     }
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // False tells the caller the roll-up stopped; the nodes written before stay.
+    LogFailureByResult("CalcAuftragIstwerte", e);
     return false;
   }
 }

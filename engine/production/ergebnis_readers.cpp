@@ -13,6 +13,7 @@
 #include "model/tree/proj_lookups.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -56,7 +57,9 @@ bool GetMitProjByZeitpunkt(std::int32_t mitID, std::vector<std::string>* list, d
       InsertSortedOnce(*list, GetProjNummerByRecNo(top, &database));
     }
     return !q.IsEmpty();
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // Read as "no orders at that moment": the display shows the employee without them.
+    LogFailureByResult("GetMitProjByZeitpunkt", e);
     return false;
   }
 }
@@ -97,7 +100,9 @@ bool GetAllMitProjByZeitpunkt(std::map<std::int32_t, std::vector<std::string>>* 
     }
     byMit->swap(found);
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // Read as "no orders at that moment" for every employee, never a part of them.
+    LogFailureByResult("GetAllMitProjByZeitpunkt", e);
     byMit->clear();
     return false;
   }

@@ -10,6 +10,7 @@
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -27,8 +28,9 @@ void RunDeleteStatement(const ErgebnisWindow& window, bool all, db::MemTable& id
     q.ParamByName("ToDate") = Value::DateTime(window.toExclusive);
     q.ExecSQL();
     anyRan = true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
     // A failing deletion leaves the old rows; the next cycle deletes them.
+    LogFailureByResult("DeleteErgebnisseBDE", e);
   }
 }
 
@@ -95,7 +97,9 @@ bool SetErgebnisFields(bool withProjID, db::Query& q, const tErgebnisData_BDE& r
     q.ParamByName("Qty_Parallel") = row.Qty_Parallel;
     q.ParamByName("Zeit_Parallel") = row.Zeit_Parallel;
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The row is not written; the caller's transaction is rolled back on false.
+    LogFailureByResult("SetErgebnisFields", e);
     return false;
   }
 }
@@ -105,7 +109,9 @@ bool AppendErgebnisRow(db::Query& query, const tErgebnisData_BDE& row, std::int3
   try {
     query.ExecSQL();
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // As for the fields: false rolls back the cycle's rows, the old ones stay.
+    LogFailureByResult("AppendErgebnisRow", e);
     return false;
   }
 }
@@ -150,7 +156,9 @@ bool SaveErgebnisseBDE(const tErgebnis_BDE& run) {
     }
     if (ok) tx.Commit();
     return ok;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // Nothing of the cycle is stored; the next cycle writes its rows again.
+    LogFailureByResult("SaveErgebnisseBDE", e);
     return false;
   }
 }

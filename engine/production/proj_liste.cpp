@@ -9,6 +9,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -32,7 +33,9 @@ void ReadSelectedOrders(const char* select, AddRow&& add) {
       const std::int32_t recNo = VarAsIntDef(q.Field(0), 0);
       if (recNo != 0) add(q, recNo);
     }
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The list keeps the orders read so far: an evaluation of fewer orders, with this line.
+    LogFailureByResult("ReadSelectedOrders", e);
   }
 }
 
@@ -76,10 +79,14 @@ bool tAA_Proj_Liste::WriteSelection() const {
       // A row that cannot be posted is left out; the others still go in.
       try {
         sel.Append({Value(e->RecNo), Value(i)});
-      } catch (const db::DbError&) {
+      } catch (const db::DbError& error) {
+        LogFailureByResult("tAA_Proj_Liste::WriteSelection", error);
       }
     }
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The answer is the list's own (whether it has orders); the selection
+    // table keeps what was written before the failure.
+    LogFailureByResult("tAA_Proj_Liste::WriteSelection", e);
   }
   return Count() > 0;
 }

@@ -6,6 +6,7 @@
 #include "model/bookings/booking_fields.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
 
 namespace kalvex {
 
@@ -27,7 +28,9 @@ bool OpenStundennachweise(std::int32_t mitID, const tObDateRange& range, std::un
     q->Open();
     query = std::move(q);
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // Read as "no hours recorded" by the list; the line tells them apart.
+    LogFailureByResult("OpenStundennachweise", e);
     query.reset();
     return false;
   }
@@ -57,7 +60,9 @@ bool ReadStundennachweis(const db::Query& q, tStundennachweis_BDE& r) {
     r.Status = FieldByte(q.FieldByName("Status"));
     r.Device_ID = FieldInt(q.FieldByName("Device_ID"));
     return true;
-  } catch (const db::DbError&) {
+  } catch (const db::DbError& e) {
+    // The row is skipped by the caller's loop; the others are shown.
+    LogFailureByResult("ReadStundennachweis", e);
     return false;
   }
 }

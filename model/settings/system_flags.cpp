@@ -1,6 +1,7 @@
 #include "model/settings/system_flags.h"
 
 #include <exception>
+#include <mutex>
 
 #include "common/data/database_defaults.h"
 #include "model/settings/system_flags_columns.h"
@@ -11,6 +12,18 @@
 namespace kalvex {
 
 tSystemFlags SystemFlags;
+
+namespace {
+
+std::mutex publishedFlagsMutex;
+tSystemFlags publishedFlags;
+
+}  // namespace
+
+tSystemFlags PublishedSystemFlags() {
+  const std::lock_guard<std::mutex> lock(publishedFlagsMutex);
+  return publishedFlags;
+}
 
 std::int32_t GetSystemFlagsRecNo() {
   db::Query q(SysDatabaseOr(nullptr));
@@ -65,6 +78,10 @@ bool SystemFlagsChanged() {
 
 void RefreshSystemFlags() {
   if (SystemFlagsChanged()) ReadSystemFlags(SystemFlags, GetSystemFlagsRecNo());
+  // Only a refresh that ended: a read that failed half-way left a record
+  // no gate may answer from.
+  const std::lock_guard<std::mutex> lock(publishedFlagsMutex);
+  publishedFlags = SystemFlags;
 }
 
 }  // namespace kalvex

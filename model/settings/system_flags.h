@@ -46,7 +46,12 @@ bool InsertSystemFlags(const tSystemFlags& flags);
 // test answers false.
 bool SystemFlagsChanged();
 // Re-reads the row with the smallest RecNo into SystemFlags when a row has
-// changed since the last read; an error while re-reading reaches the caller.
+// changed since the last read, then publishes SystemFlags; an error while
+// re-reading reaches the caller and publishes nothing.
 void RefreshSystemFlags();
+// A copy of SystemFlags as the last RefreshSystemFlags that ended left it:
+// for a reader on another thread that must not wait for a refresh under way
+// (Selfdesk's gates answer from it when the read is late). Any thread.
+tSystemFlags PublishedSystemFlags();
 
 }  // namespace kalvex

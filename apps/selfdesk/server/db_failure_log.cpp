@@ -5,6 +5,7 @@
 
 #include "common/base/event_log.h"
 #include "platform/db/db_error.h"
+#include "platform/log_throttle.h"
 #include "platform/trace.h"
 
 namespace kalvex::selfdesk {
@@ -60,6 +61,10 @@ void AddLoggedFunction(http::RemoteModule& module, http::RemoteFunction function
   std::string name = function.name;
   function.handler = [handler = std::move(handler), name = std::move(name)](http::CallContext& call) {
     FunctionScope scope(name);
+    // A failure a site keeps (a booking not stored) reads like the line of
+    // a call that failed: the function and its caller around the layer's error.
+    const FailureLineScope lines("Selfdesk: \"" + name + "\": ",
+                                 call.peer.empty() ? std::string() : " (called from " + std::string(call.peer) + ")");
     try {
       handler(call);
     } catch (const db::DbError& e) {

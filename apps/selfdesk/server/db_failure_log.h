@@ -48,7 +48,9 @@ const std::string& CurrentRemoteFunction();
 // Adds the function to the module so that, while it runs, its name is the
 // thread's CurrentRemoteFunction and a database error that leaves it is
 // logged here (with the caller) before it goes on to the HTTP server, which
-// then answers 500 without a second line. The function holds its
+// then answers 500 without a second line. A failure that a site inside it
+// keeps (LogFailureByResult) is traced as
+//   Selfdesk: "swtstore": InsertZeitbuchungPZE failed: <error> (called from <peer>) The function holds its
 // module's lock (RequestScope): its calls run in the module's lane.
 void AddLoggedFunction(http::RemoteModule& module, http::RemoteFunction function);
 

@@ -5,6 +5,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/server_connections.h"
 #include "platform/ini_file.h"
+#include "platform/log_throttle.h"
 #include "platform/trace.h"
 
 namespace kalvex::selfdesk {
@@ -14,6 +15,15 @@ namespace {
 std::string Title() { return Profile.ApplicationTitle; }
 
 }  // namespace
+
+bool IsNewConnectionLoss(const std::exception& error) {
+  const auto* dbError = dynamic_cast<const db::DbError*>(&error);
+  // A connection given up is one whose loss was reported before (the
+  // report gives up the others): reporting it again after the reconnect
+  // swapped in new connections would start a second one for nothing.
+  return dbError != nullptr && dbError->Kind() == db::ErrorKind::ConnectionLost &&
+         dbError->SqlState() != db::kGivenUpSqlState;
+}
 
 Tdm_ESS_Server::Tdm_ESS_Server() = default;
 
@@ -49,14 +59,15 @@ void Tdm_ESS_Server::StartServer() {
     Trace(Title() + " Debug " + std::to_string(i + 1));
     server_->AddModule(*modules_[i]);
   }
-  server_->SetExceptionHook([this](const std::exception& e) {
-    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    // A connection given up after a loss met before is no new loss.
-    if (dbError && dbError->Kind() == db::ErrorKind::ConnectionLost &&
-        dbError->SqlState() != db::kGivenUpSqlState && reconnectHook_) {
-      reconnectHook_();
-    }
-  });
+  // One rule for a lost connection, whether the error ends the call or a
+  // site keeps it and answers by its result (a gate's flags read, a list
+  // that reads as empty): the reconnect starts with the first one met.
+  const std::function<void(const std::exception&)> road = [hook = reconnectHook_](const std::exception& e) {
+    if (hook && IsNewConnectionLoss(e)) hook();
+  };
+  server_->SetExceptionHook(road);
+  SetKeptFailureHook(road);
+  keptFailureHookSet_ = true;
   if (closeHook_) server_->SetSessionCloseHook(closeHook_);
   if (!server_->IsTls()) Trace(Title() + " warning: plain HTTP, the connection is not encrypted");
   if (settings_.secureKey.empty()) Trace(Title() + " warning: no SecureKey set, every caller is let in");
@@ -74,6 +85,10 @@ void Tdm_ESS_Server::StopServer() {
     stop_ = true;
   }
   stopWake_.notify_all();
+  if (keptFailureHookSet_) {
+    SetKeptFailureHook({});
+    keptFailureHookSet_ = false;
+  }
   if (server_) server_->Stop();
   if (runner_.joinable()) runner_.join();
   listening_ = false;

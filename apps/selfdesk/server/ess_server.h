@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,10 @@
 
 namespace kalvex::selfdesk {
 
+// Whether the error is a lost connection not reported before: the one the
+// reconnect hook is run for.
+bool IsNewConnectionLoss(const std::exception& error);
+
 class Tdm_ESS_Server {
  public:
   Tdm_ESS_Server();
@@ -39,8 +44,9 @@ class Tdm_ESS_Server {
 
   // Modules are linked in the order added; they outlive the server.
   void AddModule(http::RemoteModule& module) { modules_.push_back(&module); }
-  // Runs on the worker when a handler's exception says the database
-  // connection is lost.
+  // Runs on the thread that met a lost database connection while the
+  // server runs: a worker whose handler's exception says so, or any thread
+  // whose kept failure (LogFailureByResult) does. Set before StartServer.
   void SetReconnectHook(std::function<void()> hook) { reconnectHook_ = std::move(hook); }
   // Runs once for each session that expires or ends with the server.
   void SetSessionCloseHook(std::function<void(const std::string&)> hook) { closeHook_ = std::move(hook); }
@@ -80,6 +86,7 @@ class Tdm_ESS_Server {
   std::mutex stopMutex_;
   std::condition_variable stopWake_;
   bool stop_ = false;
+  bool keptFailureHookSet_ = false;
 };
 
 }  // namespace kalvex::selfdesk

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <optional>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "common/data/datamodules.h"
+#include "common/data/server_tools.h"
 #include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/apps/selfdesk/server_test_db.h"
 #include "tests/apps/selfdesk/trace_capture.h"
@@ -155,6 +159,43 @@ TEST_P(RequestRoadTest, LostConnectionAnswers500AndCallsTheReconnectHook) {
   res = Call("/test/emp", R"({"PNr":"1"})");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
+}
+
+// The system connection ended by the server (an administrator's
+// pg_terminate_backend): the gate's flags read and the server clock keep the
+// error by their result, yet the reconnect starts with the first of them,
+// before the call is answered; a kept failure that is no lost connection
+// (a flags table gone) starts none.
+TEST_P(RequestRoadTest, ALostSystemConnectionMetByAKeptReadStartsTheReconnect) {
+  if (!IsPg()) GTEST_SKIP() << "a connection the server ends needs a server";
+  testing::Insert(Sys(), "tbl_sys_flags", {});
+  struct Row {
+    const char* name;
+    std::function<bool()> call;  // true: answered as without the loss
+  };
+  const std::vector<Row> rows = {
+      {"a gate", [this] { return BodyOf(Call("/test/gate", "{}")) == R"({"Res":0,"Through":true})"; }},
+      {"the server clock", [] { return GetServerDateTime() > 40000; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    db::Database& sys = Get_dm_Sys().sysDatabase;
+    if (!sys.Connected()) sys.Open();
+    db::Query pid(sys);
+    pid.SetSQL("SELECT pg_backend_pid() AS pid");
+    pid.Open();
+    AdminExec("SELECT pg_terminate_backend(" + std::to_string(pid.AsInt("pid")) + ")");
+    const int before = reconnects_;
+    EXPECT_TRUE(row.call());
+    EXPECT_EQ(reconnects_, before + 1);
+    sys.Close();
+  }
+
+  Get_dm_Sys().sysDatabase.Open();
+  Sys().ExecSQL("DROP TABLE tbl_sys_flags");
+  const int before = reconnects_;
+  EXPECT_EQ(BodyOf(Call("/test/gate", "{}")), R"({"Res":0,"Through":true})");
+  EXPECT_EQ(reconnects_, before);
 }
 
 TEST_P(RequestRoadTest, GateAnswersItsCodeAndStartIsTraced) {

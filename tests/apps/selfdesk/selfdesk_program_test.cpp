@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -336,6 +337,142 @@ TEST_P(SelfdeskProgram, APasswordPromptOfTheReconnectBlocksNoCallAndSigtermEndsI
   EXPECT_TRUE(server.ExitedNormally()) << server.Output();
   EXPECT_EQ(server.ExitCode(), 0) << server.Output();
   EXPECT_NE(server.Output().find("ESS Server is terminating..."), std::string::npos) << server.Output();
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kReconnecting = "Verbindung verloren, neuer Verbindungsaufbau";
+
+// Waits (at most ms) until the program has started its reconnect count times.
+bool ReconnectsReach(const RunningProgram& server, std::size_t count, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (CountOf(server.Output(), kReconnecting) < count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A lost connection met at a site that keeps database errors (a list read
+// as empty, a log-in read as an unknown employee, a store answering its
+// code): the call answers as the site says, the reconnect starts with it
+// rather than with some later call that lets the loss through, and the
+// calls after the reconnect work again. One row per module.
+TEST_P(SelfdeskProgram, KeptSitesThatMeetALostConnectionStartTheReconnect) {
+  if (!Pg()) GTEST_SKIP() << "a lost server connection needs a server";
+  {
+    kalvex::db::Session s(Admin());
+    kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
+    const std::int32_t mitID = kalvex::testing::Insert(data, "tbl_mit",
+                                                       {{"PersNr", "7"},
+                                                        {"Nachname", "Huber"},
+                                                        {"ESS_PIN", "000042"},
+                                                        {"ESSGeneral", true},
+                                                        {"ESSSoftTerm", true}});
+    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
+                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
+    kalvex::testing::Insert(data, "tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Krank"}});
+    kalvex::testing::Insert(data, "tbl_stamm_ress", {{"Nummer", "R1"}, {"Bezeichnung", "Presse"}});
+  }
+  struct Row {
+    const char* path;
+    const char* params;
+    std::function<bool(const Json&)> kept;     // the site's answer to the failure
+    std::function<bool(const Json&)> healthy;  // the answer with a working connection
+  };
+  const auto res = [](int code) { return [code](const Json& a) { return a.value("Res", -1) == code; }; };
+  const std::vector<Row> rows = {
+      {"/common/agdata", "{}", [](const Json& a) { return a.value("Res", -1) == 0 && a["DS"].empty(); },
+       [](const Json& a) { return a.contains("DS") && a["DS"].size() == 1; }},
+      {"/swt/login_SWT", R"({"PNr":"7","PIN":42})", res(4), res(0)},
+      {"/evalpze/areqstore",
+       R"({"PNr":"7","Kind":1,"DTV":"2031-03-03T00:00:00","DTB":"2031-03-03T00:00:00","Days":1})", res(4),
+       [](const Json& a) { return a.value("Res", 4) != 4; }},
+      {"/evalbde/bderessdata", "{}", res(5), res(0)},
+  };
+
+  RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
+  // Calls until one answers as healthy: the server serving, or the reconnect done.
+  const auto healthyWithin = [&](const Row& row, int tries) {
+    std::pair<int, Json> answer;
+    for (int i = 0; i < tries; ++i) {
+      answer = Call(row.path, row.params);
+      if (answer.first == 200 && row.healthy(answer.second)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << row.path << " answers " << answer.second.dump();
+    return false;
+  };
+  std::size_t reconnects = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    if (!healthyWithin(row, 150)) break;
+    {
+      kalvex::db::Session s(Admin());
+      s.OpenDatabase("postgres").ExecRaw(
+          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" + prefix_ + "%'");
+    }
+    const std::pair<int, Json> answer = Call(row.path, row.params);
+    EXPECT_EQ(answer.first, 200);
+    EXPECT_TRUE(row.kept(answer.second)) << answer.second.dump();
+    // No further call: only the one that met the loss can have started it.
+    EXPECT_TRUE(ReconnectsReach(server, ++reconnects, 5000)) << server.Output();
+    healthyWithin(row, 150);
+  }
+  EXPECT_EQ(CountOf(server.Output(), kReconnecting), rows.size()) << server.Output();
+  server.Terminate();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
+}
+
+// Only the system database's connections ended: the gates' flags read is
+// the one that meets the loss, and it starts the reconnect; a log-in block
+// set afterwards takes effect (before, the gates kept reading the lost
+// connection, answered with the old flags, and no block ever came through).
+TEST_P(SelfdeskProgram, ALostSystemConnectionIsReconnectedAndABlockTakesEffect) {
+  if (!Pg()) GTEST_SKIP() << "a lost server connection needs a server";
+  {
+    kalvex::db::Session s(Admin());
+    kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
+    const std::int32_t mitID = kalvex::testing::Insert(
+        data, "tbl_mit", {{"PersNr", "7"}, {"Nachname", "Huber"}, {"ESS_PIN", "000042"}, {"ESSGeneral", true}});
+    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
+                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
+  }
+  RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
+  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
+  std::pair<int, Json> answer;
+  for (int i = 0; i < 50 && answer.first == 0; ++i) {
+    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(answer.second["Res"], 0) << answer.second.dump();
+
+  {
+    kalvex::db::Session s(Admin());
+    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                       prefix_ + "kalvex_sys'");
+  }
+  answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+  EXPECT_EQ(answer.first, 200);
+  EXPECT_TRUE(ReconnectsReach(server, 1, 5000)) << server.Output();
+  {
+    kalvex::db::Session s(Admin());
+    s.OpenDatabase(prefix_ + "kalvex_sys").ExecRaw("UPDATE tbl_sys_flags SET BlockESSLogin = true");
+  }
+  for (int i = 0; i < 100; ++i) {
+    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    if (answer.second.value("Res", -1) == 12) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(answer.second.value("Res", -1), 12) << answer.second.dump() << server.Output();
+  EXPECT_EQ(CountOf(server.Output(), kReconnecting), 1u) << server.Output();
+  server.Terminate();
+  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SelfdeskProgram,

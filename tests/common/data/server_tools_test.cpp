@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "common/base/base_ini.h"
 #include "common/data/datamodules.h"
 #include "platform/db/query.h"
+#include "platform/log_throttle.h"
+#include "platform/trace.h"
 #include "tests/support/db_fixture.h"
 
 namespace kalvex {
@@ -62,8 +68,16 @@ TEST_P(ServerTools, ServerVersionAndTime) {
 TEST_P(ServerTools, SetTableActiveNeverRaises) {
   Tdm_PZE& pze = Get_dm_PZE();
   db::Table& zeiten = pze.tables["tblZeiten"];
+  std::vector<std::string> lines;
+  FailureByResultThrottle().Reset();
+  const TraceSink previous = SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
   EXPECT_FALSE(SetTableActive(&zeiten, true)) << "missing table";
+  SetTraceSink(previous);
   EXPECT_FALSE(zeiten.Active());
+  // Not done, and the line says why.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("SetTableActive failed: ")) << lines[0];
+  EXPECT_NE(lines[0].find("tbl_zeit_pze"), std::string::npos) << lines[0];
   Get_dm_Common().mainDatabase.ExecSQL("CREATE TABLE tbl_zeit_pze (RecNo INTEGER)");
   EXPECT_TRUE(SetTableActive(&zeiten, true));
   EXPECT_TRUE(zeiten.Active());

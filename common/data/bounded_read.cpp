@@ -1,5 +1,6 @@
 #include "common/data/bounded_read.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -20,6 +21,8 @@ struct BoundedRead::State {
   std::uint64_t begun = 0;      // reads begun so far; the last one's number
   std::uint64_t completed = 0;  // the number of the last read that ended
   bool running = false;
+  // When the read under way has taken its starter's bound.
+  std::chrono::steady_clock::time_point overdueAt;
 };
 
 void TraceLateRead(const std::string& line) {
@@ -29,8 +32,9 @@ void TraceLateRead(const std::string& line) {
   Trace(*heldBack > 0 ? line + " (" + std::to_string(*heldBack) + " more in the last minute)" : line);
 }
 
-void BoundedRead::Start(const std::shared_ptr<State>& state) {
+void BoundedRead::Start(const std::shared_ptr<State>& state, std::chrono::milliseconds bound) {
   state->running = true;
+  state->overdueAt = std::chrono::steady_clock::now() + bound;
   const std::uint64_t number = ++state->begun;
   std::thread([state, number] {
     try {
@@ -50,13 +54,19 @@ BoundedRead::BoundedRead(std::function<void()> read) : state_(std::make_shared<S
 }
 
 bool BoundedRead::Fresh(std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + bound;
   std::unique_lock<std::mutex> lock(state_->mutex);
   // A read under way may have read the database before this call came.
   const std::uint64_t wanted = state_->begun + 1;
   while (state_->completed < wanted) {
-    if (!state_->running) Start(state_);
-    if (state_->ended.wait_until(lock, deadline) == std::cv_status::timeout) return state_->completed >= wanted;
+    if (!state_->running) Start(state_, bound);
+    // A read past its own bound hangs: callers go on at once instead of
+    // each waiting the bound again behind it (calls queued in one module's
+    // lane would otherwise add up a bound each).
+    const Clock::time_point until = std::min(deadline, state_->overdueAt);
+    if (Clock::now() >= until) return false;
+    state_->ended.wait_until(lock, until);
   }
   return true;
 }

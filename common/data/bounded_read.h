@@ -5,8 +5,9 @@
 // share one read instead of queueing one each. A read that does not come
 // back within the bound is left to finish on its thread (or to be cut by
 // the connection's own deadline, a given-up connection or the program's
-// stop); the caller goes on with what it had, and the next caller waits for
-// that read, never for a second one queued behind it.
+// stop); its callers go on with what they had, and so does every caller
+// that comes while it is overdue, at once: calls queued one behind the
+// other never add up a bound each.
 //
 //   BoundedRead flags([] { ... refresh under SysFlagsLock ... });
 //   if (!flags.Fresh(kSysReadBound)) ... answer from the values read last
@@ -39,7 +40,9 @@ class BoundedRead {
   BoundedRead& operator=(const BoundedRead&) = delete;
 
   // Waits at most bound for a read begun after this call came, starting
-  // one when none is under way; true when such a read ended in time.
+  // one when none is under way, and not at all while the read under way is
+  // overdue (older than the bound it was started with); true when such a
+  // read ended in time.
   bool Fresh(std::chrono::milliseconds bound);
   // Whether a read is under way now (for tests).
   bool Busy() const;
@@ -47,7 +50,7 @@ class BoundedRead {
  private:
   struct State;
   // Under the state's mutex.
-  static void Start(const std::shared_ptr<State>& state);
+  static void Start(const std::shared_ptr<State>& state, std::chrono::milliseconds bound);
   std::shared_ptr<State> state_;
 };
 

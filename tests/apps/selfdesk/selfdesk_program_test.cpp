@@ -381,18 +381,23 @@ TEST_P(SelfdeskProgram, KeptSitesThatMeetALostConnectionStartTheReconnect) {
   struct Row {
     const char* path;
     const char* params;
+    const char* ended;                         // the databases whose connections the server ends
     std::function<bool(const Json&)> kept;     // the site's answer to the failure
     std::function<bool(const Json&)> healthy;  // the answer with a working connection
   };
-  const auto res = [](int code) { return [code](const Json& a) { return a.value("Res", -1) == code; }; };
+  const auto res = [](int code) {
+    return [code](const Json& a) { return a.is_object() && a.value("Res", -1) == code; };
+  };
   const std::vector<Row> rows = {
-      {"/common/agdata", "{}", [](const Json& a) { return a.value("Res", -1) == 0 && a["DS"].empty(); },
-       [](const Json& a) { return a.contains("DS") && a["DS"].size() == 1; }},
-      {"/swt/login_SWT", R"({"PNr":"7","PIN":42})", res(4), res(0)},
+      {"/common/agdata", "{}", "%", [](const Json& a) { return a.is_object() && a.value("Res", -1) == 0 && a["DS"].empty(); },
+       [](const Json& a) { return a.is_object() && a.contains("DS") && a["DS"].size() == 1; }},
+      // The terminal log-in reads the employee on the data side, which lets
+      // its error through; the kept site it meets is the gate's flags read.
+      {"/swt/login_SWT", R"({"PNr":"7","PIN":42})", "kalvex_sys", res(0), res(0)},
       {"/evalpze/areqstore",
-       R"({"PNr":"7","Kind":1,"DTV":"2031-03-03T00:00:00","DTB":"2031-03-03T00:00:00","Days":1})", res(4),
-       [](const Json& a) { return a.value("Res", 4) != 4; }},
-      {"/evalbde/bderessdata", "{}", res(5), res(0)},
+       R"({"PNr":"7","Kind":1,"DTV":"2031-03-03T00:00:00","DTB":"2031-03-03T00:00:00","Days":1})", "%", res(4),
+       [](const Json& a) { return a.is_object() && a.value("Res", 4) != 4; }},
+      {"/evalbde/bderessdata", "{}", "%", res(5), res(0)},
   };
 
   RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
@@ -415,7 +420,7 @@ TEST_P(SelfdeskProgram, KeptSitesThatMeetALostConnectionStartTheReconnect) {
     {
       kalvex::db::Session s(Admin());
       s.OpenDatabase("postgres").ExecRaw(
-          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" + prefix_ + "%'");
+          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" + prefix_ + row.ended + "'");
     }
     const std::pair<int, Json> answer = Call(row.path, row.params);
     EXPECT_EQ(answer.first, 200);

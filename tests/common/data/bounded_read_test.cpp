@@ -1,6 +1,7 @@
 // The bounded read: callers that come while a read hangs wait the bound
-// and no longer, share that one read instead of starting one each, and a
-// caller is answered only by a read begun after it came.
+// and no longer (not at all once it is overdue), share that one read
+// instead of starting one each, and a caller is answered only by a read
+// begun after it came.
 #include "common/data/bounded_read.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,12 @@ TEST(BoundedRead, CallersOfAHangingReadWaitTheBoundAndShareOneRead) {
   // Generous against a busy machine: without the bound they would wait for the release, which never comes here.
   EXPECT_LT(longestMs.load(), 5000);
   EXPECT_TRUE(read.Busy());
+  // The read is overdue now: a caller goes on at once, whatever its bound,
+  // so callers queued one behind the other do not wait a bound each.
+  const auto late = std::chrono::steady_clock::now();
+  EXPECT_FALSE(read.Fresh(std::chrono::seconds(30)));
+  EXPECT_LT(std::chrono::steady_clock::now() - late, std::chrono::seconds(10));
+  EXPECT_EQ(hanging.reads, 1);
 
   hanging.Release();
   WaitUntilIdle(read);
@@ -82,13 +89,16 @@ TEST(BoundedRead, ACallerIsAnsweredOnlyByAReadBegunAfterItCame) {
   HangingRead hanging;
   BoundedRead read([&] { hanging.Run(); });
   hanging.source = 1;
-  EXPECT_FALSE(read.Fresh(std::chrono::milliseconds(0)));  // the first read starts and hangs
-  ASSERT_TRUE(read.Busy());
+  bool firstFresh = false;
+  std::thread first([&] { firstFresh = read.Fresh(std::chrono::seconds(30)); });  // starts the read, which hangs
+  while (!read.Busy()) std::this_thread::yield();
   hanging.source = 2;  // changed after the first read began
   bool fresh = false;
   std::thread caller([&] { fresh = read.Fresh(std::chrono::seconds(30)); });
   hanging.Release();
+  first.join();
   caller.join();
+  EXPECT_TRUE(firstFresh);
   EXPECT_TRUE(fresh);
   EXPECT_EQ(hanging.seen, 2) << "answered by the read under way when the caller came";
   EXPECT_EQ(hanging.reads, 2);

@@ -2,7 +2,7 @@
 // desktop (offscreen, /INTERACTIVE) and as a service without a display it
 // serves "/common" (on the desktop also "/evalpze") and ends with 0 on
 // SIGTERM; "-?" prints the help; on PostgreSQL a lost connection is mended
-// by one reconnect.
+// by one reconnect, also one that only a site keeping the error met.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -87,6 +87,40 @@ class SelfdeskProgram : public ::testing::TestWithParam<kalvex::db::Engine> {
     return {res->status, Json::parse(res->body, nullptr, false)};
   }
 
+  // Employee "7", PIN 42, with the desk and terminal rights, employed
+  // since 2020 (PostgreSQL).
+  void AddHuber() {
+    kalvex::db::Session s(Admin());
+    kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
+    const std::int32_t mitID = kalvex::testing::Insert(data, "tbl_mit",
+                                                       {{"PersNr", "7"},
+                                                        {"Nachname", "Huber"},
+                                                        {"ESS_PIN", "000042"},
+                                                        {"ESSGeneral", true},
+                                                        {"ESSSoftTerm", true}});
+    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
+                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
+  }
+
+  // The first log-in after the start, tried until the port answers.
+  std::pair<int, Json> FirstLogIn() {
+    std::pair<int, Json> answer;
+    for (int i = 0; i < 50 && answer.first == 0; ++i) {
+      answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+      if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return answer;
+  }
+
+  // The server ends every connection to the databases whose names, after
+  // the prefix, match pattern (LIKE), as an administrator's
+  // pg_terminate_backend does.
+  void EndConnections(const std::string& pattern) {
+    kalvex::db::Session s(Admin());
+    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" +
+                                       prefix_ + pattern + "'");
+  }
+
   fs::path home_;
   std::string env_;
   std::string prefix_;
@@ -95,6 +129,24 @@ class SelfdeskProgram : public ::testing::TestWithParam<kalvex::db::Engine> {
 };
 
 constexpr const char* kListening = "Datenkanal gestartet, wartet an Adresse 127.0.0.1:";
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kReconnecting = "Verbindung verloren, neuer Verbindungsaufbau";
+
+// Waits (at most ms) until the program has started its reconnect count times.
+bool ReconnectsReach(const RunningProgram& server, std::size_t count, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (CountOf(server.Output(), kReconnecting) < count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 TEST_P(SelfdeskProgram, DesktopServesAndEndsBySigterm) {
   RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
@@ -225,50 +277,45 @@ TEST_P(SelfdeskProgram, HelpIsPrinted) {
   }
 }
 
+// A loss of every connection, then one of the system database's alone:
+// each is mended by one reconnect. The second is met only by the gates'
+// flags read, which keeps the error by its result, yet starts the
+// reconnect; a log-in block set afterwards takes effect (before, the gates
+// kept reading the lost connection and no block ever came through).
 TEST_P(SelfdeskProgram, LostConnectionIsMendedByOneReconnect) {
   if (!Pg()) GTEST_SKIP() << "a lost server connection needs a server";
-  {
-    kalvex::db::Session s(Admin());
-    kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
-    const std::int32_t mitID = kalvex::testing::Insert(
-        data, "tbl_mit", {{"PersNr", "7"}, {"Nachname", "Huber"}, {"ESS_PIN", "000042"}, {"ESSGeneral", true}});
-    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
-                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
-  }
+  AddHuber();
   RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
   ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
-  std::pair<int, Json> answer;
-  for (int i = 0; i < 50 && answer.first == 0; ++i) {
-    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  std::pair<int, Json> answer = FirstLogIn();
   ASSERT_EQ(answer.second["Res"], 0) << answer.second.dump();
 
-  {
-    kalvex::db::Session s(Admin());
-    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" +
-                                       prefix_ + "%'");
+  std::size_t losses = 0;
+  for (const char* ended : {"%", "kalvex_sys"}) {
+    SCOPED_TRACE(ended);
+    EndConnections(ended);
+    // Calls on the lost connection fail until the reconnect has run; then
+    // the log-in works again and the gates read the new system connection.
+    for (int i = 0; i < 100; ++i) {
+      answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+      if (answer.first == 200 && answer.second.value("Res", -1) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(answer.second.value("Res", -1), 0) << answer.second.dump() << server.Output();
+    EXPECT_TRUE(ReconnectsReach(server, ++losses, 5000)) << server.Output();
   }
-  // Calls on the lost connection fail until the reconnect has run; then the
-  // log-in works again and the gates read the new system connection.
-  for (int i = 0; i < 100; ++i) {
-    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-    if (answer.first == 200 && answer.second["Res"] == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(answer.second["Res"], 0) << answer.second.dump() << server.Output();
   {
     kalvex::db::Session s(Admin());
     s.OpenDatabase(prefix_ + "kalvex_sys").ExecRaw("UPDATE tbl_sys_flags SET BlockESSLogin = true");
   }
-  answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-  EXPECT_EQ(answer.second["Res"], 12) << answer.second.dump();
-
-  const std::string out = server.Output();
-  const std::string reconnect = "Verbindung verloren, neuer Verbindungsaufbau";
-  const auto first = out.find(reconnect);
-  EXPECT_NE(first, std::string::npos) << out;
-  EXPECT_EQ(out.find(reconnect, first + 1), std::string::npos) << "one reconnect\n" << out;
+  // Within the reconnect the log-in answers 4 (no database), then 12.
+  for (int i = 0; i < 100; ++i) {
+    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
+    if (answer.second.value("Res", -1) == 12) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(answer.second.value("Res", -1), 12) << answer.second.dump() << server.Output();
+  EXPECT_EQ(CountOf(server.Output(), kReconnecting), losses) << "one reconnect a loss\n" << server.Output();
   server.Terminate();
   EXPECT_EQ(server.ExitCode(), 0) << server.Output();
 }
@@ -301,19 +348,11 @@ TEST_P(SelfdeskProgram, APasswordPromptOfTheReconnectBlocksNoCallAndSigtermEndsI
                           " LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string();
   RunningProgram server(env + " " + SELFDESK_EXE + " /INTERACTIVE");
   ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 60000, "Meldung: ")) << server.Output();
-  std::pair<int, Json> answer;
-  for (int i = 0; i < 50 && answer.first == 0; ++i) {
-    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  std::pair<int, Json> answer = FirstLogIn();
   ASSERT_EQ(answer.first, 200);
 
   std::ofstream(passFile, std::ios::trunc) << "";
-  {
-    kalvex::db::Session s(Admin());
-    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" +
-                                       prefix_ + "%'");
-  }
+  EndConnections("%");
   const std::string prompted = "Kalvex Dienst Login: Passwort für";
   for (int i = 0; i < 100 && server.Output().find(prompted) == std::string::npos; ++i) {
     Call("/common/login", R"({"PNr":"7","PIN":42})");  // meets the lost connection
@@ -339,24 +378,6 @@ TEST_P(SelfdeskProgram, APasswordPromptOfTheReconnectBlocksNoCallAndSigtermEndsI
   EXPECT_NE(server.Output().find("ESS Server is terminating..."), std::string::npos) << server.Output();
 }
 
-std::size_t CountOf(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-constexpr const char* kReconnecting = "Verbindung verloren, neuer Verbindungsaufbau";
-
-// Waits (at most ms) until the program has started its reconnect count times.
-bool ReconnectsReach(const RunningProgram& server, std::size_t count, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (CountOf(server.Output(), kReconnecting) < count) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // A lost connection met at a site that keeps database errors (a list read
 // as empty, a log-in read as an unknown employee, a store answering its
 // code): the call answers as the site says, the reconnect starts with it
@@ -364,17 +385,10 @@ bool ReconnectsReach(const RunningProgram& server, std::size_t count, int ms) {
 // calls after the reconnect work again. One row per module.
 TEST_P(SelfdeskProgram, KeptSitesThatMeetALostConnectionStartTheReconnect) {
   if (!Pg()) GTEST_SKIP() << "a lost server connection needs a server";
+  AddHuber();
   {
     kalvex::db::Session s(Admin());
     kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
-    const std::int32_t mitID = kalvex::testing::Insert(data, "tbl_mit",
-                                                       {{"PersNr", "7"},
-                                                        {"Nachname", "Huber"},
-                                                        {"ESS_PIN", "000042"},
-                                                        {"ESSGeneral", true},
-                                                        {"ESSSoftTerm", true}});
-    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
-                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
     kalvex::testing::Insert(data, "tbl_stamm_fehlgr", {{"Nummer", 1}, {"Bezeichnung", "Krank"}});
     kalvex::testing::Insert(data, "tbl_stamm_ress", {{"Nummer", "R1"}, {"Bezeichnung", "Presse"}});
   }
@@ -417,11 +431,7 @@ TEST_P(SelfdeskProgram, KeptSitesThatMeetALostConnectionStartTheReconnect) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
     if (!healthyWithin(row, 150)) break;
-    {
-      kalvex::db::Session s(Admin());
-      s.OpenDatabase("postgres").ExecRaw(
-          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname LIKE '" + prefix_ + row.ended + "'");
-    }
+    EndConnections(row.ended);
     const std::pair<int, Json> answer = Call(row.path, row.params);
     EXPECT_EQ(answer.first, 200);
     EXPECT_TRUE(row.kept(answer.second)) << answer.second.dump();
@@ -430,52 +440,6 @@ TEST_P(SelfdeskProgram, KeptSitesThatMeetALostConnectionStartTheReconnect) {
     healthyWithin(row, 150);
   }
   EXPECT_EQ(CountOf(server.Output(), kReconnecting), rows.size()) << server.Output();
-  server.Terminate();
-  EXPECT_EQ(server.ExitCode(), 0) << server.Output();
-}
-
-// Only the system database's connections ended: the gates' flags read is
-// the one that meets the loss, and it starts the reconnect; a log-in block
-// set afterwards takes effect (before, the gates kept reading the lost
-// connection, answered with the old flags, and no block ever came through).
-TEST_P(SelfdeskProgram, ALostSystemConnectionIsReconnectedAndABlockTakesEffect) {
-  if (!Pg()) GTEST_SKIP() << "a lost server connection needs a server";
-  {
-    kalvex::db::Session s(Admin());
-    kalvex::db::Database& data = s.OpenDatabase(prefix_ + "kalvex_data");
-    const std::int32_t mitID = kalvex::testing::Insert(
-        data, "tbl_mit", {{"PersNr", "7"}, {"Nachname", "Huber"}, {"ESS_PIN", "000042"}, {"ESSGeneral", true}});
-    kalvex::testing::Insert(data, "tbl_mit_bzeiten",
-                            {{"MitID", mitID}, {"Eintritt", kalvex::testing::DateValue(1, 1, 2020)}});
-  }
-  RunningProgram server(env_ + " QT_QPA_PLATFORM=offscreen " + SELFDESK_EXE + " /INTERACTIVE");
-  ASSERT_TRUE(server.WaitForOutput(kListening + std::to_string(port_), 30000, "Meldung: ")) << server.Output();
-  std::pair<int, Json> answer;
-  for (int i = 0; i < 50 && answer.first == 0; ++i) {
-    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-    if (answer.first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_EQ(answer.second["Res"], 0) << answer.second.dump();
-
-  {
-    kalvex::db::Session s(Admin());
-    s.OpenDatabase("postgres").ExecRaw("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-                                       prefix_ + "kalvex_sys'");
-  }
-  answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-  EXPECT_EQ(answer.first, 200);
-  EXPECT_TRUE(ReconnectsReach(server, 1, 5000)) << server.Output();
-  {
-    kalvex::db::Session s(Admin());
-    s.OpenDatabase(prefix_ + "kalvex_sys").ExecRaw("UPDATE tbl_sys_flags SET BlockESSLogin = true");
-  }
-  for (int i = 0; i < 100; ++i) {
-    answer = Call("/common/login", R"({"PNr":"7","PIN":42})");
-    if (answer.second.value("Res", -1) == 12) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(answer.second.value("Res", -1), 12) << answer.second.dump() << server.Output();
-  EXPECT_EQ(CountOf(server.Output(), kReconnecting), 1u) << server.Output();
   server.Terminate();
   EXPECT_EQ(server.ExitCode(), 0) << server.Output();
 }

@@ -427,8 +427,9 @@ TEST_P(SessionTimeoutTest, AWaitOnAStoppedBackendIsCutWithinItsBound) {
 // (no free slot for our role, a changed password) works on the statement:
 // the wait goes on past its limit and the statement completes, on the
 // connection that keeps working. A commit waiting for a synchronous standby
-// that is missing, with the slots full, completes once the standby setting
-// is cleared. A cluster of its own: its settings change.
+// that is missing completes once the standby setting is cleared, past the
+// ceiling, and with the slots full. A cluster of its own: its settings
+// change.
 TEST_P(SessionTimeoutTest, ARefusalOfAServerThatRunsOnLetsTheStatementComplete) {
   if (!IsPg()) GTEST_SKIP() << "a server of its own is PostgreSQL's";
   testing::OwnPgCluster own;
@@ -444,7 +445,6 @@ TEST_P(SessionTimeoutTest, ARefusalOfAServerThatRunsOnLetsTheStatementComplete) 
   ASSERT_TRUE(own.RestartServer());
   std::unique_ptr<Connection> superuser = OpenConnection(admin);
   ResultSet rs;
-  superuser->Execute("GRANT CREATE ON SCHEMA public TO kalvex_regular", {}, rs, 0, false);
 
   ConnectionParams params = testing::PgClusterParams(*own.Cluster(), own.Cluster()->user);
   params.database = "postgres";
@@ -465,12 +465,16 @@ TEST_P(SessionTimeoutTest, ARefusalOfAServerThatRunsOnLetsTheStatementComplete) 
     ADD_FAILURE() << "the server took every connection";
     return filled;
   };
-  {
-    // The commit waits for the standby; then the slots fill up. Before,
-    // the refused side channel cut it after the limit and the booking it
-    // stood for was stored all the same.
+  // A commit waiting for a missing synchronous standby: its outcome is
+  // unknown once cut, so the side channel's SyncRep lets it wait past the
+  // ceiling. With the slots full the side channel cannot see it, and the
+  // wait goes on as for any busy backend; before, the refusal cut it after
+  // the limit while the booking it stood for was stored all the same.
+  superuser->Execute("CREATE TABLE kx_booked (a INTEGER)", {}, rs, 0, false);
+  superuser->Execute("GRANT INSERT ON kx_booked TO kalvex_regular", {}, rs, 0, false);
+  for (const bool slotsFull : {false, true}) {
+    SCOPED_TRACE(slotsFull ? "slots full" : "slots free");
     std::unique_ptr<Connection> conn = OpenConnection(params);
-    conn->Execute("CREATE TABLE kx_booked (a INTEGER)", {}, rs, 0, false);
     conn->Execute("SET synchronous_commit = on", {}, rs, 0, false);
     superuser->Execute("ALTER SYSTEM SET synchronous_standby_names = 'kx_missing_standby'", {}, rs, 0, false);
     superuser->Execute("SELECT pg_reload_conf()", {}, rs, 0, false);
@@ -493,17 +497,19 @@ TEST_P(SessionTimeoutTest, ARefusalOfAServerThatRunsOnLetsTheStatementComplete) 
       ended = true;
     });
     EXPECT_TRUE(AwaitState([&] { return BackendWaitsOn(*superuser, pid, "SyncRep"); }));
-    std::vector<std::unique_ptr<Connection>> kept = fillSlots();
-    // Past the point where the refusal cut the wait before (the limit and
-    // one side channel), with the wait still on.
-    AwaitState([&] { return ended || SecondsSince(start) > 2.5; });
+    std::vector<std::unique_ptr<Connection>> kept;
+    if (slotsFull) kept = fillSlots();
+    // Past the ceiling (7 s), or past the point where the refusal cut the
+    // wait before (the limit and one side channel), with the wait still on.
+    const double past = slotsFull ? 2.5 : 8.0;
+    AwaitState([&] { return ended || SecondsSince(start) > past; }, past + 1.0);
     EXPECT_FALSE(ended);
     superuser->Execute("ALTER SYSTEM RESET synchronous_standby_names", {}, rs, 0, false);
     superuser->Execute("SELECT pg_reload_conf()", {}, rs, 0, false);
     committer.join();
     EXPECT_FALSE(met.has_value()) << met->what();
-    EXPECT_EQ(FirstInt(*superuser, "SELECT COUNT(*) FROM kx_booked"), 1);
   }
+  EXPECT_EQ(FirstInt(*superuser, "SELECT COUNT(*) FROM kx_booked"), 2);
   struct Case {
     const char* name;
     std::function<std::vector<std::unique_ptr<Connection>>()> refuse;  // the refusal's cause, kept while alive

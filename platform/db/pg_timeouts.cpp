@@ -176,8 +176,16 @@ void PgConnection::WatchAnswer(std::int64_t nowMs) {
     if (deadline == 0) probe_.reset();
     return;
   }
+  // Cuts the wait read above, not one begun since.
+  auto cut = [&] {
+    if (answerDeadline_.load() == deadline) {
+      CutUnanswered(nowMs);
+    } else {
+      probe_.reset();
+    }
+  };
   if (waitTimed_.load()) {
-    CutUnanswered(nowMs);
+    cut();
     return;
   }
   const std::uint64_t serial = waitSerial_.load();
@@ -189,7 +197,7 @@ void PgConnection::WatchAnswer(std::int64_t nowMs) {
   }
   const int answer = probe_->answer.load();
   if (answer == LivenessProbe::kPending) {
-    if (nowMs >= probe_->giveUpAtMs) CutUnanswered(nowMs);
+    if (nowMs >= probe_->giveUpAtMs) cut();
     return;
   }
   const std::int64_t ceilingAt = waitStartMs_.load() + CeilingMs();
@@ -201,7 +209,7 @@ void PgConnection::WatchAnswer(std::int64_t nowMs) {
     default: break;
   }
   if (!goOn) {
-    CutUnanswered(nowMs);
+    cut();
     return;
   }
   // Look again after another limit (at the ceiling at the latest), unless

@@ -52,6 +52,10 @@ void SeedingLock::Commit() {
 }
 
 bool RunInSavepoint(db::Database& db, const std::function<bool()>& step) {
+  // A transaction the engine rolled back by itself took the lock with it;
+  // it still counts as open, so the steps after it fail (at their
+  // savepoint) instead of seeding on one by one outside the lock, and the
+  // preparation ends with the error.
   if (!db.InTransaction()) return step();
   db::Transaction savepoint(db);  // nested: a savepoint of the open transaction
   if (!step()) return false;      // the guard rolls back to the savepoint

@@ -12,6 +12,12 @@ std::string SqliteFilePath(const ConnectionParams& params) {
   return path + params.database + ".sqlite3";
 }
 
+int SessionTimeoutMs(const ConnectionParams& params) {
+  return params.timeoutMs > 0 ? params.timeoutMs : kDefaultSessionTimeoutMs;
+}
+
+int WaitCeilingMs(const ConnectionParams& params) { return kWaitCeilingFactor * SessionTimeoutMs(params); }
+
 std::unique_ptr<Connection> OpenConnection(const ConnectionParams& params) {
   return params.engine == Engine::SQLite ? OpenSqliteConnection(params) : OpenPgConnection(params);
 }

@@ -25,6 +25,15 @@ inline constexpr const char* kDefaultSocketDir = "/var/run/postgresql";
 inline constexpr int kDefaultSessionTimeoutMs = 60000;
 // How long a server or network that stopped answering is waited for.
 inline constexpr int kLostConnectionTimeoutMs = 30000;
+// PostgreSQL: a wait for an answer, without a statement time-out, on a
+// backend that the server shows at work ends after this many session
+// time-outs (10 min with the default session time-out of 60 s; a
+// statement of 95 s still completes). The server cannot tell a backend busy on a long
+// statement from one that stopped, so a healthy statement still busy
+// then is cut as a stuck one would be. Not bounded so: a wait for a lock
+// (lock_timeout ends it) and a commit waiting for a synchronous standby
+// (a cut would leave its outcome unknown).
+inline constexpr int kWaitCeilingFactor = 10;
 
 struct ConnectionParams {
   Engine engine = Engine::SQLite;
@@ -52,8 +61,9 @@ struct ConnectionParams {
   // lock_timeout, how long a statement waits for a lock that another
   // session holds (then it fails with a time-out error, the connection
   // stays); and, without a statement time-out, how long a wait for an
-  // answer lasts before the server is asked on a side channel whether it
-  // is alive (again after each further session time-out while it is).
+  // answer lasts before the server is asked on a side channel what the
+  // waiting backend does (again after each further session time-out while
+  // it works, up to the ceiling of kWaitCeilingFactor).
   int timeoutMs = kDefaultSessionTimeoutMs;
   // PostgreSQL: a server or network that stops answering is taken as gone
   // (ErrorKind::ConnectionLost, the connection is closed) after this many
@@ -71,5 +81,10 @@ struct ConnectionParams {
 
 // "<folder>/<database>.sqlite3"
 std::string SqliteFilePath(const ConnectionParams& params);
+
+// The session time-out in force: timeoutMs, or kDefaultSessionTimeoutMs.
+int SessionTimeoutMs(const ConnectionParams& params);
+// The ceiling of a wait on a backend at work (kWaitCeilingFactor).
+int WaitCeilingMs(const ConnectionParams& params);
 
 }  // namespace kalvex::db

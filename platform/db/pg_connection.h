@@ -1,4 +1,5 @@
-// The PostgreSQL connection class, shared by its pg_*.cpp files only.
+// The PostgreSQL connection class, shared by its pg_*.cpp files (and the
+// tests of the side channel's verdicts) only.
 //
 // The server engine: PostgreSQL 15 through libpq.
 //
@@ -72,15 +73,34 @@ struct ConnectKeys {
 PGconn* ConnectPolled(const ConnectKeys& keys, int timeoutMs, std::string& failure);
 
 // The side channel of a wait past its limit: a connection of its own asks
-// the server whether the waiting connection's backend is still there. Runs
-// on a thread of its own; the watcher reads the answer.
+// the server what the waiting connection's backend is doing. Runs on a
+// thread of its own; the watcher reads the answer:
+//   kGone       no backend, no answer, or a refusal of a server that
+//               restarted: cut the wait;
+//   kIdle       the backend waits for us, not we for it: cut, unless the
+//               answer is arriving just now;
+//   kBusy       working (or stopped: the server cannot tell), or a
+//               refusal of a server that runs on (no free slot, log-in
+//               refused): wait on, up to the wait's ceiling;
+//   kWaitedFor  a lock wait or a commit waiting for a synchronous
+//               standby: wait on.
 struct LivenessProbe {
-  static constexpr int kPending = 0, kAlive = 1, kGone = 2;
+  static constexpr int kPending = 0, kGone = 1, kIdle = 2, kBusy = 3, kWaitedFor = 4;
   std::atomic<int> answer{kPending};
   std::int64_t giveUpAtMs = 0;  // steady clock: no answer by then counts as gone
   std::uint64_t waitSerial = 0;  // the wait it was started for
   static std::shared_ptr<LivenessProbe> Start(ConnectKeys keys, int backendPid, int timeoutMs);
 };
+
+// The SQLSTATE in a refused connect's message given with PQERRORS_SQLSTATE
+// (its last, after a retry); empty when the refusal is libpq's own (no
+// answer, no server).
+std::string SqlStateOfRefusal(const std::string& message);
+// Whether a refused log-in with this SQLSTATE shows the server running on
+// with its old processes.
+bool RefusalShowsServerUp(const std::string& sqlState);
+// The probe's answer for a backend's row of pg_stat_activity (NULL as "").
+int BackendVerdict(const std::string& state, const std::string& waitEventType, const std::string& waitEvent);
 
 class PgConnection final : public Connection, public PairedReads {
  public:
@@ -134,10 +154,12 @@ class PgConnection final : public Connection, public PairedReads {
   // connection. Any thread; under the live connections' lock.
   void CutSocket(Cut why);
   // The watcher's look at the connection's wait for an answer (steady
-  // clock, ms), under the same lock: past the wait's limit it asks the
-  // server on a side channel whether it is alive; it cuts the connection
-  // when the side channel gets no answer within the lost-connection
-  // time-out, and otherwise lets the wait go on for another limit.
+  // clock, ms), under the same lock. A statement with its own time-out is
+  // answered by the server's cancel: past that time-out and the
+  // lost-connection time-out it is cut. Any other wait past its limit
+  // asks the server on a side channel what the backend does
+  // (LivenessProbe) and is cut, or goes on for another limit, as the
+  // answer says; no answer within the lost-connection time-out cuts it.
   void WatchAnswer(std::int64_t nowMs);
   // Cuts the connection when a call waits for an answer (the stop).
   void CutIfWaiting();
@@ -198,8 +220,15 @@ class PgConnection final : public Connection, public PairedReads {
   int WaitLimitMs() const;
   // The lost-connection time-out: how long the side channel may take.
   int LostMs() const;
-  // How long a server that answers nothing is waited for, at most.
-  int AnswerLimitMs() const { return WaitLimitMs() + LostMs(); }
+  // How long a wait on a backend that works, or may be stopped, lasts at
+  // most (WaitCeilingMs of the session).
+  int CeilingMs() const { return WaitCeilingMs(params_); }
+  // The watcher's cut of a wait the server does not answer, with the time
+  // waited for the message.
+  void CutUnanswered(std::int64_t nowMs);
+  // Whether the server's answer lies in the socket already (the watcher's
+  // look before it cuts a wait whose backend is idle).
+  bool AnswerArriving() const;
   // Marks the thread's wait for an answer, for the watcher.
   class AnswerWait {
    public:
@@ -322,6 +351,12 @@ class PgConnection final : public Connection, public PairedReads {
   std::atomic<std::uint64_t> waitSerial_{0};
   // The wait's limit (WaitLimitMs when it began), for the watcher.
   std::atomic<int> waitLimit_{0};
+  // When the wait began (steady clock, ms), and whether it is a statement
+  // with its own time-out (cut at its deadline without asking).
+  std::atomic<std::int64_t> waitStartMs_{0};
+  std::atomic<bool> waitTimed_{false};
+  // How long the wait cut as unanswered had lasted, for its message.
+  std::atomic<std::int64_t> cutWaitedMs_{0};
   // The side channel of the wait past its limit; the watcher's alone.
   std::shared_ptr<LivenessProbe> probe_;
   // The server's process of this connection, and how it was logged in

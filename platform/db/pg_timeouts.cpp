@@ -2,21 +2,25 @@
 //
 // A server that stops answering is still acknowledged by its kernel, so
 // neither the keep-alives nor the TCP user time-out notice a stopped
-// server process: a watcher thread does. A wait for an answer that lasts
-// past its limit (the statement's time-out, or else the session time-out)
-// may be a server that works, a long report or a schema pass, or one that
-// stopped: the watcher asks the server on a side channel (a connection of
-// its own) whether the waiting connection's process is still there. An
-// answer lets the wait go on for another limit; no answer within the
-// lost-connection time-out cuts the connection by shutdown() of its
-// socket. libpq then meets a closed connection, and the call fails as a
-// lost connection, which the callers' reconnect road takes up. A cancel
-// would not do: it waits on the server too.
+// server process: a watcher thread does. A statement with its own
+// time-out is answered by the server's cancel, so a wait on it is cut
+// after that time-out and the lost-connection time-out. Any other wait
+// that lasts past the session time-out may be a server that works, a
+// long report or a schema pass, or one that stopped: the watcher asks the
+// server on a side channel (a connection of its own) what the waiting
+// connection's process does, and the wait goes on for another limit or is
+// cut as the answer says (LivenessProbe); no answer within the
+// lost-connection time-out cuts it too. A cut is shutdown() of the
+// connection's socket: libpq then meets a closed connection, and the call
+// fails as a lost connection, which the callers' reconnect road takes up.
+// A cancel would not do: it waits on the server too.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -155,10 +159,33 @@ void PgConnection::CutIfGivenUp() {
   if (GivenUp()) CutSocket(Cut::GivenUp);
 }
 
+void PgConnection::CutUnanswered(std::int64_t nowMs) {
+  if (cut_.load() == Cut::None) cutWaitedMs_ = nowMs - waitStartMs_.load();
+  CutSocket(Cut::Unanswered);
+  probe_.reset();
+}
+
+bool PgConnection::AnswerArriving() const {
+  pollfd p{cutFd_, POLLIN, 0};
+  return cutFd_ >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
 void PgConnection::WatchAnswer(std::int64_t nowMs) {
   const std::int64_t deadline = answerDeadline_.load(std::memory_order_relaxed);
   if (deadline == 0 || nowMs < deadline) {
     if (deadline == 0) probe_.reset();
+    return;
+  }
+  // Cuts the wait read above, not one begun since.
+  auto cut = [&] {
+    if (answerDeadline_.load() == deadline) {
+      CutUnanswered(nowMs);
+    } else {
+      probe_.reset();
+    }
+  };
+  if (waitTimed_.load()) {
+    cut();
     return;
   }
   const std::uint64_t serial = waitSerial_.load();
@@ -169,22 +196,32 @@ void PgConnection::WatchAnswer(std::int64_t nowMs) {
     return;
   }
   const int answer = probe_->answer.load();
-  if (answer == LivenessProbe::kAlive) {
-    // The server works on it: look again after another limit, unless the
-    // wait ended meanwhile (then a new wait has its own deadline).
-    std::int64_t seen = deadline;
-    answerDeadline_.compare_exchange_strong(seen, nowMs + waitLimit_.load());
-    probe_.reset();
-  } else if (answer == LivenessProbe::kGone || nowMs >= probe_->giveUpAtMs) {
-    CutSocket(Cut::Unanswered);
-    probe_.reset();
+  if (answer == LivenessProbe::kPending) {
+    if (nowMs >= probe_->giveUpAtMs) cut();
+    return;
   }
+  const std::int64_t ceilingAt = waitStartMs_.load() + CeilingMs();
+  bool goOn = false;
+  switch (answer) {
+    case LivenessProbe::kWaitedFor: goOn = true; break;
+    case LivenessProbe::kBusy: goOn = nowMs < ceilingAt; break;
+    case LivenessProbe::kIdle: goOn = AnswerArriving(); break;
+    default: break;
+  }
+  if (!goOn) {
+    cut();
+    return;
+  }
+  // Look again after another limit (at the ceiling at the latest), unless
+  // the wait ended meanwhile (then a new wait has its own deadline).
+  std::int64_t next = nowMs + waitLimit_.load();
+  if (answer == LivenessProbe::kBusy) next = std::min(next, ceilingAt);
+  std::int64_t seen = deadline;
+  answerDeadline_.compare_exchange_strong(seen, next);
+  probe_.reset();
 }
 
-int PgConnection::WaitLimitMs() const {
-  const int session = params_.timeoutMs > 0 ? params_.timeoutMs : kDefaultSessionTimeoutMs;
-  return statementTimeout_ > 0 ? statementTimeout_ : session;
-}
+int PgConnection::WaitLimitMs() const { return statementTimeout_ > 0 ? statementTimeout_ : SessionTimeoutMs(params_); }
 
 int PgConnection::LostMs() const {
   return params_.lostConnectionMs > 0 ? params_.lostConnectionMs : kLostConnectionTimeoutMs;
@@ -194,8 +231,12 @@ PgConnection::AnswerWait::AnswerWait(PgConnection& c) : c_(c) {
   ++c.waitSerial_;
   // Marked before the stop is looked at, and a stop that begins marks
   // itself before it looks at the waits: one of the two sees the other.
+  const std::int64_t now = SteadyNowMs();
+  const bool timed = c.statementTimeout_ > 0;
   c.waitLimit_.store(c.WaitLimitMs());
-  c.answerDeadline_.store(SteadyNowMs() + c.waitLimit_.load());
+  c.waitStartMs_.store(now);
+  c.waitTimed_.store(timed);
+  c.answerDeadline_.store(now + c.waitLimit_.load() + (timed ? c.LostMs() : 0));
   if (stopScopes.load() > 0 || c.GivenUp()) {
     const std::lock_guard<std::mutex> lock(Live().mutex);
     c.CutSocket(stopScopes.load() > 0 ? Cut::Stopping : Cut::GivenUp);
@@ -227,7 +268,10 @@ void PgConnection::Fail(const PGresult* r) {
     if (sqlState.empty() || cut != Cut::None) sqlState = cut == Cut::GivenUp ? kGivenUpSqlState : "08006";
   }
   if (cut == Cut::Unanswered) {
-    msg = "Der Datenbankserver antwortet nicht (keine Antwort in " + std::to_string(AnswerLimitMs() / 1000) +
+    // The time waited, not a limit: a wait on a server at work may have
+    // gone on for many limits before it was cut.
+    const std::int64_t waitedS = std::max<std::int64_t>(1, (cutWaitedMs_.load() + 500) / 1000);
+    msg = "Der Datenbankserver antwortet nicht (keine Antwort in " + std::to_string(waitedS) +
           " s), die Verbindung wurde getrennt: " + msg;
   } else if (cut == Cut::Stopping) {
     msg = "Die Verbindung zur Datenbank wurde beim Beenden getrennt: " + msg;

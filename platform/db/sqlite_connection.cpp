@@ -136,7 +136,10 @@ class SqliteConnection final : public Connection {
     const StatementClockScope clock;
     CountThreadStatement();
     if constexpr (kDebugChecks) held_reads::CheckWrite(*this, sql);
-    // A failing SQLite statement undoes only itself; the transaction stays.
+    if (lostReason_) ThrowLost();
+    // A failing SQLite statement mostly undoes only itself and the
+    // transaction stays; Fail notes when the engine rolled back all of it.
+    const bool inTransaction = sqlite3_get_autocommit(db_) == 0;
     const Lent lent(*this, sql);
     Statement& statement = *lent.statement;
     NoteStatement(statement.MakesNoTempTable());
@@ -183,20 +186,29 @@ class SqliteConnection final : public Connection {
     statement.CheckBoundTexts();
     const bool timedOut = interruptedByDeadline_;
     if (deadlineSet_) Deadline(0);
-    if (rc != SQLITE_DONE) Fail(rc, timedOut);
+    if (rc != SQLITE_DONE) Fail(rc, timedOut, inTransaction);
     out.rowsAffected = columns > 0 ? rows : sqlite3_changes64(db_);
   }
 
   void Begin() override { Simple("BEGIN IMMEDIATE"); }
   void Commit() override {
     readScope_ = false;
+    if (lostReason_) ThrowLost();
     Simple("COMMIT");
   }
   void Rollback() override {
     readScope_ = false;
+    if (lostReason_) {
+      // The engine has nothing left to roll back: the caller's rollback
+      // only ends the lost transaction.
+      lostReason_.reset();
+      return;
+    }
     if (InTransaction()) Simple("ROLLBACK");
   }
-  bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+  // A lost transaction counts as open until its rollback, so that the
+  // caller's scope still rolls it back and no one begins another under it.
+  bool InTransaction() const override { return lostReason_ || sqlite3_get_autocommit(db_) == 0; }
 
   // A deferred transaction: the first read takes the shared lock and the
   // snapshot, which the statements after it share.
@@ -210,6 +222,12 @@ class SqliteConnection final : public Connection {
   void EndRead() override {
     if (!readScope_) return;  // ended already by a commit or rollback
     readScope_ = false;
+    if (lostReason_) {
+      // The read transaction is the layer's own: the read that lost it has
+      // failed already, and nothing is left to end.
+      lostReason_.reset();
+      return;
+    }
     // COMMIT, not ROLLBACK: rows written to memory tables inside stay.
     if (InTransaction()) Simple("COMMIT");
   }
@@ -240,22 +258,44 @@ class SqliteConnection final : public Connection {
   int ServerVersion() override { return sqlite3_libversion_number(); }
 
  private:
-  [[noreturn]] void Fail(int rc, bool timedOut = false) {
+  // inTransaction: a transaction was open when the failed statement began.
+  [[noreturn]] void Fail(int rc, bool timedOut = false, bool inTransaction = false) {
     const int ext = sqlite3_extended_errcode(db_);
     const std::string msg = sqlite3_errmsg(db_);
+    NoteLostTransaction(inTransaction, msg);
     if ((rc & 0xFF) == SQLITE_INTERRUPT && timedOut) {
       throw DbError(ErrorKind::Other, "Zeitüberschreitung der Abfrage", ext, {}, msg);
     }
     throw DbError(KindOfSqlite(ext), msg, ext, {}, msg);
   }
 
+  // Some failures (a full disk, an I/O error, no memory, an interrupted
+  // write) make SQLite roll back the whole transaction, not only the
+  // statement; which ones depends on the statement and the moment, so the
+  // connection's autocommit state tells, not the error code. Without the
+  // mark the caller's following statements would each commit on their
+  // own, outside the transaction (and outside a lock it stood for), and
+  // its commit would fail after them.
+  void NoteLostTransaction(bool inTransaction, const std::string& reason) {
+    if (inTransaction && !lostReason_ && sqlite3_get_autocommit(db_) != 0) lostReason_ = reason;
+  }
+
+  [[noreturn]] void ThrowLost() const {
+    throw DbError(ErrorKind::Other,
+                  "Die Transaktion wurde von der Datenbank zurückgesetzt (" + *lostReason_ +
+                      "); bis zu ihrem Zurücksetzen ist keine Anweisung möglich");
+  }
+
   void Simple(const std::string& sql) {
     const StatementClockScope clock;
     CountThreadStatement();
+    if (lostReason_) ThrowLost();
+    const bool inTransaction = sqlite3_get_autocommit(db_) == 0;
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       const std::string msg = err ? err : "";
       sqlite3_free(err);
+      NoteLostTransaction(inTransaction, msg);
       const int ext = sqlite3_extended_errcode(db_);
       throw DbError(KindOfSqlite(ext), msg, ext, {}, msg);
     }
@@ -442,6 +482,10 @@ class SqliteConnection final : public Connection {
   std::chrono::steady_clock::time_point deadline_{};
   bool deadlineSet_ = false;
   bool interruptedByDeadline_ = false;
+  // Set while the engine has rolled back the transaction the caller still
+  // holds open: the engine's message of the failure. Every statement and
+  // the commit fail until the caller's Rollback clears it.
+  std::optional<std::string> lostReason_;
 };
 
 }  // namespace

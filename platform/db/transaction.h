@@ -6,6 +6,12 @@
 // A rollback at the end of the scope that fails itself is not reported: the
 // failure that ended the scope early is the one that counts, and it is
 // already on its way to the caller.
+//
+// SQLite may roll back the whole transaction by itself (a full disk, an I/O
+// error, no memory): the savepoint is gone with it, and the connection
+// counts the transaction as lost (every statement and the commit fail)
+// until the outermost scope, or the caller who began the transaction,
+// rolls it back.
 #pragma once
 
 #include "platform/db/database.h"

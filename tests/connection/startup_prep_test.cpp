@@ -1,7 +1,8 @@
 // The start-up preparation on a fresh installation in each mode: the default
 // rows and the device seeds, nothing twice, nothing changed, a failing insert
-// that leaves only its own row missing, a failing read that reaches the
-// program, and the display board's short form.
+// that leaves only its own row missing, a transaction the engine rolled
+// back that ends the seeding, a failing read that reaches the program, and
+// the display board's short form.
 #include <map>
 
 #include "connection/devices.h"
@@ -156,6 +157,27 @@ TEST_P(StartupPrepTest, FailingInsertLeavesOnlyItsOwnRowMissing) {
   std::map<std::string, std::int64_t> expected = kFullSet;
   expected["tbl_settings"] = 0;
   EXPECT_EQ(Counts(), expected);
+}
+
+// SQLite rolls back the whole transaction, the seeding lock with it, when
+// an insert raises ROLLBACK (as it does on a full disk or an I/O error).
+// The steps after it must not go on one by one outside the lock: they
+// fail, the preparation reaches the program with the error, nothing of the
+// main database's seeding is stored, and the next start seeds it whole.
+TEST_P(StartupPrepTest, ATransactionTheEngineRolledBackEndsTheSeeding) {
+  if (IsPg()) GTEST_SKIP() << "the engine's own rollback of the whole transaction is SQLite's";
+  Own("kalvex_data").ExecRaw(
+      "CREATE TRIGGER lose_settings BEFORE INSERT ON tbl_settings BEGIN SELECT RAISE(ROLLBACK, 'lost'); END");
+  ASSERT_TRUE(ConnectByProfile(true, false, false)) << ::testing::PrintToString(traces_);
+  EXPECT_THROW(InitSystemData(), db::DbError);
+  EXPECT_FALSE(Get_dm_Common().mainDatabase.InTransaction());
+  for (const char* t : {"tbl_mandant", "tbl_settings", "tbl_options", "tbl_settings_bde", "tbl_proj_level"}) {
+    EXPECT_EQ(Count("kalvex_data", t), 0) << t;
+  }
+
+  Own("kalvex_data").ExecRaw("DROP TRIGGER lose_settings");
+  InitSystemData();
+  EXPECT_EQ(Counts(), kFullSet);
 }
 
 TEST_P(StartupPrepTest, AReadThatFailsReachesTheProgram) {

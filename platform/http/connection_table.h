@@ -57,6 +57,10 @@ class ConnectionTable {
     // The peer address (without the port); set when the table takes the
     // connection, before it starts.
     const std::string& Address() const { return address_; }
+    // Stands for the peer address while the connection is listed: the same
+    // for every connection of the address, for a module's lane to serve
+    // its peers in turn. A key only, never read through.
+    const void* PeerKey() const { return peer_; }
 
    protected:
     ~Entry() = default;

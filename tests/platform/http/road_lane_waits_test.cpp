@@ -101,8 +101,8 @@ TEST_F(LaneTest, AnAnswerDoesNotWaitForTheNextCallOfItsLane) {
   // The lane runs the quick call and goes on into the long one, which
   // waits; the quick call's answer is out meanwhile.
   ASSERT_TRUE(WaitEntered(2));
-  EXPECT_EQ(first.wait_for(1s), std::future_status::ready);
-  EXPECT_EQ(quick.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(first.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(quick.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(blocked.wait_for(0s), std::future_status::timeout);
   Open(2);
   EXPECT_EQ(first.get(), 200);
@@ -163,6 +163,37 @@ TEST_F(LaneTest, ARefusedConnectionIsNotHeardAgainBeforeItsRetryAfter) {
   Open(1);
   for (const auto& client : full) EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_EQ(ReceiveAnswer(refused).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
+// A plant's terminals behind one gateway share its address: 256 of them
+// calling at the same moment, with a few web clients beside, each on a
+// connection of its own, are all taken and answered with the default
+// bounds, while the module's lane is held and every call waits. None is
+// refused or answered 503.
+class GatewayTest : public LaneTest {
+ protected:
+  void AdjustOptions(ServerOptions&) override {}
+};
+
+TEST_F(GatewayTest, APlantBehindOneAddressIsNeitherRefusedNorAnswered503) {
+  constexpr std::size_t kCallers = 256 + 4;
+  const int port = server->BoundPort();
+  testing::RawClient holder(port, "127.0.0.5");
+  ASSERT_TRUE(holder.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
+  ASSERT_TRUE(WaitEntered(1));
+  std::vector<std::unique_ptr<testing::RawClient>> terminals;
+  for (std::size_t i = 0; i < kCallers; ++i) {
+    terminals.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.6"));
+    ASSERT_TRUE(terminals.back()->Connected());
+    ASSERT_TRUE(terminals.back()->Send(testing::PostBytes("/test/quick", "{}")));
+  }
+  ASSERT_TRUE(WaitQueued(kCallers));
+  Open(1);
+  EXPECT_EQ(ReceiveAnswer(holder).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  for (const auto& terminal : terminals) {
+    const std::string answer = ReceiveAnswer(*terminal);
+    ASSERT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +96,15 @@ TEST(RoadTlsSettings, SilentClientIsClosedAfterTheHandshakeDeadline) {
   listener.join();
 }
 
+// A handshake record announcing 512 bytes, 20 of them sent.
+std::string HalfHello() { return std::string("\x16\x03\x01\x02\x00", 5) + std::string(20, '\x01'); }
+
+// Whether the server's handshakes come to n within 5 s.
+bool WaitInLine(RemoteServer& server, std::size_t n) {
+  for (int i = 0; i < 500 && server.TlsHandshakes() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return server.TlsHandshakes() == n;
+}
+
 // Clients that send half a ClientHello and stop hold a handshake's state
 // each: beyond the bound of one address its oldest handshake is closed,
 // beyond that of all the oldest of an address with several (of all, when
@@ -108,12 +118,8 @@ TEST(RoadTlsSettings, HalfHandshakesAreBoundedTheOldestMakesRoom) {
   ASSERT_TRUE(server.Bind());
   std::thread listener([&] { server.ListenAfterBind(); });
   {
-    // A handshake record announcing 512 bytes, 20 of them sent.
-    const std::string half = std::string("\x16\x03\x01\x02\x00", 5) + std::string(20, '\x01');
-    const auto waitInLine = [&](std::size_t n) {
-      for (int i = 0; i < 500 && server.TlsHandshakes() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return server.TlsHandshakes() == n;
-    };
+    const std::string half = HalfHello();
+    const auto waitInLine = [&](std::size_t n) { return WaitInLine(server, n); };
     const auto start = [&](const char* from) {
       auto client = std::make_unique<testing::RawClient>(server.BoundPort(), from);
       EXPECT_TRUE(client->Send(half));
@@ -205,12 +211,14 @@ TEST(RoadTlsSettings, AFreshClientOutlastsAFloodThatComesBack) {
   RemoteServer server(options);
   ASSERT_TRUE(server.Bind());
   std::thread listener([&] { server.ListenAfterBind(); });
+  // A failed assertion below returns early: the server still stops.
+  const std::unique_ptr<std::thread, std::function<void(std::thread*)>> stop(&listener, [&](std::thread* t) {
+    server.Stop();
+    t->join();
+  });
   {
-    const std::string half = std::string("\x16\x03\x01\x02\x00", 5) + std::string(20, '\x01');
-    const auto waitInLine = [&](std::size_t n) {
-      for (int i = 0; i < 500 && server.TlsHandshakes() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return server.TlsHandshakes() == n;
-    };
+    const std::string half = HalfHello();
+    const auto waitInLine = [&](std::size_t n) { return WaitInLine(server, n); };
     const char* flood[] = {"127.0.3.1", "127.0.3.2", "127.0.3.3", "127.0.3.4",
                            "127.0.3.5", "127.0.3.6", "127.0.3.7", "127.0.3.8"};
     std::deque<std::pair<const char*, std::unique_ptr<testing::RawClient>>> inLine;
@@ -232,8 +240,10 @@ TEST(RoadTlsSettings, AFreshClientOutlastsAFloodThatComesBack) {
     }
     inLine.clear();
     ASSERT_TRUE(waitInLine(0));
-    for (int i = 0; i < 4; ++i) start(flood[i]);
-    ASSERT_TRUE(waitInLine(4));
+    for (int i = 0; i < 4; ++i) {
+      start(flood[i]);
+      ASSERT_TRUE(waitInLine(static_cast<std::size_t>(i) + 1));  // in this order on the line
+    }
 
     SplitHelloClient fresh(server.BoundPort(), "127.0.4.1");
     ASSERT_TRUE(fresh.SendFirstHalf());
@@ -251,8 +261,6 @@ TEST(RoadTlsSettings, AFreshClientOutlastsAFloodThatComesBack) {
     }
     EXPECT_TRUE(fresh.Complete());
   }
-  server.Stop();
-  listener.join();
 }
 
 }  // namespace

@@ -24,18 +24,16 @@
 // again at once, a slow client's address was never closed. So the line
 // remembers the addresses it closed a handshake of in the last
 // kEvictedMemory, and before the oldest of all it closes the oldest
-// handshake begun from such an address (the new one too, when it is the
-// only one): a client that was not closed before is spared while the
-// flood's handshakes are there to make room.
+// handshake begun from such an address (not the new one): a client that
+// was not closed before is spared while the flood's handshakes are there
+// to make room.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 #include "platform/http/oldest_first.h"
 
@@ -80,6 +78,11 @@ class HandshakeLine {
   // The handshake has ended (done, failed, or the connection closes);
   // nothing when the entry is not on the line.
   void Leave(Entry& entry);
+  // The handshake's deadline closes it: as a flood's handshake left idle,
+  // its address is remembered as if the line had closed it (the flood
+  // comes back from it at once). Nothing else when the entry is not on the
+  // line.
+  void LeaveIdle(Entry& entry, const std::string& address);
 
   std::size_t Count();
 
@@ -88,10 +91,11 @@ class HandshakeLine {
   void Unlink(Entry& entry);
   Entry* OldestOf(const std::string& address) const;
   // The oldest of an address with more than one handshake; else the
-  // oldest begun from an address closed lately; else the oldest.
-  Entry* Victim() const;
-  // Remembers that a handshake of the address was closed; forgets what is
-  // older than kEvictedMemory, and the oldest beyond a bound.
+  // oldest but newcomer begun from an address closed lately; else the
+  // oldest.
+  Entry* Victim(const Entry& newcomer) const;
+  // Remembers that a handshake of the address was closed, up to a bound
+  // of addresses; forgets what is older than kEvictedMemory.
   void NoteEvicted(const std::string& address, std::chrono::steady_clock::time_point now);
   bool ClosedLately(const std::string& address, std::chrono::steady_clock::time_point now) const;
 
@@ -101,10 +105,10 @@ class HandshakeLine {
   OldestFirst<Entry> order_;
   std::size_t count_ = 0;
   std::unordered_map<std::string, std::size_t> perAddress_;
-  // The addresses closed lately, each with its latest close; the closes
-  // in order, for forgetting.
+  // The addresses closed lately, each with its latest close, and when the
+  // stale ones may next be looked for.
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> evicted_;
-  std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> evictedOrder_;
+  std::chrono::steady_clock::time_point nextPrune_{};
 };
 
 }  // namespace kalvex::http

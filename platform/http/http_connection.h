@@ -360,7 +360,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     // Counted until its handler starts (the job below); beyond its
     // address's bound it is answered at once and nothing of it waits.
     if (!table_->CallWaits(*this)) {
-      shared_.road.LogBusy(Address(), peer_, table_->MaxWaitingCalls());
+      shared_.road.LogBusy(Address(), peer_, table_->WaitingBound());
       restAfter_ = true;
       return Write(BusyAnswer());
     }
@@ -745,6 +745,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
       return;
     }
     if (phase_ == Phase::Resting) return EnterIdle();
+    // A handshake that ran out of time was left idle: its address counts
+    // as one the line closed.
+    if (phase_ == Phase::Handshake && handshakes_) handshakes_->LeaveIdle(*this, Address());
     Close();
   }
 

@@ -196,5 +196,38 @@ TEST_F(GatewayTest, APlantBehindOneAddressIsNeitherRefusedNorAnswered503) {
   }
 }
 
+// Nearly full (nine tenths of its connections open), the server refuses
+// an address's calls beyond its share of 32 waiting, so that one address's
+// pile of busy connections cannot take the rest of it: they rest instead,
+// and may be closed to make room. Every call is answered, 200 or 503.
+class NearlyFullTest : public LaneTest {
+ protected:
+  void AdjustOptions(ServerOptions& options) override { options.maxConnections = 40; }
+};
+
+TEST_F(NearlyFullTest, AnAddressBeyondItsShareIsAnswered503) {
+  const int port = server->BoundPort();
+  testing::RawClient holder(port, "127.0.0.5");
+  ASSERT_TRUE(holder.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
+  ASSERT_TRUE(WaitEntered(1));
+  std::vector<std::unique_ptr<testing::RawClient>> pile;
+  for (int i = 0; i < 38; ++i) {
+    pile.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.7"));
+    ASSERT_TRUE(pile.back()->Send(testing::PostBytes("/test/quick", "{}")));
+  }
+  ASSERT_TRUE(WaitQueued(32));
+  int busy = 0;
+  std::vector<testing::RawClient*> waiting;
+  for (const auto& client : pile) {
+    const testing::RawClient::Received got = client->Receive(std::chrono::milliseconds(300));
+    if (got.bytes.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0) == 0) ++busy;
+    else waiting.push_back(client.get());
+  }
+  EXPECT_GE(busy, 1);
+  EXPECT_LE(server->WaitingCalls(), 36u);
+  Open(1);
+  for (testing::RawClient* client : waiting) EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
 }  // namespace
 }  // namespace kalvex::http

@@ -1,5 +1,7 @@
 #include "platform/http/connection_table.h"
 
+#include <algorithm>
+
 #include "platform/debug_check.h"
 
 namespace kalvex::http {
@@ -15,6 +17,7 @@ ConnectionTable::Verdict ConnectionTable::Decide(const std::string& address) {
     }
     victim->evicted_ = true;
     ++evicting_;
+    MirrorStanding();
     victim->Evict();
   }
   ++count->second.connections;
@@ -27,6 +30,7 @@ void ConnectionTable::List(Entry& entry, const std::string& address) {
   entry.listed_ = true;
   order_.Append(entry);
   ++listed_;
+  MirrorStanding();
 }
 
 void ConnectionTable::Uncount(const std::string& address) {
@@ -41,6 +45,7 @@ void ConnectionTable::Leave(Entry& entry) {
   order_.Remove(entry);
   --listed_;
   if (entry.evicted_) --evicting_;
+  MirrorStanding();
   entry.peer_ = nullptr;
   Uncount(entry.address_);
 }
@@ -50,13 +55,22 @@ void ConnectionTable::Spared(Entry& entry) {
   if (!entry.listed_ || !entry.evicted_) return;
   entry.evicted_ = false;
   --evicting_;
+  MirrorStanding();
+}
+
+std::size_t ConnectionTable::WaitingBound() const {
+  // Nearly full: the calls beyond an address's share are refused, so that
+  // its connections rest (and may be closed to make room) rather than fill
+  // the rest of the server with busy ones no eviction can touch.
+  const bool nearlyFull = standing_.load(std::memory_order_relaxed) >= maxConnections_ - maxConnections_ / 10;
+  return nearlyFull ? std::min(maxWaitingCalls_, kNearlyFullWaitingCalls) : maxWaitingCalls_;
 }
 
 bool ConnectionTable::CallWaits(Entry& entry) {
   if (maxWaitingCalls_ == 0) return true;
   KALVEX_CHECK_RULE(entry.peer_ != nullptr, "Connection table: only a listed connection hands calls on");
   std::atomic<std::size_t>& waiting = entry.peer_->waitingCalls;
-  if (waiting.fetch_add(1, std::memory_order_relaxed) < maxWaitingCalls_) return true;
+  if (waiting.fetch_add(1, std::memory_order_relaxed) < WaitingBound()) return true;
   waiting.fetch_sub(1, std::memory_order_relaxed);
   return false;
 }

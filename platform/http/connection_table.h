@@ -11,12 +11,15 @@
 // only when every connection is inside a call is the new one refused.
 //
 // One peer address may also have at most maxWaitingCalls calls handed on
-// and waiting for a handler (for their module's lane or a slot): a client
-// with many connections each sending a valid slow call would otherwise
-// queue thousands of them, none evictable, and every other client's call
-// would wait behind them or find the server full. The next call of that
-// address is answered at once (503, see request_road.h); other addresses'
-// calls are not touched.
+// and waiting for a handler (for their module's lane or a slot), and only
+// kNearlyFullWaitingCalls while the server is nearly full (nine tenths of
+// its connections open): a client with many connections each sending a
+// valid slow call would otherwise fill the server with busy connections,
+// none evictable, and every other client would find it full. The next
+// call of that address is answered at once (503, see request_road.h);
+// other addresses' calls are not touched. One address may be a whole
+// plant behind a gateway, whose clients know no 503: below nearly full,
+// only maxWaitingCalls (by default as many as its connections) applies.
 //
 // The lock is held for one map look-up and a few pointer moves per
 // connection taken or gone; a request costs the connection two relaxed
@@ -57,6 +60,10 @@ class ConnectionTable {
     // The peer address (without the port); set when the table takes the
     // connection, before it starts.
     const std::string& Address() const { return address_; }
+    // Stands for the peer address while the connection is listed: the same
+    // for every connection of the address, for a module's lane to serve
+    // its peers in turn. A key only, never read through.
+    const void* PeerKey() const { return peer_; }
 
    protected:
     ~Entry() = default;
@@ -113,8 +120,10 @@ class ConnectionTable {
   std::size_t MaxPerAddress() const { return maxPerAddress_; }
   std::size_t MaxWaitingCalls() const { return maxWaitingCalls_; }
 
+  // How many calls of an address may wait now.
+  std::size_t WaitingBound() const;
   // A call of the listed entry is handed on to wait for a handler: false,
-  // counting nothing, when its address has maxWaitingCalls waiting already.
+  // counting nothing, when its address has WaitingBound() waiting already.
   bool CallWaits(Entry& entry);
   // A call counted by CallWaits has left the wait (its handler starts, or
   // it is dropped unrun).
@@ -126,6 +135,10 @@ class ConnectionTable {
   void List(Entry& entry, const std::string& address);
   void Uncount(const std::string& address);
   Entry* OldestReceiving() const;
+  // Under the lock, after listed_ or evicting_ changed.
+  void MirrorStanding() { standing_.store(listed_ - evicting_, std::memory_order_relaxed); }
+
+  static constexpr std::size_t kNearlyFullWaitingCalls = 32;
 
   const std::size_t maxConnections_;
   const std::size_t maxPerAddress_;
@@ -138,6 +151,8 @@ class ConnectionTable {
   OldestFirst<Entry> order_;
   std::size_t listed_ = 0;
   std::size_t evicting_ = 0;  // listed, but asked to close
+  // listed_ - evicting_, read by CallWaits without the lock.
+  std::atomic<std::size_t> standing_{0};
 };
 
 }  // namespace kalvex::http

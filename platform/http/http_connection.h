@@ -31,6 +31,7 @@
 #include "platform/http/body_budget.h"
 #include "platform/http/connection_table.h"
 #include "platform/http/handshake_line.h"
+#include "platform/http/host_field.h"
 #include "platform/http/remote_server.h"
 #include "platform/http/request_road.h"
 #include "platform/http/worker_pool.h"
@@ -197,6 +198,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
       parser_.emplace();
       admitted_.reset();
       headerBytes_ = 0;
+      leadingLineSkipped_ = false;
       continueSent_ = false;
       parser_->header_limit(static_cast<std::uint32_t>(shared_.options.maxHeaderBytes));
       parser_->body_limit(shared_.options.maxRequestBytes);
@@ -207,6 +209,25 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     if (phase_ == Phase::Idle && buffer_.size() > 0) {
       phase_ = Phase::Receiving;
       if (answered_) Arm(ReadTimeout());  // the whole request must arrive within this
+    }
+    // One empty line before a request line is ignored, as HTTP/1.1 asks of
+    // a server: a client may end its previous body with an extra CRLF.
+    // More than one are a malformed request.
+    if (headerBytes_ == 0 && !leadingLineSkipped_ && buffer_.size() > 0) {
+      const auto data = static_cast<const char*>(buffer_.data().data());
+      if (data[0] == '\n') {
+        buffer_.consume(1);
+        leadingLineSkipped_ = true;
+      } else if (data[0] == '\r') {
+        if (buffer_.size() == 1) {
+          if (peerClosed_) return Close();
+          return Read();
+        }
+        if (data[1] == '\n') {
+          buffer_.consume(2);
+          leadingLineSkipped_ = true;
+        }
+      }
     }
     const std::size_t maxHeader = shared_.options.maxHeaderBytes;
     while (buffer_.size() > 0 && !parser_->is_done()) {
@@ -293,6 +314,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
       Refuse("transfer coding other than chunked");
       return false;
     }
+    // A missing Host stays accepted: the clients the road serves may send
+    // none.
+    if (const std::size_t hosts = header.count(http::field::host); hosts > 1) {
+      Refuse("two Host fields");
+      return false;
+    } else if (hosts == 1 && !ValidHostField(header[http::field::host])) {
+      Refuse("invalid Host field");
+      return false;
+    }
     request_ = RoadRequest();
     request_.method = std::string(header.method_string());
     request_.target = std::string(header.target());
@@ -330,7 +360,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     // Counted until its handler starts (the job below); beyond its
     // address's bound it is answered at once and nothing of it waits.
     if (!table_->CallWaits(*this)) {
-      shared_.road.LogBusy(Address(), peer_, table_->MaxWaitingCalls());
+      shared_.road.LogBusy(Address(), peer_, table_->WaitingBound());
       restAfter_ = true;
       return Write(BusyAnswer());
     }
@@ -390,7 +420,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
     // connection then watches for its client's next request or leaving as
     // it does while a worker runs it.
     Read();
-    if (!shared_.workers.RunOrPost(std::move(job), lane)) CloseUnrun();
+    if (!shared_.workers.RunOrPost(std::move(job), lane, PeerKey())) CloseUnrun();
   }
 
   // Closes the connection of a call that will not run: the stopping pool
@@ -715,6 +745,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
       return;
     }
     if (phase_ == Phase::Resting) return EnterIdle();
+    // A handshake that ran out of time was left idle: its address counts
+    // as one the line closed.
+    if (phase_ == Phase::Handshake && handshakes_) handshakes_->LeaveIdle(*this, Address());
     Close();
   }
 
@@ -748,6 +781,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>,
   std::size_t bodyShare_ = 0;
   BodyBudget::Ticket ticket_ = 0;
   std::size_t headerBytes_ = 0;  // of the current request, handed to the parser
+  bool leadingLineSkipped_ = false;  // the current request's one empty line before it
   bool continueSent_ = false;
   bool continueWriting_ = false;
   std::optional<RoadAnswer> waitingAnswer_;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ struct CallContext {
 };
 
 using RemoteHandler = std::function<void(CallContext&)>;
+// Tests the checked parameters together, as their types alone cannot:
+// nullopt when they are fit, otherwise an English message naming the
+// parameter, answered as one of the wrong type is.
+using ParamsCheck = std::function<std::optional<std::string>(const CallParams&)>;
 
 struct RemoteFunction {
   std::string name;
@@ -58,6 +63,9 @@ struct RemoteFunction {
   // module's lane) rather than letting each wait on the lock with a worker
   // of its own; the handler still takes the lock, which is then free.
   bool holdsModuleLock = false;
+  // Runs after the types were checked, before the call waits for a
+  // handler; none: the types are all.
+  ParamsCheck checkParams = nullptr;
 };
 
 class RemoteModule {

@@ -76,8 +76,16 @@
 
 namespace kalvex::http {
 
-inline constexpr std::size_t kDefaultMaxConnectionsPerAddress = 256;
-inline constexpr std::size_t kDefaultMaxWaitingCallsPerAddress = 32;
+// One address may be a whole plant: the terminals behind a gateway (NAT)
+// or a proxy that ends HTTPS share it. 256 terminals calling at the same
+// moment (a shift bell), with web clients beside and connections still
+// closing, fit in both bounds. A connection carries one call at a time, so
+// with the waiting bound as high as the connections' the default never
+// answers 503: a module's lane serves its waiting addresses in turn, and
+// one address's pile no longer holds the others back, so the bounds are
+// there for memory only.
+inline constexpr std::size_t kDefaultMaxConnectionsPerAddress = 1024;
+inline constexpr std::size_t kDefaultMaxWaitingCallsPerAddress = 1024;
 
 struct ServerOptions {
   std::string address;  // empty: all interfaces
@@ -93,7 +101,7 @@ struct ServerOptions {
   std::size_t maxConnectionsPerAddress = kDefaultMaxConnectionsPerAddress;
   // Calls of one peer address handed on and waiting for a handler; the
   // next one is answered 503 at once. A terminal or client has one call
-  // under way at a time; more where many come through one gateway
+  // under way at a time, so this counts clients as the bound above does
   // (Selfdesk.INI). 0: not bounded.
   std::size_t maxWaitingCallsPerAddress = kDefaultMaxWaitingCallsPerAddress;
   // Serving the sockets at every moment; one more runs, as the I/O thread

@@ -115,6 +115,9 @@ std::optional<RoadAnswer> RequestRoad::CheckBody(AdmittedCall& call, const RoadR
     return BadRequestAnswer();
   }
   if (auto error = CheckParams(body, call.function->params, call.params)) return ErrorAnswer(*error);
+  if (call.function->checkParams) {
+    if (auto error = call.function->checkParams(CallParams(call.params))) return ErrorAnswer(*error);
+  }
   return std::nullopt;
 }
 

@@ -1,12 +1,13 @@
 #include "platform/http/worker_pool.h"
 
+#include "platform/debug_check.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 
 namespace kalvex::http {
@@ -33,61 +34,57 @@ bool WorkerPool::Post(Job job, const void* lane) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return false;
     ready_.push_back({std::move(job), nullptr, false});
-    NoteWaiting();
   }
   wake_.notify_one();
   return true;
 }
 
-bool WorkerPool::PostToLane(LaneJob job, const void* lane) {
+bool WorkerPool::PostToLane(LaneJob job, const void* lane, const void* peer) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return false;
-    if (!Enqueue(std::move(job), lane)) return true;
+    if (!Enqueue(std::move(job), lane, peer)) return true;
   }
   wake_.notify_one();
   return true;
 }
 
-bool WorkerPool::Enqueue(LaneJob job, const void* lane) {
+bool WorkerPool::Enqueue(LaneJob job, const void* lane, const void* peer) {
   if (lane == nullptr) {
     ready_.push_back({[job = std::move(job)]() mutable {
                         if (Job then = job()) then();
                       },
                       nullptr,
                       false});
-    NoteWaiting();
     return true;
   }
   Lane& l = lanes_[lane];
-  l.jobs.push_back(std::move(job));
-  // The lane's worker takes this one after the earlier ones: nobody needs
+  l.jobs.Push(peer, std::move(job));
+  // The lane's worker takes this one in its peer's turn: nobody needs
   // waking.
   if (l.queued) return false;
   l.queued = true;
   ready_.push_back({nullptr, &l, false});
-  NoteWaiting();
   return true;
 }
 
-bool WorkerPool::RunOrPost(LaneJob job, const void* lane) {
+bool WorkerPool::RunOrPost(LaneJob job, const void* lane, const void* peer) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (stop_) return false;
   Lane* l = lane != nullptr ? &lanes_[lane] : nullptr;
   // Only with a slot to spare beyond the turns already waiting for one, so
   // that no caller overtakes them.
   if ((l != nullptr && l->queued) || calling_ >= callers_ || FreeSlots() <= ready_.size()) {
-    const bool wake = Enqueue(std::move(job), lane);
+    const bool wake = Enqueue(std::move(job), lane, peer);
     lock.unlock();
     if (wake) wake_.notify_one();
     return true;
   }
   ++calling_;
-  NoteWaiting();
   std::vector<Job> followUps;
   if (l != nullptr) {
     l->queued = true;
-    l->jobs.push_back(std::move(job));
+    l->jobs.Push(peer, std::move(job));
     followUps = RunLane(*l, lock, kCallerBatch);
   } else {
     lock.unlock();
@@ -100,7 +97,6 @@ bool WorkerPool::RunOrPost(LaneJob job, const void* lane) {
   // A turn that waited for the slot (the lane this caller handed on among
   // them) goes to a worker.
   --calling_;
-  NoteWaiting();
   const bool wake = !ready_.empty();
   if (calling_ == 0) callersDone_.notify_all();
   lock.unlock();
@@ -120,7 +116,7 @@ std::size_t WorkerPool::WaitingJobs() {
   std::size_t waiting = 0;
   for (const Turn& turn : ready_)
     if (turn.job) ++waiting;
-  for (const auto& [key, lane] : lanes_) waiting += lane.jobs.size();
+  for (const auto& [key, lane] : lanes_) waiting += lane.jobs.Size();
   return waiting;
 }
 
@@ -171,14 +167,12 @@ void WorkerPool::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    NoteWaiting();
     // A worker takes a turn only with a slot free: callers may hold some.
     wake_.wait(lock, [this] { return stop_ || (!ready_.empty() && idle_ > calling_); });
     --idle_;
     if (stop_) return;
     Turn turn = std::move(ready_.front());
     ready_.pop_front();
-    NoteWaiting();
     if (turn.courier) {
       lock.unlock();
       RunCourier(*turn.lane);
@@ -200,51 +194,33 @@ void WorkerPool::Run() {
   }
 }
 
-void WorkerPool::NoteWaiting() { othersWait_.store(ready_.size() > FreeSlots(), std::memory_order_relaxed); }
-
 std::vector<WorkerPool::Job> WorkerPool::RunLane(Lane& lane, std::unique_lock<std::mutex>& lock, std::size_t limit) {
-  // Entered and left with the lock held. The lane's waiting jobs are taken
-  // in one go and run without the lock: the I/O threads take it for every
-  // call they post, and a lane's worker that had to sleep on it (twice a
-  // call, as it did when it took one job at a time) held up every call of
-  // the module.
-  std::deque<LaneJob> batch;
+  // Entered and left with the lock held. Each job is picked under the lock
+  // right before it runs, so a peer whose call arrived while the previous
+  // one ran gets its turn next; a batch taken up in advance would hold it
+  // behind every call of the batch. The lock is taken once a call: the
+  // pick shares it with the look whether the lane must yield.
   std::vector<Job> followUps;
   std::size_t ran = 0;
   for (;;) {
-    if (batch.empty()) {
-      if (stop_ || lane.jobs.empty()) {
-        lane.queued = false;
-        break;
-      }
-      batch.swap(lane.jobs);
-    }
-    lock.unlock();
-    while (!batch.empty() && !stop_) {
-      LaneJob job = std::move(batch.front());
-      batch.pop_front();
-      // The next job may wait long: the answers made so far leave first.
-      if (!followUps.empty()) HandOn(lane, followUps);
-      if (Job followUp = job()) followUps.push_back(std::move(followUp));
-      job = nullptr;
-      ++ran;
-      if (batch.empty() || ran >= limit) break;
-      // A hint read without the lock; the lock confirms it below.
-      if (othersWait_.load(std::memory_order_relaxed)) break;
-    }
-    lock.lock();
-    if (stop_) {
-      // The jobs not begun are dropped with the lane's others.
-      lane.jobs.insert(lane.jobs.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    if (stop_ || lane.jobs.Empty()) {
       lane.queued = false;
       break;
     }
-    if ((!batch.empty() || !lane.jobs.empty()) && (ran >= limit || ready_.size() > FreeSlots())) {
+    if (ran > 0 && (ran >= limit || ready_.size() > FreeSlots())) {
       // A caller has run its share, or every slot is taken and others
       // wait: the lane's next job takes its turn behind them.
-      Requeue(lane, batch);
-      break;
+      ready_.push_back({nullptr, &lane, false});
+        break;
     }
+    LaneJob job = lane.jobs.Pop();
+    lock.unlock();
+    // The next job may wait long: the answers made so far leave first.
+    if (!followUps.empty()) HandOn(lane, followUps);
+    if (Job followUp = job()) followUps.push_back(std::move(followUp));
+    job = nullptr;
+    ++ran;
+    lock.lock();
   }
   return followUps;
 }
@@ -269,8 +245,7 @@ void WorkerPool::HandOn(Lane& lane, std::vector<Job>& followUps) {
     // courier's turn is then taken up at once.
     if (!stop_ && FreeSlots() > ready_.size()) {
       ready_.push_back({nullptr, &lane, true});
-      NoteWaiting();
-      posted = true;
+        posted = true;
     }
   }
   if (posted) {
@@ -295,11 +270,30 @@ void WorkerPool::RunCourier(Lane& lane) {
   }
 }
 
-void WorkerPool::Requeue(Lane& lane, std::deque<LaneJob>& batch) {
-  lane.jobs.insert(lane.jobs.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-  batch.clear();
-  ready_.push_back({nullptr, &lane, false});
-  NoteWaiting();
+void WorkerPool::FairQueue::Push(const void* peer, LaneJob job) {
+  std::deque<LaneJob>& mine = byPeer_[peer];
+  if (mine.empty()) turns_.push_back(peer);
+  mine.push_back(std::move(job));
+  ++size_;
+}
+
+WorkerPool::LaneJob WorkerPool::FairQueue::Pop() {
+  KALVEX_CHECK_RULE(size_ > 0 && !turns_.empty(), "Worker pool: a job is picked only from a lane with jobs");
+  const void* peer = turns_.front();
+  turns_.pop_front();
+  const auto mine = byPeer_.find(peer);
+  LaneJob job = std::move(mine->second.front());
+  mine->second.pop_front();
+  --size_;
+  if (!mine->second.empty()) {
+    turns_.push_back(peer);
+  } else if (byPeer_.size() > kKeptPeerQueues) {
+    // An emptied queue stays for its peer's next call (no allocation per
+    // call of a steady client); beyond a few, as after a flood from many
+    // addresses, it goes.
+    byPeer_.erase(mine);
+  }
+  return job;
 }
 
 }  // namespace kalvex::http

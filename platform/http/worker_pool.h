@@ -3,9 +3,14 @@
 // never on the threads that read and write the sockets, so a slow handler
 // holds one worker and no connection holds one while it waits.
 //
-// A job posted to a lane (a key, one per remote module) runs after the
-// lane's earlier jobs and never beside them: one worker takes the lane and
-// runs its jobs back to back. Calls that would each hold the module's lock
+// A job posted to a lane (a key, one per remote module) never runs beside
+// the lane's other jobs: one worker takes the lane and runs its jobs back
+// to back. A lane's job names its peer (the client's address), and the
+// lane serves its waiting peers in turn, one job of each: a job waits for
+// at most one job of every other peer with jobs waiting, however many
+// those have queued, so a terminal's booking is not held behind another
+// address's pile of long reports. One peer's jobs keep their order. The
+// turn is chosen at every pick, never for a batch taken up in advance. Calls that would each hold the module's lock
 // therefore queue here, holding no worker, instead of queuing on the lock
 // with a sleeping worker each and a wake-up at every unlock; the other
 // workers stay free for the other modules. A lane gives its worker up to
@@ -76,14 +81,15 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // False once Stop has begun: the job is not taken. A null lane: the job
-  // runs beside any other.
+  // runs beside any other. peer: whose job it is, for the lane's turns
+  // (jobs of a null peer share one turn).
   bool Post(Job job, const void* lane = nullptr);
-  bool PostToLane(LaneJob job, const void* lane);
+  bool PostToLane(LaneJob job, const void* lane, const void* peer = nullptr);
   // Runs the job and its follow-up on the calling thread when its lane (a
   // null lane: none) is idle and a slot is free, with the lane's jobs that
   // arrive meanwhile; otherwise posts it as PostToLane does. False once
   // Stop has begun: the job is not taken.
-  bool RunOrPost(LaneJob job, const void* lane);
+  bool RunOrPost(LaneJob job, const void* lane, const void* peer = nullptr);
   std::size_t Callers() const { return callers_; }
   // What the pool is at, for whoever must wait for a state of it (a test)
   // rather than guess a time: the workers waiting for a turn, and the jobs
@@ -97,8 +103,26 @@ class WorkerPool {
   void Stop();
 
  private:
+  // A lane's waiting jobs, one queue per peer, the peers with jobs in the
+  // order of their turns. Under the pool's lock.
+  class FairQueue {
+   public:
+    void Push(const void* peer, LaneJob job);
+    // The next job: the first of the peer whose turn it is, that peer
+    // going to the back of the turns when it has more.
+    LaneJob Pop();
+    bool Empty() const { return size_ == 0; }
+    std::size_t Size() const { return size_; }
+
+   private:
+    static constexpr std::size_t kKeptPeerQueues = 64;
+    std::unordered_map<const void*, std::deque<LaneJob>> byPeer_;
+    std::deque<const void*> turns_;
+    std::size_t size_ = 0;
+  };
+
   struct Lane {
-    std::deque<LaneJob> jobs;
+    FairQueue jobs;
     bool queued = false;  // its turn waits in ready_ or a worker runs it
     // The follow-ups handed on and the courier that runs them, under
     // outMutex: the lane's worker and the courier meet here, the I/O
@@ -116,8 +140,9 @@ class WorkerPool {
   };
 
   void Run();
-  // Runs the lane's jobs until it runs dry, yields, or limit jobs ran;
-  // answers the follow-ups left for the caller to run without the lock.
+  // Runs the lane's jobs, one pick at a time, until it runs dry, yields,
+  // or limit jobs ran; answers the follow-ups left for the caller to run
+  // without the lock.
   std::vector<Job> RunLane(Lane& lane, std::unique_lock<std::mutex>& lock, std::size_t limit);
   // Called without the lock before the lane starts another job: the
   // follow-ups go to the lane's courier, which is woken when none runs,
@@ -126,15 +151,9 @@ class WorkerPool {
   // Runs the lane's outbox until it is empty; then the lane has no courier.
   static void RunCourier(Lane& lane);
   // Queues the job under the lock; answers whether a worker needs waking.
-  bool Enqueue(LaneJob job, const void* lane);
+  bool Enqueue(LaneJob job, const void* lane, const void* peer);
   // Slots that an idle worker could take up now; under the lock.
   std::size_t FreeSlots() const { return idle_ > calling_ ? idle_ - calling_ : 0; }
-  // Puts a lane's jobs not begun back in front of it and its turn at the
-  // end of the waiting ones.
-  void Requeue(Lane& lane, std::deque<LaneJob>& batch);
-  // Keeps othersWait_ up to date; called under the lock after ready_,
-  // idle_ or calling_ changed.
-  void NoteWaiting();
   static void RunAll(std::vector<Job>& jobs);
 
   std::mutex mutex_;
@@ -147,9 +166,6 @@ class WorkerPool {
   // only while more workers idle than callers run), and their bound.
   std::size_t calling_ = 0;
   const std::size_t callers_;
-  // More turns wait than slots are free: a lane's worker reads it
-  // between its jobs without the lock.
-  std::atomic<bool> othersWait_{false};
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };

@@ -8,6 +8,7 @@
 #include "apps/selfdesk/server/absence_days.h"
 #include "apps/selfdesk/server/balance_lines.h"
 #include "apps/selfdesk/server/db_failure_log.h"
+#include "apps/selfdesk/server/request_amounts.h"
 #include "apps/selfdesk/server/request_approval.h"
 #include "apps/selfdesk/server/request_list_rows.h"
 #include "apps/selfdesk/server/request_stores.h"
@@ -209,14 +210,21 @@ Tdm_ESS_S_Func_PZE::Tdm_ESS_S_Func_PZE() {
       sm_Eval_, {"zreqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_ZReqStoreExecute});
   AddLoggedFunction(
       sm_Eval_, {"greqstore", {Required("DT", ParamType::DateTime), comment(), pnr(), kind()}, fkt_GReqStoreExecute});
+  // The stores take any number for Days and PMenge; an amount no request
+  // can mean (below 0, more days than the range has, more than 24 hours)
+  // is refused on purpose as unsafe input before it is stored.
   AddLoggedFunction(sm_Eval_, {"areqstore",
                                {Required("DTV", ParamType::DateTime), Required("DTB", ParamType::DateTime),
                                 Required("Days", ParamType::Float), comment(), pnr(), kind()},
-                               fkt_AReqStoreExecute});
+                               fkt_AReqStoreExecute,
+                               false,
+                               CheckAbsenceDays});
   AddLoggedFunction(sm_Eval_,
                     {"pareqstore",
                      {Required("DT", ParamType::DateTime), Required("PMenge", ParamType::Float), comment(), pnr()},
-                     fkt_PAReqStoreExecute});
+                     fkt_PAReqStoreExecute,
+                     false,
+                     CheckBreakHours});
   AddLoggedFunction(sm_Eval_, {"qrysal", {pnr()}, fkt_QrySalExecute});
   AddLoggedFunction(sm_Eval_, {"reqdata", {pnr()}, fkt_GetReqDataExecute});
   AddLoggedFunction(sm_Eval_, {"gendata", {pnr()}, fkt_GetGenDataExecute});

@@ -3,10 +3,10 @@
 // a value that is not a whole number also gives 80), SecureKey (the key the
 // clients send as "Authorization: Bearer <key>"), TlsCertFile and TlsKeyFile
 // (both set: HTTPS), MaxConnectionsPerAddress (how many connections one
-// peer address may hold at once; 256 when missing or not a whole number
-// above 0: raise it where many terminals come through one gateway),
+// peer address may hold at once; 1024 when missing or not a whole number
+// above 0: raise it where more terminals come through one gateway),
 // MaxWaitingCallsPerAddress (how many calls of one peer address may wait
-// for a handler; 32 when missing or not a whole number above 0; the next
+// for a handler; 1024 when missing or not a whole number above 0; the next
 // is answered 503). The file is only read.
 #pragma once
 

@@ -28,20 +28,39 @@
 //                    that send half a ClientHello and stop: the bound on
 //                    connections in their handshake holds what they cost;
 //                    meanwhile the probes (below) over HTTPS.
+//   Road/SlowHelloUnderReturningFloodTls   1 000 addresses with one half
+//                    ClientHello each, every one connecting again at once
+//                    when the server closes it; meanwhile, 15 times, a
+//                    client whose ClientHello comes in two halves 1 s apart
+//                    (a lost segment sent again). Goal: it gets in 14 of 15
+//                    times, and the flood's peak stays within the bound of
+//                    Road/HalfHelloFloodTls (200 MB over the size before).
 //   Road/BodyFloodProbes/<addresses>/<keyed>   256 such connections from
 //                    each of 10 or 40 addresses, without a key, against a
 //                    server without key (0) or with one (1); meanwhile the
 //                    probes and the calls of a client kept alive from
 //                    before the flood.
-//   Road/JournalFloodProbes   Selfdesk's own server and modules on SQLite:
-//                    256 keep-alive connections from each of 40 addresses,
-//                    each sending a journal of 400 days with the key and
-//                    sending it again as soon as it is answered; meanwhile
-//                    the probes. The per-address bound on waiting calls
-//                    answers the pile beyond it with 503.
+//   Road/JournalFloodProbes/<addresses>/<per address>   Selfdesk's own
+//                    server and modules on SQLite: 32 keep-alive
+//                    connections from each of 6 addresses, or 256 from each
+//                    of 40, each sending a journal of 400 days with the key
+//                    and sending it again as soon as it is answered;
+//                    meanwhile the probes of "gglist" (another module) and
+//                    of "swtstore", the terminals' booking, in the
+//                    journal's own module "/evalpze". The module runs one
+//                    call at a time and serves the waiting addresses in
+//                    turn, so a booking waits for at most one journal of
+//                    each flooding address: the goal ("swtstore goal ms")
+//                    is the addresses times one journal alone.
+//   Road/GatewayBurst   Selfdesk's own server with the bounds as shipped:
+//                    256 terminals and 4 web clients behind one address,
+//                    each on its own keep-alive connection, calling "login"
+//                    and then "swtstore" every 2 s at the same instant (a
+//                    shift bell) for 30 s. Goal: no call answered 503 and
+//                    no connection closed by the server.
 //
-// The probes: every 2 s for 60 s a call of "gglist" on a new connection,
-// counted when answered 200 within 2 s.
+// The probes: every 2 s for 60 s a call on a new connection, counted when
+// answered 200 within 2 s.
 //
 // Counters: requests per second and the 99th percentile of the latency in
 // ms. For the floods, the resident size in MB before, at the first round's
@@ -58,6 +77,8 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <malloc.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 
 #include <QGuiApplication>
 
@@ -69,10 +90,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "apps/selfdesk/server/common_module.h"
@@ -166,17 +192,24 @@ constexpr int kProbes = 30;
 constexpr std::chrono::seconds kProbeEvery{2};
 constexpr std::chrono::seconds kProbeLimit{2};
 
-// Why a call of "gglist" was not answered 200 within 2 s; empty when it was.
-std::string ProbeFault(httplib::Client& client, const httplib::Headers& headers) {
-  client.set_connection_timeout(kProbeLimit);
-  client.set_read_timeout(kProbeLimit);
-  client.set_write_timeout(kProbeLimit);
+// A probe's call.
+struct ProbeCall {
+  const char* path = "/common/gglist";
+  const char* body = R"({"PNr":"1001"})";
+  std::chrono::milliseconds limit = kProbeLimit;  // answered within this to count
+};
+
+// Why the call was not answered 200 within 2 s; empty when it was.
+std::string ProbeFault(httplib::Client& client, const httplib::Headers& headers, const ProbeCall& call = {}) {
+  client.set_connection_timeout(call.limit);
+  client.set_read_timeout(call.limit);
+  client.set_write_timeout(call.limit);
   const auto begin = std::chrono::steady_clock::now();
-  const auto res = client.Post("/common/gglist", headers, R"({"PNr":"1001"})", "application/json");
+  const auto res = client.Post(call.path, headers, call.body, "application/json");
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   if (!res) return httplib::to_string(res.error()) + " after " + std::to_string(took.count()) + " ms";
   if (res->status != 200) return "status " + std::to_string(res->status);
-  if (took >= kProbeLimit) return "answered after " + std::to_string(took.count()) + " ms";
+  if (took >= call.limit) return "answered after " + std::to_string(took.count()) + " ms";
   return {};
 }
 
@@ -196,17 +229,18 @@ struct ProbeTally {
 
 // Every 2 s for 60 s a probe on a new connection, and with kept a call of
 // that client right after it. A probe that fails says why on stderr.
-ProbeTally Probe(const std::string& base, const httplib::Headers& headers, httplib::Client* kept = nullptr) {
+ProbeTally Probe(const std::string& base, const httplib::Headers& headers, httplib::Client* kept = nullptr,
+                 const ProbeCall& call = {}) {
   ProbeTally tally;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kProbes; ++i) {
     std::this_thread::sleep_until(start + i * kProbeEvery);
     httplib::Client probe = ProbeClient(base);
     const auto begin = std::chrono::steady_clock::now();
-    const std::string fault = ProbeFault(probe, headers);
+    const std::string fault = ProbeFault(probe, headers, call);
     tally.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     if (fault.empty()) ++tally.probesOk;
-    else std::fprintf(stderr, "probe %d: %s\n", i + 1, fault.c_str());
+    else std::fprintf(stderr, "probe %d of %s: %s\n", i + 1, call.path, fault.c_str());
     if (kept == nullptr) continue;
     const std::string keptFault = ProbeFault(*kept, headers);
     if (keptFault.empty()) ++tally.keptOk;
@@ -215,14 +249,15 @@ ProbeTally Probe(const std::string& base, const httplib::Headers& headers, httpl
   return tally;
 }
 
-void ReportProbes(benchmark::State& state, ProbeTally tally, bool kept) {
-  state.counters["probes ok of 30"] = tally.probesOk;
-  std::string each = "probe ms:";
+// prefix: before each counter's name, for a second kind of probe.
+void ReportProbes(benchmark::State& state, ProbeTally tally, bool kept, const std::string& prefix = "") {
+  state.counters[prefix + "probes ok of 30"] = tally.probesOk;
+  std::string each = prefix + "probe ms:";
   for (double ms : tally.ms) each += " " + std::to_string(static_cast<int>(ms));
   std::fprintf(stderr, "%s\n", each.c_str());
   std::sort(tally.ms.begin(), tally.ms.end());
-  state.counters["median probe ms"] = tally.ms.empty() ? 0 : tally.ms[tally.ms.size() / 2];
-  state.counters["slowest probe ms"] = tally.ms.empty() ? 0 : tally.ms.back();
+  state.counters[prefix + "median probe ms"] = tally.ms.empty() ? 0 : tally.ms[tally.ms.size() / 2];
+  state.counters[prefix + "slowest probe ms"] = tally.ms.empty() ? 0 : tally.ms.back();
   if (kept) state.counters["kept-alive calls ok of 30"] = tally.keptOk;
 }
 
@@ -368,15 +403,15 @@ class FloodTlsFiles {
   bool made_ = false;
 };
 
-// The road's server under one kind of flood: plain or (with tls) HTTPS.
-void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, const FloodTlsFiles* tls,
-               const FloodPlan& plan = {}) {
-  if (!FloodFits(state)) return;
-  bench::SlowFlood flood(static_cast<int>(plan.connections), kFloodPerAddress, kind);
-  http::RemoteModule module("/common");
+// "gglist" as the probes call it, without the module's lock.
+void AddGglist(http::RemoteModule& module) {
   module.AddFunction({"gglist", {http::Required("PNr", http::ParamType::String)}, [](http::CallContext& call) {
                         call.result.Set("List", GehtgrundNamen);
                       }});
+}
+
+// A flood's server on a free port of 127.0.0.1 with the key; HTTPS with tls.
+http::ServerOptions FloodServerOptions(const FloodTlsFiles* tls) {
   http::ServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
@@ -385,6 +420,17 @@ void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, const Flood
     options.tlsCertFile = tls->Cert();
     options.tlsKeyFile = tls->Key();
   }
+  return options;
+}
+
+// The road's server under one kind of flood: plain or (with tls) HTTPS.
+void RoadFlood(benchmark::State& state, bench::SlowFlood::Kind kind, const FloodTlsFiles* tls,
+               const FloodPlan& plan = {}) {
+  if (!FloodFits(state)) return;
+  bench::SlowFlood flood(static_cast<int>(plan.connections), kFloodPerAddress, kind);
+  http::RemoteModule module("/common");
+  AddGglist(module);
+  const http::ServerOptions options = FloodServerOptions(tls);
   http::RemoteServer server(options);
   server.AddModule(module);
   if (!server.Bind()) return state.SkipWithError("bind failed");
@@ -420,6 +466,101 @@ void BM_Road_HalfHelloFloodTls(benchmark::State& state) {
   if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
   RoadFlood(state, bench::SlowFlood::Kind::HalfHello, &files,
             {.settle = std::chrono::seconds(1), .lateLook = true, .probes = true, .holdsConnections = false});
+}
+
+// A TLS client whose ClientHello comes in two halves a second apart, as
+// when a segment is lost and sent again: OpenSSL writes into memory, the
+// halves go out on the socket when this says. True when its handshake is
+// done within 5 s of the second half.
+bool SlowHelloGetsIn(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+  const std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(ctx.get()), &SSL_free);
+  BIO* in = BIO_new(BIO_s_mem());
+  BIO* out = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl.get(), in, out);
+  SSL_set_connect_state(ssl.get());
+  const auto pending = [&] {
+    std::string bytes;
+    char buffer[4096];
+    for (int n; (n = BIO_read(out, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+  };
+  const auto sendAll = [&](const std::string& bytes) {
+    return bytes.empty() || ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  };
+  bool done = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    SSL_do_handshake(ssl.get());
+    const std::string hello = pending();
+    if (sendAll(hello.substr(0, hello.size() / 2))) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (sendAll(hello.substr(hello.size() / 2))) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        char buffer[16384];
+        while (!done && std::chrono::steady_clock::now() < until) {
+          pollfd p{fd, POLLIN, 0};
+          if (::poll(&p, 1, 200) > 0) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+              std::fprintf(stderr, "slow hello: closed by the server %d ms after its second half\n",
+                           static_cast<int>(std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - (until - std::chrono::seconds(5)))
+                                                .count()));
+              break;
+            }
+            BIO_write(in, buffer, static_cast<int>(n));
+          }
+          const int step = SSL_do_handshake(ssl.get());
+          if (!sendAll(pending())) break;
+          if (step == 1) done = true;
+          else if (SSL_get_error(ssl.get(), step) != SSL_ERROR_WANT_READ) break;
+        }
+      }
+    }
+  }
+  ::close(fd);
+  return done;
+}
+
+constexpr int kReturningAddresses = 1000;
+constexpr int kSlowHellos = 15;
+
+void BM_Road_SlowHelloUnderReturningFloodTls(benchmark::State& state) {
+  if (!FloodFits(state)) return;
+  const FloodTlsFiles files;
+  if (!files.Made()) return state.SkipWithError("openssl could not make a certificate");
+  bench::SlowFlood flood(kReturningAddresses, 1, bench::SlowFlood::Kind::ReturningHalfHello);
+  http::RemoteModule module("/common");
+  AddGglist(module);
+  const http::ServerOptions options = FloodServerOptions(&files);
+  http::RemoteServer server(options);
+  server.AddModule(module);
+  if (!server.Bind()) return state.SkipWithError("bind failed");
+  std::thread listener([&] { server.ListenAfterBind(); });
+  for (auto _ : state) {
+    state.counters["rss MB before"] = ResidentMb();
+    if (flood.Open(server.BoundPort()) < 0) return state.SkipWithError(flood.Error().c_str());
+    // The flood's addresses are closed and come back before the first try.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int in = 0;
+    for (int i = 0; i < kSlowHellos; ++i) {
+      if (SlowHelloGetsIn(server.BoundPort())) ++in;
+      else std::fprintf(stderr, "slow hello %d: not in\n", i + 1);
+    }
+    if (!flood.Close()) return state.SkipWithError(flood.Error().c_str());
+    state.counters["slow hellos in of 15"] = in;
+    state.counters["flood reconnects"] = flood.LastAnswers().closed;
+    state.counters["rss MB peak"] = testing::ProcessStatusKb("VmHWM") / 1024.0;
+    state.counters["rss MB peak over before"] = state.counters["rss MB peak"] - state.counters["rss MB before"];
+  }
+  server.Stop();
+  listener.join();
 }
 
 // The bodies are read for a few seconds before the height's size is taken;
@@ -513,6 +654,28 @@ bool PrepareJournalDatabases(benchmark::State& state) {
   return sys != nullptr;
 }
 
+// Selfdesk's own server with its modules "/common" and "/evalpze" on the
+// journal's databases, started with a Selfdesk.INI that names the address
+// and key only (the bounds as shipped), for the time of run.
+void WithSelfdeskServer(const char* tag, const std::function<void(selfdesk::Tdm_ESS_Server&)>& run) {
+  bench::ConnectDataModules(db::Engine::SQLite, kJournalData, kJournalSys);
+  {
+    selfdesk::Tdm_ESS_S_Func_Common common;
+    selfdesk::Tdm_ESS_S_Func_PZE pze;
+    selfdesk::Tdm_ESS_Server server;
+    server.AddModule(common.Module());
+    server.AddModule(pze.Module());
+    const std::filesystem::path folder = testing::StartOnFreePort(server, tag);
+    run(server);
+    server.StopServer();
+    std::filesystem::remove_all(folder);
+  }
+  bench::DisconnectDataModules();
+}
+
+// A terminal's clock booking: "Kommt".
+constexpr const char* kBookingBody = R"({"PNr":"1001","Kind":75})";
+
 // The journal as a terminal asks for it, whole, with the server's key.
 std::string JournalRequest() {
   return std::string("POST /evalpze/journal HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ") +
@@ -522,18 +685,10 @@ std::string JournalRequest() {
 
 void BM_Road_JournalFloodProbes(benchmark::State& state) {
   if (!FloodFits(state) || !PrepareJournalDatabases(state)) return;
-  constexpr int kAddresses = 40;
-  bench::SlowFlood flood(kAddresses * kFloodFullAddress, kFloodFullAddress, bench::SlowFlood::Kind::Calls,
-                         JournalRequest());
-  bench::ConnectDataModules(db::Engine::SQLite, kJournalData, kJournalSys);
-  {
-    selfdesk::Tdm_ESS_S_Func_Common common;
-    selfdesk::Tdm_ESS_S_Func_PZE pze;
-    selfdesk::Tdm_ESS_Server server;
-    server.AddModule(common.Module());
-    server.AddModule(pze.Module());
-    // Selfdesk.INI with the address and key only: the bounds as shipped.
-    const std::filesystem::path folder = testing::StartOnFreePort(server, "journal_flood");
+  const int addresses = static_cast<int>(state.range(0));
+  const int perAddress = static_cast<int>(state.range(1));
+  bench::SlowFlood flood(addresses * perAddress, perAddress, bench::SlowFlood::Kind::Calls, JournalRequest());
+  WithSelfdeskServer("journal_flood", [&](selfdesk::Tdm_ESS_Server& server) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     const httplib::Headers headers = KeyHeaders(testing::kTestServerKey);
     for (auto _ : state) {
@@ -553,28 +708,170 @@ void BM_Road_JournalFloodProbes(benchmark::State& state) {
       state.counters["journal alone ms"] =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
       state.counters["journal answer KB"] = static_cast<double>(res->body.size()) / 1024.0;
+      state.counters["swtstore goal ms"] = state.counters["journal alone ms"] * addresses;
       const int open = flood.Open(server.Port());
       if (open < 0) {
         state.SkipWithError(flood.Error().c_str());
         break;
       }
+      ProbeTally bookings;
+      // A booking counts when answered within its goal, at least the 2 s of
+      // the other probes.
+      const auto goal = std::chrono::milliseconds(static_cast<long>(state.counters["swtstore goal ms"]));
+      std::thread booker([&] {
+        bookings = Probe(base, headers, nullptr, {"/evalpze/swtstore", kBookingBody, std::max<std::chrono::milliseconds>(goal, kProbeLimit)});
+      });
       const ProbeTally tally = Probe(base, headers);
+      booker.join();
       if (!flood.Close()) {
         state.SkipWithError(flood.Error().c_str());
         break;
       }
       state.counters["flood connections"] = open;
       ReportProbes(state, tally, false);
+      ReportProbes(state, bookings, false, "swtstore ");
       const bench::SlowFlood::Answers& answers = flood.LastAnswers();
       state.counters["flood journals answered"] = answers.ok;
       state.counters["flood 503 answers"] = answers.busy;
       state.counters["flood other answers"] = answers.other;
       state.counters["flood connections closed by the server"] = answers.closed;
     }
-    server.StopServer();
-    std::filesystem::remove_all(folder);
+  });
+}
+
+// ---- a plant behind one gateway ----
+
+constexpr int kGatewayTerminals = 256;
+constexpr int kGatewayWebClients = 4;
+constexpr int kGatewayRounds = 15;  // every 2 s: 30 s
+constexpr const char* kGatewayAddress = "127.0.9.1";
+
+// One terminal's keep-alive connection from the gateway's address, with
+// the answers' statuses counted; closed by the server: counted, and the
+// terminal connects again at its next call.
+class GatewayTerminal {
+ public:
+  explicit GatewayTerminal(int port) : port_(port) {}
+  ~GatewayTerminal() { Drop(); }
+  GatewayTerminal(const GatewayTerminal&) = delete;
+  GatewayTerminal& operator=(const GatewayTerminal&) = delete;
+
+  // Sends the call and reads its answer; false when the connection failed.
+  bool Call(const std::string& path, const std::string& body) {
+    if (fd_ < 0 && !Connect()) return false;
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                testing::kTestServerKey + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+      return Lost();
+    std::string got;
+    char buffer[16384];
+    std::size_t headEnd = std::string::npos, length = 0;
+    for (;;) {
+      if (headEnd != std::string::npos && got.size() >= headEnd + 4 + length) break;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return Lost();
+      got.append(buffer, static_cast<std::size_t>(n));
+      if (headEnd == std::string::npos && (headEnd = got.find("\r\n\r\n")) != std::string::npos) {
+        const std::size_t at = got.find("Content-Length: ");
+        length = at < headEnd ? std::strtoul(got.c_str() + at + 16, nullptr, 10) : 0;
+      }
+    }
+    const int status = std::atoi(got.c_str() + 9);
+    if (status == 200) ++ok;
+    else if (status == 503) ++busy;
+    else ++other;
+    if (got.find("Connection: close") < headEnd) Drop();
+    return true;
   }
-  bench::DisconnectDataModules();
+
+  int ok = 0, busy = 0, other = 0, closed = 0, failed = 0;
+
+ private:
+  bool Connect() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return false;
+    const int late = 1;
+    ::setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
+    timeval limit{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, kGatewayAddress, &source.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ++failed;
+      Drop();
+      return false;
+    }
+    return true;
+  }
+  bool Lost() {
+    ++closed;
+    Drop();
+    return false;
+  }
+  void Drop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  const int port_;
+  int fd_ = -1;
+};
+
+void BM_Road_GatewayBurst(benchmark::State& state) {
+  if (!PrepareJournalDatabases(state)) return;
+  WithSelfdeskServer("gateway_burst", [&](selfdesk::Tdm_ESS_Server& server) {
+    for (auto _ : state) {
+      if (!server.Listening()) {
+        state.SkipWithError("the server did not start");
+        break;
+      }
+      constexpr int kClients = kGatewayTerminals + kGatewayWebClients;
+      std::vector<std::unique_ptr<GatewayTerminal>> terminals;
+      for (int i = 0; i < kClients; ++i) terminals.push_back(std::make_unique<GatewayTerminal>(server.Port()));
+      std::vector<double> slowest(kClients, 0);
+      const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+          GatewayTerminal& t = *terminals[static_cast<std::size_t>(i)];
+          for (int round = 0; round < kGatewayRounds; ++round) {
+            std::this_thread::sleep_until(start + round * std::chrono::seconds(2));
+            const auto begin = std::chrono::steady_clock::now();
+            if (i < kGatewayTerminals) {
+              t.Call("/common/login", R"({"PNr":"1001","PIN":0})");
+              t.Call("/evalpze/swtstore", kBookingBody);
+            } else {
+              t.Call("/common/gglist", R"({"PNr":"1001"})");
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+            slowest[static_cast<std::size_t>(i)] = std::max(slowest[static_cast<std::size_t>(i)], ms);
+          }
+        });
+      }
+      for (std::thread& t : threads) t.join();
+      int ok = 0, busy = 0, other = 0, closed = 0, failed = 0;
+      for (const auto& t : terminals) {
+        ok += t->ok;
+        busy += t->busy;
+        other += t->other;
+        closed += t->closed;
+        failed += t->failed;
+      }
+      state.counters["calls answered 200"] = ok;
+      state.counters["calls answered 503"] = busy;
+      state.counters["other answers"] = other;
+      state.counters["connections closed by the server"] = closed;
+      state.counters["connects refused"] = failed;
+      state.counters["slowest round ms"] = *std::max_element(slowest.begin(), slowest.end());
+    }
+  });
 }
 
 void BM_Bare_SlowFlood(benchmark::State& state) {
@@ -593,6 +890,7 @@ BENCHMARK(BM_Bare_SlowFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_Road_SlowFloodTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Road_HalfHelloFloodTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Road_BodyFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_SlowHelloUnderReturningFloodTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Road_BodyFloodProbes)
     ->Args({10, 0})
     ->Args({10, 1})
@@ -601,7 +899,13 @@ BENCHMARK(BM_Road_BodyFloodProbes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_Road_JournalFloodProbes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_JournalFloodProbes)
+    ->Args({6, 32})
+    ->Args({40, 256})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_Road_GatewayBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace kalvex

@@ -14,6 +14,9 @@
 //               them, as far as the server takes them; then nothing.
 //   HalfHello   for TLS: the start of a ClientHello (a record announcing
 //               512 bytes, 20 of them); then nothing.
+//   ReturningHalfHello   the same, and a connection the server closes
+//               connects again at once from its address with another half
+//               ClientHello, until the close: a flood that comes back.
 //   Calls       a whole request given at construction, sent again on its
 //               keep-alive connection as soon as its answer has come, until
 //               the close: a client that keeps the server as busy as it
@@ -28,7 +31,7 @@ namespace kalvex::bench {
 
 class SlowFlood {
  public:
-  enum class Kind { HeaderLine, Silent, LargeBody, HalfHello, Calls };
+  enum class Kind { HeaderLine, Silent, LargeBody, HalfHello, ReturningHalfHello, Calls };
 
   // call: the request a connection of Kind::Calls sends, again and again.
   SlowFlood(int connections, int perAddress, Kind kind = Kind::HeaderLine, std::string call = {});
@@ -47,7 +50,8 @@ class SlowFlood {
   bool Close();
 
   // What the connections of Kind::Calls met in the round that Close ended:
-  // answers by status, and connections the server closed.
+  // answers by status, and connections the server closed (for
+  // Kind::ReturningHalfHello the times one came back).
   struct Answers {
     int ok = 0;     // 200
     int busy = 0;   // 503

@@ -56,8 +56,8 @@ TEST(SelfdeskIni, PortAddressKeyAndTls) {
   EXPECT_EQ(s.secureKey, "geheim");
   EXPECT_EQ(s.tlsCertFile, "/c.pem");
   EXPECT_EQ(s.tlsKeyFile, "/k.pem");
-  EXPECT_EQ(s.maxConnectionsPerAddress, 256u);  // missing: the default
-  EXPECT_EQ(s.maxWaitingCallsPerAddress, 32u);
+  EXPECT_EQ(s.maxConnectionsPerAddress, 1024u);  // missing: the default
+  EXPECT_EQ(s.maxWaitingCallsPerAddress, 1024u);
 
   // How many connections one address may hold (terminals behind one
   // gateway need more) and how many of its calls may wait; anything but a
@@ -70,8 +70,8 @@ TEST(SelfdeskIni, PortAddressKeyAndTls) {
     std::ofstream(path) << "[Settings]\nMaxConnectionsPerAddress=" << c.value << "\nMaxWaitingCallsPerAddress="
                         << c.value << "\n";
     const SelfdeskSettings read = ReadSelfdeskIni(path);
-    EXPECT_EQ(read.maxConnectionsPerAddress, c.given ? c.given : 256u) << c.value;
-    EXPECT_EQ(read.maxWaitingCallsPerAddress, c.given ? c.given : 32u) << c.value;
+    EXPECT_EQ(read.maxConnectionsPerAddress, c.given ? c.given : 1024u) << c.value;
+    EXPECT_EQ(read.maxWaitingCallsPerAddress, c.given ? c.given : 1024u) << c.value;
   }
   std::filesystem::remove_all(dir);
 }

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/platform/http/road_fixture.h"
 
 namespace kalvex::http::testing {
@@ -48,12 +50,13 @@ void RawClient::Close() {
   fd_ = -1;
 }
 
-RawClient::Received RawClient::Receive(std::chrono::milliseconds quiet) {
+RawClient::Received RawClient::Receive(std::chrono::milliseconds quiet, std::chrono::milliseconds firstWithin) {
   Received received;
   char buffer[16384];
-  for (;;) {
+  for (bool first = true;; first = false) {
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return received;
+    const auto wait = first ? std::max(quiet, firstWithin) : quiet;
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return received;
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n <= 0) {
       received.closed = true;

@@ -28,8 +28,11 @@ class RawClient {
     std::string bytes;
     bool closed = false;  // the server ended the connection
   };
-  // Reads until the server closes or nothing came for quiet.
-  Received Receive(std::chrono::milliseconds quiet);
+  // Reads until the server closes or nothing came for quiet; the first
+  // bytes (or the close) are waited for up to firstWithin when that is
+  // longer, so that an answer that must come is not missed on a busy
+  // machine while the quiet after it stays short.
+  Received Receive(std::chrono::milliseconds quiet, std::chrono::milliseconds firstWithin = {});
 
   int Fd() const { return fd_; }
 

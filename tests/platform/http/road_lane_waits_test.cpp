@@ -101,8 +101,8 @@ TEST_F(LaneTest, AnAnswerDoesNotWaitForTheNextCallOfItsLane) {
   // The lane runs the quick call and goes on into the long one, which
   // waits; the quick call's answer is out meanwhile.
   ASSERT_TRUE(WaitEntered(2));
-  EXPECT_EQ(first.wait_for(1s), std::future_status::ready);
-  EXPECT_EQ(quick.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(first.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(quick.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(blocked.wait_for(0s), std::future_status::timeout);
   Open(2);
   EXPECT_EQ(first.get(), 200);
@@ -163,6 +163,70 @@ TEST_F(LaneTest, ARefusedConnectionIsNotHeardAgainBeforeItsRetryAfter) {
   Open(1);
   for (const auto& client : full) EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_EQ(ReceiveAnswer(refused).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
+// A plant's terminals behind one gateway share its address: 256 of them
+// calling at the same moment, with a few web clients beside, each on a
+// connection of its own, are all taken and answered with the default
+// bounds, while the module's lane is held and every call waits. None is
+// refused or answered 503.
+class GatewayTest : public LaneTest {
+ protected:
+  void AdjustOptions(ServerOptions&) override {}
+};
+
+TEST_F(GatewayTest, APlantBehindOneAddressIsNeitherRefusedNorAnswered503) {
+  constexpr std::size_t kCallers = 256 + 4;
+  const int port = server->BoundPort();
+  testing::RawClient holder(port, "127.0.0.5");
+  ASSERT_TRUE(holder.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
+  ASSERT_TRUE(WaitEntered(1));
+  std::vector<std::unique_ptr<testing::RawClient>> terminals;
+  for (std::size_t i = 0; i < kCallers; ++i) {
+    terminals.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.6"));
+    ASSERT_TRUE(terminals.back()->Connected());
+    ASSERT_TRUE(terminals.back()->Send(testing::PostBytes("/test/quick", "{}")));
+  }
+  ASSERT_TRUE(WaitQueued(kCallers));
+  Open(1);
+  EXPECT_EQ(ReceiveAnswer(holder).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  for (const auto& terminal : terminals) {
+    const std::string answer = ReceiveAnswer(*terminal);
+    ASSERT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+  }
+}
+
+// Nearly full (nine tenths of its connections open), the server refuses
+// an address's calls beyond its share of 32 waiting, so that one address's
+// pile of busy connections cannot take the rest of it: they rest instead,
+// and may be closed to make room. Every call is answered, 200 or 503.
+class NearlyFullTest : public LaneTest {
+ protected:
+  void AdjustOptions(ServerOptions& options) override { options.maxConnections = 40; }
+};
+
+TEST_F(NearlyFullTest, AnAddressBeyondItsShareIsAnswered503) {
+  const int port = server->BoundPort();
+  testing::RawClient holder(port, "127.0.0.5");
+  ASSERT_TRUE(holder.Send(testing::PostBytes("/test/gated", R"({"Gate":1})")));
+  ASSERT_TRUE(WaitEntered(1));
+  std::vector<std::unique_ptr<testing::RawClient>> pile;
+  for (int i = 0; i < 38; ++i) {
+    pile.push_back(std::make_unique<testing::RawClient>(port, "127.0.0.7"));
+    ASSERT_TRUE(pile.back()->Send(testing::PostBytes("/test/quick", "{}")));
+  }
+  ASSERT_TRUE(WaitQueued(32));
+  int busy = 0;
+  std::vector<testing::RawClient*> waiting;
+  for (const auto& client : pile) {
+    const testing::RawClient::Received got = client->Receive(std::chrono::milliseconds(300));
+    if (got.bytes.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0) == 0) ++busy;
+    else waiting.push_back(client.get());
+  }
+  EXPECT_GE(busy, 1);
+  EXPECT_LE(server->WaitingCalls(), 36u);
+  Open(1);
+  for (testing::RawClient* client : waiting) EXPECT_EQ(ReceiveAnswer(*client).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -83,8 +83,28 @@ TEST_F(RefusalTest, FramingAndLimits) {
     const std::size_t base = PostBytes("/test/echo", kEcho, "X-Fill: \r\n").size() - kEcho.size();
     return PostBytes("/test/echo", kEcho, "X-Fill: " + std::string(n - base, 'a') + "\r\n");
   };
+  // The echo call with these Host lines (none: no Host).
+  auto hosts = [](const std::string& lines) {
+    return "POST /test/echo HTTP/1.1\r\n" + lines + "Authorization: Bearer " + std::string(testing::kTestKey) +
+           "\r\nContent-Length: " + std::to_string(kEcho.size()) + "\r\n\r\n" + kEcho;
+  };
   const Case cases[] = {
       {"whole header 16 001 bytes", headerOf(16001), false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"two Host fields", hosts("Host: a.example\r\nHost: b.example\r\n"), false, "HTTP/1.1 400 Bad Request",
+       true, 0},
+      {"Host with a blank", hosts("Host: a example\r\n"), false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"Host with a path", hosts("Host: a.example/x\r\n"), false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"Host with a port that is no number", hosts("Host: a.example:http\r\n"), false, "HTTP/1.1 400 Bad Request",
+       true, 0},
+      {"Host with an open bracket", hosts("Host: [::1\r\n"), false, "HTTP/1.1 400 Bad Request", true, 0},
+      {"no Host", hosts(""), false, "HTTP/1.1 200 OK", false, 1},
+      {"empty Host", hosts("Host: \r\n"), false, "HTTP/1.1 200 OK", false, 1},
+      {"Host of a name and port", hosts("Host: zeit.example.com:8080\r\n"), false, "HTTP/1.1 200 OK", false, 1},
+      {"Host of an IPv6 address", hosts("Host: [::1]:8080\r\n"), false, "HTTP/1.1 200 OK", false, 1},
+      {"one empty line before the request", "\r\n" + PostBytes("/test/echo", kEcho), false, "HTTP/1.1 200 OK", false,
+       1},
+      {"two empty lines before the request", "\r\n\r\n" + PostBytes("/test/echo", kEcho), false,
+       "HTTP/1.1 400 Bad Request", true, 0},
       {"whole header 16 000 bytes", headerOf(16000), false, "HTTP/1.1 200 OK", false, 1},
       {"one 9 000-byte header line", PostBytes("/test/echo", kEcho, "X-Big: " + std::string(9000, 'a') + "\r\n"), false,
        "HTTP/1.1 200 OK", false, 1},
@@ -142,8 +162,9 @@ TEST_F(RefusalTest, FramingAndLimits) {
     client.Send(c.bytes);
     if (c.shutdownAfter) client.ShutdownWrite();
     // The server's deadlines are 1 s: a connection it closes shows within
-    // 3 s, one it keeps stays quiet for half a second after the answer.
-    const RawClient::Received got = client.Receive(c.closed ? 3s : 500ms);
+    // 3 s, one it keeps stays quiet for half a second after the answer,
+    // which may itself be slow to come on a busy machine.
+    const RawClient::Received got = client.Receive(c.closed ? 3s : 500ms, c.status && !c.closed ? 10s : 0s);
     if (c.status) {
       EXPECT_EQ(got.bytes.substr(0, got.bytes.find("\r\n")), c.status) << got.bytes.substr(0, 200);
       EXPECT_EQ(CountAnswers(got.bytes), 1);
@@ -210,9 +231,9 @@ TEST_F(RefusalTest, ClientThatAsksBeforeTheBodyIsToldToContinue) {
   RawClient client(server->BoundPort());
   const std::string request = PostBytes("/test/echo", kEcho, "Expect: 100-continue\r\n");
   ASSERT_TRUE(client.Send(request.substr(0, request.size() - kEcho.size())));
-  EXPECT_EQ(client.Receive(300ms).bytes, "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(client.Receive(300ms, 10s).bytes, "HTTP/1.1 100 Continue\r\n\r\n");
   ASSERT_TRUE(client.Send(kEcho));
-  const RawClient::Received got = client.Receive(300ms);
+  const RawClient::Received got = client.Receive(300ms, 10s);
   EXPECT_EQ(got.bytes.substr(0, got.bytes.find("\r\n")), "HTTP/1.1 200 OK");
   EXPECT_EQ(handlerRuns, 1);
 }

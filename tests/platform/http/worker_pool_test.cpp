@@ -157,6 +157,57 @@ TEST(WorkerPoolLanes, BusyLaneLetsAWaitingJobInWhenEveryWorkerIsBusy) {
   EXPECT_EQ(journal.Ids(), (std::vector<int>{1, 100, 2, 3, 4, 5}));
 }
 
+// A lane serves the peers with jobs waiting in turn: behind one peer's 64
+// queued jobs, another peer's one job runs second, both when a worker runs
+// the lane and when a caller runs it in its batch; one peer's jobs keep
+// their order.
+TEST(WorkerPoolLanes, WaitingPeersTakeTurns) {
+  for (const bool caller : {false, true}) {
+    SCOPED_TRACE(caller ? "a caller runs the lane" : "a worker runs the lane");
+    WorkerPool pool(2, caller ? 1 : 0);
+    std::latch started(2);
+    for (int i = 0; i < 2; ++i) pool.Post([&] { started.arrive_and_wait(); });
+    started.wait();
+    ASSERT_TRUE(AllIdle(pool, 2));
+    const int lane = 0, flooder = 0, other = 0, first = 0;
+    std::promise<void> release, entered;
+    std::shared_future<void> released = release.get_future().share();
+    Journal journal;
+    auto job = [&](int id) {
+      return [&, id]() -> WorkerPool::Job {
+        journal.Add(id);
+        return {};
+      };
+    };
+    auto blocker = [&]() -> WorkerPool::Job {
+      entered.set_value();
+      released.wait();
+      journal.Add(0);
+      return {};
+    };
+    std::thread runner;
+    if (caller) {
+      runner = std::thread([&] { pool.RunOrPost(blocker, &lane, &first); });
+    } else {
+      pool.PostToLane(blocker, &lane, &first);
+    }
+    entered.get_future().wait();
+    for (int i = 1; i <= 64; ++i) pool.RunOrPost(job(i), &lane, &flooder);
+    pool.RunOrPost(job(100), &lane, &other);
+    ASSERT_EQ(pool.WaitingJobs(), 65u);
+    release.set_value();
+    if (runner.joinable()) runner.join();
+    for (int i = 0; i < 1000 && journal.Ids().size() < 66; ++i) std::this_thread::sleep_for(5ms);
+    std::vector<int> ids = journal.Ids();
+    ASSERT_EQ(ids.size(), 66u);
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 1);
+    EXPECT_EQ(ids[2], 100);
+    ids.erase(ids.begin() + 2);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i));
+  }
+}
+
 TEST(WorkerPoolLanes, StopDropsTheWaitingJobsOfLanesUnrun) {
   auto held = std::make_shared<int>(0);
   std::atomic<int> ran{0};

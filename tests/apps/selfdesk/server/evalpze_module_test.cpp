@@ -282,6 +282,50 @@ TEST_P(EvalPzeModuleTest, StoresRefuseBadInputsAndWriteNothing) {
   EXPECT_EQ(Call("swtstore", {{"PNr", "1002"}}).status, 400);
 }
 
+// An absence's days and an exception day's break length that no request
+// can mean are refused as unsafe input, answered 400 as a parameter of the
+// wrong type is, and nothing is stored; 0 and amounts within the range are
+// stored as before. 16 to 18 March are three calendar days.
+TEST_P(EvalPzeModuleTest, AmountsNoRequestCanMeanAreRefusedAndNotStored) {
+  struct Case {
+    const char* function;
+    const char* amount;  // the JSON text of Days or PMenge
+    int status;
+  };
+  const Case cases[] = {
+      {"areqstore", "-1", 400},
+      {"areqstore", "-2147483649", 400},
+      {"areqstore", "1.2e29", 400},
+      {"areqstore", "1e400", 400},  // no JSON number: the body is refused as such
+      {"areqstore", "3.5", 400},
+      {"areqstore", "4.9e-324", 200},
+      {"areqstore", "0", 200},
+      {"areqstore", "0.5", 200},
+      {"areqstore", "3", 200},
+      {"pareqstore", "-0.25", 400},
+      {"pareqstore", "24.01", 400},
+      {"pareqstore", "0", 200},
+      {"pareqstore", "24", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + c.amount);
+    const std::string body =
+        std::string(c.function) == "areqstore"
+            ? std::string(R"({"DTV":"2026-03-16T12:00:00","DTB":"2026-03-18T08:00:00","PNr":"1002","Kind":1,"Days":)") +
+                  c.amount + "}"
+            : std::string(R"({"DT":"2026-03-11T00:00:00","PNr":"1002","PMenge":)") + c.amount + "}";
+    const std::int64_t before = Written();
+    const Answer a = testing::Post(server_, std::string("/evalpze/") + c.function, body);
+    EXPECT_EQ(a.status, c.status) << a.text;
+    if (c.status == 400) {
+      EXPECT_TRUE(a.body.contains("Error")) << a.text;
+      EXPECT_EQ(Written(), before);
+    } else {
+      EXPECT_EQ(a.body["Res"], 0) << a.text;
+    }
+  }
+}
+
 // ---- stores, lists and decisions ----
 
 TEST_P(EvalPzeModuleTest, SoftTerminalBookingEchoesWhatWasStored) {

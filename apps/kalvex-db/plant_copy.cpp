@@ -67,6 +67,7 @@ struct Side {
   db::ConnectionParams params;
   std::unique_ptr<db::Session> session;
   db::Database* db = nullptr;
+  bool committed = false;
 };
 
 // What the copy found for one table.
@@ -94,7 +95,7 @@ class HalfCopy : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A stop asked for by SIGINT or SIGTERM, met between two rows.
+// A stop asked for by SIGINT or SIGTERM, met between two chunks of rows.
 class Stopped : public std::runtime_error {
  public:
   Stopped() : std::runtime_error("stopped") {}
@@ -262,6 +263,7 @@ class PlantCopy {
   std::vector<TableFigures> figures_;  // in the order of the copy
   std::unique_ptr<db::Session> maintenance_;
   db::Database* maintenanceDb_ = nullptr;
+  bool copying_ = false;  // the first target transaction has begun
 };
 
 std::string PlantCopy::SourceFolder() const {
@@ -529,6 +531,7 @@ void PlantCopy::Verify(DatabaseId id, std::size_t firstFigures) {
 
 void PlantCopy::CopyDatabase(DatabaseId id) {
   db::Database& target = *Target(id).db;
+  copying_ = true;
   target.StartTransaction();
   if (options_.emptyTargetFirst) {
     std::vector<std::string> names;
@@ -569,6 +572,7 @@ void PlantCopy::CommitAll() {
       if (id == DatabaseId::System) d.ExecRaw("COMMENT ON DATABASE " + d.AliasName() + " IS " + SqlText(kHalfCopyMark));
       d.Commit();
       committed.push_back(id);
+      Target(id).committed = true;
       WriteEventLog("copy: " + d.AliasName() + " committed");
     }
     db::Database& sys = *Target(DatabaseId::System).db;
@@ -616,10 +620,11 @@ void PlantCopy::RollBackAll() {
   for (Side* sides : {targets_, sources_}) {
     for (int i = 0; i < 3; ++i) {
       try {
-        if (sides[i].db != nullptr && sides[i].db->Connected() && sides[i].db->InTransaction()) {
-          if (sides == targets_) WriteEventLog("copy: " + sides[i].db->AliasName() + " rolled back");
-          sides[i].db->Rollback();
-        }
+        // One line for each target database that keeps nothing of this
+        // run, whether its transaction had begun or not.
+        if (sides == targets_ && copying_ && sides[i].db != nullptr && !sides[i].committed)
+          WriteEventLog("copy: " + sides[i].db->AliasName() + " rolled back");
+        if (sides[i].db != nullptr && sides[i].db->Connected() && sides[i].db->InTransaction()) sides[i].db->Rollback();
       } catch (const std::exception&) {
         // A lost server has rolled back by itself.
       }

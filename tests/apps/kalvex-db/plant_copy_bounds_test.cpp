@@ -220,6 +220,18 @@ TEST_F(PlantCopyEdges, TheToolsOwnLines) {
   EXPECT_NE(err_.str().find("Die INI-Datei " + missing + " von --ziel gibt es nicht"), std::string::npos)
       << err_.str();
 
+  // A target database the copying role does not own: refused before the
+  // files are locked, and nothing made on the server.
+  {
+    db::Session admin(testing::PgClusterParams(*cluster_, cluster_->adminUser));
+    admin.OpenDatabase("postgres").ExecRaw("CREATE DATABASE " + prefix_ + "kalvex_data");
+  }
+  EXPECT_EQ(Copy(), 1);
+  EXPECT_NE(err_.str().find("Die Zieldatenbank " + prefix_ + "kalvex_data gehört nicht der Rolle " + cluster_->user),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(TargetMark(), "no database") << "the system database was made";
+
   const testing::RunResult run = testing::RunCommand(std::string(KALVEX_DB_PROGRAM) + " create");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("kalvex-db liest Voreinstellungen aus "), std::string::npos) << run.output;

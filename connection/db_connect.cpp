@@ -3,6 +3,7 @@
 #include "connection/db_connect_steps.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "model/settings/benutzer.h"
 #include "common/data/datamodules.h"
 #include "connection/devices.h"
+#include "connection/embedded_files_lock.h"
 #include "common/base/global_state.h"
 #include "connection/local_cache.h"
 #include "common/base/program_profile.h"
@@ -180,6 +182,18 @@ void SwitchTransports() {
   }
 }
 
+// The embedded files are held for as long as the program has them open, so
+// that a copy or pack of them waits for no booking and loses none; while
+// one runs, the connect fails as the engine's refusal.
+void HoldEmbeddedFilesOrFail(const std::string& suffix) {
+  const std::string folder = connect_detail::DataFolder(suffix);
+  if (const std::optional<EmbeddedFilesHolder> tool = HoldEmbeddedFiles(folder, ApplicationName)) {
+    throw ConnectFailure{kDBErrorEngine, "Die Datenbankdateien in " + folder + " werden gerade von " +
+                                             HoldersText({*tool}) +
+                                             " kopiert oder gepackt; das Programm erst danach wieder starten"};
+  }
+}
+
 // The event log of this connect, written as UseLogging says.
 void ConfigureEventLog() { SetEventLog(JoinPath(EventLogFolder(), kEventLogFileName), BaseIni.UseLogging); }
 
@@ -238,6 +252,7 @@ bool ConnectDatabases(bool sys, bool main, bool internal, bool useCache, bool ex
     if (main) CloseMainSide();
     SetAliasNames(sys, main);
     SwitchTransports();
+    if (BaseIni.Embedded) HoldEmbeddedFilesOrFail(suffix);
     if (!BaseIni.Embedded) {
       if (Profile.CacheWanted && BaseIni.UseCache && useCache) {
         StartCacheServer();
@@ -280,6 +295,7 @@ void DisconnectDatabases() {
   DBConnected = false;
   CloseMainSide();
   CloseSysSide();
+  ReleaseEmbeddedFiles();
 }
 
 bool DisconnectSysDatabase() {

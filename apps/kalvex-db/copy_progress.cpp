@@ -30,7 +30,7 @@ void CopyProgress::EndTable(std::int64_t done) {
   } else {
     out_ << database_ << ": " << table_ << " " << done << " von " << todo_ << " Zeilen kopiert\n" << std::flush;
   }
-  WriteEventLog("copy: " + database_ + "." + table_ + " " + std::to_string(done) + " rows copied");
+  WriteEventLog("copy: " + database_ + "." + table_ + " " + std::to_string(done) + " rows read");
 }
 
 void CopyProgress::EndDatabase() {

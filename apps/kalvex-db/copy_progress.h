@@ -1,6 +1,7 @@
 // The copy's progress: on a terminal one line rewritten in place (database,
 // table, rows done of rows to do), elsewhere one line per table; in the
-// event log one line per table.
+// event log one line per table read (whether its rows are kept, the line of
+// its database's commit or rollback says).
 #pragma once
 
 #include <chrono>

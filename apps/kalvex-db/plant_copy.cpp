@@ -1,7 +1,10 @@
 #include "apps/kalvex-db/plant_copy.h"
 
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <limits>
@@ -17,12 +20,14 @@
 #include "common/base/program_profile.h"
 #include "common/base/startvalues.h"
 #include "common/data/datamodules.h"
+#include "connection/embedded_files_lock.h"
 #include "connection/schema_pass.h"
 #include "platform/db/bounded_read.h"
 #include "platform/db/copy_in.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/server_connections.h"
 #include "platform/db/session.h"
 #include "schema/catalog.h"
 #include "schema/ddl.h"
@@ -39,6 +44,18 @@ constexpr int kSourceLockWaitMs = 5000;
 // over whole (bounded_read.h) and the verification never holds a large
 // table in memory.
 constexpr int kReadChunkRows = 50000;
+// How long a connect to a target may take: a server that accepts and never
+// answers is named before the sources are locked. The statements keep the
+// tool's 600 s, since the copy of the largest table is one statement.
+constexpr int kTargetConnectMs = 15000;
+constexpr int kStatementMs = 600000;
+// A database comment on the target's system database while the three
+// databases commit one after the other: set in the first transaction that
+// commits, cleared after the last, so a copy that ended between two commits
+// is recognised by the next one.
+constexpr const char* kHalfCopyMark = "kalvex-db copy: unvollständig, mit --ziel-leeren erneut kopieren";
+
+std::atomic<int> stopSignal{0};
 
 constexpr DatabaseId kDatabases[] = {DatabaseId::System, DatabaseId::Data, DatabaseId::Addon};
 
@@ -50,6 +67,7 @@ struct Side {
   db::ConnectionParams params;
   std::unique_ptr<db::Session> session;
   db::Database* db = nullptr;
+  bool committed = false;
 };
 
 // What the copy found for one table.
@@ -69,6 +87,29 @@ class Refused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A copy that ended between the commits and could not take back what was
+// committed: the line tells how to finish it.
+class HalfCopy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A stop asked for by SIGINT or SIGTERM, met between two chunks of rows.
+class Stopped : public std::runtime_error {
+ public:
+  Stopped() : std::runtime_error("stopped") {}
+};
+
+void ThrowIfStopped() {
+  if (stopSignal.load(std::memory_order_relaxed) != 0) throw Stopped();
+}
+
+std::string SqlText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
 
 std::vector<std::string> SelectColumns(const TableDef& t, SqlDialect d) {
   std::vector<std::string> out;
@@ -114,6 +155,9 @@ void ReadInKeyOrder(db::Database& d, const TableDef& t, int timeoutMs,
       q.Open();
     }
     if (got < kReadChunkRows) return;
+    // Between two chunks, not inside the engine's read: a stop is seen
+    // within one chunk's time.
+    ThrowIfStopped();
   }
 }
 
@@ -181,9 +225,13 @@ class PlantCopy {
   int Run();
 
  private:
+  std::string SourceFolder() const;
   void OpenSources();
   void CheckSourceSchema(DatabaseId id);
-  void OpenTargets();
+  void ConnectTargets();
+  void CheckTargetRights();
+  void RefuseHalfCopy();
+  void CreateMissingTargets();
   void RefuseFilledTargets();
   void PrepareTargetTables();
   void CopyDatabase(DatabaseId id);
@@ -193,29 +241,51 @@ class PlantCopy {
   void SwitchTriggers(DatabaseId id, bool on);
   void PrintFigures() const;
   void CommitAll();
+  void TakeBackCommitted(const std::vector<DatabaseId>& committed);
   void RollBackAll();
 
   Side& Source(DatabaseId id) { return sources_[static_cast<int>(id)]; }
   Side& Target(DatabaseId id) { return targets_[static_cast<int>(id)]; }
   const std::vector<TableDef>& Tables(DatabaseId id) { return tables_[static_cast<int>(id)]; }
   std::string SourceFile(DatabaseId id) { return db::SqliteFilePath(Source(id).params); }
-  int TargetTimeout(DatabaseId id) { return Target(id).params.timeoutMs; }
+  int TargetTimeout(DatabaseId) { return kStatementMs; }
+  std::string TargetName(DatabaseId id) { return Target(id).params.database; }
+  db::Database& AnyTarget();
 
   const PlantCopyOptions& options_;
   BaseIniSettings targetIni_;
   std::ostream& out_;
   CopyProgress progress_;
+  std::unique_ptr<ExclusiveEmbeddedFiles> sourceFiles_;
   Side sources_[3];
   Side targets_[3];
   std::vector<TableDef> tables_[3];
   std::vector<TableFigures> figures_;  // in the order of the copy
+  std::unique_ptr<db::Session> maintenance_;
+  db::Database* maintenanceDb_ = nullptr;
+  bool copying_ = false;  // the first target transaction has begun
 };
+
+std::string PlantCopy::SourceFolder() const {
+  const std::string prefix = PrefixOf(BaseIni);
+  return !options_.sourceFolder.empty() ? options_.sourceFolder
+         : prefix.empty()                ? StartValues.LocalDataDir
+                                         : JoinPath(StartValues.LocalDataDir, prefix);
+}
 
 void PlantCopy::OpenSources() {
   const std::string prefix = PrefixOf(BaseIni);
-  const std::string folder = !options_.sourceFolder.empty() ? options_.sourceFolder
-                             : prefix.empty()                ? StartValues.LocalDataDir
-                                                             : JoinPath(StartValues.LocalDataDir, prefix);
+  const std::string folder = SourceFolder();
+  // Every program that has the files open holds their lock, idle or not;
+  // taken exclusively, no program opens them until the copy has ended.
+  sourceFiles_ = std::make_unique<ExclusiveEmbeddedFiles>(folder, "kalvex-db");
+  if (!sourceFiles_->Taken()) {
+    const std::string who = sourceFiles_->Holders().empty() ? std::string("einem Programm")
+                                                            : HoldersText(sourceFiles_->Holders());
+    throw Refused("Die Datenbankdateien in " + folder + " sind geöffnet von " + who +
+                  ": die Programme beenden (auch ihren Dienst, der sie sonst neu startet) und erneut kopieren; "
+                  "nichts kopiert");
+  }
   for (DatabaseId id : kDatabases) {
     Side& s = Source(id);
     s.params.engine = db::Engine::SQLite;
@@ -264,16 +334,91 @@ void PlantCopy::CheckSourceSchema(DatabaseId id) {
   }
 }
 
-void PlantCopy::OpenTargets() {
+// Before the sources are locked: each target database connected within
+// kTargetConnectMs, a missing one only noted. Nothing is made yet, so a run
+// refused here leaves the target as it was.
+void PlantCopy::ConnectTargets() {
   const std::string prefix = PrefixOf(targetIni_);
   for (DatabaseId id : kDatabases) {
     Side& s = Target(id);
     s.params = ParamsForMode(targetIni_, {}, id == DatabaseId::System, RegularLoginName);
     s.params.database = prefix + DatabaseBaseName(id);
-    // The tool's session time-out, also each statement's: the copy of the
-    // largest table is one statement.
-    s.params.timeoutMs = 600000;
+    // The session time-out bounds the connect and the waits for another
+    // session's lock; the statements carry kStatementMs each.
+    s.params.timeoutMs = kTargetConnectMs;
     s.session = std::make_unique<db::Session>(s.params);
+    const std::string server = s.params.host.empty() ? "am Socket " + s.params.socketDir
+                                                     : s.params.host + ":" + std::to_string(s.params.port);
+    try {
+      s.db = &s.session->OpenDatabase(s.params.database);
+      WriteEventLog("copy: connected to " + s.db->AliasName());
+    } catch (const db::DbError& e) {
+      if (e.Kind() == db::ErrorKind::UnknownDatabase) continue;  // made once the sources are locked
+      throw Refused("Der PostgreSQL-Server " + server + " (Datenbank " + s.params.database +
+                    ") antwortet nicht oder verweigert die Verbindung: " + e.what() +
+                    "; nichts kopiert, die Quelle nicht gesperrt");
+    }
+  }
+}
+
+db::Database& PlantCopy::AnyTarget() {
+  for (DatabaseId id : kDatabases)
+    if (Target(id).db != nullptr) return *Target(id).db;
+  // No target database exists yet: the server's maintenance database.
+  Side& s = Target(DatabaseId::System);
+  if (!maintenance_) {
+    db::ConnectionParams p = s.params;
+    p.database = "postgres";
+    maintenance_ = std::make_unique<db::Session>(p);
+    maintenanceDb_ = &maintenance_->OpenDatabase("postgres");
+  }
+  return *maintenanceDb_;
+}
+
+// What the copy will need of the role, asked before the sources are locked:
+// to create a missing database, and to own those that exist (it switches
+// their tables' triggers and marks the system database).
+void PlantCopy::CheckTargetRights() {
+  db::Database& any = AnyTarget();
+  for (DatabaseId id : kDatabases) {
+    db::Query q(any);
+    q.SetTimeout(kTargetConnectMs);
+    q.Add("SELECT (SELECT rolcreatedb OR rolsuper FROM pg_roles WHERE rolname = current_user) AS may_create, "
+          "(SELECT pg_has_role(current_user, datdba, 'USAGE') FROM pg_database WHERE datname = :D) AS owns, "
+          "current_user AS who");
+    q.SetParam("D", TargetName(id));
+    q.Open();
+    const std::string who = q.FieldByName("who").AsString();
+    if (Target(id).db == nullptr && !q.FieldByName("may_create").AsBool()) {
+      throw Refused("Die Rolle " + who + " darf die Datenbank " + TargetName(id) +
+                    " nicht anlegen (ihr fehlt CREATEDB): die Datenbank vorher anlegen lassen (OWNER " + who +
+                    "); nichts kopiert");
+    }
+    if (Target(id).db != nullptr && !q.FieldByName("owns").AsBool()) {
+      throw Refused("Die Zieldatenbank " + TargetName(id) + " gehört nicht der Rolle " + who +
+                    ": ALTER DATABASE " + TargetName(id) + " OWNER TO " + who + "; nichts kopiert");
+    }
+  }
+}
+
+// A copy that ended between two commits left its mark on the system
+// database; only emptying the target first finishes it.
+void PlantCopy::RefuseHalfCopy() {
+  if (options_.emptyTargetFirst) return;
+  db::Query q(AnyTarget());
+  q.SetTimeout(kTargetConnectMs);
+  q.Add("SELECT shobj_description(oid, 'pg_database') AS mark FROM pg_database WHERE datname = :D");
+  q.SetParam("D", TargetName(DatabaseId::System));
+  q.Open();
+  if (q.Eof() || q.FieldByName("mark").AsString() != kHalfCopyMark) return;
+  throw Refused("Das Ziel hält eine halbe Kopie (ein früherer Lauf endete zwischen den Commits der drei "
+                "Datenbanken): mit kalvex-db copy --ziel-leeren erneut kopieren; nichts kopiert");
+}
+
+void PlantCopy::CreateMissingTargets() {
+  for (DatabaseId id : kDatabases) {
+    Side& s = Target(id);
+    if (s.db != nullptr) continue;
     s.db = &OpenOrCreate(*s.session, s.params, out_);
     WriteEventLog("copy: connected to " + s.db->AliasName());
   }
@@ -284,6 +429,7 @@ void PlantCopy::OpenTargets() {
 void PlantCopy::RefuseFilledTargets() {
   if (options_.emptyTargetFirst) return;
   for (DatabaseId id : kDatabases) {
+    if (Target(id).db == nullptr) continue;
     db::Database& d = *Target(id).db;
     for (const TableDef& t : Tables(id)) {
       if (!CatalogTableExists(d, t.name) || !HasRows(d, t.name, TargetTimeout(id))) continue;
@@ -306,9 +452,24 @@ void PlantCopy::PrepareTargetTables() {
   out_ << InternalRoleReport(rights) << "\n";
 }
 
+// The plain triggers only: a constraint trigger is a check, like the
+// columns' checks, and stays on to refuse what it refuses (the schema makes
+// none; an administrator's own is kept in force).
 void PlantCopy::SwitchTriggers(DatabaseId id, bool on) {
+  db::Database& d = *Target(id).db;
+  db::Query q(d);
+  q.SetTimeout(kStatementMs);
+  q.Add("SELECT c.relname AS tab, t.tgname AS trig FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal AND t.tgconstraint = 0 "
+        "AND n.nspname = current_schema() ORDER BY 1, 2");
+  q.Open();
+  std::vector<std::pair<std::string, std::string>> triggers;
+  for (; !q.Eof(); q.Next()) triggers.emplace_back(q.FieldByName("tab").AsString(), q.FieldByName("trig").AsString());
   for (const TableDef& t : Tables(id)) {
-    Target(id).db->ExecRaw("ALTER TABLE " + t.name + (on ? " ENABLE" : " DISABLE") + " TRIGGER USER");
+    for (const auto& [table, trigger] : triggers) {
+      if (!EqualsIgnoreCase(table, t.name)) continue;
+      d.ExecRaw("ALTER TABLE " + t.name + (on ? " ENABLE" : " DISABLE") + " TRIGGER \"" + trigger + "\"");
+    }
   }
 }
 
@@ -370,6 +531,7 @@ void PlantCopy::Verify(DatabaseId id, std::size_t firstFigures) {
 
 void PlantCopy::CopyDatabase(DatabaseId id) {
   db::Database& target = *Target(id).db;
+  copying_ = true;
   target.StartTransaction();
   if (options_.emptyTargetFirst) {
     std::vector<std::string> names;
@@ -379,6 +541,10 @@ void PlantCopy::CopyDatabase(DatabaseId id) {
   SwitchTriggers(id, false);
   const std::size_t first = figures_.size();
   for (const TableDef& t : Tables(id)) CopyTable(id, t);
+  // A deferred check (an administrator's constraint trigger or deferrable
+  // constraint) runs now: its pending events would refuse the switch back,
+  // and a row it refuses ends the run before any commit, with nothing kept.
+  target.ExecRaw("SET CONSTRAINTS ALL IMMEDIATE");
   SwitchTriggers(id, true);
   progress_.EndDatabase();
   Verify(id, first);
@@ -400,31 +566,64 @@ void PlantCopy::CommitAll() {
   std::vector<DatabaseId> committed;
   try {
     for (DatabaseId id : kDatabases) {
-      Target(id).db->Commit();
+      db::Database& d = *Target(id).db;
+      // The system database commits first and carries the mark: from here
+      // on a run that ends early leaves a half copy unless it is taken back.
+      if (id == DatabaseId::System) d.ExecRaw("COMMENT ON DATABASE " + d.AliasName() + " IS " + SqlText(kHalfCopyMark));
+      d.Commit();
       committed.push_back(id);
+      Target(id).committed = true;
+      WriteEventLog("copy: " + d.AliasName() + " committed");
     }
-  } catch (...) {
-    // A server lost between two commits: the databases committed already
-    // are emptied again, so the run leaves no half plant behind.
-    for (DatabaseId id : committed) {
-      try {
-        std::vector<std::string> names;
-        for (const TableDef& t : Tables(id)) names.push_back(t.name);
-        Target(id).db->ExecRaw("TRUNCATE " + JoinList(names));
-        out_ << "Datenbank " << Target(id).db->AliasName() << " wieder geleert\n";
-      } catch (const std::exception& e) {
-        out_ << "Datenbank " << Target(id).db->AliasName() << " konnte nicht wieder geleert werden: " << e.what()
-             << "\n";
-      }
+    db::Database& sys = *Target(DatabaseId::System).db;
+    sys.ExecRaw("COMMENT ON DATABASE " + sys.AliasName() + " IS NULL");
+  } catch (const HalfCopy&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (committed.empty()) throw;
+    if (committed.size() == 3) {
+      throw HalfCopy(std::string("Alle drei Datenbanken übernommen, aber die Markierung der halben Kopie blieb (") +
+                     e.what() + "): mit kalvex-db copy --ziel-leeren erneut kopieren");
     }
+    TakeBackCommitted(committed);
     throw;
   }
+}
+
+// A failure between two commits: what was committed is emptied again and
+// the mark cleared last, in the system database's own transaction, so the
+// mark stays whenever the taking back fails.
+void PlantCopy::TakeBackCommitted(const std::vector<DatabaseId>& committed) {
+  std::string failed;
+  for (auto it = committed.rbegin(); it != committed.rend(); ++it) {
+    db::Database& d = *Target(*it).db;
+    try {
+      std::vector<std::string> names;
+      for (const TableDef& t : Tables(*it)) names.push_back(t.name);
+      d.StartTransaction();
+      d.ExecRaw("TRUNCATE " + JoinList(names));
+      if (*it == DatabaseId::System) d.ExecRaw("COMMENT ON DATABASE " + d.AliasName() + " IS NULL");
+      d.Commit();
+      out_ << "Datenbank " << d.AliasName() << " wieder geleert\n";
+      WriteEventLog("copy: " + d.AliasName() + " emptied again");
+    } catch (const std::exception& e) {
+      failed += (failed.empty() ? "" : ", ") + d.AliasName() + " (" + e.what() + ")";
+      break;  // the mark is cleared last: it stays
+    }
+  }
+  if (failed.empty()) return;
+  throw HalfCopy("Die Kopie endete zwischen den Commits der drei Datenbanken und konnte nicht zurückgenommen werden: " +
+                 failed + ". Das Ziel hält eine halbe Kopie: mit kalvex-db copy --ziel-leeren erneut kopieren");
 }
 
 void PlantCopy::RollBackAll() {
   for (Side* sides : {targets_, sources_}) {
     for (int i = 0; i < 3; ++i) {
       try {
+        // One line for each target database that keeps nothing of this
+        // run, whether its transaction had begun or not.
+        if (sides == targets_ && copying_ && sides[i].db != nullptr && !sides[i].committed)
+          WriteEventLog("copy: " + sides[i].db->AliasName() + " rolled back");
         if (sides[i].db != nullptr && sides[i].db->Connected() && sides[i].db->InTransaction()) sides[i].db->Rollback();
       } catch (const std::exception&) {
         // A lost server has rolled back by itself.
@@ -437,9 +636,13 @@ int PlantCopy::Run() {
   const auto started = std::chrono::steady_clock::now();
   for (DatabaseId id : kDatabases) tables_[static_cast<int>(id)] = BuildDatabaseTables(id);
   try {
-    OpenSources();
-    OpenTargets();
+    ConnectTargets();
+    CheckTargetRights();
+    RefuseHalfCopy();
     RefuseFilledTargets();
+    OpenSources();
+    CreateMissingTargets();
+    RefuseFilledTargets();  // again: a program may have written since
     PrepareTargetTables();
     for (DatabaseId id : kDatabases) CopyDatabase(id);
     PrintFigures();
@@ -455,6 +658,7 @@ int PlantCopy::Run() {
       WriteEventLog("copy failed: the copy differs from the source, nothing kept");
       return 1;
     }
+    ThrowIfStopped();
     CommitAll();
     RollBackAll();  // the sources' locks
     const double seconds =
@@ -495,9 +699,22 @@ std::optional<PlantCopyOptions> ParseCopyArguments(const std::vector<std::string
   return o;
 }
 
+void StopPlantCopy(int signal) {
+  stopSignal.store(signal);
+  // A wait on the server under way ends now, as a lost connection; the
+  // copy sees the stop at once after it, or between two chunks of rows.
+  db::CutServerWaits();
+}
+
 int RunPlantCopy(const PlantCopyOptions& options, std::ostream& out, std::ostream& err) {
+  stopSignal.store(0);
   BaseIniSettings target = BaseIni;
   if (!options.targetIni.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.targetIni, ec)) {
+      err << "Die INI-Datei " << options.targetIni << " von --ziel gibt es nicht\n";
+      return 2;
+    }
     try {
       target = ReadBaseIniFile(options.targetIni);
     } catch (const std::exception& e) {
@@ -520,6 +737,25 @@ int RunPlantCopy(const PlantCopyOptions& options, std::ostream& out, std::ostrea
     // The tool's answer to the operator: the line says why, the exit code that nothing was copied.
     err << e.what() << "\n";
     WriteEventLog(std::string("copy refused: ") + e.what());
+    return 1;
+  } catch (const HalfCopy& e) {
+    err << e.what() << "\n";
+    WriteEventLog(std::string("copy failed between the commits, a half copy left: ") + e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    if (const int signal = stopSignal.load(); signal != 0) {
+      err << "Kopie abgebrochen (" << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+          << "): nichts übernommen, das Ziel ist wie zuvor\n";
+      WriteEventLog(std::string("copy stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", nothing kept");
+      return 1;
+    }
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) {
+      err << "Datenbankfehler " << dbError->Code() << ": " << e.what() << "\n";
+    } else {
+      err << "Fehler: " << e.what() << "\n";
+    }
+    err << "Nichts übernommen: das Ziel hält keine Zeile dieser Kopie\n";
+    WriteEventLog(std::string("copy failed, nothing kept: ") + e.what());
     return 1;
   }
 }

@@ -1,8 +1,12 @@
 #include "apps/kalvex-db/schema_tool.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <iostream>
 #include <optional>
 
@@ -11,6 +15,7 @@
 #include "common/base/program_start.h"
 #include "common/data/datamodules.h"
 #include "common/base/program_profile.h"
+#include "connection/embedded_files_lock.h"
 #include "connection/schema_pass.h"
 #include "common/base/startvalues.h"
 #include "platform/db/database.h"
@@ -47,8 +52,45 @@ const char* Usage() {
          "          PostgreSQL-Server der Schlüssel ConnectStr, ServerPort und SecurePort (oder\n"
          "          Local=1) derselben KALVEXBASE.INI, auch solange dort noch Embedded=1 steht,\n"
          "          oder der einer zweiten INI-Datei von --ziel. Ein Ziel, das schon Zeilen\n"
-         "          hält, wird abgelehnt; --ziel-leeren leert es vorher (in derselben Transaktion)\n";
+         "          hält, wird abgelehnt; --ziel-leeren leert es vorher (in derselben Transaktion)\n"
+         "  --help  zeigt diesen Text\n"
+         "Die INI-Datei KALVEXBASE.INI liegt im Ordner der Umgebungsvariablen KALVEX_HOME.\n"
+         "Exit-Code: 0 erledigt, 1 abgelehnt oder Datenbankfehler (bei copy: nichts übernommen, außer\n"
+         "die Meldung nennt eine halbe Kopie), 2 falscher Aufruf oder INI-Datei\n";
 }
+
+// SIGINT and SIGTERM during a copy end it with nothing kept: a thread of its
+// own waits for them while the copy runs, with the signals blocked on the
+// copy's thread (and inherited blocked by every thread it starts).
+class CopySignals {
+ public:
+  CopySignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+    watcher_ = std::thread([this] {
+      const timespec tick{0, 100 * 1000 * 1000};
+      while (!done_.load()) {
+        const int signal = ::sigtimedwait(&set_, nullptr, &tick);
+        if (signal > 0) StopPlantCopy(signal);
+      }
+    });
+  }
+  ~CopySignals() {
+    done_.store(true);
+    watcher_.join();
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  CopySignals(const CopySignals&) = delete;
+  CopySignals& operator=(const CopySignals&) = delete;
+
+ private:
+  sigset_t set_{};
+  sigset_t previous_{};
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
 
 }  // namespace
 
@@ -59,7 +101,13 @@ void CreatePgDatabase(const db::ConnectionParams& params, std::ostream& out) {
   admin.database = "postgres";
   db::Session session(admin);
   db::Database& db = session.OpenDatabase("postgres");
-  db.ExecRaw("CREATE DATABASE " + params.database);
+  try {
+    db.ExecRaw("CREATE DATABASE " + params.database);
+  } catch (const db::DbError& e) {
+    // The server's "permission denied to create database" names none.
+    throw db::DbError(e.Kind(), "Datenbank " + params.database + " kann nicht angelegt werden: " + e.what(),
+                      e.NativeCode(), e.SqlState(), e.EngineMessage());
+  }
   out << "Datenbank " << params.database << " angelegt\n";
 }
 
@@ -120,6 +168,17 @@ int Run(const std::string& command, std::ostream& out) {
     db::Database* db = nullptr;
   };
   Open open[3];
+  // Packing rewrites the embedded files: no program may have them open.
+  std::unique_ptr<ExclusiveEmbeddedFiles> files;
+  if (command == "pack" && BaseIni.Embedded) {
+    const std::string folder = db::ConnectionParams(ToolParams(DatabaseId::System)).folder;
+    files = std::make_unique<ExclusiveEmbeddedFiles>(folder, "kalvex-db");
+    if (!files->Taken()) {
+      throw std::runtime_error("Die Datenbankdateien in " + folder + " sind geöffnet von " +
+                               (files->Holders().empty() ? std::string("einem Programm") : HoldersText(files->Holders())) +
+                               ": die Programme beenden und erneut packen");
+    }
+  }
   for (const SchemaPart* part : PassOrder()) try {
     Open& o = open[static_cast<int>(part->database)];
     if (!o.db) {
@@ -168,6 +227,10 @@ db::ConnectionParams ToolParams(DatabaseId id) {
 }
 
 int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << Usage();
+    return 0;
+  }
   const bool copy = !args.empty() && args[0] == "copy";
   std::optional<PlantCopyOptions> copyOptions;
   if (copy) copyOptions = ParseCopyArguments(args);
@@ -177,6 +240,12 @@ int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::
   }
   // The copy's progress line rewrites itself only on a terminal.
   if (copy) copyOptions->progressLine = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+  // The start's lines name the program, as the programs' do.
+  struct Title {
+    std::string saved = Profile.ApplicationTitle;
+    Title() { Profile.ApplicationTitle = "kalvex-db"; }
+    ~Title() { Profile.ApplicationTitle = saved; }
+  } title;
   InitProcessStartValues();
   try {
     ReadBaseIni();
@@ -195,6 +264,8 @@ int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::
   if (BaseIni.UseLogging && BaseIni.Embedded) CreatePrivateFolders(EventLogFolder(), folderError);
   SetEventLog(JoinPath(EventLogFolder(), kEventLogFileName), BaseIni.UseLogging);
   try {
+    std::optional<CopySignals> signals;
+    if (copy) signals.emplace();
     const int code = copy ? RunPlantCopy(*copyOptions, out, err) : Run(args[0], out);
     WriteEventLog(args[0] + (code == 0 ? std::string(": done") : ": ended with code " + std::to_string(code)));
     return code;

@@ -7,6 +7,11 @@
 //   kalvex-db pack     pack the tables of the three databases
 //   kalvex-db copy     copy the embedded databases with all their rows into
 //                      PostgreSQL and verify the copy (plant_copy.h)
+//   kalvex-db --help   the usage on standard output, with the exit codes
+//
+// pack and copy take the embedded files' lock exclusively
+// (embedded_files_lock.h): while a program has the files open they refuse,
+// naming it.
 //
 // Embedded mode: SQLite files below LocalData (plus "/<prefix>" with an alias
 // prefix). Local and remote mode: the PostgreSQL databases, created when
@@ -48,7 +53,8 @@ std::string CreateSummary(const SchemaPart& part, const PassResult& result);
 
 // Runs the tool with its arguments (without the program name): loads the start
 // values and the INI file, writes a line per table to out and errors to err.
-// Answers the exit code: 0 done, 1 a database error, 2 wrong call or INI file.
+// Answers the exit code: 0 done (also --help), 1 refused or a database error,
+// 2 wrong call or INI file.
 int RunSchemaTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kalvex::schema

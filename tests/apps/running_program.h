@@ -28,6 +28,8 @@ class RunningProgram {
   // SIGKILL for a program that did not end).
   void Signal(int signal);
 
+  // The program's process id (the shell execs it).
+  pid_t Pid() const { return pid_; }
   bool Exited() const { return exited_; }
   bool ExitedNormally() const;  // ended by itself, not by a signal
   int ExitCode() const;

@@ -29,112 +29,13 @@
 #include "schema/ddl.h"
 #include "schema/parts.h"
 #include "tests/support/pg_test_cluster.h"
+#include "tests/apps/kalvex-db/plant_copy_fixture.h"
 #include "tests/support/test_rows.h"
 
 extern char** environ;
 
 namespace kalvex::schema {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr DatabaseId kAllDatabases[] = {DatabaseId::System, DatabaseId::Data, DatabaseId::Addon};
-
-class PlantCopyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cluster_ = testing::FindPgTestCluster();
-    if (!cluster_) GTEST_SKIP() << "no PostgreSQL test cluster";
-    static int serial = 0;
-    prefix_ = "cp" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_";
-    home_ = fs::temp_directory_path() / ("kalvex_copy_" + prefix_);
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    ::setenv("KALVEX_HOME", home_.c_str(), 1);
-    ::setenv("PGPASSFILE", cluster_->passFile.c_str(), 1);
-    std::ofstream(home_ / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\nUseLogging=1\nUseAliasPrefix=1\nAliasPrefix="
-                                           << prefix_ << "\nConnectStr=" << cluster_->host
-                                           << "\nServerPort=" << cluster_->port << "\nSecurePort=" << cluster_->port
-                                           << "\n";
-    ASSERT_EQ(Tool({"create"}), 0) << err_.str();
-  }
-  void TearDown() override {
-    sources_.clear();
-    CloseTargets();
-    if (cluster_) {
-      db::Session admin(testing::PgClusterParams(*cluster_, cluster_->adminUser));
-      db::Database& pg = admin.OpenDatabase("postgres");
-      for (DatabaseId id : kAllDatabases)
-        pg.ExecRaw("DROP DATABASE IF EXISTS " + prefix_ + DatabaseBaseName(id) + " WITH (FORCE)");
-    }
-    ::unsetenv("KALVEX_HOME");
-    ::unsetenv("PGPASSFILE");
-    fs::remove_all(home_);
-  }
-
-  int Tool(const std::vector<std::string>& args) {
-    out_.str("");
-    err_.str("");
-    return RunSchemaTool(args, out_, err_);
-  }
-  int Copy(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args = {"copy"};
-    args.insert(args.end(), options.begin(), options.end());
-    return Tool(args);
-  }
-
-  fs::path SourceFile(DatabaseId id) const {
-    return home_ / "LocalData" / prefix_ / (prefix_ + DatabaseBaseName(id) + ".sqlite3");
-  }
-  db::Database& Source(DatabaseId id) {
-    db::ConnectionParams p;
-    p.engine = db::Engine::SQLite;
-    p.folder = (home_ / "LocalData" / prefix_).string();
-    return Open(sources_, p, id);
-  }
-  db::Database& Target(DatabaseId id) {
-    db::Database*& open = openTargets_[static_cast<int>(id)];
-    if (open == nullptr) open = &Open(targets_, testing::PgClusterParams(*cluster_, cluster_->user), id);
-    return *open;
-  }
-  void CloseTargets() {
-    targets_.clear();
-    for (db::Database*& open : openTargets_) open = nullptr;
-  }
-  // Sessions stay open until the test ends; a copy needs none of them closed.
-  db::Database& Open(std::vector<std::unique_ptr<db::Session>>& sessions, db::ConnectionParams p, DatabaseId id) {
-    p.database = prefix_ + DatabaseBaseName(id);
-    sessions.push_back(std::make_unique<db::Session>(p));
-    return sessions.back()->OpenDatabase(p.database);
-  }
-
-  static std::int64_t Count(db::Database& d, const std::string& table) {
-    db::Query q(d);
-    q.Add("SELECT COUNT(*) AS n FROM " + table);
-    q.Open();
-    return q.AsInt64("n");
-  }
-  std::int64_t TargetRowsInAllTables() {
-    std::int64_t rows = 0;
-    for (DatabaseId id : kAllDatabases)
-      for (const TableDef& t : BuildDatabaseTables(id)) rows += Count(Target(id), t.name);
-    return rows;
-  }
-  // Tables of the target whose own triggers are switched off now.
-  std::int64_t DisabledTriggers(DatabaseId id) {
-    db::Query q(Target(id));
-    q.Add("SELECT COUNT(*) AS n FROM pg_trigger WHERE NOT tgisinternal AND tgenabled = 'D'");
-    q.Open();
-    return q.AsInt64("n");
-  }
-
-  std::optional<testing::PgTestCluster> cluster_;
-  std::string prefix_;
-  fs::path home_;
-  std::ostringstream out_, err_;
-  std::vector<std::unique_ptr<db::Session>> sources_, targets_;
-  db::Database* openTargets_[3] = {};
-};
 
 // Whether a table takes any number of rows whose other fields hold the
 // neutral values testing::Insert gives: no unique index but its key's.
@@ -292,10 +193,10 @@ TEST_F(PlantCopyTest, EveryColumnTypeNullsUmlautsAndBytesArriveAsWritten) {
   EXPECT_EQ(next, gone + 1);
   EXPECT_EQ(stamps(Target(DatabaseId::Data), next).first, 0);
 
-  // One event-log line per table.
-  std::ifstream logFile(home_ / "LocalData" / prefix_ / "Temp" / "eventlog.log");
-  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-  EXPECT_NE(log.find("copy: " + prefix_ + "kalvex_data.tbl_zeit_pze 0 rows copied"), std::string::npos) << log;
+  // One event-log line per table read, one per database committed.
+  const std::string log = EventLog();
+  EXPECT_NE(log.find("copy: " + prefix_ + "kalvex_data.tbl_zeit_pze 0 rows read"), std::string::npos) << log;
+  EXPECT_NE(log.find("copy: " + prefix_ + "kalvex_addon committed"), std::string::npos) << log;
 }
 
 TEST_F(PlantCopyTest, AFilledTargetIsRefusedNamingTheTableUnlessEmptyingIsAsked) {
@@ -326,26 +227,23 @@ TEST_F(PlantCopyTest, AFailureInTheMiddleLeavesTheTargetEmptyAndASecondRunComple
   EXPECT_EQ(Copy(), 1);
   EXPECT_NE(err_.str().find("Tabelle " + prefix_ + "kalvex_addon.tbl_addsp_feiertage, gelesen bis ID 1: "), std::string::npos) << err_.str();
   EXPECT_NE(err_.str().find("Nullzeichen"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("Nichts übernommen"), std::string::npos) << err_.str();
   EXPECT_EQ(TargetRowsInAllTables(), 0);
   for (DatabaseId id : kAllDatabases) EXPECT_EQ(DisabledTriggers(id), 0);
+  // What was read is not taken for copied.
+  const std::string log = EventLog();
+  EXPECT_EQ(log.find("rows copied"), std::string::npos) << log;
+  EXPECT_NE(log.find("copy: " + prefix_ + "kalvex_data rolled back"), std::string::npos) << log;
 
   Source(DatabaseId::Addon).ExecSQL("UPDATE tbl_addsp_feiertage SET Bezeichnung = 'Ostern'");
   ASSERT_EQ(Copy(), 0) << err_.str();
   EXPECT_EQ(TargetRowsInAllTables(), 2);
 }
 
-std::int64_t ActiveCopies(db::Database& admin, const std::string& prefix, const std::string& table = "") {
-  db::Query q(admin);
-  q.Add("SELECT COUNT(*) AS n FROM pg_stat_activity WHERE datname LIKE :P AND query LIKE :Q");
-  q.SetParam("P", prefix + "%");
-  q.SetParam("Q", "COPY " + table + "%");
-  q.Open();
-  return q.AsInt64("n");
-}
-
 // The process killed while a table streams in: the server drops its
-// transactions.
-TEST_F(PlantCopyTest, ACopyKilledInTheMiddleLeavesTheTargetEmptyAndASecondRunCompletes) {
+// transactions. Stopped by SIGINT or SIGTERM: the wait on the server is
+// cut, and one line says that nothing was kept.
+TEST_F(PlantCopyTest, ACopyKilledOrStoppedInTheMiddleLeavesTheTargetEmptyAndASecondRunCompletes) {
   for (int chunk = 0; chunk < 60; ++chunk) {
     std::vector<testing::Columns> bookings;
     for (int i = 0; i < 500; ++i)
@@ -353,33 +251,49 @@ TEST_F(PlantCopyTest, ACopyKilledInTheMiddleLeavesTheTargetEmptyAndASecondRunCom
     testing::InsertRows(Source(DatabaseId::Data), "tbl_zeit_pze", bookings);
   }
   sources_.clear();
-
-  pid_t child = 0;
-  const char* argv[] = {KALVEX_DB_PROGRAM, "copy", nullptr};
-  posix_spawn_file_actions_t quiet;
-  ::posix_spawn_file_actions_init(&quiet);
-  ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const int spawned = ::posix_spawn(&child, KALVEX_DB_PROGRAM, &quiet, nullptr, const_cast<char**>(argv), environ);
-  ::posix_spawn_file_actions_destroy(&quiet);
-  ASSERT_EQ(spawned, 0);
   db::Session adminSession(testing::PgClusterParams(*cluster_, cluster_->adminUser));
   db::Database& admin = adminSession.OpenDatabase("postgres");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  // In the largest table, when the system database is copied already.
-  while (ActiveCopies(admin, prefix_, "tbl_zeit_pze") == 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const fs::path errFile = home_ / "copy.err";
+
+  for (const int signal : {SIGKILL, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    pid_t child = 0;
+    const char* argv[] = {KALVEX_DB_PROGRAM, "copy", nullptr};
+    posix_spawn_file_actions_t files;
+    ::posix_spawn_file_actions_init(&files);
+    ::posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = ::posix_spawn(&child, KALVEX_DB_PROGRAM, &files, nullptr, const_cast<char**>(argv), environ);
+    ::posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // In the largest table, when the system database is copied already.
+    while (ActiveCopies(admin, prefix_, "tbl_zeit_pze") == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream errText(errFile);
+    const std::string err((std::istreambuf_iterator<char>(errText)), std::istreambuf_iterator<char>());
+    if (signal == SIGKILL) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before it was seen copying";
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << err;
+      EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+      EXPECT_NE(err.find(std::string("Kopie abgebrochen (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                         "): nichts übernommen, das Ziel ist wie zuvor\n"),
+                std::string::npos)
+          << err;
+    }
+    // The server ends the backends of the dead connections by itself.
+    while (ActiveCopies(admin, prefix_) > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(TargetRowsInAllTables(), 0);
+    for (DatabaseId id : kAllDatabases) EXPECT_EQ(DisabledTriggers(id), 0);
+    CloseTargets();
   }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before it was seen copying";
-  // The server ends the backends of the dead connections by itself.
-  while (ActiveCopies(admin, prefix_) > 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(TargetRowsInAllTables(), 0);
-  for (DatabaseId id : kAllDatabases) EXPECT_EQ(DisabledTriggers(id), 0);
-  CloseTargets();
 
   ASSERT_EQ(Copy(), 0) << err_.str();
   EXPECT_EQ(Count(Target(DatabaseId::Data), "tbl_zeit_pze"), 30000);

@@ -149,22 +149,32 @@ void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql)
   if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
 }
 
-}  // namespace
-
-std::size_t RawReader::ReadCopy(const std::string& sql) {
-  const std::string copy = "COPY (" + sql + ") TO STDOUT";
-  Check(PQexec(pg_, copy.c_str()), PGRES_COPY_OUT, pg_, copy);
+// Runs a COPY ... TO STDOUT and hands each message of its data to touch
+// (with whether it is the first, which carries a binary COPY's header).
+template <class Touch>
+std::size_t CopyOut(pg_conn* pg, const std::string& copy, const Touch& touch) {
+  Check(PQexec(pg, copy.c_str()), PGRES_COPY_OUT, pg, copy);
   std::size_t touched = 0;
   char* row = nullptr;
   int length;
-  while ((length = PQgetCopyData(pg_, &row, 0)) > 0) {
-    touched += TouchCopyRow(row, length);
+  bool first = true;
+  while ((length = PQgetCopyData(pg, &row, 0)) > 0) {
+    touched += touch(row, length, first);
+    first = false;
     PQfreemem(row);
   }
-  if (length == -2) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
-  Check(PQgetResult(pg_), PGRES_COMMAND_OK, pg_, copy);
-  while (PGresult* rest = PQgetResult(pg_)) PQclear(rest);
+  if (length == -2) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg)));
+  Check(PQgetResult(pg), PGRES_COMMAND_OK, pg, copy);
+  while (PGresult* rest = PQgetResult(pg)) PQclear(rest);
   return touched;
+}
+
+}  // namespace
+
+std::size_t RawReader::ReadCopy(const std::string& sql) {
+  return CopyOut(pg_, "COPY (" + sql + ") TO STDOUT", [](const char* row, int length, bool) {
+    return TouchCopyRow(row, length);
+  });
 }
 
 namespace {
@@ -205,21 +215,7 @@ std::size_t TouchBinaryCopy(const char* data, int length, bool first) {
 }  // namespace
 
 std::size_t RawReader::ReadBinaryCopy(const std::string& sql) {
-  const std::string copy = "COPY (" + sql + ") TO STDOUT (FORMAT binary)";
-  Check(PQexec(pg_, copy.c_str()), PGRES_COPY_OUT, pg_, copy);
-  std::size_t touched = 0;
-  char* row = nullptr;
-  int length;
-  bool first = true;
-  while ((length = PQgetCopyData(pg_, &row, 0)) > 0) {
-    touched += TouchBinaryCopy(row, length, first);
-    first = false;
-    PQfreemem(row);
-  }
-  if (length == -2) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
-  Check(PQgetResult(pg_), PGRES_COMMAND_OK, pg_, copy);
-  while (PGresult* rest = PQgetResult(pg_)) PQclear(rest);
-  return touched;
+  return CopyOut(pg_, "COPY (" + sql + ") TO STDOUT (FORMAT binary)", TouchBinaryCopy);
 }
 
 std::size_t RawReader::ReadSingleRow(const std::string& sql) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "bench/support/bench_db.h"
@@ -14,7 +16,7 @@
 
 namespace kalvex::bench {
 
-RawReader::RawReader(db::Engine engine, const std::string& name) : engine_(engine) {
+RawReader::RawReader(db::Engine engine, const std::string& name, const db::SqlitePageCache& cache) : engine_(engine) {
   db::ConnectionParams p = BenchParams(engine);
   p.database = name;
   if (engine == db::Engine::SQLite) {
@@ -24,7 +26,7 @@ RawReader::RawReader(db::Engine engine, const std::string& name) : engine_(engin
     }
     // The German order and the other functions a statement may call.
     if (db::SetUpSqliteConnection(sqlite_, nullptr) != SQLITE_OK) throw std::runtime_error("SQL functions failed");
-    if (db::SetSqlitePageCache(sqlite_) != SQLITE_OK) throw std::runtime_error("page cache failed");
+    if (db::SetSqlitePageCache(sqlite_, cache) != SQLITE_OK) throw std::runtime_error("page cache failed");
     return;
   }
   const std::string port = std::to_string(p.port);
@@ -53,6 +55,7 @@ std::size_t RawReader::Read(const std::string& sql) {
 std::size_t RawReader::ReadBy(PgWay way, const std::string& sql) {
   switch (way) {
     case PgWay::Copy: return ReadCopy(sql);
+    case PgWay::BinaryCopy: return ReadBinaryCopy(sql);
     case PgWay::SingleRow: return ReadSingleRow(sql);
     case PgWay::Whole: return ReadWhole(sql);
     case PgWay::PreparedWhole: return ReadPreparedWhole(sql);
@@ -61,9 +64,10 @@ std::size_t RawReader::ReadBy(PgWay way, const std::string& sql) {
 }
 
 std::size_t RawReader::ChooseWay(const std::string& sql) {
-  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::SingleRow, PgWay::Whole, PgWay::PreparedWhole};
-  const int ways = alsoPrepared_ ? 4 : 3;
-  double best[4] = {1e300, 1e300, 1e300, 1e300};
+  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::BinaryCopy, PgWay::SingleRow, PgWay::Whole, PgWay::PreparedWhole};
+  constexpr int kAllWays = static_cast<int>(std::size(kWays));
+  const int ways = alsoPrepared_ ? kAllWays : kAllWays - 1;
+  double best[kAllWays] = {1e300, 1e300, 1e300, 1e300, 1e300};
   std::size_t touched = ReadCopy(sql);  // the server's pages and plan warm for all
   if (alsoPrepared_) ReadPreparedWhole(sql);  // prepared before it is timed
   for (int round = 0; round < 3; ++round) {
@@ -90,6 +94,7 @@ RawReader::PgWay RawReader::FastestWay(const std::string& sql) {
 const char* RawReader::WayName(PgWay way) {
   switch (way) {
     case PgWay::Copy: return "COPY text";
+    case PgWay::BinaryCopy: return "COPY binary";
     case PgWay::SingleRow: return "single-row mode";
     case PgWay::Whole: return "whole result";
     case PgWay::PreparedWhole: return "prepared, whole result";
@@ -144,22 +149,73 @@ void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql)
   if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
 }
 
-}  // namespace
-
-std::size_t RawReader::ReadCopy(const std::string& sql) {
-  const std::string copy = "COPY (" + sql + ") TO STDOUT";
-  Check(PQexec(pg_, copy.c_str()), PGRES_COPY_OUT, pg_, copy);
+// Runs a COPY ... TO STDOUT and hands each message of its data to touch
+// (with whether it is the first, which carries a binary COPY's header).
+template <class Touch>
+std::size_t CopyOut(pg_conn* pg, const std::string& copy, const Touch& touch) {
+  Check(PQexec(pg, copy.c_str()), PGRES_COPY_OUT, pg, copy);
   std::size_t touched = 0;
   char* row = nullptr;
   int length;
-  while ((length = PQgetCopyData(pg_, &row, 0)) > 0) {
-    touched += TouchCopyRow(row, length);
+  bool first = true;
+  while ((length = PQgetCopyData(pg, &row, 0)) > 0) {
+    touched += touch(row, length, first);
+    first = false;
     PQfreemem(row);
   }
-  if (length == -2) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
-  Check(PQgetResult(pg_), PGRES_COMMAND_OK, pg_, copy);
-  while (PGresult* rest = PQgetResult(pg_)) PQclear(rest);
+  if (length == -2) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg)));
+  Check(PQgetResult(pg), PGRES_COMMAND_OK, pg, copy);
+  while (PGresult* rest = PQgetResult(pg)) PQclear(rest);
   return touched;
+}
+
+}  // namespace
+
+std::size_t RawReader::ReadCopy(const std::string& sql) {
+  return CopyOut(pg_, "COPY (" + sql + ") TO STDOUT", [](const char* row, int length, bool) {
+    return TouchCopyRow(row, length);
+  });
+}
+
+namespace {
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The binary COPY's data walked as a reader of it must: after the header
+// (its signature, flags and extension, in the first message), each row's
+// field count, then each field's length and its bytes; a count of -1 ends
+// the data.
+std::size_t TouchBinaryCopy(const char* data, int length, bool first) {
+  static constexpr char kSignature[] = "PGCOPY\n\377\r\n";  // and a zero byte: 11 bytes
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = p + length;
+  if (first) {
+    if (length < 19 || std::memcmp(p, kSignature, 11) != 0) throw std::runtime_error("binary COPY without its header");
+    p += 15;  // signature and flags
+    p += 4 + BigEndian32(p);
+  }
+  std::size_t touched = 0;
+  while (p + 2 <= end) {
+    const auto fields = static_cast<std::int16_t>((p[0] << 8) | p[1]);
+    p += 2;
+    if (fields < 0) break;
+    for (int f = 0; f < fields; ++f) {
+      const auto bytes = static_cast<std::int32_t>(BigEndian32(p));
+      p += 4;
+      if (bytes < 0) continue;  // NULL
+      touched += static_cast<std::size_t>(bytes) + 1 + (bytes > 0 ? (p[0] & 1u) : 0);
+      p += bytes;
+    }
+  }
+  return touched;
+}
+
+}  // namespace
+
+std::size_t RawReader::ReadBinaryCopy(const std::string& sql) {
+  return CopyOut(pg_, "COPY (" + sql + ") TO STDOUT (FORMAT binary)", TouchBinaryCopy);
 }
 
 std::size_t RawReader::ReadSingleRow(const std::string& sql) {

@@ -5,15 +5,16 @@
 //   SQLite      sqlite3_prepare_v2 once per text (kept, as the layer keeps
 //               its statements), then sqlite3_step over the rows, each
 //               column read by its stored type.
-//   PostgreSQL  the fastest of libpq's three plain ways for this text on
+//   PostgreSQL  the fastest of libpq's four plain ways for this text on
 //               this database as it is: COPY (<query>) TO STDOUT with each
-//               row's text walked field by field, single-row mode, or one
-//               whole PGresult. Which one wins depends on the rows and on
-//               the table's state (right after a fill COPY can be the
-//               slowest, on a settled table the fastest), so the first Read
-//               of a text, a benchmark's warm-up, times all three and keeps
-//               the fastest for that text (db_bench's Scan shows all three
-//               side by side).
+//               row's text walked field by field, the same COPY in binary
+//               with each field's length read and its bytes touched,
+//               single-row mode, or one whole PGresult. Which one wins
+//               depends on the rows and on the table's state (right after
+//               a fill COPY can be the slowest, on a settled table the
+//               fastest), so the first Read of a text, a benchmark's
+//               warm-up, times all four and keeps the fastest for that
+//               text (db_bench's Scan shows them side by side).
 //               The session has the layer's settings: ISO dates, UTF8 and
 //               JIT off.
 //
@@ -41,7 +42,11 @@ class RawReader {
  public:
   // Opens its own connection to the benchmarks' database `name` on the
   // engine (see bench_db.h); throws std::runtime_error when it cannot.
-  RawReader(db::Engine engine, const std::string& name);
+  // On SQLite it keeps the page cache of the connection it is compared
+  // with: the large one of the layer's own connections, or a pooled
+  // session's.
+  RawReader(db::Engine engine, const std::string& name,
+            const db::SqlitePageCache& cache = db::kLargeSqlitePageCache);
   ~RawReader();
   RawReader(const RawReader&) = delete;
   RawReader& operator=(const RawReader&) = delete;
@@ -60,14 +65,15 @@ class RawReader {
   // The same for a write (INSERT, UPDATE, DELETE) run again and again.
   void Write(const std::string& sql, std::initializer_list<std::string> params) { ReadKey(sql, params); }
 
-  // PostgreSQL's three ways one by one: COPY text, rows one by one in
-  // single-row mode, and the whole result as one PGresult.
+  // PostgreSQL's four ways one by one: COPY text, COPY binary, rows one
+  // by one in single-row mode, and the whole result as one PGresult.
   // PreparedWhole: the text prepared once (PQprepare, kept as ReadKey keeps
   // it) and each read one whole PGresult of PQexecPrepared, so the server
   // plans it once as the layer's kept statements are; a way only of readers
   // that ask for it (AlsoPrepared), as a text read again and again is.
-  enum class PgWay { Copy, SingleRow, Whole, PreparedWhole };
+  enum class PgWay { Copy, BinaryCopy, SingleRow, Whole, PreparedWhole };
   std::size_t ReadCopy(const std::string& sql);
+  std::size_t ReadBinaryCopy(const std::string& sql);
   std::size_t ReadSingleRow(const std::string& sql);
   std::size_t ReadWhole(const std::string& sql);
   std::size_t ReadPreparedWhole(const std::string& sql);

@@ -211,6 +211,11 @@ class Connection {
   virtual bool Alive() = 0;
   // PostgreSQL: server_version_num (150004); SQLite: the library's version number (3040001).
   virtual int ServerVersion() = 0;
+  // The bytes of pages the connection keeps in the process (SQLite's page
+  // caches; 0 where the server keeps them), and their release to the
+  // allocator, which an idle pool does.
+  virtual std::int64_t PageCacheUsed() { return 0; }
+  virtual void ReleasePageCache() {}
 
  protected:
   // Each engine's Execute notes its text here, before it runs. Only a text

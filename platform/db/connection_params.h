@@ -17,6 +17,27 @@ namespace kalvex::db {
 
 enum class Engine { SQLite, PostgreSQL };
 
+// SQLite: how much a connection's page cache may hold, in KiB, for its main
+// tables and, apart, for its temporary tables (selections, report tables).
+// Pages are taken as read, so a small database holds no more than it uses.
+struct SqlitePageCache {
+  int mainKiB = 65536;
+  int tempKiB = 65536;
+  bool operator==(const SqlitePageCache&) const = default;
+};
+
+// Reads that walk large trees and many employees at once (Runwatch's pages,
+// the evaluation run, the board) keep them in memory: past SQLite's default
+// of 2 MB every look-up by key read its page from the file again and every
+// sort spilled to a file.
+inline constexpr SqlitePageCache kLargeSqlitePageCache{65536, 65536};
+// A pooled session serves one call at a time, which takes one employee
+// through indexes; a server holds one such connection per module besides
+// its main one, and a large cache on each grew it by hundreds of MB on a
+// large plant. The temporary cache still holds a month's report tables
+// for a hundred employees without spilling them to a file.
+inline constexpr SqlitePageCache kPooledSqlitePageCache{8192, 16384};
+
 const char* EngineName(Engine engine);  // "SQLite", "PostgreSQL"
 
 inline constexpr const char* kDefaultSocketDir = "/var/run/postgresql";
@@ -74,6 +95,8 @@ struct ConnectionParams {
   // SQLite: exclusive locking mode. PostgreSQL: refused with
   // ExclusiveImpossible while another session is connected to the database.
   bool exclusive = false;
+  // SQLite: the connection's page cache (ignored on PostgreSQL).
+  SqlitePageCache sqliteCache = kLargeSqlitePageCache;
 
   // Every field, a field added later included.
   bool operator==(const ConnectionParams&) const = default;

@@ -48,6 +48,20 @@ void Session::Reset() {
   }
 }
 
+std::vector<std::int64_t> Session::PageCacheUsed() const {
+  std::vector<std::int64_t> used;
+  for (Database* db : databases_) {
+    if (db->Connected()) used.push_back(db->Conn().PageCacheUsed());
+  }
+  return used;
+}
+
+void Session::ReleasePageCaches() {
+  for (Database* db : databases_) {
+    if (db->Connected()) db->Conn().ReleasePageCache();
+  }
+}
+
 void Session::Register(Database* db) { databases_.push_back(db); }
 
 void Session::Unregister(Database* db) {
@@ -85,10 +99,20 @@ void PooledSession::Release() {
 
 // SessionPool
 
+namespace {
+
+// How often the idle release looks.
+constexpr std::chrono::seconds kIdleLook{1};
+
+}  // namespace
+
 SessionPool::SessionPool(ConnectionParams params, std::size_t maxSessions)
-    : params_(std::move(params)), maxSessions_(maxSessions == 0 ? 1 : maxSessions) {}
+    : params_(std::move(params)), maxSessions_(maxSessions == 0 ? 1 : maxSessions) {
+  params_.sqliteCache = pageCache_;
+}
 
 SessionPool::~SessionPool() {
+  StopWatch();
   std::unique_lock lock(mutex_);
   freed_.wait(lock, [this] { return lent_ == 0; });
   idle_.clear();
@@ -97,7 +121,69 @@ SessionPool::~SessionPool() {
 void SessionPool::SetParams(ConnectionParams params) {
   std::lock_guard lock(mutex_);
   params_ = std::move(params);
+  // The pool's own cache, not the main session's, which a connect copies
+  // here (again on every reconnect).
+  params_.sqliteCache = pageCache_;
   idle_.clear();
+}
+
+void SessionPool::SetPageCache(SqlitePageCache cache) {
+  std::lock_guard lock(mutex_);
+  pageCache_ = cache;
+  params_.sqliteCache = cache;
+  idle_.clear();
+}
+
+std::size_t SessionPool::ReleaseIdle(std::chrono::steady_clock::time_point now,
+                                     std::chrono::steady_clock::duration idleFor) {
+  std::lock_guard lock(mutex_);
+  return ReleaseIdleLocked(now, idleFor);
+}
+
+std::size_t SessionPool::ReleaseIdleLocked(std::chrono::steady_clock::time_point now,
+                                           std::chrono::steady_clock::duration idleFor) {
+  // Under the pool's lock: an idle session is used by no thread, and
+  // freeing its pages takes no statement and no wait.
+  std::size_t released = 0;
+  for (Idle& idle : idle_) {
+    if (idle.released || now - idle.since < idleFor) continue;
+    idle.session->ReleasePageCaches();
+    idle.released = true;
+    ++released;
+  }
+  return released;
+}
+
+void SessionPool::ReleaseWhenIdle(std::chrono::steady_clock::duration idleFor, std::function<void()> afterRelease) {
+  std::lock_guard lock(mutex_);
+  if (watch_.joinable()) return;
+  watch_ = std::thread([this, idleFor, afterRelease = std::move(afterRelease)] {
+    std::unique_lock lock(mutex_);
+    while (!watchWake_.wait_for(lock, kIdleLook, [this] { return watchStop_; })) {
+      if (ReleaseIdleLocked(std::chrono::steady_clock::now(), idleFor) == 0 || !afterRelease) continue;
+      lock.unlock();
+      afterRelease();
+      lock.lock();
+    }
+  });
+}
+
+void SessionPool::StopWatch() {
+  {
+    std::lock_guard lock(mutex_);
+    watchStop_ = true;
+  }
+  watchWake_.notify_all();
+  if (watch_.joinable()) watch_.join();
+}
+
+std::vector<std::int64_t> SessionPool::IdlePageCacheUsed() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::int64_t> used;
+  for (const Idle& idle : idle_) {
+    for (const std::int64_t bytes : idle.session->PageCacheUsed()) used.push_back(bytes);
+  }
+  return used;
 }
 
 ConnectionParams SessionPool::Params() const {
@@ -128,7 +214,7 @@ PooledSession SessionPool::Acquire() {
   if (!active_) throw DbError(ErrorKind::Other, "Der Session-Pool ist nicht aktiv");
   std::unique_ptr<Session> session;
   if (!idle_.empty()) {
-    session = std::move(idle_.back());
+    session = std::move(idle_.back().session);
     idle_.pop_back();
   } else {
     session = std::make_unique<Session>(params_);
@@ -147,7 +233,7 @@ void SessionPool::GiveBack(std::unique_ptr<Session> session, std::uint64_t gener
   if (!stale) session->Reset();  // outside the lock: it talks to the server
   std::lock_guard lock(mutex_);
   --lent_;
-  if (active_ && generation == generation_) idle_.push_back(std::move(session));
+  if (active_ && generation == generation_) idle_.push_back({std::move(session), std::chrono::steady_clock::now()});
   freed_.notify_all();
 }
 

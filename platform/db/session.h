@@ -10,15 +10,24 @@
 // rolls back an open transaction, so the next worker starts clean; its
 // connections stay open for reuse. A connection that made no temporary
 // table and holds no transaction goes back without a statement.
+//
+// A pool's sessions serve one call each, so their SQLite connections get
+// the pool's page cache (kPooledSqlitePageCache unless set otherwise),
+// whatever the parameters copied from the main session say; and once idle
+// for a while, their caches go back to the allocator (ReleaseIdle,
+// ReleaseWhenIdle).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/db/connection_params.h"
@@ -53,6 +62,11 @@ class Session {
   // Rolls back open transactions and drops the temporary tables of every
   // open database of the session that may hold either.
   void Reset();
+
+  // The page caches of the session's open databases: the bytes they hold,
+  // each database's apart, and their release.
+  std::vector<std::int64_t> PageCacheUsed() const;
+  void ReleasePageCaches();
 
  private:
   friend class Database;
@@ -105,9 +119,32 @@ class SessionPool {
   PooledSession Acquire();
   std::size_t IdleCount() const;
 
+  // For the sessions made afterwards (the idle ones are closed).
+  void SetPageCache(SqlitePageCache cache);
+
+  // Releases the page caches of the sessions that have been idle for at
+  // least idleFor at now, once per idle spell; answers how many sessions
+  // it released. The sessions stay open with their statements.
+  std::size_t ReleaseIdle(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration idleFor);
+  // A thread that does so every second until the pool goes, and calls
+  // afterRelease (outside the pool's lock) when it released any: freed
+  // pages stay resident in the allocator's arenas until returned. A second
+  // call changes nothing.
+  void ReleaseWhenIdle(std::chrono::steady_clock::duration idleFor, std::function<void()> afterRelease);
+
+  // The bytes each idle session's databases keep in their page caches.
+  std::vector<std::int64_t> IdlePageCacheUsed() const;
+
  private:
   friend class PooledSession;
+  struct Idle {
+    std::unique_ptr<Session> session;
+    std::chrono::steady_clock::time_point since;
+    bool released = false;
+  };
   void GiveBack(std::unique_ptr<Session> session, std::uint64_t generation);
+  std::size_t ReleaseIdleLocked(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration idleFor);
+  void StopWatch();
 
   mutable std::mutex mutex_;
   std::condition_variable freed_;
@@ -116,7 +153,12 @@ class SessionPool {
   std::size_t lent_ = 0;
   bool active_ = true;
   std::uint64_t generation_ = 0;  // counts the switches to inactive
-  std::vector<std::unique_ptr<Session>> idle_;
+  SqlitePageCache pageCache_ = kPooledSqlitePageCache;
+  std::vector<Idle> idle_;
+  // The idle release's thread.
+  std::thread watch_;
+  std::condition_variable watchWake_;
+  bool watchStop_ = false;
 };
 
 }  // namespace kalvex::db

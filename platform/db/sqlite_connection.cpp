@@ -110,7 +110,7 @@ class SqliteConnection final : public Connection {
       }
     }
     sqlite3_busy_timeout(db_, params_.timeoutMs > 0 ? params_.timeoutMs : 0);
-    if (SetSqlitePageCache(db_) != SQLITE_OK) {
+    if (SetSqlitePageCache(db_, params_.sqliteCache) != SQLITE_OK) {
       const int ext = sqlite3_extended_errcode(db_);
       throw DbError(KindOfSqlite(ext), sqlite3_errmsg(db_), ext, {}, sqlite3_errmsg(db_));
     }
@@ -130,6 +130,8 @@ class SqliteConnection final : public Connection {
 
   Engine GetEngine() const override { return Engine::SQLite; }
   const ConnectionParams& Params() const override { return params_; }
+  std::int64_t PageCacheUsed() override { return SqlitePageCacheUsed(db_); }
+  void ReleasePageCache() override { ReleaseSqlitePageCache(db_); }
 
   void Execute(const std::string& sql, ParamValues params, ResultSet& out, int timeoutMs,
                bool /*guarded*/) override {

@@ -70,16 +70,20 @@ int SetUpSqliteConnection(sqlite3* connection, char** error) {
   return SQLITE_OK;
 }
 
-int SetSqlitePageCache(sqlite3* connection) {
-  // SQLite's own default of 2 MB of pages is smaller than one large plant's
-  // order tree: past it every look-up by key reads its page from the file
-  // again, and every sort that outgrows it (its memory follows this size)
-  // spills to a temporary file, so a page of 50 000 orders cost far more
-  // than five of 10 000. The temporary tables (the selections) have a cache
-  // of their own. The pages are taken as read, so a small database holds no
-  // more than before.
-  return sqlite3_exec(connection, "PRAGMA cache_size=-65536; PRAGMA temp.cache_size=-65536", nullptr, nullptr,
-                      nullptr);
+int SetSqlitePageCache(sqlite3* connection, const SqlitePageCache& cache) {
+  // A negative size counts KiB rather than pages, whatever the page size.
+  const std::string pragmas = "PRAGMA cache_size=-" + std::to_string(cache.mainKiB) + "; PRAGMA temp.cache_size=-" +
+                              std::to_string(cache.tempKiB);
+  return sqlite3_exec(connection, pragmas.c_str(), nullptr, nullptr, nullptr);
 }
+
+std::int64_t SqlitePageCacheUsed(sqlite3* connection) {
+  int current = 0;
+  int highest = 0;
+  if (sqlite3_db_status(connection, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) != SQLITE_OK) return 0;
+  return current;
+}
+
+void ReleaseSqlitePageCache(sqlite3* connection) { sqlite3_db_release_memory(connection); }
 
 }  // namespace kalvex::db

@@ -1,18 +1,26 @@
 #include "apps/selfdesk/server/request_database.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 
 #include "apps/selfdesk/server/db_failure_log.h"
 #include "common/data/datamodules.h"
 #include "model/tree/selection.h"
 #include "platform/db/database.h"
+#include "platform/http/memory_return.h"
 
 namespace kalvex::selfdesk {
 
 namespace {
 
 std::atomic<bool> connectionLost{false};
+
+// A pooled session's page cache idle this long goes back, and the
+// allocator's free pages with it: without calls, the caches of a burst and
+// the heap the calls freed would stay resident for good (the main session
+// keeps its own).
+constexpr std::chrono::seconds kIdleCacheRelease{5};
 
 }  // namespace
 
@@ -35,6 +43,7 @@ bool AcquireRequestDatabase(RequestDatabase& request) {
                                 "not connected to the database");
     return false;
   }
+  dm.mainSessionPool.ReleaseWhenIdle(kIdleCacheRelease, [] { http::ReturnFreeMemory(); });
   try {
     request.session = dm.mainSessionPool.Acquire();
     if (!request.session) {

@@ -28,9 +28,12 @@
 //     thread's CPU time, how often the
 //     thread slept (waits for the server) or was preempted, and its page
 //     faults, each per run; the peak of the resident memory of the first
-//     run over what the process held before it (the peak is reset after
-//     the fixture is built; run one benchmark per process for a figure of
-//     the run alone).
+//     run over what the process held before it ("peak MB over start": the
+//     run on a connection of its own, opened after the fill, counted from
+//     the heap trimmed and the peak reset after the fixture is built; run
+//     one benchmark per process for a figure of the run alone), and beside
+//     it the process's peak, the fixture's build included ("process peak
+//     MB").
 //     The yardstick reads in every iteration just before the run, outside
 //     its timing ("yardstick ms"; "run/yardstick" and "db part/yardstick"
 //     are the medians of the iterations' own ratios; "db part
@@ -55,6 +58,7 @@
 // time of 1 000).
 // PostgreSQL needs the test cluster (bench/support/bench_db.h).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -351,6 +355,11 @@ void RunBench(benchmark::State& state, db::Engine which) {
   const int employees = static_cast<int>(state.range(0));
   Fixture* f = Get(which, employees, state);
   if (f == nullptr) return;
+  // The run on a connection of its own: the fill's connection holds the
+  // fixture's pages in its cache, which the count of the run's memory
+  // would not see (the run would find them there).
+  f->data->Close();
+  f->data->Open();
   const tObDateRange range = testing::Range(kFrom, kTo);
   // The employees of the recalculation, selected as Runwatch selects them
   // before it opens the caches.
@@ -388,10 +397,16 @@ void RunBench(benchmark::State& state, db::Engine which) {
   if (const char* chunk = std::getenv("KALVEX_BENCH_CHUNK")) SetRunPrefetchChunkSize(std::stoul(chunk));
   // The warm-up, which is also the run whose memory is counted, before the
   // yardstick's connection and reads exist.
+  // Counted from a trimmed heap: the fixture's freed heap, which the
+  // process keeps, would otherwise take the run's allocations unseen.
+  malloc_trim(0);
+  const double processPeakBefore = kalvex::testing::ProcessStatusKb("VmHWM");
   const double rssBefore = kalvex::testing::ProcessStatusKb("VmRSS");
   ResetMemoryPeak();
   runAll();
-  const double peakOverStart = (kalvex::testing::ProcessStatusKb("VmHWM") - rssBefore) / 1024.0;
+  const double runPeak = kalvex::testing::ProcessStatusKb("VmHWM");
+  const double peakOverStart = (runPeak - rssBefore) / 1024.0;
+  const double processPeak = std::max(processPeakBefore, runPeak) / 1024.0;
   netMinutes = 0;
   dayErrors = 0;
   // The yardstick reads beside the run in every iteration, just before it,
@@ -464,6 +479,7 @@ void RunBench(benchmark::State& state, db::Engine which) {
   }
   result.reset();
   state.counters["peak MB over start"] = peakOverStart;
+  state.counters["process peak MB"] = processPeak;
   const double n = static_cast<double>(state.iterations());
   const double employeeDays = employees * static_cast<double>(kDays);
   state.counters["employee-days/s"] = employeeDays * n / wallSeconds;

@@ -363,7 +363,7 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   };
   using Way = bench::RawReader::PgWay;
   std::vector<bench::Contrast> ways;
-  for (const Way way : {Way::Copy, Way::SingleRow, Way::Whole}) {
+  for (const Way way : {Way::Copy, Way::BinaryCopy, Way::SingleRow, Way::Whole}) {
     ways.push_back({bench::RawReader::WayName(way), [&raw, &sql, way] { benchmark::DoNotOptimize(raw.ReadBy(way, sql)); }});
   }
   std::vector<std::string> names;

@@ -12,8 +12,16 @@
 //                     own ratios; "fill ms" is the median time of
 //                     FillTempErgebnis alone within ours, and "fill share"
 //                     the median of its share of ours per iteration.
+//   ReportsYear/SQLite  the same over a year (365 days, some 370 000 rows
+//                     in the report's tables, more than a pooled
+//                     connection's temporary cache holds: they spill to
+//                     its temporary file).
 //   Pdf/<engine>      the journal's PDF painted from the model (reported
 //                     beside, not part of the ratio).
+//
+// The reports run on a session of a pool, as the server's report workers
+// do, with its page cache (kPooledSqlitePageCache); the yardstick's
+// connection has the same.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -36,6 +44,7 @@
 #include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/db/read_scope.h"
+#include "platform/db/session.h"
 #include "platform/report/report_painter.h"
 #include "tests/support/test_rows.h"
 
@@ -45,20 +54,29 @@ namespace {
 using namespace selfdesk;
 
 constexpr int kEmployees = 100;
-constexpr int kDays = 31;
 
-tObDateRange Month() {
+// The days a report covers, and the database that holds them.
+struct Span {
   tObDateRange range;
-  range.From = tObDate(1, 3, 2026);
-  range.To = tObDate(31, 3, 2026);
-  return range;
+  int days;
+  std::string sqliteName;
+  std::string pgName;
+  const std::string& Name(db::Engine engine) const { return engine == db::Engine::SQLite ? sqliteName : pgName; }
+};
+
+const Span& Month() {
+  static const Span month{{tObDate(1, 3, 2026), tObDate(31, 3, 2026)}, 31, "kalvex_data", "kalvex_data_rep"};
+  return month;
 }
 
-const char* Name(db::Engine engine) { return engine == db::Engine::SQLite ? "kalvex_data" : "kalvex_data_rep"; }
+const Span& Year() {
+  static const Span year{{tObDate(1, 1, 2026), tObDate(31, 12, 2026)}, 365, "kalvex_data_year", "kalvex_data_rep_year"};
+  return year;
+}
 
 Value Time(int minutes) { return Value::Time(minutes / 1440.0); }
 
-void Fill(db::Database& db) {
+void Fill(db::Database& db, const Span& span) {
   testing::CreateSchemaTables(db, {"tbl_mit", "tbl_abt", "tbl_stamm_abrkr", "tbl_erg_tage", "tbl_erg_tage_zeiten",
                                    "tbl_erg_tage_zkto", "tbl_erg_tage_werte", "tbl_mit_zkto", "tbl_stamm_zkto",
                                    "tbl_lohnart", "tbl_zeit_pze"});
@@ -87,8 +105,8 @@ void Fill(db::Database& db) {
         db, "tbl_mit", {{"PersNr", std::to_string(1000 + e)}, {"Nachname", "Name" + std::to_string(e)}, {"Vorname", "V"}});
     const std::int32_t k1 = testing::Insert(db, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 1}});
     const std::int32_t k2 = testing::Insert(db, "tbl_mit_zkto", {{"MitID", mit}, {"Nummer", 2}});
-    tObDate date = Month().From;
-    for (int d = 0; d < kDays; ++d, date.NextDay()) {
+    tObDate date = span.range.From;
+    for (int d = 0; d < span.days; ++d, date.NextDay()) {
       const Value datum = Value::Date(date.GetDateTime());
       day.SetParam("r", ++dayID).SetParam("m", mit).SetParam("d", datum);
       day.ExecSQL();
@@ -127,9 +145,9 @@ struct Request {
 };
 
 // The stored rows the reports are made of, as they are, one query per table.
-std::vector<std::string> StoredRowQueries(db::Engine engine) {
-  const std::string between = " BETWEEN " + bench::SqlDate(engine, Month().From.GetDateTime()) + " AND " +
-                              bench::SqlDate(engine, Month().To.GetDateTime());
+std::vector<std::string> StoredRowQueries(db::Engine engine, const Span& span) {
+  const std::string between = " BETWEEN " + bench::SqlDate(engine, span.range.From.GetDateTime()) + " AND " +
+                              bench::SqlDate(engine, span.range.To.GetDateTime());
   return {"SELECT * FROM tbl_mit", "SELECT * FROM tbl_erg_tage WHERE Datum" + between,
           "SELECT * FROM tbl_erg_tage_zeiten", "SELECT * FROM tbl_erg_tage_zkto", "SELECT * FROM tbl_erg_tage_werte",
           "SELECT * FROM tbl_zeit_pze WHERE Datum" + between};
@@ -139,23 +157,28 @@ std::vector<std::string> StoredRowQueries(db::Engine engine) {
 // iterations: the stored rows read raw by sqlite3_step or COPY
 // (bench/support/raw_read.h). The same reads through our own layer are a
 // contrast, not the yardstick.
-void BM_Reports(benchmark::State& state, db::Engine engine) {
-  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
-  if (db == nullptr) return;
+void ReportsOver(benchmark::State& state, db::Engine engine, const Span& span) {
+  const std::string& name = span.Name(engine);
+  if (bench::PreparedDatabase(engine, name, state, [&span](db::Database& filled) { Fill(filled, span); }) == nullptr) {
+    return;
+  }
+  db::SessionPool pool(bench::BenchParams(engine), 1);
+  db::PooledSession session = pool.Acquire();
+  db::Database* db = &session->OpenDatabase(name);
   Request request(*db);
-  bench::RawReader raw(engine, Name(engine));
-  const std::vector<std::string> queries = StoredRowQueries(engine);
+  bench::RawReader raw(engine, name, db::kPooledSqlitePageCache);
+  const std::vector<std::string> queries = StoredRowQueries(engine, span);
   std::size_t bands = 0;
   std::vector<double> fillSeconds;  // one per run of ours, warm-ups first
   const auto reports = [&] {
     const db::ReadScope reading(*db);  // as the report workers read
     const auto fillStart = std::chrono::steady_clock::now();
     TempErgebnisTables tables(*db);
-    if (!FillTempErgebnis(Month(), false, false, tables)) state.SkipWithError("fill failed");
+    if (!FillTempErgebnis(span.range, false, false, tables)) state.SkipWithError("fill failed");
     fillSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - fillStart).count());
     bands = RepJourA4(tables, {}).body.size();
     db::Query zeit(*db);
-    OpenZeitShortList(Month(), zeit);
+    OpenZeitShortList(span.range, zeit);
     bands += RepBewListeZeitShort(zeit, {}).body.size();
   };
   const auto rawRead = [&] {
@@ -185,32 +208,38 @@ void BM_Reports(benchmark::State& state, db::Engine engine) {
   state.counters["fill share"] = bench::Median(shares);
 }
 
+void BM_Reports(benchmark::State& state, db::Engine engine) { ReportsOver(state, engine, Month()); }
+void BM_ReportsYear(benchmark::State& state, db::Engine engine) { ReportsOver(state, engine, Year()); }
+
 // The two halves of Reports, to see where its time goes.
 void BM_FillOnly(benchmark::State& state, db::Engine engine) {
-  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  db::Database* db = bench::PreparedDatabase(engine, Month().Name(engine), state,
+                                             [](db::Database& filled) { Fill(filled, Month()); });
   if (db == nullptr) return;
   Request request(*db);
   for (auto _ : state) {
     TempErgebnisTables tables(*db);
-    FillTempErgebnis(Month(), false, false, tables);
+    FillTempErgebnis(Month().range, false, false, tables);
   }
 }
 
 void BM_WalkOnly(benchmark::State& state, db::Engine engine) {
-  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  db::Database* db = bench::PreparedDatabase(engine, Month().Name(engine), state,
+                                             [](db::Database& filled) { Fill(filled, Month()); });
   if (db == nullptr) return;
   Request request(*db);
   TempErgebnisTables tables(*db);
-  FillTempErgebnis(Month(), false, false, tables);
+  FillTempErgebnis(Month().range, false, false, tables);
   for (auto _ : state) benchmark::DoNotOptimize(RepJourA4(tables, {}).body.size());
 }
 
 void BM_Pdf(benchmark::State& state, db::Engine engine) {
-  db::Database* db = bench::PreparedDatabase(engine, Name(engine), state, Fill);
+  db::Database* db = bench::PreparedDatabase(engine, Month().Name(engine), state,
+                                             [](db::Database& filled) { Fill(filled, Month()); });
   if (db == nullptr) return;
   Request request(*db);
   TempErgebnisTables tables(*db);
-  FillTempErgebnis(Month(), false, false, tables);
+  FillTempErgebnis(Month().range, false, false, tables);
   const report::Report journal = RepJourA4(tables, {});
   int pages = 0;
   for (auto _ : state) pages = report::PaintPdf(journal).pageCount;
@@ -219,6 +248,8 @@ void BM_Pdf(benchmark::State& state, db::Engine engine) {
 
 BENCHMARK_CAPTURE(BM_Reports, SQLite, db::Engine::SQLite)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK_CAPTURE(BM_ReportsYear, SQLite, db::Engine::SQLite)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Pdf, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_FillOnly, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WalkOnly, SQLite, db::Engine::SQLite)->Unit(benchmark::kMillisecond);

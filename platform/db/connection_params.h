@@ -75,8 +75,8 @@ struct ConnectionParams {
   std::string passFile;            // empty: libpq's default password file
 
   // Session time-out in ms (0 or below: kDefaultSessionTimeoutMs). It
-  // bounds waits, never a statement's own work on a server that answers
-  // (that is the statement's time-out, when its caller gives one). SQLite:
+  // bounds waits; a statement's own work only by kWaitCeilingFactor of it
+  // (else that is the statement's time-out, when its caller gives one). SQLite:
   // the busy time-out, how long a statement waits for another connection's
   // lock on the file. PostgreSQL: how long a connect waits (at least 1 s);
   // lock_timeout, how long a statement waits for a lock that another

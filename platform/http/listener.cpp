@@ -276,6 +276,7 @@ bool Listener::Run() {
 }
 
 std::size_t Listener::WaitingCalls() { return impl_->workers.WaitingJobs(); }
+std::size_t Listener::IdleWorkers() { return impl_->workers.IdleWorkers(); }
 std::size_t Listener::TlsHandshakes() { return impl_->shared.handshakes->Count(); }
 
 void Listener::Stop() {

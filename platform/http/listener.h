@@ -30,6 +30,7 @@ class Listener {
   void Stop();
   // The calls handed to the workers and not yet taken up.
   std::size_t WaitingCalls();
+  std::size_t IdleWorkers();
   std::size_t TlsHandshakes();
 
  private:

@@ -82,6 +82,11 @@ std::size_t RemoteServer::WaitingCalls() {
   return listener_ ? listener_->WaitingCalls() : 0;
 }
 
+std::size_t RemoteServer::IdleWorkers() {
+  std::lock_guard<std::mutex> lock(runMutex_);
+  return listener_ ? listener_->IdleWorkers() : 0;
+}
+
 std::size_t RemoteServer::TlsHandshakes() {
   std::lock_guard<std::mutex> lock(runMutex_);
   return listener_ ? listener_->TlsHandshakes() : 0;

@@ -172,6 +172,9 @@ class RemoteServer {
   std::size_t OpenConnections() const { return *openConnections_; }
   // The calls read whole and waiting for a handler slot.
   std::size_t WaitingCalls();
+  // The workers waiting for a call: a test that needs the pool settled
+  // (every worker started and idle) waits for this, not for a time.
+  std::size_t IdleWorkers();
   // The connections in their TLS handshake.
   std::size_t TlsHandshakes();
   std::size_t SessionCount() const { return sessions_.Count(); }

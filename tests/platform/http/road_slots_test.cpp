@@ -115,6 +115,10 @@ TEST_F(SlotsTest, WorkersRunBelowTheIoThreadsPriority) {
   // runs on the I/O thread that read it (its caller slot free), the second,
   // that slot taken, on a worker.
   const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  // An I/O thread runs a call itself only with a worker idle to spare: on
+  // a busy machine the workers may not have reached their wait yet.
+  for (int i = 0; i < 5000 && server->IdleWorkers() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(server->IdleWorkers(), 2u);
   std::vector<std::unique_ptr<RawClient>> slow;
   for (int i = 0; i < 2; ++i) {
     slow.push_back(std::make_unique<RawClient>(server->BoundPort()));

@@ -1,5 +1,6 @@
 #include "platform/log_throttle.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/debug_check.h"
@@ -45,7 +46,17 @@ void TellKeptFailureHook(const std::exception& error) {
     std::lock_guard<std::mutex> lock(keptFailureHookMutex);
     hook = keptFailureHook;
   }
-  if (hook) hook(error);
+  if (!hook) return;
+  // The caller keeps its failure and goes on by its result: a hook that
+  // throws (a reconnect that cannot start its thread, memory) must not turn
+  // that kept failure into one that ends the caller after all.
+  try {
+    hook(error);
+  } catch (const std::exception& e) {
+    Trace(std::string("Kept-failure hook failed: ") + e.what());
+  } catch (...) {
+    Trace("Kept-failure hook failed: unknown error");
+  }
 }
 
 }  // namespace

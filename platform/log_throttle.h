@@ -81,6 +81,7 @@ class FailureLineScope {
 // would otherwise learn of it only from the next call that lets the loss
 // through. One hook per process; empty removes it. Any thread: the hook
 // runs on the thread that met the failure, outside any lock of this file.
+// What it throws is written to the log and goes no further.
 void SetKeptFailureHook(std::function<void(const std::exception&)> hook);
 
 // The throttle of LogFailureByResult; tests reset it or move its clock.

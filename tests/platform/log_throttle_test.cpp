@@ -73,5 +73,29 @@ TEST(LogThrottle, FailureByResultWritesOneLinePerFunctionAndPassesABrokenRule) {
                                              "ReadA failed: Verbindung verloren (1 more in the last minute)"}));
 }
 
+// The site that keeps a failure goes on by its result, so a hook that
+// throws must neither reach it nor cost the failure's own line.
+TEST(LogThrottle, AThrowingKeptFailureHookReachesNoKeptSite) {
+  std::vector<std::string> lines;
+  const TraceSink previous = SetTraceSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  FailureByResultThrottle().Reset();
+  int told = 0;
+  SetKeptFailureHook([&told](const std::exception&) {
+    ++told;
+    throw std::runtime_error("no thread for the reconnect");
+  });
+  EXPECT_NO_THROW(LogFailureByResult("ReadFlags", std::runtime_error("Verbindung verloren")));
+  SetKeptFailureHook([](const std::exception&) { throw 42; });
+  EXPECT_NO_THROW(LogFailureByResult("ReadList", std::runtime_error("Verbindung verloren")));
+  SetKeptFailureHook({});
+  FailureByResultThrottle().Reset();
+  SetTraceSink(previous);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Kept-failure hook failed: no thread for the reconnect",
+                                             "ReadFlags failed: Verbindung verloren",
+                                             "Kept-failure hook failed: unknown error",
+                                             "ReadList failed: Verbindung verloren"}));
+}
+
 }  // namespace
 }  // namespace kalvex

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <deque>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -214,8 +215,10 @@ struct Listener::Impl {
     const std::size_t count = shared.options.maxConnections + shared.options.maxConnections / 16;
     const int original = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (original < 0) return;
-    std::vector<tcp::socket> held;
-    held.reserve(count);
+    // In small blocks: one array of them all (about 1 MB) would be mapped
+    // on its own, and its free would raise glibc's own trim threshold for
+    // good, keeping the arenas' tops.
+    std::deque<tcp::socket> held;
     for (std::size_t i = 0; i < count; ++i) {
       const int copy = ::fcntl(original, F_DUPFD_CLOEXEC, 0);
       if (copy < 0) break;  // out of descriptors: the states made so far

@@ -10,12 +10,16 @@
 // server's I/O threads kept some 50 MB each after a flood of uploads, and
 // malloc_trim gave none of it back.
 //
-// ReturnArenaTop lowers the threshold for a moment and frees a block large
-// enough to make glibc look at the calling thread's arena top, which it
-// then trims; the threshold is set back before anything else may use it.
-// It does so only where the process set the threshold itself
-// (NoteTrimThreshold): glibc's own threshold trims the tops as blocks are
-// freed already, and one the environment set stands as set.
+// ReturnArenaTop frees a block large enough to make glibc look at the
+// calling thread's arena top, which it then trims down to its pad. Where
+// the process set the threshold itself (NoteTrimThreshold) it is lowered
+// for that moment, under a lock, and set back right after (a large free on
+// another thread meanwhile trims that arena's top too, which costs its
+// next large read a few page faults, no more); glibc's own threshold, or one the environment set, stands as it is:
+// there the free only brings the look that a thread arena otherwise gets
+// when a large enough block happens to be freed in it (a flood's last
+// connections, freed in small pieces, may leave its top above the
+// threshold untrimmed).
 #pragma once
 
 #include <cstddef>
@@ -26,8 +30,7 @@ namespace kalvex {
 void NoteTrimThreshold(std::size_t bytes);
 
 // On the calling thread: its arena's free top back to the system, down to
-// glibc's pad. False when the threshold is not the process's own (nothing
-// done).
-bool ReturnArenaTop();
+// glibc's pad.
+void ReturnArenaTop();
 
 }  // namespace kalvex

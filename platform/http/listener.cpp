@@ -172,8 +172,10 @@ struct Listener::Impl {
   }
 
   // The connections' memory is made and freed by the I/O threads, in their
-  // own allocator arenas, whose free tops malloc_trim leaves where the
-  // process keeps its freed heap (platform/arena_top.h). So each I/O thread
+  // own allocator arenas, whose free tops malloc_trim leaves
+  // (platform/arena_top.h): kept whole where the process keeps its freed
+  // heap, and above glibc's own threshold where a flood's last frees were
+  // small. So each I/O thread
   // gives its own back: one job per thread, each waiting a moment for the
   // others to have begun, so that no two run on one thread while another
   // has none.

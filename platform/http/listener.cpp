@@ -17,9 +17,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/arena_top.h"
 #include "platform/http/http_connection.h"
 #include "platform/http/memory_return.h"
-#include "platform/arena_top.h"
 #include "platform/http/tls_context.h"
 #include "platform/trace.h"
 
@@ -186,10 +186,9 @@ struct Listener::Impl {
   // own allocator arenas, whose free tops malloc_trim leaves
   // (platform/arena_top.h): kept whole where the process keeps its freed
   // heap, and above glibc's own threshold where a flood's last frees were
-  // small. So each I/O thread
-  // gives its own back: one job per thread, each waiting a moment for the
-  // others to have begun, so that no two run on one thread while another
-  // has none.
+  // small. So each I/O thread gives its own back: one job per thread, each
+  // waiting a moment for the others to have begun, so that no two run on
+  // one thread while another has none.
   void ReturnArenaTops() {
     struct Meeting {
       std::mutex mutex;
@@ -302,13 +301,13 @@ struct Listener::Impl {
     io.stop();
   }
 
+  // The configured I/O threads and one for each caller slot: however many
+  // of them run calls, the configured number still serve the sockets.
+  const std::size_t ioThreads;
   // The connections live in the io_context's handlers and go with it; what
   // they use is declared before it and so destroyed after: the TLS context
   // (their streams), the workers (they hand their calls to them) and the
   // state they share.
-  // The configured I/O threads and one for each caller slot: however many
-  // of them run calls, the configured number still serve the sockets.
-  const std::size_t ioThreads;
   std::unique_ptr<asio::ssl::context> tls;
   WorkerPool workers;
   ConnectionShared shared;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/arena_top.h"
+
 namespace kalvex::db {
 
 namespace {
@@ -24,6 +26,9 @@ bool SetThresholds() {
   // Without effect under a sanitizer's allocator; harmless there.
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapBytes));
+  // The threads' arena tops are kept too; a flood's owner may give its
+  // thread's back (platform/arena_top.h).
+  NoteTrimThreshold(kKeptHeapBytes);
   return true;
 }
 

@@ -3,13 +3,21 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "platform/arena_top.h"
 #include "platform/http/http_connection.h"
 #include "platform/http/memory_return.h"
 #include "platform/http/tls_context.h"
@@ -93,11 +101,28 @@ constexpr std::size_t kAcceptBatch = 256;
 constexpr std::size_t kFloodConnections = 1000;
 constexpr std::chrono::seconds kMemoryWatch{1};
 
+// How many looks after a memory return the listener gives the pages back
+// once more: what the flood's last connections and its calls let go just
+// after the return (the kept heap keeps a thread arena's top whole until
+// the next return), and an I/O thread that was running a call through the
+// return's moment, go back then.
+constexpr int kLooksToReturnAgain = 5;
+
+// The open connections at which the listener makes the reactor's states
+// for all it may hold (Impl::SetAsideReactorStates).
+constexpr std::size_t kSetAsideAt = 256;
+
+// How long an I/O thread's part of a memory return waits for the other
+// threads' parts to have begun (Impl::ReturnArenaTops): a thread running a
+// call itself comes late, and the others go on without it.
+constexpr std::chrono::milliseconds kTopMeetingWait{20};
+
 }  // namespace
 
 struct Listener::Impl {
   Impl(const ServerOptions& options, RequestRoad& road, std::shared_ptr<std::atomic<std::size_t>> open)
-      : workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
+      : ioThreads(std::max<std::size_t>(options.ioThreads, 1) + kCallerSlots),
+        workers(std::max<std::size_t>(options.workerThreads, 1), kCallerSlots),
         shared{options, road, workers, std::move(open),
                std::make_shared<ConnectionTable>(options.maxConnections,
                                                  std::max<std::size_t>(options.maxConnectionsPerAddress, 1),
@@ -145,10 +170,81 @@ struct Listener::Impl {
     memoryWatch.expires_after(kMemoryWatch);
     memoryWatch.async_wait(asio::bind_executor(acceptStrand, [this](const boost::system::error_code& ec) {
       if (ec) return;
-      if (memory.FloodGone(shared.open->load())) ReturnFreeMemory();
+      if (memory.FloodGone(shared.open->load())) {
+        ReturnArenaTops();
+        ReturnFreeMemory();
+        looksToReturnAgain = kLooksToReturnAgain;
+      } else if (looksToReturnAgain > 0 && --looksToReturnAgain == 0) {
+        ReturnArenaTops();
+        ReturnFreeMemory();
+      }
       WatchMemory();
     }));
   }
+
+  // The connections' memory is made and freed by the I/O threads, in their
+  // own allocator arenas, whose free tops malloc_trim leaves
+  // (platform/arena_top.h): kept whole where the process keeps its freed
+  // heap, and above glibc's own threshold where a flood's last frees were
+  // small. So each I/O thread gives its own back: one job per thread, each
+  // waiting a moment for the others to have begun, so that no two run on
+  // one thread while another has none.
+  void ReturnArenaTops() {
+    struct Meeting {
+      std::mutex mutex;
+      std::condition_variable all;
+      std::size_t arrived = 0;
+    };
+    auto meeting = std::make_shared<Meeting>();
+    for (std::size_t i = 0; i < ioThreads; ++i) {
+      asio::post(io, [meeting, threads = ioThreads] {
+        {
+          std::unique_lock<std::mutex> lock(meeting->mutex);
+          if (++meeting->arrived == threads) meeting->all.notify_all();
+          meeting->all.wait_for(lock, kTopMeetingWait, [&] { return meeting->arrived >= threads; });
+        }
+        ReturnArenaTop();
+      });
+    }
+  }
+
+  // Asio keeps the reactor's state of every socket it has seen (168 bytes)
+  // in a pool for the next socket as long as the io_context lives, and
+  // makes a new one only when the pool is empty. Made one at a time as a
+  // flood's connections arrive, each lay among its connection's own
+  // memory in the arena of the I/O thread that took it, and after the
+  // flood each held its page: 10 000 idle connections left some 40 MB
+  // resident that no trim could give back. So once kSetAsideAt connections
+  // stand, the listener makes the states for all it may hold side by side
+  // (some 1.8 MB for 10 000), by registering as many descriptors
+  // (duplicates of one socket) and letting them go; the flood then takes
+  // its states from the pool. It costs a few tens of milliseconds on the
+  // accept's strand, once per listener, and so waits for a height that an
+  // ordinary day (or a test) does not reach and every flood passes early.
+  // Beyond the connections' bound, room for those still closing while new
+  // ones come.
+  void SetAsideReactorStates() {
+    const std::size_t count = shared.options.maxConnections + shared.options.maxConnections / 16;
+    const int original = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (original < 0) return;
+    // In small blocks: one array of them all (about 1 MB) would be mapped
+    // on its own, and its free would raise glibc's own trim threshold for
+    // good, keeping the arenas' tops.
+    std::deque<tcp::socket> held;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int copy = ::fcntl(original, F_DUPFD_CLOEXEC, 0);
+      if (copy < 0) break;  // out of descriptors: the states made so far
+      boost::system::error_code ec;
+      tcp::socket socket(io);
+      socket.assign(tcp::v4(), copy, ec);
+      if (ec) {
+        ::close(copy);
+        break;
+      }
+      held.push_back(std::move(socket));
+    }
+    ::close(original);
+  }  // the held sockets close here, their states going to the pool
 
   void Start(tcp::socket socket) {
     boost::system::error_code ec;
@@ -175,7 +271,12 @@ struct Listener::Impl {
       return *connection;
     });
     if (verdict == ConnectionTable::Verdict::Taken) {
-      memory.Opened(shared.open->load());
+      const std::size_t open = shared.open->load();
+      memory.Opened(open);
+      if (open >= kSetAsideAt && !statesSetAside) {
+        statesSetAside = true;
+        SetAsideReactorStates();
+      }
       return connection->Start();
     }
     if (verdict == ConnectionTable::Verdict::AddressFull) {
@@ -200,6 +301,9 @@ struct Listener::Impl {
     io.stop();
   }
 
+  // The configured I/O threads and one for each caller slot: however many
+  // of them run calls, the configured number still serve the sockets.
+  const std::size_t ioThreads;
   // The connections live in the io_context's handlers and go with it; what
   // they use is declared before it and so destroyed after: the TLS context
   // (their streams), the workers (they hand their calls to them) and the
@@ -212,6 +316,8 @@ struct Listener::Impl {
   asio::steady_timer retry;
   asio::steady_timer memoryWatch;
   MemoryReturn memory{kFloodConnections};
+  bool statesSetAside = false;  // on the accept's strand (SetAsideReactorStates)
+  int looksToReturnAgain = 0;   // on the accept's strand (WatchMemory)
   asio::strand<asio::io_context::executor_type> acceptStrand;
   std::atomic<bool> lost{false};
   // The refusal of a connection beyond its address's share, for the log.
@@ -265,9 +371,7 @@ bool Listener::Bind(std::string& error) {
 }
 
 bool Listener::Run() {
-  // The configured I/O threads and one for each caller slot: however many
-  // of them run calls, the configured number still serve the sockets.
-  const std::size_t count = std::max<std::size_t>(impl_->shared.options.ioThreads, 1) + impl_->workers.Callers();
+  const std::size_t count = impl_->ioThreads;
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < count; ++i) threads.emplace_back([this] { impl_->io.run(); });
   impl_->io.run();

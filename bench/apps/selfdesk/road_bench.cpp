@@ -58,6 +58,16 @@
 //                    and then "swtstore" every 2 s at the same instant (a
 //                    shift bell) for 30 s. Goal: no call answered 503 and
 //                    no connection closed by the server.
+//   Road/IdleFloodMemory   Selfdesk's own server: 10 000 idle plain
+//                    connections (50 from each of 200 addresses) held 5 s
+//                    and closed; the resident size before, at the peak and
+//                    30 s after the last has gone. Goal: what stays is
+//                    within 10 % of the rise ("kept % of the rise").
+//   Road/FloodSequenceMemory   one such server through the floods in
+//                    turn: the journal floods (6 x 32, 40 x 256, 15 s
+//                    each), keyed uploads of 128 000 bytes (10 x 256,
+//                    40 x 256), 10 000 slow headers; the same sizes and
+//                    goal over the whole sequence.
 //
 // The probes: every 2 s for 60 s a call on a new connection, counted when
 // answered 200 within 2 s.
@@ -874,6 +884,104 @@ void BM_Road_GatewayBurst(benchmark::State& state) {
   });
 }
 
+// ---- what floods leave in Selfdesk's own server ----
+
+// How long after a flood's last connection has gone its size is taken.
+constexpr std::chrono::seconds kReturnLook{30};
+
+// Selfdesk's server in this process holds no connection of a flood.
+bool WaitForNoConnection(selfdesk::Tdm_ESS_Server& server) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server.Server()->OpenConnections() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return server.Server()->OpenConnections() == 0;
+}
+
+// One flood against the server: opened, held for hold, closed, and gone
+// from the server; false (the benchmark skipped) when it failed.
+bool FloodOnce(benchmark::State& state, selfdesk::Tdm_ESS_Server& server, bench::SlowFlood& flood,
+               std::chrono::seconds hold) {
+  if (flood.Open(server.Port()) < 0) {
+    state.SkipWithError(flood.Error().c_str());
+    return false;
+  }
+  std::this_thread::sleep_for(hold);
+  if (!flood.Close()) {
+    state.SkipWithError(flood.Error().c_str());
+    return false;
+  }
+  if (!WaitForNoConnection(server)) {
+    state.SkipWithError("the server still holds connections 20 s after the flood");
+    return false;
+  }
+  return true;
+}
+
+// The size 30 s after the floods' last connection went, beside the size
+// before and the process's peak, and the allocator's bytes in use.
+void ReportReturn(benchmark::State& state, double before, double heapBefore,
+                  std::chrono::steady_clock::time_point gone) {
+  std::this_thread::sleep_until(gone + kReturnLook);
+  const double after = ResidentMb();
+  const double peak = testing::ProcessStatusKb("VmHWM") / 1024.0;
+  state.counters["rss MB before"] = before;
+  state.counters["rss MB peak"] = peak;
+  state.counters["rss MB 30 s after"] = after;
+  // The goal's measure: what stays of the rise above the start.
+  state.counters["kept % of the rise"] = peak > before ? (after - before) / (peak - before) * 100 : 0;
+  state.counters["heap MB in use before"] = heapBefore;
+  state.counters["heap MB in use after"] = HeapInUseMb();
+}
+
+// Selfdesk's own server (the journal's databases, the bounds as shipped):
+// 10 000 idle plain connections, 50 from each of 200 addresses, held for
+// 5 s and closed.
+void BM_Road_IdleFloodMemory(benchmark::State& state) {
+  if (!FloodFits(state) || !PrepareJournalDatabases(state)) return;
+  bench::SlowFlood idle(kFloodConnections, kFloodPerAddress, bench::SlowFlood::Kind::Silent);
+  WithSelfdeskServer("idle_flood_memory", [&](selfdesk::Tdm_ESS_Server& server) {
+    for (auto _ : state) {
+      if (!server.Listening()) return state.SkipWithError("the server did not start");
+      const double before = ResidentMb();
+      const double heapBefore = HeapInUseMb();
+      if (!FloodOnce(state, server, idle, std::chrono::seconds(5))) return;
+      ReportReturn(state, before, heapBefore, std::chrono::steady_clock::now());
+    }
+  });
+}
+
+// One Selfdesk server through the floods in turn: keep-alive connections
+// repeating the 400-day journal (6 x 32, then 40 x 256, 15 s each),
+// uploads of 128 000 bytes with the key (10 x 256, then 40 x 256, held
+// 5 s), and 10 000 slow headers (held 5 s).
+void BM_Road_FloodSequenceMemory(benchmark::State& state) {
+  if (!FloodFits(state) || !PrepareJournalDatabases(state)) return;
+  const std::string key = std::string("Authorization: Bearer ") + testing::kTestServerKey + "\r\n";
+  // Forked before the server's threads exist.
+  bench::SlowFlood journals6(6 * 32, 32, bench::SlowFlood::Kind::Calls, JournalRequest());
+  bench::SlowFlood journals40(40 * kFloodFullAddress, kFloodFullAddress, bench::SlowFlood::Kind::Calls,
+                              JournalRequest());
+  bench::SlowFlood uploads10(10 * kFloodFullAddress, kFloodFullAddress, bench::SlowFlood::Kind::LargeBody, key);
+  bench::SlowFlood uploads40(40 * kFloodFullAddress, kFloodFullAddress, bench::SlowFlood::Kind::LargeBody, key);
+  bench::SlowFlood headers(kFloodConnections, kFloodPerAddress);
+  WithSelfdeskServer("flood_sequence_memory", [&](selfdesk::Tdm_ESS_Server& server) {
+    for (auto _ : state) {
+      if (!server.Listening()) return state.SkipWithError("the server did not start");
+      const double before = ResidentMb();
+      const double heapBefore = HeapInUseMb();
+      const std::pair<bench::SlowFlood*, std::chrono::seconds> floods[] = {
+          {&journals6, std::chrono::seconds(15)}, {&journals40, std::chrono::seconds(15)},
+          {&uploads10, std::chrono::seconds(5)},  {&uploads40, std::chrono::seconds(5)},
+          {&headers, std::chrono::seconds(5)}};
+      for (const auto& [flood, hold] : floods) {
+        if (!FloodOnce(state, server, *flood, hold)) return;
+      }
+      state.counters["journals answered"] = journals6.LastAnswers().ok;
+      ReportReturn(state, before, heapBefore, std::chrono::steady_clock::now());
+    }
+  });
+}
+
 void BM_Bare_SlowFlood(benchmark::State& state) {
   if (!FloodFits(state)) return;
   bench::SlowFlood flood(kFloodConnections, kFloodPerAddress);
@@ -906,6 +1014,8 @@ BENCHMARK(BM_Road_JournalFloodProbes)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_Road_GatewayBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_IdleFloodMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Road_FloodSequenceMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace kalvex

@@ -11,7 +11,9 @@
 //               more and a second's wait. The header is never finished.
 //   Silent      nothing at all (for TLS: no ClientHello).
 //   LargeBody   a whole header announcing 128 000 bytes and 127 000 of
-//               them, as far as the server takes them; then nothing.
+//               them, as far as the server takes them; then nothing. The
+//               call given at construction, if any, is header lines more
+//               (a key).
 //   HalfHello   for TLS: the start of a ClientHello (a record announcing
 //               512 bytes, 20 of them); then nothing.
 //   ReturningHalfHello   the same, and a connection the server closes
@@ -33,7 +35,8 @@ class SlowFlood {
  public:
   enum class Kind { HeaderLine, Silent, LargeBody, HalfHello, ReturningHalfHello, Calls };
 
-  // call: the request a connection of Kind::Calls sends, again and again.
+  // call: the request a connection of Kind::Calls sends, again and again;
+  // for Kind::LargeBody header lines more.
   SlowFlood(int connections, int perAddress, Kind kind = Kind::HeaderLine, std::string call = {});
   ~SlowFlood();  // ends the child
   SlowFlood(const SlowFlood&) = delete;

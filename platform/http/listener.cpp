@@ -4,6 +4,7 @@
 #include <boost/asio/ssl.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,6 +112,8 @@ constexpr int kLooksToReturnAgain = 5;
 // The open connections at which the listener makes the reactor's states
 // for all it may hold (Impl::SetAsideReactorStates).
 constexpr std::size_t kSetAsideAt = 256;
+// The descriptors the states' making leaves free below the process's limit.
+constexpr rlim_t kSpareDescriptors = 512;
 
 // How long an I/O thread's part of a memory return waits for the other
 // threads' parts to have begun (Impl::ReturnArenaTops): a thread running a
@@ -231,9 +234,19 @@ struct Listener::Impl {
     // on its own, and its free would raise glibc's own trim threshold for
     // good, keeping the arenas' tops.
     std::deque<tcp::socket> held;
+    // Never up to the process's limit of descriptors: for the moment the
+    // copies stand, a database file, a log or an accept on another thread
+    // would be refused. No more states are needed than descriptors the
+    // process may hold.
+    rlimit limit{};
+    const bool bounded = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
     for (std::size_t i = 0; i < count; ++i) {
       const int copy = ::fcntl(original, F_DUPFD_CLOEXEC, 0);
       if (copy < 0) break;  // out of descriptors: the states made so far
+      if (bounded && static_cast<rlim_t>(copy) + kSpareDescriptors >= limit.rlim_cur) {
+        ::close(copy);
+        break;
+      }
       boost::system::error_code ec;
       tcp::socket socket(io);
       socket.assign(tcp::v4(), copy, ec);

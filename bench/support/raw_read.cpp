@@ -16,6 +16,16 @@
 
 namespace kalvex::bench {
 
+namespace {
+
+void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql) {
+  const bool ok = PQresultStatus(r) == want;
+  PQclear(r);
+  if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
+}
+
+}  // namespace
+
 RawReader::RawReader(db::Engine engine, const std::string& name, const db::SqlitePageCache& cache) : engine_(engine) {
   db::ConnectionParams p = BenchParams(engine);
   p.database = name;
@@ -38,6 +48,23 @@ RawReader::RawReader(db::Engine engine, const std::string& name, const db::Sqlit
                           "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c work_mem=64MB", nullptr};
   pg_ = PQconnectdbParams(keys, values, 0);
   if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(pg_));
+  WarmServerAllocator();
+}
+
+// The server process's C allocator (glibc) maps a block over its threshold
+// (128 KB at first) on its own and gives it back when it is freed; a freed
+// mapped block raises the threshold to its size (up to 32 MB) and the
+// heap's trim threshold to twice that. A server process in long use, as
+// the layer's connection is after its fill and its pages, has met such
+// blocks and keeps a sort's memory in its heap from one read to the next;
+// a fresh one maps it anew and faults it in at every read: at 10 000 nodes
+// 315 faults for the employees sorted by name and some 900 for the result
+// rows sorted by time, a quarter to a third of those reads' time. One
+// block of 30 MB allocated and freed by the server (a text of that length
+// built and measured) puts this connection's server process in the state
+// of one in long use.
+void RawReader::WarmServerAllocator() {
+  Check(PQexec(pg_, "SELECT length(repeat('x', 30000000))"), PGRES_TUPLES_OK, pg_, "warming the server's allocator");
 }
 
 RawReader::~RawReader() {
@@ -141,12 +168,6 @@ std::size_t TouchCopyRow(const char* row, int length) {
     field = next + 1;
   }
   return touched;
-}
-
-void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql) {
-  const bool ok = PQresultStatus(r) == want;
-  PQclear(r);
-  if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
 }
 
 // Runs a COPY ... TO STDOUT and hands each message of its data to touch

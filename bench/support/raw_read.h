@@ -100,6 +100,8 @@ class RawReader {
   // read, and keeps the one with the best time; answers the last read's
   // touched bytes.
   std::size_t ChooseWay(const std::string& sql);
+  // Puts the server process's allocator in the state of one in long use.
+  void WarmServerAllocator();
 
   db::Engine engine_;
   sqlite3* sqlite_ = nullptr;

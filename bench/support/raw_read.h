@@ -14,9 +14,14 @@
 //               a fill COPY can be the slowest, on a settled table the
 //               fastest), so the first Read of a text, a benchmark's
 //               warm-up, times all four and keeps the fastest for that
-//               text (db_bench's Scan shows them side by side).
-//               The session has the layer's settings: ISO dates, UTF8 and
-//               JIT off.
+//               text (db_bench's Scan shows them side by side); a reader
+//               that asks for it (AlsoPrepared) may take a fifth, the text
+//               prepared once and each read one whole PGresult.
+//               The session has the layer's settings: ISO dates, UTF8, JIT
+//               off and the sorts' memory; and its server process starts
+//               with its allocator in the state of one in long use (one
+//               large block freed), so that a sort's memory stays in its
+//               heap as in the layer's connection's (raw_read.cpp).
 //
 // Nothing of our database layer is used here, only its SQL functions on
 // SQLite (a statement that orders by the German order calls them, as the

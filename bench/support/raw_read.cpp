@@ -86,20 +86,28 @@ std::size_t RawReader::ReadBy(PgWay way, const std::string& sql) {
     case PgWay::SingleRow: return ReadSingleRow(sql);
     case PgWay::Whole: return ReadWhole(sql);
     case PgWay::PreparedWhole: return ReadPreparedWhole(sql);
+    case PgWay::PreparedSingleRow: return ReadPreparedSingleRow(sql);
   }
   return 0;
 }
 
 std::size_t RawReader::ChooseWay(const std::string& sql) {
-  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::BinaryCopy, PgWay::SingleRow, PgWay::Whole, PgWay::PreparedWhole};
+  constexpr PgWay kWays[] = {PgWay::Copy,          PgWay::BinaryCopy,    PgWay::SingleRow,
+                             PgWay::Whole,         PgWay::PreparedWhole, PgWay::PreparedSingleRow};
   constexpr int kAllWays = static_cast<int>(std::size(kWays));
-  const int ways = alsoPrepared_ ? kAllWays : kAllWays - 1;
-  double best[kAllWays] = {1e300, 1e300, 1e300, 1e300, 1e300};
+  const int ways = alsoPrepared_ ? kAllWays : kAllWays - 2;
+  double best[kAllWays];
+  std::fill(std::begin(best), std::end(best), 1e300);
   std::size_t touched = ReadCopy(sql);  // the server's pages and plan warm for all
   if (alsoPrepared_) ReadPreparedWhole(sql);  // prepared before it is timed
-  for (int round = 0; round < 3; ++round) {
+  // Three rounds at least; a short read (a page of 1 000 reads its texts in
+  // a millisecond or two) takes more, up to fifteen, since one slow moment
+  // of the machine decides between ways a few percent apart there.
+  const auto choosing = std::chrono::steady_clock::now();
+  for (int round = 0; round < 3 || (round < 15 && std::chrono::steady_clock::now() - choosing < std::chrono::milliseconds(100));
+       ++round) {
     for (int i = 0; i < ways; ++i) {
-      const int w = (i + round) % ways;  // each way first once
+      const int w = (i + round) % ways;  // each way first in turn
       const auto start = std::chrono::steady_clock::now();
       touched = ReadBy(kWays[w], sql);
       best[w] = std::min(best[w], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -125,6 +133,7 @@ const char* RawReader::WayName(PgWay way) {
     case PgWay::SingleRow: return "single-row mode";
     case PgWay::Whole: return "whole result";
     case PgWay::PreparedWhole: return "prepared, whole result";
+    case PgWay::PreparedSingleRow: return "prepared, single-row mode";
   }
   return "?";
 }
@@ -243,6 +252,18 @@ std::size_t RawReader::ReadSingleRow(const std::string& sql) {
   if (PQsendQuery(pg_, sql.c_str()) != 1 || PQsetSingleRowMode(pg_) != 1) {
     throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
   }
+  return TouchSingleRows(sql);
+}
+
+std::size_t RawReader::ReadPreparedSingleRow(const std::string& sql) {
+  const std::string& name = PreparedName(sql);
+  if (PQsendQueryPrepared(pg_, name.c_str(), 0, nullptr, nullptr, nullptr, 0) != 1 || PQsetSingleRowMode(pg_) != 1) {
+    throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
+  }
+  return TouchSingleRows(sql);
+}
+
+std::size_t RawReader::TouchSingleRows(const std::string& sql) {
   std::size_t touched = 0;
   bool failed = false;
   while (PGresult* r = PQgetResult(pg_)) {
@@ -284,12 +305,17 @@ std::size_t RawReader::ReadWhole(const std::string& sql) {
   return touched;
 }
 
-std::size_t RawReader::ReadPreparedWhole(const std::string& sql) {
+const std::string& RawReader::PreparedName(const std::string& sql) {
   std::string& name = pgStatements_[sql];
   if (name.empty()) {
     name = "k" + std::to_string(pgStatements_.size());
     Check(PQprepare(pg_, name.c_str(), sql.c_str(), 0, nullptr), PGRES_COMMAND_OK, pg_, sql);
   }
+  return name;
+}
+
+std::size_t RawReader::ReadPreparedWhole(const std::string& sql) {
+  const std::string& name = PreparedName(sql);
   PGresult* r = PQexecPrepared(pg_, name.c_str(), 0, nullptr, nullptr, nullptr, 0);
   if (PQresultStatus(r) != PGRES_TUPLES_OK) Check(r, PGRES_TUPLES_OK, pg_, sql);
   const std::size_t touched = TouchWholeResult(r);
@@ -326,11 +352,7 @@ std::size_t RawReader::ReadKey(const std::string& sql, std::initializer_list<std
     if (rc != SQLITE_DONE) throw std::runtime_error("step failed: " + std::string(sqlite3_errmsg(sqlite_)) + ": " + sql);
     return touched;
   }
-  std::string& name = pgStatements_[sql];
-  if (name.empty()) {
-    name = "k" + std::to_string(pgStatements_.size());
-    Check(PQprepare(pg_, name.c_str(), sql.c_str(), 0, nullptr), PGRES_COMMAND_OK, pg_, sql);
-  }
+  const std::string& name = PreparedName(sql);
   const char* values[8];
   int n = 0;
   for (const std::string& p : params) values[n++] = p.c_str();

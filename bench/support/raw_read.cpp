@@ -48,7 +48,7 @@ RawReader::RawReader(db::Engine engine, const std::string& name, const db::Sqlit
                           "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c work_mem=64MB", nullptr};
   pg_ = PQconnectdbParams(keys, values, 0);
   if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(pg_));
-  WarmServerAllocator();
+  WarmServerAllocator(pg_);
 }
 
 // The server process's C allocator (glibc) maps a block over its threshold
@@ -63,8 +63,8 @@ RawReader::RawReader(db::Engine engine, const std::string& name, const db::Sqlit
 // block of 30 MB allocated and freed by the server (a text of that length
 // built and measured) puts this connection's server process in the state
 // of one in long use.
-void RawReader::WarmServerAllocator() {
-  Check(PQexec(pg_, "SELECT length(repeat('x', 30000000))"), PGRES_TUPLES_OK, pg_, "warming the server's allocator");
+void WarmServerAllocator(pg_conn* pg) {
+  Check(PQexec(pg, "SELECT length(repeat('x', 30000000))"), PGRES_TUPLES_OK, pg, "warming the server's allocator");
 }
 
 RawReader::~RawReader() {

@@ -112,8 +112,6 @@ class RawReader {
   const std::string& PreparedName(const std::string& sql);
   // The rows of the query just sent in single-row mode, every value touched.
   std::size_t TouchSingleRows(const std::string& sql);
-  // Puts the server process's allocator in the state of one in long use.
-  void WarmServerAllocator();
 
   db::Engine engine_;
   sqlite3* sqlite_ = nullptr;
@@ -123,6 +121,11 @@ class RawReader {
   std::map<std::string, PgWay> fastest_;              // text, its fastest way
   bool alsoPrepared_ = false;
 };
+
+// Puts the server process of a libpq connection in the state of one in long
+// use: its allocator keeps a sort's memory in its heap (raw_read.cpp).
+// Throws std::runtime_error when the server refuses.
+void WarmServerAllocator(pg_conn* pg);
 
 // A date as an SQL literal of the engine, as the layer stores it: the serial
 // day number on SQLite, an ISO date on PostgreSQL.

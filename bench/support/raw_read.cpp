@@ -16,6 +16,16 @@
 
 namespace kalvex::bench {
 
+namespace {
+
+void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql) {
+  const bool ok = PQresultStatus(r) == want;
+  PQclear(r);
+  if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
+}
+
+}  // namespace
+
 RawReader::RawReader(db::Engine engine, const std::string& name, const db::SqlitePageCache& cache) : engine_(engine) {
   db::ConnectionParams p = BenchParams(engine);
   p.database = name;
@@ -38,6 +48,23 @@ RawReader::RawReader(db::Engine engine, const std::string& name, const db::Sqlit
                           "-c datestyle=ISO,YMD -c intervalstyle=iso_8601 -c jit=off -c work_mem=64MB", nullptr};
   pg_ = PQconnectdbParams(keys, values, 0);
   if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(pg_));
+  WarmServerAllocator(pg_);
+}
+
+// The server process's C allocator (glibc) maps a block over its threshold
+// (128 KB at first) on its own and gives it back when it is freed; a freed
+// mapped block raises the threshold to its size (up to 32 MB) and the
+// heap's trim threshold to twice that. A server process in long use, as
+// the layer's connection is after its fill and its pages, has met such
+// blocks and keeps a sort's memory in its heap from one read to the next;
+// a fresh one maps it anew and faults it in at every read: at 10 000 nodes
+// 315 faults for the employees sorted by name and some 900 for the result
+// rows sorted by time, a quarter to a third of those reads' time. One
+// block of 30 MB allocated and freed by the server (a text of that length
+// built and measured) puts this connection's server process in the state
+// of one in long use.
+void WarmServerAllocator(pg_conn* pg) {
+  Check(PQexec(pg, "SELECT length(repeat('x', 30000000))"), PGRES_TUPLES_OK, pg, "warming the server's allocator");
 }
 
 RawReader::~RawReader() {
@@ -59,20 +86,28 @@ std::size_t RawReader::ReadBy(PgWay way, const std::string& sql) {
     case PgWay::SingleRow: return ReadSingleRow(sql);
     case PgWay::Whole: return ReadWhole(sql);
     case PgWay::PreparedWhole: return ReadPreparedWhole(sql);
+    case PgWay::PreparedSingleRow: return ReadPreparedSingleRow(sql);
   }
   return 0;
 }
 
 std::size_t RawReader::ChooseWay(const std::string& sql) {
-  constexpr PgWay kWays[] = {PgWay::Copy, PgWay::BinaryCopy, PgWay::SingleRow, PgWay::Whole, PgWay::PreparedWhole};
+  constexpr PgWay kWays[] = {PgWay::Copy,          PgWay::BinaryCopy,    PgWay::SingleRow,
+                             PgWay::Whole,         PgWay::PreparedWhole, PgWay::PreparedSingleRow};
   constexpr int kAllWays = static_cast<int>(std::size(kWays));
-  const int ways = alsoPrepared_ ? kAllWays : kAllWays - 1;
-  double best[kAllWays] = {1e300, 1e300, 1e300, 1e300, 1e300};
+  const int ways = alsoPrepared_ ? kAllWays : kAllWays - 2;
+  double best[kAllWays];
+  std::fill(std::begin(best), std::end(best), 1e300);
   std::size_t touched = ReadCopy(sql);  // the server's pages and plan warm for all
   if (alsoPrepared_) ReadPreparedWhole(sql);  // prepared before it is timed
-  for (int round = 0; round < 3; ++round) {
+  // Three rounds at least; a short read (a page of 1 000 reads its texts in
+  // a millisecond or two) takes more, up to fifteen, since one slow moment
+  // of the machine decides between ways a few percent apart there.
+  const auto choosing = std::chrono::steady_clock::now();
+  for (int round = 0; round < 3 || (round < 15 && std::chrono::steady_clock::now() - choosing < std::chrono::milliseconds(100));
+       ++round) {
     for (int i = 0; i < ways; ++i) {
-      const int w = (i + round) % ways;  // each way first once
+      const int w = (i + round) % ways;  // each way first in turn
       const auto start = std::chrono::steady_clock::now();
       touched = ReadBy(kWays[w], sql);
       best[w] = std::min(best[w], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -98,6 +133,7 @@ const char* RawReader::WayName(PgWay way) {
     case PgWay::SingleRow: return "single-row mode";
     case PgWay::Whole: return "whole result";
     case PgWay::PreparedWhole: return "prepared, whole result";
+    case PgWay::PreparedSingleRow: return "prepared, single-row mode";
   }
   return "?";
 }
@@ -141,12 +177,6 @@ std::size_t TouchCopyRow(const char* row, int length) {
     field = next + 1;
   }
   return touched;
-}
-
-void Check(PGresult* r, ExecStatusType want, pg_conn* c, const std::string& sql) {
-  const bool ok = PQresultStatus(r) == want;
-  PQclear(r);
-  if (!ok) throw std::runtime_error("libpq: " + std::string(PQerrorMessage(c)) + sql);
 }
 
 // Runs a COPY ... TO STDOUT and hands each message of its data to touch
@@ -222,6 +252,18 @@ std::size_t RawReader::ReadSingleRow(const std::string& sql) {
   if (PQsendQuery(pg_, sql.c_str()) != 1 || PQsetSingleRowMode(pg_) != 1) {
     throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
   }
+  return TouchSingleRows(sql);
+}
+
+std::size_t RawReader::ReadPreparedSingleRow(const std::string& sql) {
+  const std::string& name = PreparedName(sql);
+  if (PQsendQueryPrepared(pg_, name.c_str(), 0, nullptr, nullptr, nullptr, 0) != 1 || PQsetSingleRowMode(pg_) != 1) {
+    throw std::runtime_error("libpq: " + std::string(PQerrorMessage(pg_)));
+  }
+  return TouchSingleRows(sql);
+}
+
+std::size_t RawReader::TouchSingleRows(const std::string& sql) {
   std::size_t touched = 0;
   bool failed = false;
   while (PGresult* r = PQgetResult(pg_)) {
@@ -263,12 +305,17 @@ std::size_t RawReader::ReadWhole(const std::string& sql) {
   return touched;
 }
 
-std::size_t RawReader::ReadPreparedWhole(const std::string& sql) {
+const std::string& RawReader::PreparedName(const std::string& sql) {
   std::string& name = pgStatements_[sql];
   if (name.empty()) {
     name = "k" + std::to_string(pgStatements_.size());
     Check(PQprepare(pg_, name.c_str(), sql.c_str(), 0, nullptr), PGRES_COMMAND_OK, pg_, sql);
   }
+  return name;
+}
+
+std::size_t RawReader::ReadPreparedWhole(const std::string& sql) {
+  const std::string& name = PreparedName(sql);
   PGresult* r = PQexecPrepared(pg_, name.c_str(), 0, nullptr, nullptr, nullptr, 0);
   if (PQresultStatus(r) != PGRES_TUPLES_OK) Check(r, PGRES_TUPLES_OK, pg_, sql);
   const std::size_t touched = TouchWholeResult(r);
@@ -305,11 +352,7 @@ std::size_t RawReader::ReadKey(const std::string& sql, std::initializer_list<std
     if (rc != SQLITE_DONE) throw std::runtime_error("step failed: " + std::string(sqlite3_errmsg(sqlite_)) + ": " + sql);
     return touched;
   }
-  std::string& name = pgStatements_[sql];
-  if (name.empty()) {
-    name = "k" + std::to_string(pgStatements_.size());
-    Check(PQprepare(pg_, name.c_str(), sql.c_str(), 0, nullptr), PGRES_COMMAND_OK, pg_, sql);
-  }
+  const std::string& name = PreparedName(sql);
   const char* values[8];
   int n = 0;
   for (const std::string& p : params) values[n++] = p.c_str();

@@ -9,14 +9,20 @@
 //               this database as it is: COPY (<query>) TO STDOUT with each
 //               row's text walked field by field, the same COPY in binary
 //               with each field's length read and its bytes touched,
-//               single-row mode, or one whole PGresult. Which one wins
-//               depends on the rows and on the table's state (right after
-//               a fill COPY can be the slowest, on a settled table the
-//               fastest), so the first Read of a text, a benchmark's
-//               warm-up, times all four and keeps the fastest for that
-//               text (db_bench's Scan shows them side by side).
-//               The session has the layer's settings: ISO dates, UTF8 and
-//               JIT off.
+//               single-row mode, or one whole PGresult; and for a reader
+//               that asks for them (AlsoPrepared) two more, the text
+//               prepared once and each read one whole PGresult or row by
+//               row in single-row mode. Which one wins depends on the rows
+//               and on the table's state (right after a fill COPY can be
+//               the slowest, on a settled table the fastest), so the first
+//               Read of a text, a benchmark's warm-up, times all of them in
+//               turns and keeps the fastest for that text (db_bench's Scan
+//               shows them side by side).
+//               The session has the layer's settings: ISO dates, UTF8, JIT
+//               off and the sorts' memory; and its server process starts
+//               with its allocator in the state of one in long use (one
+//               large block freed), so that a sort's memory stays in its
+//               heap as in the layer's connection's (raw_read.cpp).
 //
 // Nothing of our database layer is used here, only its SQL functions on
 // SQLite (a statement that orders by the German order calls them, as the
@@ -67,17 +73,19 @@ class RawReader {
 
   // PostgreSQL's four ways one by one: COPY text, COPY binary, rows one
   // by one in single-row mode, and the whole result as one PGresult.
-  // PreparedWhole: the text prepared once (PQprepare, kept as ReadKey keeps
-  // it) and each read one whole PGresult of PQexecPrepared, so the server
-  // plans it once as the layer's kept statements are; a way only of readers
-  // that ask for it (AlsoPrepared), as a text read again and again is.
-  enum class PgWay { Copy, BinaryCopy, SingleRow, Whole, PreparedWhole };
+  // PreparedWhole and PreparedSingleRow: the text prepared once (PQprepare,
+  // kept as ReadKey keeps it) and each read by PQsendQueryPrepared, as one
+  // whole PGresult or row by row in single-row mode, so the server plans it
+  // once as the layer's kept statements are; ways only of readers that ask
+  // for them (AlsoPrepared), as a text read again and again is.
+  enum class PgWay { Copy, BinaryCopy, SingleRow, Whole, PreparedWhole, PreparedSingleRow };
   std::size_t ReadCopy(const std::string& sql);
   std::size_t ReadBinaryCopy(const std::string& sql);
   std::size_t ReadSingleRow(const std::string& sql);
   std::size_t ReadWhole(const std::string& sql);
   std::size_t ReadPreparedWhole(const std::string& sql);
-  // Lets the choice of the fastest way take PreparedWhole too.
+  std::size_t ReadPreparedSingleRow(const std::string& sql);
+  // Lets the choice of the fastest way take the prepared ways too.
   void AlsoPrepared() { alsoPrepared_ = true; }
   std::size_t ReadBy(PgWay way, const std::string& sql);
   // The way Read takes for the text on PostgreSQL, chosen at its first Read
@@ -96,10 +104,14 @@ class RawReader {
 
  private:
   std::size_t ReadSqlite(const std::string& sql);
-  // Times each way on the text three times, in turns, after one untimed
-  // read, and keeps the one with the best time; answers the last read's
-  // touched bytes.
+  // Times each way on the text in turns, three rounds or more (a short
+  // read takes more), after one untimed read, and keeps the one with the
+  // best time; answers the last read's touched bytes.
   std::size_t ChooseWay(const std::string& sql);
+  // The text's prepared statement, prepared at its first use.
+  const std::string& PreparedName(const std::string& sql);
+  // The rows of the query just sent in single-row mode, every value touched.
+  std::size_t TouchSingleRows(const std::string& sql);
 
   db::Engine engine_;
   sqlite3* sqlite_ = nullptr;
@@ -109,6 +121,11 @@ class RawReader {
   std::map<std::string, PgWay> fastest_;              // text, its fastest way
   bool alsoPrepared_ = false;
 };
+
+// Puts the server process of a libpq connection in the state of one in long
+// use: its allocator keeps a sort's memory in its heap (raw_read.cpp).
+// Throws std::runtime_error when the server refuses.
+void WarmServerAllocator(pg_conn* pg);
 
 // A date as an SQL literal of the engine, as the layer stores it: the serial
 // day number on SQLite, an ISO date on PostgreSQL.

@@ -6,13 +6,18 @@
 //     runs it: the source locked, the target's schema checked, emptied,
 //     every table copied with COPY, the sequences set, every table read back
 //     and its checksum compared, the three commits. Yardstick, in the same
-//     iterations (bench/support/side_by_side.h): the same rows as CSV files
-//     (written once by PostgreSQL itself from the first copy) sent with a
-//     plain libpq COPY ... FROM STDIN (FORMAT csv) into the same tables, in
-//     one transaction per database with the same emptying and the tables'
-//     triggers switched off as the copy does, so both sides pay the server's
-//     inserts and index updates alike. Counters: the rows, the rows per
-//     second of ours.
+//     iterations: the faster of two plain libpq loads of the same rows,
+//     each written once by PostgreSQL itself from the first copy and sent
+//     with COPY ... FROM STDIN into the same tables, in one transaction per
+//     database with the same emptying and the tables' triggers switched off
+//     as the copy does, so all sides pay the server's inserts and index
+//     updates alike: as CSV files (FORMAT csv), and in COPY's binary form
+//     (FORMAT binary), which spares the server parsing the values' texts.
+//     Every iteration times the copy and both loads, in rotated order; its
+//     ratio is the copy over the faster load of that iteration. Counters:
+//     "csv ms" and "binary ms" (medians), "yardstick ms" (the median of the
+//     iterations' faster load), "ratio" (the median of the iterations' own
+//     ratios), the rows, the rows per second of ours.
 //
 // The years are the program's option --years=N (5 unless given; 1 for a
 // quick run). The fill takes a minute or two for five years.
@@ -22,10 +27,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -68,49 +75,63 @@ void Exec(PGconn* c, const std::string& sql) {
   if (!ok) throw std::runtime_error(sql + ": " + error);
 }
 
-// The tables of a database that hold rows, with their CSV file.
-struct CsvTable {
+// COPY's two forms of a table's rows in a file: "csv" or "binary".
+struct CopyFormat {
+  const char* name;
+  const char* extension;
+  bool binary;
+};
+constexpr CopyFormat kCsv{"csv", ".csv", false};
+constexpr CopyFormat kBinary{"binary", ".bin", true};
+
+// The tables of a database that hold rows, with their file in one format.
+struct TableFile {
   std::string table;
   std::string file;
 };
 
-// Each non-empty table of the copied target as PostgreSQL writes it.
-std::vector<CsvTable> WriteCsv(const testing::PgTestCluster& cluster, schema::DatabaseId id, const fs::path& folder) {
-  std::vector<CsvTable> out;
+// Each non-empty table of the copied target as PostgreSQL writes it. A
+// binary file of an empty table still holds COPY's header and trailer, so
+// a table counts as empty by its CSV file.
+std::vector<TableFile> WriteTables(const testing::PgTestCluster& cluster, schema::DatabaseId id,
+                                  const fs::path& folder, const CopyFormat& format) {
+  std::vector<TableFile> out;
   PGconn* c = Connect(cluster, DatabaseName(id));
   for (const schema::TableDef& t : schema::BuildDatabaseTables(id)) {
-    const std::string file = (folder / (t.name + ".csv")).string();
-    std::ofstream csv(file, std::ios::binary);
-    PGresult* r = PQexec(c, ("COPY " + t.name + " TO STDOUT (FORMAT csv)").c_str());
+    const std::string file = (folder / (t.name + format.extension)).string();
+    std::ofstream rowsFile(file, std::ios::binary);
+    PGresult* r = PQexec(c, ("COPY " + t.name + " TO STDOUT (FORMAT " + format.name + ")").c_str());
     PQclear(r);
     char* line = nullptr;
-    std::size_t bytes = 0;
+    std::size_t rows = 0;
     for (int n; (n = PQgetCopyData(c, &line, 0)) > 0; PQfreemem(line)) {
-      csv.write(line, n);
-      bytes += static_cast<std::size_t>(n);
+      rowsFile.write(line, n);
+      ++rows;
     }
     while (PGresult* rest = PQgetResult(c)) PQclear(rest);
-    if (bytes > 0) out.push_back({t.name, file});
+    // Binary: the header comes with the first row, the trailer alone.
+    if (rows > (format.binary ? 1u : 0u)) out.push_back({t.name, file});
   }
   PQfinish(c);
   return out;
 }
 
-// The yardstick: the CSV files into their tables with plain COPY.
-void CopyCsv(const testing::PgTestCluster& cluster, schema::DatabaseId id, const std::vector<CsvTable>& tables) {
+// A yardstick: the files into their tables with plain COPY.
+void LoadTables(const testing::PgTestCluster& cluster, schema::DatabaseId id, const std::vector<TableFile>& tables,
+                const CopyFormat& format) {
   PGconn* c = Connect(cluster, DatabaseName(id));
   Exec(c, "BEGIN");
   std::string all;
-  for (const CsvTable& t : tables) all += (all.empty() ? "" : ", ") + t.table;
+  for (const TableFile& t : tables) all += (all.empty() ? "" : ", ") + t.table;
   if (!all.empty()) Exec(c, "TRUNCATE " + all);
-  for (const CsvTable& t : tables) Exec(c, "ALTER TABLE " + t.table + " DISABLE TRIGGER USER");
+  for (const TableFile& t : tables) Exec(c, "ALTER TABLE " + t.table + " DISABLE TRIGGER USER");
   std::vector<char> buffer(256 * 1024);
-  for (const CsvTable& t : tables) {
-    PGresult* r = PQexec(c, ("COPY " + t.table + " FROM STDIN (FORMAT csv)").c_str());
+  for (const TableFile& t : tables) {
+    PGresult* r = PQexec(c, ("COPY " + t.table + " FROM STDIN (FORMAT " + format.name + ")").c_str());
     PQclear(r);
-    std::ifstream csv(t.file, std::ios::binary);
-    while (csv.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || csv.gcount() > 0) {
-      PQputCopyData(c, buffer.data(), static_cast<int>(csv.gcount()));
+    std::ifstream rowsFile(t.file, std::ios::binary);
+    while (rowsFile.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || rowsFile.gcount() > 0) {
+      PQputCopyData(c, buffer.data(), static_cast<int>(rowsFile.gcount()));
     }
     PQputCopyEnd(c, nullptr);
     while (PGresult* rest = PQgetResult(c)) {
@@ -119,7 +140,7 @@ void CopyCsv(const testing::PgTestCluster& cluster, schema::DatabaseId id, const
       if (!ok) throw std::runtime_error("COPY " + t.table + ": " + PQerrorMessage(c));
     }
   }
-  for (const CsvTable& t : tables) Exec(c, "ALTER TABLE " + t.table + " ENABLE TRIGGER USER");
+  for (const TableFile& t : tables) Exec(c, "ALTER TABLE " + t.table + " ENABLE TRIGGER USER");
   Exec(c, "COMMIT");
   PQfinish(c);
 }
@@ -132,7 +153,7 @@ void BM_CopyPlant(benchmark::State& state) {
   }
   const fs::path home = fs::temp_directory_path() / ("kalvex_copy_bench_" + std::to_string(::getpid()));
   fs::remove_all(home);
-  fs::create_directories(home / "csv");
+  fs::create_directories(home / "rows");
   ::setenv("KALVEX_HOME", home.c_str(), 1);
   ::setenv("PGPASSFILE", cluster->passFile.c_str(), 1);
   std::ofstream(home / "KALVEXBASE.INI") << "[Database]\nEmbedded=1\nUseAliasPrefix=1\nAliasPrefix=" << kPrefix
@@ -167,22 +188,47 @@ void BM_CopyPlant(benchmark::State& state) {
     state.SkipWithError(("copy: " + failure).c_str());
     return;
   }
-  std::vector<CsvTable> csv[3];
+  std::vector<TableFile> csv[3], binary[3];
   std::int64_t rows = 0;
   for (schema::DatabaseId id : kAll) {
-    csv[static_cast<int>(id)] = WriteCsv(*cluster, id, home / "csv");
-    for (const CsvTable& t : csv[static_cast<int>(id)]) {
+    csv[static_cast<int>(id)] = WriteTables(*cluster, id, home / "rows", kCsv);
+    binary[static_cast<int>(id)] = WriteTables(*cluster, id, home / "rows", kBinary);
+    for (const TableFile& t : csv[static_cast<int>(id)]) {
       std::ifstream f(t.file, std::ios::binary);
       rows += static_cast<std::int64_t>(std::count(std::istreambuf_iterator<char>(f), {}, '\n'));
     }
   }
-  const auto yardstick = [&] {
-    for (schema::DatabaseId id : kAll) CopyCsv(*cluster, id, csv[static_cast<int>(id)]);
+  const auto loadCsv = [&] {
+    for (schema::DatabaseId id : kAll) LoadTables(*cluster, id, csv[static_cast<int>(id)], kCsv);
   };
-  const bench::SideBySideTimes times = bench::SideBySide(state, copy, yardstick, 1);
+  const auto loadBinary = [&] {
+    for (schema::DatabaseId id : kAll) LoadTables(*cluster, id, binary[static_cast<int>(id)], kBinary);
+  };
+  const std::function<void()> sides[] = {copy, loadCsv, loadBinary};
+  for (const auto& side : sides) side();  // the warm-up
+  std::vector<double> seconds[3], faster, ratios;
+  int iteration = 0;
+  for (auto _ : state) {
+    double t[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      const int side = (i + iteration) % 3;  // each side first in turn
+      const auto start = std::chrono::steady_clock::now();
+      sides[side]();
+      t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ++iteration;
+    for (int side = 0; side < 3; ++side) seconds[side].push_back(t[side]);
+    faster.push_back(std::min(t[1], t[2]));
+    ratios.push_back(t[0] / faster.back());
+    state.SetIterationTime(t[0]);
+  }
   if (!failure.empty()) state.SkipWithError(("copy: " + failure).c_str());
+  state.counters["csv ms"] = 1e3 * bench::Median(seconds[1]);
+  state.counters["binary ms"] = 1e3 * bench::Median(seconds[2]);
+  state.counters["yardstick ms"] = 1e3 * bench::Median(faster);
+  state.counters["ratio"] = bench::Median(ratios);
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["rows/s"] = static_cast<double>(rows) / bench::Median(times.ours);
+  state.counters["rows/s"] = static_cast<double>(rows) / bench::Median(seconds[0]);
   fs::remove_all(home);
 }
 

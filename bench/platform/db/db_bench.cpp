@@ -370,9 +370,11 @@ void BM_Scan_PostgreSQL(benchmark::State& state) {
   names.reserve(kRows);
   for (int i = 1; i <= kRows; ++i) names.push_back(NameOf(i));
   // The kept raw read's own connection, with the session settings the
-  // layer and the raw reader use.
+  // layer and the raw reader use, and its server process warmed as the raw
+  // reader's is (bench/support/raw_read.h).
   std::unique_ptr<PGconn, void (*)(PGconn*)> kept(RawPgConnect("kxscan"), PQfinish);
   PQclear(PQexec(kept.get(), "SET datestyle = ISO, YMD; SET intervalstyle = iso_8601; SET client_encoding = 'UTF8'; SET jit = off"));
+  bench::WarmServerAllocator(kept.get());
   ways.push_back({"raw, rows kept", [&kept, &sql] { benchmark::DoNotOptimize(RawReadKept(kept.get(), sql)); }});
   std::vector<double> keptCpu;
   ways.push_back({"rows kept", [&names, &keptCpu] {

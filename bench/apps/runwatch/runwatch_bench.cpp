@@ -22,6 +22,8 @@
 //
 // PostgreSQL needs the test cluster (see bench/support/bench_db.h); without
 // it the PostgreSQL cases report an error and the SQLite ones still run.
+// Its databases plan without parallel workers unless
+// KALVEX_BENCH_PARALLEL_WORKERS=on (counter "workers per gather").
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -29,6 +31,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -177,6 +180,26 @@ void FillResources(db::Database& d, int resources) {
   d.Commit();
 }
 
+// KALVEX_BENCH_PARALLEL_WORKERS=on keeps the server's parallel workers
+// (its max_parallel_workers_per_gather, 2 by default) for the fixture's
+// databases, to measure what they give a plant whose server has cores the
+// pages do not use: start the cluster pinned to other cores than the
+// benchmark's. Off by default, for a cluster sharing the benchmark's cores.
+bool ParallelWorkersOn() {
+  const char* on = std::getenv("KALVEX_BENCH_PARALLEL_WORKERS");
+  return on != nullptr && std::string(on) == "on";
+}
+
+// The workers a gather may take on the page's connection, as the server
+// plans them (PostgreSQL only): the run states which of the two it measured.
+void CountParallelWorkers(benchmark::State& state, db::Database& d) {
+  if (d.GetEngine() != db::Engine::PostgreSQL) return;
+  db::Query q(d);
+  q.SetSQL("SELECT CAST(current_setting('max_parallel_workers_per_gather') AS INTEGER) AS workers");
+  q.Open();
+  state.counters["workers per gather"] = q.AsInt("workers");
+}
+
 db::Database* Prepared(db::Engine engine, benchmark::State& state) {
   const int size = SizeOf(state);
   db::Database* d = bench::PreparedDatabase(engine, "kxrunwatch" + std::to_string(size), state, [size](db::Database& fresh) {
@@ -206,12 +229,17 @@ db::Database* Prepared(db::Engine engine, benchmark::State& state) {
       // workers each, and the server process then waited 66-174 ms a page
       // for a core behind them. So this connection and every later one to
       // the database, ours and the yardstick's alike, plan without workers
-      // (PostgreSQL cannot see its cores' pinning).
-      fresh.ExecRaw("ALTER DATABASE kxrunwatch" + std::to_string(size) + " SET max_parallel_workers_per_gather = 0");
-      fresh.ExecRaw("SET max_parallel_workers_per_gather = 0");
+      // (PostgreSQL cannot see its cores' pinning), unless the run asks for
+      // the server's own setting (ParallelWorkersOn) on a cluster started
+      // on cores of its own.
+      if (!ParallelWorkersOn()) {
+        fresh.ExecRaw("ALTER DATABASE kxrunwatch" + std::to_string(size) + " SET max_parallel_workers_per_gather = 0");
+        fresh.ExecRaw("SET max_parallel_workers_per_gather = 0");
+      }
     }
   });
   if (d == nullptr) return nullptr;
+  CountParallelWorkers(state, *d);
   db::SetProcessMainDatabase(d);
   DBConnected = true;  // as after the window's connect: the resource page reads only then
   // A user who may see everybody; the rights table the result query joins.

@@ -1,9 +1,6 @@
-// Selfdesk's memory on a large embedded plant: 10 000 employees with half a
-// year of come and go bookings (2.6 million rows), inserted in date order
-// as a plant books them (every employee's bookings of one day, then the
-// next), so that one employee's bookings lie on a page of their own per
-// day: the order decides how many pages a call touches, and a fixture
-// built employee by employee would hide it.
+// Selfdesk's memory on a large embedded plant (bench/support/embedded_plant.h):
+// 10 000 employees with half a year of come and go bookings (2.6 million
+// rows), January to June, inserted in date order as a plant books them.
 //
 //   Road/PlantMemory/<pool cache>   Selfdesk's server and modules on that
 //          plant: 16 calls from 4 kept-alive clients, 400 from 16 and 1 200
@@ -37,65 +34,26 @@
 #include "apps/selfdesk/server/ess_server.h"
 #include "apps/selfdesk/server/evalpze_module.h"
 #include "bench/apps/selfdesk/data_modules.h"
-#include "bench/support/bench_db.h"
-#include "bench/support/raw_read.h"
+#include "bench/support/embedded_plant.h"
 #include "common/data/datamodules.h"
 #include "platform/datetime.h"
 #include "platform/db/session.h"
 #include "tests/apps/selfdesk/free_port_server.h"
 #include "tests/support/process_status.h"
-#include "tests/support/schema_tables.h"
-#include "tests/support/test_rows.h"
 
 namespace kalvex::plant_memory {
 namespace {
 
-constexpr int kEmployees = 10000;
-constexpr const char* kPlantData = "kalvex_data_plant";
-constexpr const char* kPlantSys = "kalvex_sys_plant";
+using bench::kPlantEmployees;
 
-// Employees 1..kEmployees with PersNr 100000 + n, and their come (7:00) and
-// go (15:30) bookings of every weekday from January to June, day by day.
-void FillPlant(db::Database& db) {
-  testing::CreatePartTables(db, schema::DatabaseId::Data);
-  db.StartTransaction();
-  for (int e = 0; e < kEmployees; ++e) {
-    const std::int32_t mitID = testing::Insert(db, "tbl_mit",
-                                               {{"PersNr", std::to_string(100000 + e)},
-                                                {"Nachname", "Name" + std::to_string(e)},
-                                                {"Vorname", "V"},
-                                                {"DefCalendar", 1}});
-    testing::Insert(db, "tbl_mit_bzeiten", {{"MitID", mitID}, {"Eintritt", Value::Date(EncodeDate(2000, 1, 1))}});
-  }
-  db.Commit();
-  const db::Engine engine = db.GetEngine();
-  const std::string first = bench::SqlDate(engine, EncodeDate(2026, 1, 1));
-  const std::string last = bench::SqlDate(engine, EncodeDate(2026, 6, 30));
-  // Serial day 0 (30 Dec 1899) was a Saturday: weekdays leave 0 and 1 modulo 7.
-  db.StartTransaction();
-  db.ExecRaw("INSERT INTO tbl_zeit_pze (MitID, Datum, Zeit, Art, Herkunft, Org_Datum, Org_Zeit, Org_Art, Status) "
-             "WITH RECURSIVE days(d) AS (SELECT " + first + " UNION ALL SELECT d + 1 FROM days WHERE d < " + last +
-             "), "
-             "bookings(z, art) AS (SELECT 7.0 / 24, 75 UNION ALL SELECT 15.5 / 24, 71) "
-             "SELECT m.RecNo, d, z, art, 1, d, z, art, 0 FROM days, tbl_mit m, bookings "
-             "WHERE CAST(d AS INTEGER) % 7 NOT IN (0, 1) ORDER BY d, m.RecNo, z");
-  db.Commit();
-}
-
+// The plant's half year: January to June.
 bool PreparePlant(benchmark::State& state) {
-  db::Database* plant = bench::PreparedDatabase(db::Engine::SQLite, kPlantData, state, FillPlant);
-  if (plant == nullptr) return false;
-  // The fill's own connection stays open; its pages are not the server's.
-  plant->Conn().ReleasePageCache();
-  return bench::PreparedDatabase(db::Engine::SQLite, kPlantSys, state, [](db::Database& db) {
-           testing::CreateSchemaTables(db, {"tbl_sys_flags"});
-           testing::Insert(db, "tbl_sys_flags", {});
-         }) != nullptr;
+  return bench::PrepareEmbeddedPlant(state, EncodeDate(2026, 1, 1), EncodeDate(2026, 6, 30));
 }
 
 // The calls of the burst, in turn: path and body for an employee.
 std::pair<std::string, std::string> Call(int turn, int employee) {
-  const std::string pnr = R"("PNr":")" + std::to_string(100000 + employee) + R"(")";
+  const std::string pnr = R"("PNr":")" + std::to_string(bench::kPlantFirstPersNr + employee) + R"(")";
   const std::string year = R"("Von":"2026-01-01T00:00:00","Bis":"2026-12-31T00:00:00",)";
   switch (turn % 4) {
     case 0: return {"/evalpze/ZeitSolo", "{" + year + pnr + "}"};
@@ -109,7 +67,7 @@ std::pair<std::string, std::string> Call(int turn, int employee) {
 // count answered 200.
 int Burst(int port, int clients, int calls, std::mt19937& random) {
   std::vector<std::vector<int>> employees(static_cast<std::size_t>(clients));
-  std::uniform_int_distribution<int> anyone(0, kEmployees - 1);
+  std::uniform_int_distribution<int> anyone(0, kPlantEmployees - 1);
   for (int i = 0; i < calls; ++i) employees[static_cast<std::size_t>(i % clients)].push_back(anyone(random));
   std::atomic<int> ok{0};
   std::vector<std::thread> threads;
@@ -152,7 +110,7 @@ void Sizes(benchmark::State& state, const std::string& when) {
 
 void BM_Road_PlantMemory(benchmark::State& state) {
   if (!PreparePlant(state)) return;
-  bench::ConnectDataModules(db::Engine::SQLite, kPlantData, kPlantSys);
+  bench::ConnectDataModules(db::Engine::SQLite, bench::kPlantData, bench::kPlantSys);
   if (state.range(0) == 0) Get_dm_Common().mainSessionPool.SetPageCache(db::kLargeSqlitePageCache);
   {
     selfdesk::Tdm_ESS_S_Func_Common common;

@@ -102,13 +102,6 @@ constexpr std::size_t kAcceptBatch = 256;
 constexpr std::size_t kFloodConnections = 1000;
 constexpr std::chrono::seconds kMemoryWatch{1};
 
-// How many looks after a memory return the listener gives the pages back
-// once more: what the flood's last connections and its calls let go just
-// after the return (the kept heap keeps a thread arena's top whole until
-// the next return), and an I/O thread that was running a call through the
-// return's moment, go back then.
-constexpr int kLooksToReturnAgain = 5;
-
 // The open connections at which the listener makes the reactor's states
 // for all it may hold (Impl::SetAsideReactorStates).
 constexpr std::size_t kSetAsideAt = 256;
@@ -173,11 +166,7 @@ struct Listener::Impl {
     memoryWatch.expires_after(kMemoryWatch);
     memoryWatch.async_wait(asio::bind_executor(acceptStrand, [this](const boost::system::error_code& ec) {
       if (ec) return;
-      if (memory.FloodGone(shared.open->load())) {
-        ReturnArenaTops();
-        ReturnFreeMemory();
-        looksToReturnAgain = kLooksToReturnAgain;
-      } else if (looksToReturnAgain > 0 && --looksToReturnAgain == 0) {
+      if (memory.TimeToReturn(shared.open->load())) {
         ReturnArenaTops();
         ReturnFreeMemory();
       }
@@ -330,7 +319,6 @@ struct Listener::Impl {
   asio::steady_timer memoryWatch;
   MemoryReturn memory{kFloodConnections};
   bool statesSetAside = false;  // on the accept's strand (SetAsideReactorStates)
-  int looksToReturnAgain = 0;   // on the accept's strand (WatchMemory)
   asio::strand<asio::io_context::executor_type> acceptStrand;
   std::atomic<bool> lost{false};
   // The refusal of a connection beyond its address's share, for the log.

@@ -4,6 +4,14 @@
 
 namespace kalvex::http {
 
+bool MemoryReturn::TimeToReturn(std::size_t open) {
+  if (FloodGone(open)) {
+    looksToReturnAgain_ = kLooksToReturnAgain;
+    return true;
+  }
+  return looksToReturnAgain_ > 0 && --looksToReturnAgain_ == 0;
+}
+
 bool MemoryReturn::FloodGone(std::size_t open) {
   const bool falling = open < lastSeen_;
   lastSeen_ = open;

@@ -19,6 +19,10 @@
 // a tenth of floodSize connections came since the last look or stand open,
 // the flood is not taken as over, and the pages go back once more when
 // those still open have fallen to a quarter (a few returns per flood).
+// Each return is followed by one more kLooksToReturnAgain looks later: what
+// the flood's last connections and its calls let go just after the return,
+// and the part of an I/O thread that was running a call through the
+// return's moment, go back then.
 #pragma once
 
 #include <cstddef>
@@ -34,16 +38,22 @@ class MemoryReturn {
     if (open > height_) height_ = open;
     ++taken_;
   }
-  // Now and then: whether the flood has gone and the pages are to go back;
-  // then the next flood is counted from here.
-  bool FloodGone(std::size_t open);
+  static constexpr int kLooksToReturnAgain = 5;
+
+  // Now and then: whether the pages are to go back now, because the flood
+  // has gone (then the next flood is counted from here) or a return was
+  // kLooksToReturnAgain looks ago.
+  bool TimeToReturn(std::size_t open);
 
  private:
+  bool FloodGone(std::size_t open);
+
   const std::size_t floodSize_;
   std::size_t height_ = 0;
   std::size_t lastSeen_ = 0;  // the count at the last look
   std::size_t taken_ = 0;     // connections taken since the flood's start
   std::size_t takenAtLook_ = 0;
+  int looksToReturnAgain_ = 0;
 };
 
 // malloc_trim(0): every arena's free pages back to the system.

@@ -2,7 +2,8 @@
 // the connections have fallen to a quarter of their height and stopped
 // falling, after a flood that stood high or whose connections went about as
 // fast as they came; a pause inside a flood does not end it, and what
-// still stood at a return goes back when it goes.
+// still stood at a return goes back when it goes; and each return is
+// followed by one more a few looks later.
 #include "platform/http/memory_return.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ TEST(MemoryReturn, GivesThePagesBackOnceTheFloodHasGone) {
        {{1200, 400, 50, true}, {600, 400, 400, false}, {0, 0, 20, false}, {0, 0, 20, true}, {0, 0, 20, false}}},
       {"those still standing at the return go back when they go",
        {{10000, 1300, 313, true}, {0, 0, 313, false}, {0, 0, 0, false}, {0, 0, 0, true}, {0, 0, 0, false}}},
+      {"once more five looks after a return",
+       {{2000, 2000, 2000, false}, {0, 0, 300, false}, {0, 0, 300, true}, {0, 0, 300, false}, {0, 0, 300, false},
+        {0, 0, 300, false}, {0, 0, 300, false}, {0, 0, 300, true}, {0, 0, 300, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -45,7 +49,7 @@ TEST(MemoryReturn, GivesThePagesBackOnceTheFloodHasGone) {
     for (std::size_t n = 0; n < c.looks.size(); ++n) {
       const Look& look = c.looks[n];
       for (std::size_t i = 0; i < look.taken; ++i) memory.Opened(look.peak);
-      EXPECT_EQ(memory.FloodGone(look.open), look.returns) << "look " << n + 1;
+      EXPECT_EQ(memory.TimeToReturn(look.open), look.returns) << "look " << n + 1;
     }
   }
 }
